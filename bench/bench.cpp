@@ -1,0 +1,62 @@
+#include "bench/bench.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace bench {
+namespace {
+std::map<std::string, Subcommand>& registry()
+{
+    static std::map<std::string, Subcommand> subcommands;
+    return subcommands;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: mirvo-bench <subcommand> [--scale small|full]\nsubcommands:");
+    for (const auto& [name, fn] : registry()) std::fprintf(stderr, " %s", name.c_str());
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+} // namespace
+
+int registerSubcommand(const char* name, Subcommand run)
+{
+    registry()[name] = std::move(run);
+    return int(registry().size());
+}
+
+void Report(const QString& name, double oursMs, double referenceMs)
+{
+    const double ratio = referenceMs > 0 ? oursMs / referenceMs : 0.0;
+    std::printf("%s %.2f %.2f %.2f\n", qPrintable(name), oursMs, referenceMs, ratio);
+    std::fflush(stdout);
+}
+
+double TimeMs(const std::function<void()>& fn)
+{
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+int Run(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) return usage();
+    Scale scale = Scale::Small;
+    const int scaleAt = int(args.indexOf(QStringLiteral("--scale")));
+    if (scaleAt > 0 && args.value(scaleAt + 1) == QStringLiteral("full")) scale = Scale::Full;
+    const auto found = registry().find(args[1].toStdString());
+    if (found == registry().end()) return usage();
+    std::printf("case ours_ms reference_ms ratio\n");
+    return found->second(scale);
+}
+} // namespace bench

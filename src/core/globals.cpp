@@ -1,0 +1,12 @@
+#include "core/globals.h"
+
+namespace {
+ProgramState& instance()
+{
+    static ProgramState state;
+    return state;
+}
+} // namespace
+
+ProgramState& Prog() { return instance(); }
+void ResetProgramState() { instance() = ProgramState{}; }

@@ -1,0 +1,12 @@
+#pragma once
+// The program folder: MIRVO_HOME when set, else the executable's folder when writable,
+// else the desktop's per-user data folder. Every bare file name is resolved against it;
+// the program never relies on the process's current folder.
+#include <QString>
+
+// The program folder with a trailing "/".
+QString AppFolder();
+// A bare or relative name resolved against AppFolder(); absolute paths are returned unchanged.
+QString AppPath(const QString& name);
+// Forgets the cached folder (tests point MIRVO_HOME at a fresh folder per case).
+void ResetAppFolder();

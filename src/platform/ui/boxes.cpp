@@ -1,0 +1,36 @@
+#include "platform/ui/boxes.h"
+
+#include "platform/ui/desktopboxes.h"
+
+namespace {
+BoxHost* installedHost = nullptr;
+QString& defaultTitle()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+BoxHost& Boxes()
+{
+    if (installedHost) return *installedHost;
+    static DesktopBoxHost desktop;
+    return desktop;
+}
+
+void SetBoxHost(BoxHost* host) { installedHost = host; }
+void SetDefaultBoxTitle(const QString& title) { defaultTitle() = title; }
+QString DefaultBoxTitle() { return defaultTitle(); }
+
+int MsgBox(const QString& prompt, int style, const QString& title)
+{
+    return Boxes().messageBox({prompt, style, title.isEmpty() ? DefaultBoxTitle() : title});
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    const auto answer = Boxes().inputBox({prompt, title.isEmpty() ? DefaultBoxTitle() : title, defaultText});
+    return answer.value_or(QString());
+}
+
+void Beep() { Boxes().beep(); }

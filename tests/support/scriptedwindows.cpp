@@ -1,0 +1,64 @@
+#include "support/scriptedwindows.h"
+
+#include <QDialog>
+#include <QTest>
+
+ScriptedWindows& ScriptedWindows::expect(const QString& name, Step step)
+{
+    m_script.append({name, std::move(step)});
+    return *this;
+}
+
+QStringList ScriptedWindows::pending() const
+{
+    QStringList out;
+    for (const auto& entry : m_script) out << entry.first;
+    return out;
+}
+
+QList<QWidget*> ScriptedWindows::modeless() const
+{
+    QList<QWidget*> out;
+    for (const auto& window : m_modeless)
+        if (window) out << window.data();
+    return out;
+}
+
+void ScriptedWindows::reset()
+{
+    m_script.clear();
+    m_shown.clear();
+    m_modeless.clear();
+}
+
+int ScriptedWindows::runModal(QDialog* dialog)
+{
+    const QString name = dialog->objectName();
+    m_shown << name;
+    if (m_script.isEmpty() || m_script.front().first != name) {
+        const QByteArray message = QStringLiteral("Unexpected modal window \"%1\" (expected %2)")
+                                       .arg(name, m_script.isEmpty() ? QStringLiteral("nothing") : m_script.front().first)
+                                       .toUtf8();
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+        dialog->reject();
+        return QDialog::Rejected;
+    }
+    Step step = m_script.takeFirst().second;
+    dialog->setModal(true);
+    dialog->show();
+    QPointer<QDialog> guard(dialog);
+    step(dialog);
+    if (guard && guard->isVisible()) {
+        const QByteArray message = QStringLiteral("Modal window \"%1\" still open after its script step").arg(name).toUtf8();
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+        guard->reject();
+    }
+    return guard ? guard->result() : QDialog::Rejected;
+}
+
+void ScriptedWindows::showModeless(QWidget* window)
+{
+    m_shown << window->objectName();
+    m_modeless << window;
+    window->show();
+}

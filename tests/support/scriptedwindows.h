@@ -1,0 +1,34 @@
+#pragma once
+// A window runner for tests: each modal window is shown (without blocking) and handed to
+// the next script step for its object name; the step fills it and presses its buttons.
+// A window the script did not expect, or one still open after its step, fails the test.
+#include "platform/ui/modal.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+class ScriptedWindows : public WindowRunner {
+public:
+    using Step = std::function<void(QDialog*)>;
+    // Expects a modal window whose objectName is `name`; `step` drives it to close.
+    ScriptedWindows& expect(const QString& name, Step step);
+    QStringList pending() const;
+    // Object names of every modal window run and modeless window shown, in order.
+    const QStringList& shown() const { return m_shown; }
+    // Modeless windows shown so far that are still alive.
+    QList<QWidget*> modeless() const;
+    void reset();
+
+    int runModal(QDialog* dialog) override;
+    void showModeless(QWidget* window) override;
+
+private:
+    QList<QPair<QString, Step>> m_script;
+    QStringList m_shown;
+    QList<QPointer<QWidget>> m_modeless;
+};

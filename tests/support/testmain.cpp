@@ -1,0 +1,128 @@
+#include "support/testmain.h"
+#include "support/testenv.h"
+
+#include "platform/sys/appfolder.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/endprogram.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/modal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+#include <cstdio>
+#include <memory>
+
+namespace mirvotest {
+namespace {
+struct Registered {
+    const char* name;
+    TestFactory factory;
+};
+std::vector<Registered>& registry()
+{
+    static std::vector<Registered> list;
+    return list;
+}
+std::unique_ptr<QTemporaryDir>& currentDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+ScriptedBoxes& scriptedBoxes()
+{
+    static ScriptedBoxes b;
+    return b;
+}
+ScriptedWindows& scriptedWindows()
+{
+    static ScriptedWindows w;
+    return w;
+}
+} // namespace
+
+int registerTestClass(const char* name, TestFactory factory)
+{
+    registry().push_back({name, std::move(factory)});
+    return int(registry().size());
+}
+
+ScriptedBoxes& boxes() { return scriptedBoxes(); }
+ScriptedWindows& windows() { return scriptedWindows(); }
+
+QString sharedDir() { return QString::fromUtf8(MIRVO_SHARED_DIR); }
+
+QString freshProgramFolder()
+{
+    auto& dir = currentDir();
+    dir = std::make_unique<QTemporaryDir>();
+    const QString root = dir->path();
+    QDir(root).mkpath(QStringLiteral("home"));
+    QDir(root).mkpath(QStringLiteral("settings"));
+    QDir(root).mkpath(QStringLiteral("documents"));
+    qputenv("MIRVO_HOME", (root + QStringLiteral("/home")).toLocal8Bit());
+    qputenv("MIRVO_DOCUMENTS", (root + QStringLiteral("/documents")).toLocal8Bit());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root + QStringLiteral("/settings"));
+    ResetAppFolder();
+    SetClockForTests(QDateTime());
+    ResetProgramEnded();
+    scriptedBoxes().reset();
+    scriptedWindows().reset();
+    return AppFolder();
+}
+} // namespace mirvotest
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("MIRVO"));
+    QApplication::setApplicationName(QStringLiteral("MIRVO"));
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    QTranslator qtSpanish;
+    if (qtSpanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtSpanish);
+    SetDefaultBoxTitle(QStringLiteral("Mirvo"));
+    SetBoxHost(&mirvotest::boxes());
+    SetWindowRunner(&mirvotest::windows());
+    SetEndProgramHandler([] {});
+
+    // Arguments after the executable name select test classes by name (e.g. tst_x ClassName);
+    // arguments of QtTest itself follow "--".
+    QStringList args = app.arguments();
+    QStringList only;
+    QStringList qtArgs{args.value(0)};
+    bool passThrough = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--") passThrough = true;
+        else if (passThrough || args[i].startsWith('-')) qtArgs << args[i];
+        else only << args[i];
+    }
+
+    int failures = 0;
+    for (const auto& entry : mirvotest::registry()) {
+        if (!only.isEmpty() && !only.contains(QString::fromLatin1(entry.name))) continue;
+        mirvotest::freshProgramFolder();
+        std::unique_ptr<QObject> test = entry.factory();
+        failures += QTest::qExec(test.get(), qtArgs);
+        const QStringList leftBoxes = mirvotest::boxes().pending();
+        const QStringList leftWindows = mirvotest::windows().pending();
+        if (!leftBoxes.isEmpty() || !leftWindows.isEmpty()) {
+            std::fprintf(stderr, "FAIL: %s left expected boxes/windows unshown: %s\n", entry.name,
+                         qPrintable((leftBoxes + leftWindows).join(QStringLiteral("; "))));
+            ++failures;
+        }
+    }
+    mirvotest::currentDir().reset();
+    return failures == 0 ? 0 : 1;
+}
