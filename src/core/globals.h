@@ -2,7 +2,9 @@
 // The program-wide variables through which Mirvo's windows and modules hand data to each
 // other, in one place, under the names the program's design gives them. Each subsystem adds
 // its own group here rather than keeping globals of its own.
+#include <QDate>
 #include <QString>
+#include <QVariant>
 
 struct ProgramState {
     // Messages (error reporter): the text of nearly every box and the answer of the last question.
@@ -20,9 +22,68 @@ struct ProgramState {
     // Main window mode: 0 none yet, 1 pets, 2 notes, 10 prescription being composed.
     int HistoriaState = 0;
 
+    // Core services: stored options (sections BackUp, HistFont, Report, Work Dir).
+    QString BackUpPath;
+    bool DirectPrint = false;
+    bool DatePanelError = false;
+    bool ResolutionError = false;
+    // Default note font. HistoriaFColor holds the stored text, or the built-in number
+    // (the window-text system colour), or nothing before the first read.
+    QString HistoriaFName;
+    int HistoriaFSize = 0;
+    bool HistoriaFBold = false;
+    bool HistoriaFItalic = false;
+    QVariant HistoriaFColor;
+    // Which identification lines the clinical report prints.
+    bool ReportName = false;
+    bool ReportSex = false;
+    bool ReportBirthDate = false;
+    bool ReportEdad = false;
+    bool ReportEspecie = false;
+    bool ReportRaza = false;
+    bool ReportColor = false;
+    bool ReportPeso = false;
+    bool ReportPropietario = false;
+    bool ReportDom = false;
+    bool ReportTel = false;
+    bool ReportDatos = false;
+    // Last folders of the pet-photo and note-image dialogs.
+    QString FotoWorkDir;
+    QString IMGWorkDir;
+    // Files: last chosen or completed file path; answer of the overwrite question.
+    QString FilePath;
+    bool OverwriteOK = false;
+    // Text tools: the word around the caret (0-based, end exclusive).
+    int WordStart = 0;
+    int WordEnd = 0;
+    bool StopSpelling = false;
+    // Progress window.
+    bool HideProgressBar = false;
+    QString ProgressText;
+    // System checks.
+    QString CountryName;
+    QString LanguageName;
+
+    // Start-up and main window.
+    bool NetworkStart = false;    // the program folder could not be made current
+    QString ScreenResolution;     // "0x0" after the start-up
+    bool NormalExit = false;      // the main window is in normal use (exit question, save prompts)
+    QString CurrentSQL;           // the SQL text just about to be used
+    QString AlertText;            // the current pet's alert, for the alert window
+    bool UcaseNoAccents = false;  // spell checker switches, cleared by every main-window load
+    bool BeepOnMisspelling = false;
+    // The calendar dialog's date, in and out (null: none).
+    QDate CalendarDate;
+
     // Login and users.
     bool UserFullAccess = true;
     QString UserName;
+    // The decoded master password (8 characters), empty when none is set.
+    QString MasterKey;
+    // The chosen user's password; "*" or empty after the user window stored the list.
+    QString UserPassword;
+    // While true, closing the login window ends the program.
+    bool EndOnUnload = false;
 };
 
 // The one instance.

@@ -1,0 +1,69 @@
+#include "core/showerror.h"
+
+#include "platform/sys/vberror.h"
+#include "platform/ui/boxes.h"
+
+namespace {
+const QString crlf = QStringLiteral("\r\n");
+
+QString lines(std::initializer_list<QString> parts) { return QStringList(parts).join(crlf); }
+} // namespace
+
+QString ErrorAdvice(int number)
+{
+    switch (number) {
+    case 7:
+        return QStringLiteral("Existe error por falta de memoria ") +
+               QStringLiteral("o de recursos del sistema de Windows. ") +
+               QStringLiteral("Cierre otras aplicaciones que tenga abiertas e inténtelo de nuevo.");
+    case 48:
+        return lines({QStringLiteral("Error 48 (Error al cargar la bibloteca DLL) "),
+                      QStringLiteral("La causa de este error se debe a la instalación de"),
+                      QStringLiteral("una aplicación de otra empresa que ha sido mal diseñada"),
+                      QStringLiteral("y que ha corrompido la información del registro."),
+                      QStringLiteral("Dentro de la carpeta de instalación del programa"),
+                      QStringLiteral("Mirvo encontrará un archivo que se llama"),
+                      QStringLiteral("RepairDAO.reg proceda a ejecutarlo para reparar"),
+                      QStringLiteral("el registro de la base de datos Access 2000.")});
+    case 52:
+    case 64: return QStringLiteral("ERROR: Nombre de archivo incorrecto.");
+    case 53: return QStringLiteral("ERROR: No se encontró el archivo.");
+    case 54: return QStringLiteral("ERROR: Modo de acceso erroneo.");
+    case 55: return QStringLiteral("ERROR: El archivo ya está abierto.");
+    case 57: return QStringLiteral("ERROR: I/O Error.");
+    case 58: return QStringLiteral("ERROR: El archivo ya existe.");
+    case 61: return QStringLiteral("ERROR: Disco lleno.");
+    case 67: return QStringLiteral("ERROR: Hay muchos archivos abiertos.");
+    case 71: return QStringLiteral("ERROR: La unidad de discos no está lista.");
+    case 3024:
+        return QStringLiteral("No se encuentra la base de datos. Verifique que las bases de datos ") +
+               QStringLiteral("[") + QStringLiteral("MIRVODAT.MDB") + QStringLiteral("] y [") +
+               QStringLiteral("FARMACOS.MDB") +
+               QStringLiteral("] se encuentren en la misma carpeta que este programa.");
+    default: return QString();
+    }
+}
+
+QString ShowErrorText(const QString& location, int number, const QString& description)
+{
+    return QStringLiteral("Error no. ") + QString::number(number) + QStringLiteral(" en ") + location +
+           QStringLiteral(".") + crlf + description + crlf + ErrorAdvice(number);
+}
+
+void ShowError(const QString& location, int number, const QString& description)
+{
+    MsgBox(ShowErrorText(location, number, description), vb::OKOnly | vb::Exclamation, QStringLiteral("Mirvo"));
+}
+
+void ShowCaughtError(const QString& location, std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const VbError& e) {
+        ShowError(location, e.number(), e.description());
+    } catch (const std::exception& e) {
+        ShowError(location, vberr::InvalidProcedureCall, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowError(location, vberr::InvalidProcedureCall, VbErrorText(vberr::InvalidProcedureCall));
+    }
+}
