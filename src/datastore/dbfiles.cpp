@@ -1,0 +1,108 @@
+#include "datastore/dbfiles.h"
+
+#include "platform/sys/vberror.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <utility>
+
+namespace dbfiles {
+namespace {
+dbfiles::WriteHook& writeHook()
+{
+    static WriteHook hook;
+    return hook;
+}
+
+[[noreturn]] void raiseErrno(int err, const QString& path)
+{
+    const int number = VbNumberForErrno(err);
+    RaiseVbError(number, VbErrorText(number) + QStringLiteral(": ") + path);
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+} // namespace
+
+void SetWriteHookForTests(WriteHook hook) { writeHook() = std::move(hook); }
+
+void CallWriteHook(const QString& target, qint64 written)
+{
+    if (writeHook()) writeHook()(target, written);
+}
+
+QString TemporaryNameFor(const QString& target) { return target + QStringLiteral(".partial"); }
+
+void RemoveQuiet(const QString& path)
+{
+    if (!path.isEmpty()) ::unlink(QFile::encodeName(path).constData());
+}
+
+void RenameOver(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) raiseErrno(errno, to);
+}
+
+void ReplaceWithCopy(const QString& source, const QString& target, const std::function<void(const QString&)>& check)
+{
+    const QString temporary = TemporaryNameFor(target);
+    RemoveQuiet(temporary);
+    try {
+        Fd in;
+        in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+        if (in.fd < 0) raiseErrno(errno, source);
+        struct stat st {};
+        if (::fstat(in.fd, &st) != 0) raiseErrno(errno, source);
+        {
+            Fd out;
+            out.fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (out.fd < 0) raiseErrno(errno, target);
+            static constexpr qint64 kBlock = 1 << 20;
+            QByteArray buffer(kBlock, Qt::Uninitialized);
+            qint64 written = 0;
+            for (;;) {
+                const ssize_t got = ::read(in.fd, buffer.data(), size_t(kBlock));
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    raiseErrno(errno, source);
+                }
+                if (got == 0) break;
+                CallWriteHook(target, written);
+                ssize_t done = 0;
+                while (done < got) {
+                    const ssize_t put = ::write(out.fd, buffer.constData() + done, size_t(got - done));
+                    if (put < 0) {
+                        if (errno == EINTR) continue;
+                        raiseErrno(errno, target);
+                    }
+                    done += put;
+                }
+                written += got;
+            }
+            if (::fsync(out.fd) != 0) raiseErrno(errno, target);
+            // The copy carries the source's time of last change.
+            const struct timespec times[2] = {st.st_atim, st.st_mtim};
+            ::futimens(out.fd, times);
+            const int fd = out.fd;
+            out.fd = -1;
+            if (::close(fd) != 0) raiseErrno(errno, target);
+        }
+        if (check) check(temporary);
+        RenameOver(temporary, target);
+    } catch (...) {
+        RemoveQuiet(temporary);
+        throw;
+    }
+}
+
+} // namespace dbfiles

@@ -1,0 +1,62 @@
+#pragma once
+// Fault injection helpers for the maintenance tests: a folder nobody can write into (even
+// when the tests run as root), and a small file system that fills up.
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <unistd.h>
+
+namespace faults {
+
+// Makes folder read-only (true) or writable again (false). As root the permission bits do not
+// stop writes, so the folder is made immutable instead. Returns false when that is not possible.
+inline bool setFolderReadOnly(const QString& folder, bool readOnly)
+{
+    if (::geteuid() == 0) {
+        const int rc = QProcess::execute(QStringLiteral("chattr"),
+                                         {readOnly ? QStringLiteral("+i") : QStringLiteral("-i"), folder});
+        return rc == 0;
+    }
+    QFile::Permissions p = QFile::ReadOwner | QFile::ExeOwner;
+    if (!readOnly) p |= QFile::WriteOwner;
+    return QFile::setPermissions(folder, p);
+}
+
+// A read-only folder for the lifetime of the object.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder) : m_folder(folder) { m_ok = setFolderReadOnly(folder, true); }
+    ~ReadOnlyFolder()
+    {
+        if (m_ok) setFolderReadOnly(m_folder, false);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_folder;
+    bool m_ok = false;
+};
+
+// A tmpfs of sizeKb mounted on folder for the lifetime of the object (root only).
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, int sizeKb) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        if (::geteuid() != 0) return;
+        m_ok = QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("size=%1k").arg(sizeKb), QStringLiteral("tmpfs"), folder}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_ok) QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_folder;
+    bool m_ok = false;
+};
+
+} // namespace faults
