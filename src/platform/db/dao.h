@@ -1,0 +1,327 @@
+#pragma once
+// The database layer: databases, table definitions, recordsets and Jet SQL over SQLite files,
+// in the terms and with the behaviour the program's Jet/DAO code expects. No SQLite type is
+// visible here; failures are thrown as VbError carrying a Jet error number (jeterrors.h).
+//
+// Files. A database is one SQLite file in rollback-journal mode (never WAL). Beside it the
+// layer keeps a side file "<file>-mirvolock" on which every open holds an open-file-description
+// lock: shared opens a read lock, exclusive opens a write lock. The side file is never deleted
+// by the layer (it is not MIRVODAT.ldb/farmacos.ldb, which the start-up removes).
+//
+// Values. Field values are QVariant; Null is an invalid QVariant (QVariant()). Reading gives
+// bool (Boolean), int (Byte, Integer, Long), double (Single, Double, Currency), QDateTime in
+// local time (Date/Time) and QString (Text, Memo). Writing accepts any QVariant convertible to
+// the field's type; a QDate or QDateTime for Date/Time, "" for empty text (not Null).
+// Storage: dates as ISO-8601 text ("yyyy-MM-dd" when the time is midnight, otherwise
+// "yyyy-MM-dd HH:mm:ss"), Booleans as 0/1, text as UTF-8, so that any SQLite tool reads them.
+//
+// Text comparison. Criteria (=, <>, <, >, Between, LIKE), ORDER BY, DISTINCT and unique text
+// indexes ignore case, accented capitals included ("REX" = "Rex", "ÁNGEL" = "ángel") but not
+// accents ("Angel" <> "Ángel"). Sorting is Spanish: letters in alphabet order whatever their
+// case or accent (an accented letter right after the plain one on a tie: "Angel" < "Ángel" <
+// "Bruno"), "ñ" after "n" and before "o".
+//
+// Jet SQL. Statements, record sources and Find criteria are written in Jet's dialect (see
+// jetsql.h): [bracketed] names, '...' or "..." literals with doubled quotes, #mm/dd/yyyy#
+// date literals, True/False, & for concatenation, LIKE with * ? # [set] [!set] [a-z],
+// IsNull(), Month(), Year(), Day(), Len(), UCase(), LCase(), Trim(), Left(), Right(), Mid(),
+// Nz(), Date(), Now(). Typed text must never be spliced into SQL: every statement and criterion
+// takes positional parameters "?" bound from a QVariantList.
+//
+// SELECT DISTINCT: the rows come back sorted by the selected columns in order (Spanish,
+// case-insensitive), as Jet hands them, unless the statement has its own ORDER BY.
+//
+// Locks. A write waits up to LockTimeout() for another connection's lock; a lock that does not
+// clear gives 3186 (row or table held by another user), or 3259 for ALTER TABLE. No read
+// statement stays open between calls, so an idle workstation never blocks another one.
+#include "platform/db/jeterrors.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace dao {
+
+// ---- Constants (DAO values) ----------------------------------------------------------------
+enum DataType {
+    dbBoolean = 1,
+    dbByte = 2,
+    dbInteger = 3,
+    dbLong = 4,
+    dbCurrency = 5,
+    dbSingle = 6,
+    dbDouble = 7,
+    dbDate = 8,
+    dbText = 10,
+    dbMemo = 12,
+};
+// Field.Attributes
+constexpr int dbFixedField = 1;
+constexpr int dbVariableField = 2;
+constexpr int dbAutoIncrField = 16;
+
+enum RecordsetType {
+    dbOpenDefault = 0, // a table name opens as dbOpenTable, any other source as dbOpenDynaset
+    dbOpenTable = 1,
+    dbOpenDynaset = 2,
+    dbOpenSnapshot = 4,
+    dbOpenForwardOnly = 8, // treated as a snapshot
+};
+// OpenRecordset and Execute options
+constexpr int dbDenyWrite = 1;
+constexpr int dbReadOnly = 4;
+constexpr int dbAppendOnly = 8;
+constexpr int dbFailOnError = 128;
+constexpr int dbSeeChanges = 512;
+
+enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+
+// Idle option
+constexpr int dbFreeLocks = 1;
+
+// CreateDatabase / CompactDatabase options (accepted; files carry no encryption)
+constexpr int dbEncrypt = 2;
+constexpr int dbDecrypt = 4;
+constexpr int dbVersion30 = 32;
+constexpr int dbVersion40 = 64;
+// Collating locale "general sort order, code page 1252".
+inline const QString dbLangGeneral = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
+
+// The format version a database of this program reports (Database::Version()).
+inline const QString CurrentFormatVersion = QStringLiteral("4.0");
+
+inline bool IsNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+class Database;
+class Recordset;
+class TableDef;
+using DatabasePtr = std::shared_ptr<Database>;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+using TableDefPtr = std::shared_ptr<TableDef>;
+
+// ---- Schema metadata -----------------------------------------------------------------------
+
+// A field definition (TableDef::CreateField) or the description of a stored/recordset field.
+struct Field {
+    QString Name;
+    int Type = dbText;            // DataType
+    int Size = 0;                 // Text: characters (default 50); others: bytes as DAO reports
+    bool Required = false;        // Null refused (3314)
+    bool AllowZeroLength = false; // "" refused when False (3315); Text and Memo only
+    int Attributes = 0;           // dbAutoIncrField for an autonumber (Long)
+    int OrdinalPosition = 0;      // 0-based position in the table (read only)
+};
+
+// An index definition. Fields are field names in index order.
+struct Index {
+    QString Name;
+    bool Primary = false;  // implies Unique and no Null (3058)
+    bool Unique = false;   // duplicates refused (3022), text compared without case
+    bool Required = false; // Null refused (3058)
+    bool IgnoreNulls = false;
+    QStringList Fields;
+    void CreateField(const QString& name) { Fields.append(name); } // Index.CreateField + Append
+};
+
+// A table definition: new (from CreateTableDef, until Database::AppendTableDef stores it) or
+// stored (from Database::TableDefs). Changes to a stored table apply at once.
+class TableDef {
+public:
+    virtual ~TableDef() = default;
+    virtual QString Name() const = 0;
+    // A field definition of that type; Size defaults to 50 for Text and to the type's byte
+    // size otherwise. Memo fields have Size 0.
+    virtual Field CreateField(const QString& name, int type, int size = 0) const = 0;
+    // Fields.Append. On a stored table the field is added to the table (rows get Null), which
+    // works on a table that holds rows; 3191 when the name exists.
+    virtual void AppendField(const Field& field) = 0;
+    virtual Index CreateIndex(const QString& name) const = 0;
+    // Indexes.Append. On a stored table the index is built at once (3022 when the rows
+    // already hold duplicates).
+    virtual void AppendIndex(const Index& index) = 0;
+    // Fields in creation order, with Type, Size, Required, AllowZeroLength, Attributes.
+    virtual QList<Field> Fields() const = 0;
+    virtual QList<Index> Indexes() const = 0;
+    // The field of that name (case-insensitive); 3265 when missing.
+    virtual Field FieldByName(const QString& name) const = 0;
+    virtual bool HasField(const QString& name) const = 0;
+    virtual long long RecordCount() const = 0;
+};
+
+// ---- Recordset -----------------------------------------------------------------------------
+//
+// Kinds:
+// - dbOpenTable: all rows of one table in primary-key order; updatable.
+// - dbOpenDynaset: the keys of the matching rows are fixed at open (and at Requery) in query
+//   order; each row's values are read when it is reached, so changes made elsewhere show, and
+//   a row deleted elsewhere gives 3167 when reached (Edit, field reads). Rows added through the
+//   recordset appear at its end; rows added elsewhere appear only after Requery. Updatable
+//   when the source is a single table without DISTINCT/GROUP BY; otherwise read-only (3027).
+// - dbOpenSnapshot: a frozen copy of the rows at open; read-only (3027).
+// Changes made through another connection of this process are seen at once; changes of other
+// processes are seen after Idle(), Requery, Edit, or at most a second later.
+//
+// Position: after open the first row is current (BOF and EOF both True when there are no
+// rows). MoveNext past the last row sets EOF; MovePrevious before the first sets BOF; moving
+// further gives 3021. RecordCount is exact at once (the layer reads all keys at open) and
+// counts the rows added through the recordset and not the deleted ones.
+//
+// Find*: criteria in Jet SQL (a WHERE clause without "WHERE"). On a match the row becomes
+// current and NoMatch is False. On no match NoMatch is True and the current row stays the
+// one that was current before the Find.
+//
+// Bookmarks are opaque and belong to their recordset: setting one from another recordset, or
+// of a deleted row, gives 3159. They stay valid across Requery for rows still present.
+//
+// Edits: AddNew fills an autonumber at once (readable before Update); Update writes the row
+// (in the open transaction if any) and leaves the current row where it was before AddNew
+// (LastModified gives the added row); Edit re-reads the row (3167 when gone, 3186 when locked).
+// With LockEdits False (optimistic) Update gives 3197 when another user changed the row since
+// Edit. Moving away from an edit drops it. Delete leaves no current row until a Move.
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+    virtual int Type() const = 0; // RecordsetType
+    virtual QString Source() const = 0;
+    virtual bool Updatable() const = 0;
+    virtual bool IsOpen() const = 0;
+    virtual void Close() = 0; // later calls other than IsOpen/Close give 3420
+
+    virtual bool IsBOF() const = 0;
+    virtual bool IsEOF() const = 0;
+    bool HasCurrent() const { return !IsBOF() && !IsEOF(); }
+    virtual void MoveFirst() = 0;
+    virtual void MoveLast() = 0;
+    virtual void MoveNext() = 0;
+    virtual void MovePrevious() = 0;
+    virtual void Move(int rows) = 0;
+    virtual int RecordCount() const = 0;
+    // 0-based position of the current row, -1 when there is none; setting it moves there
+    // (3001 when out of range).
+    virtual int AbsolutePosition() const = 0;
+    virtual void SetAbsolutePosition(int position) = 0;
+
+    virtual QByteArray Bookmark() const = 0; // 3021 without a current row
+    virtual void SetBookmark(const QByteArray& bookmark) = 0;
+    virtual QByteArray LastModified() const = 0; // the row last added or changed through it
+
+    virtual void FindFirst(const QString& criteria, const QVariantList& params = {}) = 0;
+    virtual void FindNext(const QString& criteria, const QVariantList& params = {}) = 0;
+    virtual void FindLast(const QString& criteria, const QVariantList& params = {}) = 0;
+    virtual void FindPrevious(const QString& criteria, const QVariantList& params = {}) = 0;
+    virtual bool NoMatch() const = 0;
+
+    virtual void AddNew() = 0;
+    virtual void Edit() = 0;
+    virtual void Update() = 0;
+    virtual void CancelUpdate() = 0;
+    virtual void Delete() = 0;
+    virtual int EditMode() const = 0; // EditMode enum
+    virtual bool LockEdits() const = 0;
+    virtual void SetLockEdits(bool pessimistic) = 0;
+    // Runs the source again; the first row becomes current.
+    virtual void Requery() = 0;
+
+    // Fields of the current row (or of the row being added/edited). Names are
+    // case-insensitive; 3265 for an unknown name; 3021 without a current row.
+    virtual QVariant Value(const QString& field) const = 0;
+    virtual QVariant Value(int index) const = 0;
+    // Only between AddNew/Edit and Update (3020 otherwise); 3163/3314/3315 are raised by
+    // Update, 13 when the value does not fit the type.
+    virtual void SetValue(const QString& field, const QVariant& value) = 0;
+    virtual int FieldCount() const = 0;
+    virtual Field FieldInfo(int index) const = 0; // Name, Type, Size etc. of a result column
+    virtual QStringList FieldNames() const = 0;
+    virtual bool HasField(const QString& name) const = 0;
+};
+
+// ---- Database ------------------------------------------------------------------------------
+class Database {
+public:
+    virtual ~Database() = default;
+    virtual QString Name() const = 0; // the path it was opened with
+    virtual bool IsOpen() const = 0;
+    virtual bool Exclusive() const = 0;
+    virtual bool ReadOnly() const = 0;
+    // Format version: "4.0" for files of this layer, "3.0" for files marked as older,
+    // otherwise the SQLite file's own version number text.
+    virtual QString Version() const = 0;
+    // Closes its recordsets and the connection; the exclusive/shared side lock is released.
+    virtual void Close() = 0;
+
+    virtual TableDefPtr CreateTableDef(const QString& name) const = 0;
+    // TableDefs.Append: creates the table with its fields and indexes (3010 when it exists).
+    virtual void AppendTableDef(const TableDefPtr& table) = 0;
+    // TableDefs(name): a stored table (case-insensitive name); 3265 when missing.
+    virtual TableDefPtr TableDefs(const QString& name) = 0;
+    virtual QStringList TableNames() const = 0; // user tables, creation order
+    virtual void DeleteTableDef(const QString& name) = 0;
+
+    // source: a table name, or a Jet SELECT statement. type: RecordsetType.
+    virtual RecordsetPtr OpenRecordset(const QString& source, int type = dbOpenDefault, int options = 0,
+                                       const QVariantList& params = {}) = 0;
+    // Runs a Jet action statement (INSERT, UPDATE, DELETE, CREATE/DROP/ALTER TABLE,
+    // CREATE INDEX). Failures are raised whatever the options (dbFailOnError keeps its
+    // meaning: a failed statement changes nothing). "ALTER TABLE t ALTER COLUMN c TEXT(n)"
+    // resizes a text field; "ALTER TABLE t ALTER COLUMN c COUNTER(n,1)" makes the next
+    // autonumber n.
+    virtual void Execute(const QString& sql, int options = 0, const QVariantList& params = {}) = 0;
+    virtual long long RecordsAffected() const = 0; // rows changed by the last Execute
+
+    // Transactions on this database's connection (Workspace transactions cover every open
+    // database). Rollback without BeginTrans, or CommitTrans without it, gives 3034.
+    virtual void BeginTrans() = 0;
+    virtual void CommitTrans() = 0;
+    virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+
+    virtual QList<RecordsetPtr> Recordsets() const = 0; // open recordsets opened on it
+};
+
+// ---- Engine (DBEngine and its default workspace) -------------------------------------------
+
+// Creates a new empty database and returns it open, shared. 3204 when the file exists;
+// locale and options are accepted for their Jet meaning (no encryption is written).
+DatabasePtr CreateDatabase(const QString& path, const QString& locale = dbLangGeneral, int options = dbVersion40);
+// Opens a database. 3024 missing file, 3049 damaged or not a database, 3051 no permission or
+// held exclusively by another connection, 3356 exclusive open refused because another
+// connection (this process or another) has the file open. connect is accepted and ignored.
+DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false,
+                         const QString& connect = QString());
+// Writes a compacted copy of source to destination (3204 when destination exists, 3024 when
+// source is missing, 3356/3051 when source is open elsewhere, 3049 when source is damaged
+// beyond reading). Source must not be open in this process.
+void CompactDatabase(const QString& source, const QString& destination, const QString& locale = QString(),
+                     int options = 0, const QString& password = QString());
+// Copies a database file, open or not, through the engine (a consistent copy; destination is
+// replaced). Use this, never plain file I/O, for a database that may be open in this process.
+void CopyDatabase(const QString& source, const QString& destination);
+
+// DBEngine.Idle: with dbFreeLocks, recordsets see changes of other processes on their next
+// move (the layer holds no read lock between calls anyway).
+void Idle(int options = dbFreeLocks);
+// Closes every recordset and database opened through the layer in this process; errors are
+// ignored. Shared pointers still held elsewhere stay valid objects but report closed (3420).
+void CloseAllDAO();
+// Databases open in this process, oldest first.
+QList<DatabasePtr> OpenDatabases();
+
+// Workspaces(0): transactions over all open databases.
+void BeginTrans();
+void CommitTrans();
+void Rollback();
+
+// How long a write waits for another connection's lock before 3186 (default 5000 ms).
+void SetLockTimeout(int milliseconds);
+int LockTimeout();
+
+// Quotes text as a Jet literal ('O''Brien'). Prefer parameters.
+QString SqlText(const QString& text);
+// A Jet date literal #mm/dd/yyyy# (with " hh:nn:ss" when the time is not midnight).
+QString SqlDate(const QDateTime& moment);
+
+} // namespace dao
