@@ -6,6 +6,18 @@
 #include <QString>
 #include <QVariant>
 
+// The file dialog's parameter block: each caller sets what it needs just before FileSelecter;
+// the other fields stay as the previous dialog left them.
+struct FileDialogParamsBlock {
+    QString FileDialogTitle;
+    QString FileDialogFilter;   // "description|pattern|description|pattern..."
+    QString FileDialogFileName; // in: proposed name; out: name of the chosen existing file
+    int FileDialogFilterIndex = 1;
+    QString FileDialogDefaultExt;
+    int FileDialogAction = 1;   // 1 open, 2 save
+    QString FileDialogDir;      // out: folder of the chosen file
+};
+
 struct ProgramState {
     // Messages (error reporter): the text of nearly every box and the answer of the last question.
     QString MessageText;
@@ -74,6 +86,18 @@ struct ProgramState {
     bool BeepOnMisspelling = false;
     // The calendar dialog's date, in and out (null: none).
     QDate CalendarDate;
+
+    // File dialog and note files; find in a note.
+    FileDialogParamsBlock FileDialogParams;
+    QString WorkText;             // text read by OpenTextFile; the text being searched or checked
+    QString SearchText;           // the term of the find dialog and "Buscar siguiente"
+    int FindMatchCase = 0;        // 1: compare with letter case
+    bool FindIsNew = true;        // the term or search started anew since the last hit
+    bool WholeWordFound = false;  // result of IsWholeWord
+    // The last first, second and third terms of the search dialogs (read by the find dialog).
+    QString LastFindText1;
+    QString LastFindText2;
+    QString LastFindText3;
 
     // Login and users.
     bool UserFullAccess = true;
