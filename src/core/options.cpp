@@ -1,0 +1,174 @@
+#include "core/options.h"
+
+#include "core/filehelpers.h"
+#include "core/globals.h"
+#include "core/showerror.h"
+#include "platform/sys/settingsbackend.h"
+#include "platform/sys/vbconv.h"
+#include "platform/sys/vberror.h"
+
+#include <exception>
+#include <functional>
+
+QString GetSetting(const QString& section, const QString& key, const QString& defaultValue)
+{
+    return settings::Get(section, key, defaultValue);
+}
+
+void SaveSetting(const QString& section, const QString& key, const QString& value)
+{
+    settings::Save(section, key, value);
+}
+
+void DeleteSetting(const QString& section, const QString& key) { settings::Delete(section, key); }
+
+QList<QPair<QString, QString>> GetAllSettings(const QString& section) { return settings::GetAll(section); }
+
+bool SettingToBool(const QString& text) { return CBool(text); }
+QString BoolToSetting(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+namespace {
+// Reads the keys of one Get procedure, each on its own; reports the first failure once.
+class KeyReader {
+public:
+    KeyReader(QString section, QString label) : m_section(std::move(section)), m_label(std::move(label)) {}
+    ~KeyReader()
+    {
+        if (!m_error) return;
+        try {
+            ShowCaughtError(m_label, m_error);
+        } catch (...) {
+            // The report itself failed: the keys already hold their values, nothing more to do.
+        }
+    }
+
+    template <class T, class Convert> void read(const QString& key, T& variable, const T& builtIn, Convert convert)
+    {
+        try {
+            const QString stored = GetSetting(m_section, key, kNotUsed);
+            variable = stored == kNotUsed ? builtIn : convert(stored);
+        } catch (...) {
+            if (!m_error) m_error = std::current_exception();
+            variable = builtIn;
+        }
+    }
+    void readBool(const QString& key, bool& variable) { read(key, variable, false, SettingToBool); }
+    void readText(const QString& key, QString& variable, const QString& builtIn = QString())
+    {
+        read(key, variable, builtIn, [](const QString& s) { return s; });
+    }
+
+private:
+    QString m_section;
+    QString m_label;
+    std::exception_ptr m_error;
+};
+
+QString colorSetting(const QVariant& color)
+{
+    if (!color.isValid()) return QString();
+    if (color.typeId() == QMetaType::QString) return color.toString();
+    return QString::number(color.toLongLong());
+}
+
+struct ReportKey {
+    const char* key;
+    bool ProgramState::*variable;
+};
+const ReportKey reportKeys[] = {
+    {"ReportName", &ProgramState::ReportName},
+    {"ReportSex", &ProgramState::ReportSex},
+    {"ReportBirthDate", &ProgramState::ReportBirthDate},
+    {"ReportEdad", &ProgramState::ReportEdad},
+    {"ReportEspecie", &ProgramState::ReportEspecie},
+    {"ReportRaza", &ProgramState::ReportRaza},
+    {"ReportColor", &ProgramState::ReportColor},
+    {"ReportPeso", &ProgramState::ReportPeso},
+    {"ReportPropietario", &ProgramState::ReportPropietario},
+    {"ReportDom", &ProgramState::ReportDom},
+    {"ReportTel", &ProgramState::ReportTel},
+    {"ReportDatos", &ProgramState::ReportDatos},
+};
+} // namespace
+
+void GetOptions()
+{
+    ProgramState& p = Prog();
+    KeyReader reader(QStringLiteral("BackUp"), QStringLiteral("modMain/GetOptions"));
+    reader.readText(QStringLiteral("BackUpPath"), p.BackUpPath);
+    reader.readBool(QStringLiteral("DirectPrint"), p.DirectPrint);
+    reader.readBool(QStringLiteral("DatePanelError"), p.DatePanelError);
+    reader.readBool(QStringLiteral("ResolutionError"), p.ResolutionError);
+}
+
+void WriteOptions()
+{
+    const ProgramState& p = Prog();
+    const QString section = QStringLiteral("BackUp");
+    Trapped(QStringLiteral("modMain/WriteOptions"), [&] {
+        SaveSetting(section, QStringLiteral("BackUpPath"), p.BackUpPath);
+        SaveSetting(section, QStringLiteral("DirectPrint"), BoolToSetting(p.DirectPrint));
+        SaveSetting(section, QStringLiteral("DatePanelError"), BoolToSetting(p.DatePanelError));
+        SaveSetting(section, QStringLiteral("ResolutionError"), BoolToSetting(p.ResolutionError));
+    });
+}
+
+void GetHistoriaFont()
+{
+    ProgramState& p = Prog();
+    KeyReader reader(QStringLiteral("HistFont"), QStringLiteral("modMain/GetHistoriaFont"));
+    reader.readText(QStringLiteral("HistoriaFName"), p.HistoriaFName, QStringLiteral("Arial"));
+    reader.read(QStringLiteral("HistoriaFSize"), p.HistoriaFSize, 12, [](const QString& s) { return CInt(Val(s)); });
+    reader.readBool(QStringLiteral("HistoriaFBold"), p.HistoriaFBold);
+    reader.readBool(QStringLiteral("HistoriaFItalic"), p.HistoriaFItalic);
+    reader.read(QStringLiteral("HistoriaFColor"), p.HistoriaFColor, QVariant(kWindowTextColor),
+                [](const QString& s) { return QVariant(s); });
+}
+
+void WriteHistoriaFont()
+{
+    const ProgramState& p = Prog();
+    const QString section = QStringLiteral("HistFont");
+    Trapped(QStringLiteral("modMain/ErrorWriteHistoriaFont"), [&] {
+        SaveSetting(section, QStringLiteral("HistoriaFName"), p.HistoriaFName);
+        SaveSetting(section, QStringLiteral("HistoriaFSize"), QString::number(p.HistoriaFSize));
+        SaveSetting(section, QStringLiteral("HistoriaFBold"), BoolToSetting(p.HistoriaFBold));
+        SaveSetting(section, QStringLiteral("HistoriaFItalic"), BoolToSetting(p.HistoriaFItalic));
+        SaveSetting(section, QStringLiteral("HistoriaFColor"), colorSetting(p.HistoriaFColor));
+    });
+}
+
+void GetReportOptions()
+{
+    ProgramState& p = Prog();
+    KeyReader reader(QStringLiteral("Report"), QStringLiteral("modMain/GetReportOptions"));
+    for (const ReportKey& k : reportKeys)
+        reader.readBool(QString::fromLatin1(k.key), p.*k.variable);
+}
+
+void WriteReportOptions()
+{
+    const ProgramState& p = Prog();
+    Trapped(QStringLiteral("modMain/WriteReportOptions"), [&] {
+        for (const ReportKey& k : reportKeys)
+            SaveSetting(QStringLiteral("Report"), QString::fromLatin1(k.key), BoolToSetting(p.*k.variable));
+    });
+}
+
+void GetWorkDirs()
+{
+    ProgramState& p = Prog();
+    const QString section = QStringLiteral("Work Dir");
+    const QString foto = GetSetting(section, QStringLiteral("FotoWorkDir"), kNotUsed);
+    p.FotoWorkDir = foto == kNotUsed ? GetMyDocumentsPath() : foto;
+    const QString img = GetSetting(section, QStringLiteral("IMGWorkDir"), kNotUsed);
+    p.IMGWorkDir = img == kNotUsed ? GetMyDocumentsPath() : img;
+}
+
+void WriteWorkDirs()
+{
+    const ProgramState& p = Prog();
+    const QString section = QStringLiteral("Work Dir");
+    if (!p.FotoWorkDir.isEmpty()) SaveSetting(section, QStringLiteral("FotoWorkDir"), p.FotoWorkDir);
+    if (!p.IMGWorkDir.isEmpty()) SaveSetting(section, QStringLiteral("IMGWorkDir"), p.IMGWorkDir);
+}

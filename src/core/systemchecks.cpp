@@ -1,0 +1,58 @@
+#include "core/systemchecks.h"
+
+#include "core/globals.h"
+
+#include <QLocale>
+#include <unistd.h>
+
+bool IsWinVista() { return false; }
+bool IsWin7() { return false; }
+bool IsWin8() { return false; }
+bool IsVistaOrLater() { return IsWin7() || IsWinVista() || IsWin8(); }
+
+QString IsUserAdmin() { return geteuid() == 0 ? QStringLiteral("Si") : QStringLiteral("No"); }
+
+// There is no crash-box setting to switch off here.
+void SetNoGPFaultBox() {}
+
+QString GetShortDateFormat() { return QStringLiteral("dd/MM/yyyy"); }
+
+namespace {
+QString capitalised(QString text)
+{
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+} // namespace
+
+QString GetLanguageName()
+{
+    const QLocale locale;
+    return capitalised(locale.nativeLanguageName()) + QStringLiteral(" (") + capitalised(locale.nativeTerritoryName()) +
+           QStringLiteral(")");
+}
+
+QString GetLocaleString(long localeId, long item)
+{
+    Q_UNUSED(localeId);
+    switch (item) {
+    case LocaleLanguage: return GetLanguageName();
+    case LocaleCountry: return capitalised(QLocale().nativeTerritoryName());
+    case LocaleShortDate: return GetShortDateFormat();
+    default: return QString();
+    }
+}
+
+void FillCountryLanguage()
+{
+    Prog().CountryName = GetLocaleString(0, LocaleCountry);
+    Prog().LanguageName = GetLanguageName();
+}
+
+// The program never changes a system setting: its dates do not depend on the system's format.
+void SetShortDate(const QString& format) { Q_UNUSED(format); }
+
+// The original made the system's short-date format "dd/MM/yyyy", which its date handling
+// needed. Here every date is shown and read as dd/mm/yyyy by the program itself, so the
+// format it would check is always right: nothing is read, changed or shown.
+void FixShortDate() {}

@@ -1,0 +1,35 @@
+#pragma once
+// What the program asks the system about itself.
+//
+// The Windows version tests answer False here: there is no Windows version to compare, and
+// the advice and the date-change permission they select are the ones for other systems.
+// IsUserAdmin answers "Si" for the superuser (effective user id 0) and "No" otherwise.
+// Language and country come from the program's default QLocale (the system's when it is
+// Spanish, else Spanish of Spain).
+//
+// The program shows and reads every date as dd/mm/yyyy and every time as hh:mm by itself,
+// whatever the system's locale, so its short-date format is always "dd/MM/yyyy":
+// FixShortDate finds nothing to change, changes no system setting and shows nothing, and
+// SetShortDate changes nothing.
+#include <QString>
+
+bool IsWinVista();
+bool IsWin7();
+bool IsWin8();
+bool IsVistaOrLater();
+QString IsUserAdmin();
+void SetNoGPFaultBox();
+
+// The locale items the program asks for.
+enum LocaleItem { LocaleLanguage = 2, LocaleCountry = 6, LocaleShortDate = 0x1F };
+// "dd/MM/yyyy".
+QString GetShortDateFormat();
+// "Español (España)" style: language and country in the language itself, first letter capital.
+QString GetLanguageName();
+// The locale text of item (LocaleItem); "" for other items. The locale id is not used: there
+// is one locale, the program's.
+QString GetLocaleString(long localeId, long item);
+// Prog().CountryName and Prog().LanguageName.
+void FillCountryLanguage();
+void SetShortDate(const QString& format);
+void FixShortDate();

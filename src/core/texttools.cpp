@@ -1,0 +1,190 @@
+#include "core/texttools.h"
+
+#include "core/globals.h"
+#include "core/showerror.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/boxes.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QWidget>
+
+bool IsWordLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 193 && u <= 252);
+}
+
+QString ConvertCase(const QString& text, int mode)
+{
+    switch (mode) {
+    case UpperCaseMode: return text.toUpper();
+    case LowerCaseMode: return text.toLower();
+    case ProperCaseMode: {
+        QString out = text;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            const QChar before = i == 0 ? QChar() : out[i - 1];
+            const bool startsWord = i == 0 || before == QChar(0) || before == '\t' || before == '\n' ||
+                                    before == '\v' || before == '\f' || before == '\r' || before == ' ';
+            out[i] = startsWord ? out[i].toUpper() : out[i].toLower();
+        }
+        return out;
+    }
+    default: return text;
+    }
+}
+
+namespace {
+bool isRichDelimiter(QChar c)
+{
+    return c == ' ' || c == ',' || c == ';' || c == ':' || c == '.' || c == '?' || c == '!' || c == '\r' || c == '\n' ||
+           c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+void selectRange(QTextCursor& cursor, int start, int length)
+{
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+}
+} // namespace
+
+void TextTool(int mode, QWidget* window)
+{
+    Trapped(QStringLiteral("Error al seleccionar texto/modMain/TextTool"), [&] {
+        QWidget* control = window ? window->focusWidget() : nullptr;
+        if (auto* line = qobject_cast<QLineEdit*>(control)) {
+            int start = line->selectionStart();
+            int length = int(line->selectedText().size());
+            if (length == 0) {
+                int caret = line->cursorPosition();
+                MarkWordLimits(line->text(), caret);
+                start = Prog().WordStart;
+                length = Prog().WordEnd - Prog().WordStart;
+            }
+            const QString converted = ConvertCase(line->text().mid(start, length), mode);
+            line->setSelection(start, length);
+            line->insert(converted);
+            line->setSelection(start, length);
+            return;
+        }
+        QTextCursor cursor;
+        QString text;
+        const bool rich = qobject_cast<QTextEdit*>(control) != nullptr;
+        if (auto* edit = qobject_cast<QTextEdit*>(control)) {
+            cursor = edit->textCursor();
+            text = edit->toPlainText();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+            cursor = plain->textCursor();
+            text = plain->toPlainText();
+        } else {
+            RaiseVbError(438);
+        }
+        int start = cursor.selectionStart();
+        int length = cursor.selectionEnd() - start;
+        if (length == 0) {
+            if (rich) {
+                int from = cursor.position();
+                int to = from;
+                while (from > 0 && !isRichDelimiter(text[from - 1]))
+                    --from;
+                while (to < text.size() && !isRichDelimiter(text[to]))
+                    ++to;
+                start = from;
+                length = to - from;
+            } else {
+                int caret = cursor.position();
+                MarkWordLimits(text, caret);
+                start = Prog().WordStart;
+                length = Prog().WordEnd - Prog().WordStart;
+            }
+        }
+        selectRange(cursor, start, length);
+        const QString converted = ConvertCase(cursor.selectedText(), mode);
+        cursor.insertText(converted);
+        selectRange(cursor, start, length);
+        if (auto* edit = qobject_cast<QTextEdit*>(control))
+            edit->setTextCursor(cursor);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+            plain->setTextCursor(cursor);
+    });
+}
+
+void MarkWordLimits(const QString& text, int& caret)
+{
+    ProgramState& p = Prog();
+    p.StopSpelling = true;
+    try {
+        if (text.isEmpty()) return;
+        if (text.size() <= 2) {
+            p.WordStart = 0;
+            p.WordEnd = 1;
+            return;
+        }
+        p.WordStart = SearchStartOfWord(text, caret);
+        p.WordEnd = SearchEndOfWord(text, p.WordStart);
+    } catch (const VbError& e) {
+        p.MessageText = QStringLiteral("Error al marcar límites de la palabra: ") + e.description() +
+                        QStringLiteral("\r\nInténtalo de nuevo.");
+        MsgBox(p.MessageText, vb::OKOnly | vb::Exclamation, QStringLiteral("Mirvo"));
+    }
+}
+
+int SearchStartOfWord(const QString& text, int& caret)
+{
+    // "The character at p" is the p-th counted from 1: the one just before the caret.
+    if (caret <= 0) return 0;
+    if (caret > text.size()) caret = int(text.size());
+    if (!IsWordLetter(text[caret - 1])) return caret;
+    while (caret > 0 && IsWordLetter(text[caret - 1]))
+        --caret;
+    return caret;
+}
+
+int SearchEndOfWord(const QString& text, int start)
+{
+    const int length = int(text.size());
+    int i = start + 1;
+    if (i >= length) return i;
+    while (IsWordLetter(text[i - 1])) {
+        ++i;
+        if (i > length) return length;
+    }
+    return i - 1;
+}
+
+QString AccentLikePattern(const QString& term)
+{
+    QString out;
+    for (const QChar c : term) {
+        switch (c.unicode()) {
+        case u'a':
+        case u'á':
+        case u'A':
+        case u'Á': out += QStringLiteral("[aá]"); break;
+        case u'e':
+        case u'é':
+        case u'E':
+        case u'É': out += QStringLiteral("[eé]"); break;
+        case u'i':
+        case u'í':
+        case u'I':
+        case u'Í': out += QStringLiteral("[ií]"); break;
+        case u'o':
+        case u'ó':
+        case u'O':
+        case u'Ó': out += QStringLiteral("[oó]"); break;
+        case u'u':
+        case u'ú':
+        case u'ü':
+        case u'U':
+        case u'Ú':
+        case u'Ü': out += QStringLiteral("[uúü]"); break;
+        case u'\'': out += QStringLiteral("''"); break;
+        case u'"': out += QStringLiteral("[\"]"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,213 @@
+#include "core/windowutils.h"
+
+#include "core/filehelpers.h"
+#include "core/globals.h"
+#include "core/showerror.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/doevents.h"
+#include "platform/sys/vbconv.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/modal.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+void KeepRunningWithoutWindows() { QApplication::setQuitOnLastWindowClosed(false); }
+
+namespace {
+QString& helpFileOverride()
+{
+    static QString path;
+    return path;
+}
+std::function<bool(const QUrl&)>& helpOpener()
+{
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+} // namespace
+
+QString HelpFile() { return helpFileOverride().isEmpty() ? AppPath(QStringLiteral("Mirvo.chm")) : helpFileOverride(); }
+
+void SetHelpFile(const QString& path) { helpFileOverride() = path; }
+void SetHelpOpener(std::function<bool(const QUrl&)> opener) { helpOpener() = std::move(opener); }
+
+void ShowHelp(QWidget* form)
+{
+    Q_UNUSED(form);
+    QString found = FindOnDisk(HelpFile());
+    if (found.isEmpty()) {
+        const QStringList others{QStringLiteral("Mirvo.pdf"), QStringLiteral("Mirvo.html"), QStringLiteral("Mirvo.htm"),
+                                 QStringLiteral("*.chm")};
+        for (const QString& name : others) {
+            found = FindOnDisk(AppFolder() + name);
+            if (!found.isEmpty()) break;
+        }
+    }
+    if (found.isEmpty()) RaiseVbError(vberr::FileNotFound, VbErrorText(vberr::FileNotFound) + ": " + HelpFile());
+    const QUrl url = QUrl::fromLocalFile(found);
+    const bool opened = helpOpener() ? helpOpener()(url) : QDesktopServices::openUrl(url);
+    if (!opened) RaiseVbError(vberr::InvalidProcedureCall);
+}
+
+namespace {
+QList<QWidget*> shownWindows()
+{
+    QList<QWidget*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || qobject_cast<QMenu*>(w)) continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) continue;
+        out.append(w);
+    }
+    return out;
+}
+} // namespace
+
+void UnloadAllForms()
+{
+    KeepRunningWithoutWindows();
+    QList<QWidget*> windows = shownWindows();
+    while (!windows.isEmpty()) {
+        const qsizetype count = windows.size();
+        QWidget* next = QApplication::activeModalWidget();
+        if (!next || !windows.contains(next)) next = windows.last();
+        next->close();
+        windows = shownWindows();
+        if (windows.size() == count) break; // the window refused to close
+    }
+}
+
+void CenterForm(QWidget* form, QWidget* reference)
+{
+    const QRect ref = reference->frameGeometry();
+    const QRect own = form->frameGeometry();
+    const double left = ref.left() + (ref.width() - own.width()) / 2.0;
+    const double top = ref.top() + (ref.height() - own.height()) / 2.5;
+    form->move(int(RoundHalfEven(left)), int(RoundHalfEven(top)));
+}
+
+void DisableTabStops(QWidget* form)
+{
+    const QList<QWidget*> controls = form->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        const QString name = control->objectName();
+        if (name.startsWith(QLatin1String("mnu")) || name.startsWith(QLatin1String("qt_"))) continue;
+        const Qt::FocusPolicy policy = control->focusPolicy();
+        if (policy & Qt::TabFocus) control->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
+}
+
+void StretchPicture(QLabel* source, QLabel* target)
+{
+    try {
+        if (!target) RaiseVbError(vberr::ObjectVariableNotSet);
+        target->clear();
+        const QPixmap picture = source ? source->pixmap() : QPixmap();
+        if (picture.isNull() || picture.width() == 0 || picture.height() == 0) RaiseVbError(11);
+        const QSize box = target->size();
+        const double rx = double(box.width()) / picture.width();
+        const double ry = double(box.height()) / picture.height();
+        const double s = rx < ry ? rx : ry;
+        const int w = int(RoundHalfEven(picture.width() * s));
+        const int h = int(RoundHalfEven(picture.height() * s));
+        const int x = int(RoundHalfEven((box.width() - w) / 2.0));
+        const int y = int(RoundHalfEven((box.height() - h) / 2.0));
+        QPixmap canvas(box);
+        canvas.fill(target->palette().color(target->backgroundRole()));
+        {
+            QPainter painter(&canvas);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(QRect(x, y, w, h), picture);
+        }
+        target->setPixmap(canvas);
+        if (QWidget* button = target->window()->findChild<QWidget*>(QStringLiteral("cmdFullScr")))
+            button->setEnabled(true);
+    } catch (const VbError& e) {
+        Prog().MessageText = QStringLiteral("Existe un error al estrechar la imagen, \r\nError Nº ") +
+                             QString::number(e.number()) + QStringLiteral(" = ") + e.description() +
+                             QStringLiteral(".");
+        MsgBox(Prog().MessageText, vb::OKOnly | vb::Critical, QStringLiteral("Mirvo"));
+    }
+}
+
+namespace {
+QPointer<FrmSowProcess>& progressWindow()
+{
+    static QPointer<FrmSowProcess> window;
+    return window;
+}
+int lastShownPercent = 0;
+
+FrmSowProcess* loadProgressWindow()
+{
+    if (!progressWindow()) progressWindow() = new FrmSowProcess;
+    return progressWindow();
+}
+} // namespace
+
+FrmSowProcess::FrmSowProcess(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSowProcess"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Mirvo"));
+    auto* layout = new QVBoxLayout(this);
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("imgProcess"));
+    picture->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    picture->setAlignment(Qt::AlignCenter);
+    lblTrabajando = new QLabel(QStringLiteral("Trabajando..."), this);
+    lblTrabajando->setObjectName(QStringLiteral("lblTrabajando"));
+    lblTrabajando->setAlignment(Qt::AlignCenter);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    layout->addWidget(picture);
+    layout->addWidget(lblTrabajando);
+    layout->addWidget(ProgressBar);
+    // Loading.
+    ProgramState& p = Prog();
+    if (p.HideProgressBar) ProgressBar->hide();
+    p.HideProgressBar = false;
+    lblTrabajando->setText(p.ProgressText);
+}
+
+FrmSowProcess* ProgressWindow() { return progressWindow(); }
+
+FrmSowProcess* ShowProgressWindow()
+{
+    FrmSowProcess* window = loadProgressWindow();
+    ShowModeless(window);
+    return window;
+}
+
+void UnloadProgressWindow()
+{
+    if (FrmSowProcess* window = progressWindow()) {
+        progressWindow() = nullptr;
+        window->close();
+        delete window;
+    }
+}
+
+void ShowProgress(int& percent)
+{
+    if (percent < 0) percent = 0;
+    if (percent > 100) percent = 100;
+    if (percent != lastShownPercent) {
+        loadProgressWindow()->ProgressBar->setValue(percent);
+        DoEvents();
+    }
+    lastShownPercent = percent;
+}
+
+void ResetShowProgress() { lastShownPercent = 0; }
