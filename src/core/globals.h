@@ -2,6 +2,8 @@
 // The program-wide variables through which Mirvo's windows and modules hand data to each
 // other, in one place, under the names the program's design gives them. Each subsystem adds
 // its own group here rather than keeping globals of its own.
+#include "platform/db/dao.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -98,6 +100,12 @@ struct ProgramState {
     QString LastFindText1;
     QString LastFindText2;
     QString LastFindText3;
+
+    // Data store: the two open databases (opened by the main window's load, closed by
+    // CloseAllDAO) and whether this run created MIRVODAT.MDB.
+    dao::DatabasePtr MainDb;
+    dao::DatabasePtr FarmacosDb;
+    bool NewDbCreated = false;
 
     // Login and users.
     bool UserFullAccess = true;
