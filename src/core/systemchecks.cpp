@@ -27,9 +27,9 @@ QString capitalised(QString text)
 
 QString GetLanguageName()
 {
-    const QLocale locale;
-    return capitalised(locale.nativeLanguageName()) + QStringLiteral(" (") + capitalised(locale.nativeTerritoryName()) +
-           QStringLiteral(")");
+    // The language's own name, with its region where the locale data gives one
+    // ("Español de España").
+    return capitalised(QLocale().nativeLanguageName());
 }
 
 QString GetLocaleString(long localeId, long item)

@@ -24,7 +24,7 @@ void SetNoGPFaultBox();
 enum LocaleItem { LocaleLanguage = 2, LocaleCountry = 6, LocaleShortDate = 0x1F };
 // "dd/MM/yyyy".
 QString GetShortDateFormat();
-// "Español (España)" style: language and country in the language itself, first letter capital.
+// The language's own name, first letter capital ("Español de España").
 QString GetLanguageName();
 // The locale text of item (LocaleItem); "" for other items. The locale id is not used: there
 // is one locale, the program's.

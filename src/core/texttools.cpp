@@ -79,7 +79,7 @@ void TextTool(int mode, QWidget* window)
             cursor = plain->textCursor();
             text = plain->toPlainText();
         } else {
-            RaiseVbError(438);
+            RaiseVbError(vberr::NoSuchPropertyOrMethod);
         }
         int start = cursor.selectionStart();
         int length = cursor.selectionEnd() - start;

@@ -112,7 +112,7 @@ void StretchPicture(QLabel* source, QLabel* target)
         if (!target) RaiseVbError(vberr::ObjectVariableNotSet);
         target->clear();
         const QPixmap picture = source ? source->pixmap() : QPixmap();
-        if (picture.isNull() || picture.width() == 0 || picture.height() == 0) RaiseVbError(11);
+        if (picture.isNull() || picture.width() == 0 || picture.height() == 0) RaiseVbError(vberr::DivisionByZero);
         const QSize box = target->size();
         const double rx = double(box.width()) / picture.width();
         const double ry = double(box.height()) / picture.height();

@@ -6,8 +6,7 @@
 
 VbError::VbError(int number, QString description)
     : m_number(number), m_description(std::move(description)), m_utf8(m_description.toUtf8())
-{
-}
+{}
 
 QString VbErrorText(int number)
 {
@@ -15,6 +14,7 @@ QString VbErrorText(int number)
     case 5: return QStringLiteral("Llamada a procedimiento o argumento no válido");
     case 6: return QStringLiteral("Desbordamiento");
     case 7: return QStringLiteral("Memoria insuficiente");
+    case 11: return QStringLiteral("División por cero");
     case 13: return QStringLiteral("No coinciden los tipos");
     case 52: return QStringLiteral("Nombre o número de archivo incorrecto");
     case 53: return QStringLiteral("No se ha encontrado el archivo");
@@ -33,6 +33,7 @@ QString VbErrorText(int number)
     case 91: return QStringLiteral("Variable de objeto o bloque With no establecido");
     case 380: return QStringLiteral("Valor de propiedad no válido");
     case 424: return QStringLiteral("Se requiere un objeto");
+    case 438: return QStringLiteral("El objeto no admite esta propiedad o método");
     case 32755: return QStringLiteral("Se ha seleccionado Cancelar.");
     default: return QStringLiteral("Error definido por la aplicación o el objeto");
     }

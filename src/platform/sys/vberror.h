@@ -23,6 +23,7 @@ namespace vberr {
 constexpr int InvalidProcedureCall = 5;
 constexpr int Overflow = 6;
 constexpr int OutOfMemory = 7;
+constexpr int DivisionByZero = 11;
 constexpr int TypeMismatch = 13;
 constexpr int BadFileNameOrNumber = 52;
 constexpr int FileNotFound = 53;
@@ -38,6 +39,7 @@ constexpr int DiskNotReady = 71;
 constexpr int PathFileAccessError = 75;
 constexpr int PathNotFound = 76;
 constexpr int ObjectRequired = 424;
+constexpr int NoSuchPropertyOrMethod = 438;
 constexpr int ObjectVariableNotSet = 91;
 constexpr int InvalidPropertyValue = 380;
 constexpr int DeviceUnavailable = 68;
