@@ -1,6 +1,7 @@
 #include "platform/ui/boxes.h"
 
 #include "platform/ui/desktopboxes.h"
+#include "platform/sys/vberror.h"
 
 namespace {
 BoxHost* installedHost = nullptr;
@@ -34,3 +35,29 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
 }
 
 void Beep() { Boxes().beep(); }
+
+void RaiseIfCancelled(bool accepted)
+{
+    if (!accepted) RaiseVbError(vberr::CancelError);
+}
+
+bool ShowFileDialog(FileDialogRequest& request, bool cancelRaises)
+{
+    const bool accepted = Boxes().fileDialog(request);
+    if (cancelRaises) RaiseIfCancelled(accepted);
+    return accepted;
+}
+
+bool ShowFontDialog(FontDialogRequest& request, bool cancelRaises)
+{
+    const bool accepted = Boxes().fontDialog(request);
+    if (cancelRaises) RaiseIfCancelled(accepted);
+    return accepted;
+}
+
+bool ShowPrinterDialog(PrinterDialogRequest& request, bool cancelRaises)
+{
+    const bool accepted = Boxes().printerDialog(request);
+    if (cancelRaises) RaiseIfCancelled(accepted);
+    return accepted;
+}

@@ -104,3 +104,12 @@ QString DefaultBoxTitle();
 int MsgBox(const QString& prompt, int style = vb::OKOnly, const QString& title = QString());
 QString InputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString());
 void Beep();
+
+// Common dialogs through the host. Each returns true when the user pressed OK (the request
+// then holds the choice). With cancelRaises, a Cancel raises VbError 32755 instead, for the
+// callers that trap the common dialog's cancel error.
+bool ShowFileDialog(FileDialogRequest& request, bool cancelRaises = false);
+bool ShowFontDialog(FontDialogRequest& request, bool cancelRaises = false);
+bool ShowPrinterDialog(PrinterDialogRequest& request, bool cancelRaises = false);
+// Raises VbError 32755 ("Se ha seleccionado Cancelar.") when accepted is false.
+void RaiseIfCancelled(bool accepted);

@@ -1,6 +1,12 @@
 #include "platform/ui/desktopboxes.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QGroupBox>
+#include <QLayout>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QInputDialog>
@@ -44,7 +50,8 @@ int DesktopBoxHost::messageBox(const MessageBoxRequest& request)
     QMessageBox box(iconFor(request.icon()), request.title, request.prompt, QMessageBox::NoButton,
                     QApplication::activeWindow());
     const QList<ButtonSpec> specs = buttonsFor(request.buttons());
-    for (const ButtonSpec& spec : specs) box.addButton(spec.button);
+    for (const ButtonSpec& spec : specs)
+        box.addButton(spec.button);
     const int defaultIndex = qMin<int>(request.defaultButton(), specs.size() - 1);
     box.setDefaultButton(specs[defaultIndex].button);
     // Esc answers Cancel where there is one, else the only button (as VB does).
@@ -84,11 +91,9 @@ bool DesktopBoxHost::fileDialog(FileDialogRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(request.action == FileDialogRequest::Save ? QFileDialog::AcceptSave
-                                                                   : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.action == FileDialogRequest::Save || !request.fileMustExist
-                           ? QFileDialog::AnyFile
-                           : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(request.action == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.action == FileDialogRequest::Save || !request.fileMustExist ? QFileDialog::AnyFile
+                                                                                           : QFileDialog::ExistingFile);
     if (request.action == FileDialogRequest::Open) dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     const QStringList filters = qtFilters(request.filter);
@@ -104,30 +109,98 @@ bool DesktopBoxHost::fileDialog(FileDialogRequest& request)
     return true;
 }
 
+namespace {
+// The font dialog of the common dialogs: a size range that refuses sizes outside it (the
+// dialog stays open with a warning, as the original did), the effects (underline,
+// strike-out and a colour) only when asked for.
+class RangedFontDialog : public QFontDialog {
+public:
+    RangedFontDialog(const FontDialogRequest& request, QWidget* parent)
+        : QFontDialog(parent), m_min(request.minSize), m_max(request.maxSize), m_color(request.color)
+    {
+        setOption(QFontDialog::DontUseNativeDialog, true);
+        QFont font(request.name, request.size > 0 ? request.size : 10);
+        font.setBold(request.bold);
+        font.setItalic(request.italic);
+        font.setUnderline(request.underline);
+        font.setStrikeOut(request.strikeout);
+        setCurrentFont(font);
+        QGroupBox* effects = nullptr;
+        if (auto* check = findChild<QCheckBox*>()) effects = qobject_cast<QGroupBox*>(check->parentWidget());
+        if (effects && !request.effects) {
+            effects->hide();
+        } else if (effects && effects->layout()) {
+            m_colorButton = new QPushButton(QStringLiteral("Color..."), effects);
+            m_colorButton->setObjectName(QStringLiteral("colorButton"));
+            effects->layout()->addWidget(m_colorButton);
+            showColor();
+            QObject::connect(m_colorButton, &QPushButton::clicked, this, [this] {
+                const QColor chosen =
+                    QColorDialog::getColor(m_color, this, QString(), QColorDialog::DontUseNativeDialog);
+                if (chosen.isValid()) m_color = chosen;
+                showColor();
+            });
+        }
+    }
+
+    QColor color() const { return m_color; }
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted && m_min > 0 && m_max > 0) {
+            const int size = currentFont().pointSize();
+            if (size < m_min || size > m_max) {
+                QMessageBox::warning(
+                    this, windowTitle(),
+                    QStringLiteral("El tamaño debe estar entre %1 y %2 puntos.").arg(m_min).arg(m_max));
+                return;
+            }
+        }
+        QFontDialog::done(result);
+    }
+
+private:
+    void showColor()
+    {
+        QPixmap swatch(16, 16);
+        swatch.fill(m_color);
+        m_colorButton->setIcon(QIcon(swatch));
+    }
+
+    int m_min;
+    int m_max;
+    QColor m_color;
+    QPushButton* m_colorButton = nullptr;
+};
+} // namespace
+
 bool DesktopBoxHost::fontDialog(FontDialogRequest& request)
 {
-    QFont font(request.name, request.size);
-    font.setBold(request.bold);
-    font.setItalic(request.italic);
-    font.setUnderline(request.underline);
-    font.setStrikeOut(request.strikeout);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, QApplication::activeWindow(), QString(),
-                                              QFontDialog::DontUseNativeDialog);
-    if (!ok) return false;
+    RangedFontDialog dialog(request, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QFont chosen = dialog.currentFont();
     request.name = chosen.family();
     request.size = chosen.pointSize();
-    if (request.minSize > 0) request.size = qMax(request.size, request.minSize);
-    if (request.maxSize > 0) request.size = qMin(request.size, request.maxSize);
     request.bold = chosen.bold();
     request.italic = chosen.italic();
-    request.underline = chosen.underline();
-    request.strikeout = chosen.strikeOut();
+    if (request.effects) {
+        request.underline = chosen.underline();
+        request.strikeout = chosen.strikeOut();
+        request.color = dialog.color();
+    }
     return true;
 }
 
-bool DesktopBoxHost::printerDialog(PrinterDialogRequest&)
+bool DesktopBoxHost::printerDialog(PrinterDialogRequest& request)
 {
-    // Completed with the printing seam.
-    return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!request.printerName.isEmpty()) printer.setPrinterName(request.printerName);
+    printer.setCopyCount(qMax(1, request.copies));
+    printer.setPageOrientation(request.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    request.printerName = printer.printerName();
+    request.copies = printer.copyCount();
+    request.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    return true;
 }
