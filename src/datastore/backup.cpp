@@ -1,0 +1,250 @@
+#include "datastore/backup.h"
+
+#include "core/filehelpers.h"
+#include "core/globals.h"
+#include "core/showerror.h"
+#include "core/systemchecks.h"
+#include "datastore/dbcheck.h"
+#include "datastore/dbfiles.h"
+#include "datastore/maintenance_p.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/copynames.h"
+#include "platform/sys/mousepointer.h"
+#include "platform/ui/boxes.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+const QString CrLf = QStringLiteral("\r\n");
+
+int showBox(const QString& text, int style, const QString& title = QStringLiteral("Mirvo"))
+{
+    Prog().MessageText = text;
+    return MsgBox(Prog().MessageText, style, title);
+}
+
+// Holds the database exclusively while its copies are made, so that nobody changes it midway.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(const QString& path) { m_db = dao::OpenDatabase(path, true, false); }
+    ~ExclusiveHold()
+    {
+        if (m_db) IgnoringErrors([&] { m_db->Close(); });
+    }
+
+private:
+    dao::DatabasePtr m_db;
+};
+
+// The lock test's message for BackupDbase; returns after showing it.
+void reportBackupLockError(int number, const QString& path)
+{
+    switch (number) {
+    case jet::ExclusiveByOther:
+        showBox(QStringLiteral("Otro equipo de computo está usando la base de datos.") + CrLf +
+                    QStringLiteral("No es posible hacer copia de la base de datos."),
+                vb::Critical | vb::OKOnly);
+        return;
+    case jet::NotAPassword:
+        showBox(QStringLiteral("La base de datos tiene contraseña desconocida. No es posible copiarla."),
+                vb::Critical | vb::OKOnly);
+        return;
+    case jet::FileNotFound:
+        showBox(QStringLiteral("No se encuentra la base de datos.") + path, vb::Exclamation | vb::OKOnly);
+        return;
+    default: break;
+    }
+    if (number == jet::CannotOpen && IsVistaOrLater()) {
+        showBox(maintenance::AdministratorAdvice(), vb::Exclamation | vb::OKOnly);
+    } else if (number > 0) {
+        showBox(QStringLiteral("Se generó un error desconocido al intentar abrir") + CrLf +
+                    QStringLiteral("la base de datos. No es posible copiarla.") + path,
+                vb::Exclamation | vb::OKOnly);
+    } else {
+        ShowError(QStringLiteral("BackupDbase/Error respaldando datos"), number, maintenance::StandardText(number));
+    }
+}
+
+void checkedCopy(const QString& source, const QString& target)
+{
+    dbfiles::ReplaceWithCopy(source, target, [](const QString& copy) { CheckDatabaseFile(copy); });
+}
+} // namespace
+
+QString ThirdCopyFolder()
+{
+    const QString documents = GetMyDocumentsPath();
+    if (documents.isEmpty()) return QString();
+    return documents + QStringLiteral("/Respaldo QZ");
+}
+
+void BackupDbase(const QString& pathArg, bool ask)
+{
+    Prog().CancelFlag = false;
+    if (pathArg.isEmpty()) return;
+    PointerGuard pointer;
+    SetHourglass();
+    const QString path = AppPath(pathArg);
+
+    const int lockError = maintenance::LockTest(path, false);
+    if (lockError != 0) {
+        reportBackupLockError(lockError, pathArg);
+        Prog().CancelFlag = true;
+        SetDefaultPointer();
+        return;
+    }
+
+    const QString cpy = BackupCopyName(path, QStringLiteral("CPY"));
+    const QString bk3 = BackupCopyName(path, QStringLiteral("BK3"));
+    const QString thirdFolder = ThirdCopyFolder();
+    const QString third = CopyNameIn(thirdFolder, path, QStringLiteral("BK4"));
+    if (ask) {
+        const int answer =
+            showBox(QStringLiteral("Su base de datos [") + pathArg + QStringLiteral("]") + CrLf +
+                        QStringLiteral(" se copiará a [") + BackupCopyName(pathArg, QStringLiteral("CPY")) +
+                        QStringLiteral("]"),
+                    vb::Information | vb::OKCancel, QStringLiteral("Respaldando la Base de Datos: ") + pathArg);
+        if (answer != vb::OK) {
+            Prog().CancelFlag = true;
+            SetDefaultPointer();
+            return;
+        }
+    }
+
+    int failure = 0;
+    QString failureText;
+    try {
+        ExclusiveHold hold(path);
+        for (const QString& target : {cpy, bk3, third}) {
+            try {
+                if (target == third) {
+                    if (thirdFolder.isEmpty()) RaiseVbError(vberr::PathNotFound);
+                    if (!QDir().mkpath(thirdFolder)) RaiseVbError(vberr::PathNotFound);
+                }
+                checkedCopy(path, target);
+            } catch (const VbError& e) {
+                failure = e.number();
+                failureText = e.description();
+            }
+        }
+    } catch (const VbError& e) {
+        // Somebody opened the database after the lock test: nothing was copied.
+        reportBackupLockError(e.number(), pathArg);
+        Prog().CancelFlag = true;
+        SetDefaultPointer();
+        return;
+    }
+    if (failure != 0) {
+        ShowError(QStringLiteral("BackupDbase/Respaldando datos"), failure, failureText);
+        Prog().CancelFlag = true;
+        SetDefaultPointer();
+        return;
+    }
+    if (ask)
+        showBox(QStringLiteral("Respaldo completo de [") + pathArg + QStringLiteral("]"), vb::Information | vb::OKOnly);
+    SetDefaultPointer();
+}
+
+void RestoreDbase(const QString& pathArg, bool ask)
+{
+    if (pathArg.isEmpty()) return;
+    PointerGuard pointer;
+    SetHourglass();
+    const QString path = AppPath(pathArg);
+    const QString title = QStringLiteral("Restaurando la Base de Datos");
+
+    // A missing database (3024) can still be restored; so can a damaged one (3049): the
+    // restore is the last resort for exactly that.
+    const int lockError = maintenance::LockTest(path, false);
+    const bool databaseMissing = lockError == jet::FileNotFound;
+    if (lockError != 0 && !databaseMissing && lockError != jet::DatabaseDamaged) {
+        SetDefaultPointer();
+        ShowError(QStringLiteral("Error recuperando base de datos."), lockError, maintenance::StandardText(lockError));
+        return;
+    }
+
+    const QString cpy = BackupCopyName(path, QStringLiteral("CPY"));
+    const QString cpyShown = BackupCopyName(pathArg, QStringLiteral("CPY"));
+    const QFileInfo cpyInfo(cpy);
+    const QString cpyDate = cpyInfo.exists()
+                                ? QLocale().toString(cpyInfo.lastModified(), QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                                : QString();
+    int answer = showBox(QStringLiteral("Restaurando: ") + cpyShown + QStringLiteral(" de fecha ") + cpyDate + CrLf +
+                             QStringLiteral("Esta opción repone la actual base de datos con la copia de respaldo. "
+                                            "Puede perder ") +
+                             CrLf + QStringLiteral("los últimos datos que anotó. ÚSESE SOLO COMO ÚLTIMO RECURSO."),
+                         vb::Critical | vb::OKCancel, title);
+    if (answer != vb::OK) return;
+    if (ask) {
+        answer = showBox(QStringLiteral("Su base de datos [") + cpyShown + QStringLiteral("]") + CrLf +
+                             QStringLiteral(" se copiará a [") + pathArg + QStringLiteral("]"),
+                         vb::Information | vb::OKCancel, title);
+        if (answer != vb::OK) return;
+    }
+    if (!FileExists(cpy)) {
+        SetDefaultPointer();
+        showBox(QStringLiteral("No encuentro archivos de respaldo. Respalde sus datos primero."),
+                vb::Exclamation | vb::OKOnly);
+        return;
+    }
+
+    const QString bk2 = BackupCopyName(path, QStringLiteral("BK2"));
+    try {
+        // The copy must be sound before it replaces anything.
+        CheckDatabaseFile(cpy);
+        std::unique_ptr<ExclusiveHold> hold;
+        if (!databaseMissing) {
+            if (lockError == 0) hold = std::make_unique<ExclusiveHold>(path);
+            // The safety copy of the database as it is: without it nothing is replaced.
+            dbfiles::ReplaceWithCopy(path, bk2);
+        }
+        checkedCopy(cpy, path);
+    } catch (const VbError& e) {
+        SetDefaultPointer();
+        ShowError(QStringLiteral("Error recuperando base de datos"), e.number(), e.description());
+        return;
+    }
+
+    // The CPY now keeps the database as it was, so that a second restore undoes the first;
+    // when that database is not sound (or there was none), the CPY stays the last backup.
+    if (!databaseMissing) IgnoringErrors([&] { checkedCopy(bk2, cpy); });
+    SetDefaultPointer();
+    if (ask)
+        showBox(QStringLiteral("Restauración completa de [") + pathArg + QStringLiteral("]"),
+                vb::Information | vb::OKOnly);
+}
+
+void MonthlyCopy(const QString& copyPathArg, const QString& dbPathArg)
+{
+    try {
+        const QString copyPath = AppPath(copyPathArg);
+        const QString dbPath = AppPath(dbPathArg);
+        if (!FileExists(copyPath)) {
+            BackupDbase(dbPathArg, false);
+            return;
+        }
+        const QFileInfo db(dbPath);
+        if (!db.exists()) RaiseVbError(vberr::FileNotFound);
+        const int dbMonth = db.lastModified().date().month();
+        const int copyMonth = QFileInfo(copyPath).lastModified().date().month();
+        if (dbMonth == copyMonth || Prog().NewDbCreated) return;
+        BackupDbase(dbPathArg, true);
+        if (!Prog().CancelFlag) {
+            showBox(QStringLiteral("Se efectuó copia mensual automática") + CrLf +
+                        QStringLiteral("de la base de datos."),
+                    vb::Information | vb::OKOnly);
+        }
+        showBox(QStringLiteral("Muy importante:") + CrLf +
+                    QStringLiteral("Se recomienda proceder a efectuar un respaldo") + CrLf +
+                    QStringLiteral("a un dispositivo de almacenaje externo USB."),
+                vb::Critical | vb::OKOnly);
+    } catch (const VbError& e) {
+        showBox(QStringLiteral("Se generó un error: ") + QString::number(e.number()) + CrLf +
+                    QStringLiteral("al hacer la copia automática de la base de datos.") + CrLf +
+                    QStringLiteral("Se recomienda efectuar un respaldo de las base de datos en forma manual."),
+                vb::Critical | vb::OKOnly);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Backup, restore and the monthly copy of a closed database file.
+//
+// Copies (names from BackupCopyName, platform/sys/copynames.h):
+//   CPY beside the database   the last backup; after a restore, the database as it was before
+//   BK3 beside the database   second copy of the last backup
+//   BK4 in "Respaldo QZ" of the Documents folder (created when missing)   third copy
+//   BK2 beside the database   the database as it was just before the last restore
+// Every copy is written whole to a temporary file and checked before it replaces the older one,
+// so a failed backup never costs the previous one.
+#include <QString>
+
+// Copies the database to its CPY, BK3 and third copy. ask True confirms first and reports
+// success. Prog().CancelFlag: False after a complete backup (or an empty path), True after a
+// refusal, a Cancel or a failed copy.
+void BackupDbase(const QString& path, bool ask);
+// Puts the CPY copy in place of the database, keeping the database as it was in the BK2 and,
+// when that copy is sound, as the new CPY. Stops when the database exists and its safety copy
+// cannot be made. A missing database is restored from the CPY, which is then kept. Leaves
+// Prog().CancelFlag alone.
+void RestoreDbase(const QString& path, bool ask);
+// At start: a silent backup when there is no copy yet, an asked one when the months of the
+// database's and the copy's last change differ (unless this run created MIRVODAT.MDB).
+void MonthlyCopy(const QString& copyPath, const QString& dbPath);
+// The third copy's folder: the Documents folder's "Respaldo QZ" (no trailing "/").
+QString ThirdCopyFolder();

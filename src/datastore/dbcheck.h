@@ -1,0 +1,7 @@
+#pragma once
+// The check a database copy must pass before it counts as a backup or replaces a database.
+#include <QString>
+
+// Opens the file read-only through the database layer and reads every table through; throws
+// VbError (3049 when the file is damaged or no database, 3024 when missing).
+void CheckDatabaseFile(const QString& path);

@@ -1,0 +1,16 @@
+#pragma once
+// Pieces shared by the maintenance operations of this folder (not for other subsystems).
+#include <QString>
+
+namespace maintenance {
+// Opens the database exclusively (read-write, or read-only) and closes it again at once.
+// Returns 0 when nobody else has it open, otherwise the error number of the open.
+int LockTest(const QString& path, bool readOnly);
+// The advice to run the program as administrator (error 3051 on newer Windows).
+QString AdministratorAdvice();
+// The standard message text of an error number (run-time or Jet).
+QString StandardText(int number);
+// Deletes a temporary database file with its journal and side lock file, ignoring errors.
+// Never called on a live database.
+void RemoveDatabaseFile(const QString& path);
+} // namespace maintenance

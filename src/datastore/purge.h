@@ -1,0 +1,8 @@
+#pragma once
+// The global purge of the clinical database: deletes every consultation note not marked
+// NoDepurable, then every pet that is not marked or has no note left, in one transaction that
+// the user commits or discards after seeing the counts; a commit is followed by a silent
+// compaction. "Operación Completa." is said only when the compaction succeeded too.
+// When pets must be looked at one by one, the tools window is closed meanwhile (ToolsWindow()
+// hooks) and shown again at the end. A failure rolls everything back and closes the database.
+void PurgeDbase();

@@ -1,0 +1,28 @@
+#pragma once
+// The two databases: their one definition (tables, fields, sizes, flags, indexes), their
+// creation at start when missing, the removal of stale lock files, and closing every open
+// database object.
+//
+// MIRVODAT.MDB: Identificacion (pets), Historias (consultation notes), Agenda (one row a day).
+// FARMACOS.MDB: Farmacos (drug catalogue).
+#include <QString>
+
+// The collating locale every creation and compaction passes (general sort order, CP 1252).
+extern const QString DbLocale;
+
+// At start, after the login and with no database open: creates a missing MIRVODAT.MDB (and
+// sets Prog().NewDbCreated) or FARMACOS.MDB, then deletes the lock files MIRVODAT.ldb and
+// farmacos.ldb of the program folder when present, ignoring errors. Only those two names are
+// ever deleted: the database engine's own journal and lock files are left alone.
+void EnsureDatabases();
+// Creates MIRVODAT.MDB at Prog().MainDbPath. On failure: reports the fatal message, removes
+// the half-made file and ends the program at once.
+void CreateMainDbase();
+// Creates FARMACOS.MDB at Prog().FarmacosDbPath. On failure: reports, removes the half-made
+// file; start-up goes on.
+void CreateFarmacosDbase();
+// Deletes the file, ignoring every error (missing or locked file included).
+void KillFileQuiet(const QString& path);
+// Closes every recordset and database of the program (errors ignored) and forgets MainDb and
+// FarmacosDb.
+void CloseAllDAO();
