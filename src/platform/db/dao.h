@@ -146,6 +146,9 @@ public:
     // Fields in creation order, with Type, Size, Required, AllowZeroLength, Attributes.
     virtual QList<Field> Fields() const = 0;
     virtual QList<Index> Indexes() const = 0;
+    // Field property changes on a stored table (Field.AllowZeroLength, Field.Required).
+    virtual void SetAllowZeroLength(const QString& field, bool allow) = 0;
+    virtual void SetRequired(const QString& field, bool required) = 0;
     // The field of that name (case-insensitive); 3265 when missing.
     virtual Field FieldByName(const QString& name) const = 0;
     virtual bool HasField(const QString& name) const = 0;

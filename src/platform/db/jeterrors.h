@@ -35,6 +35,11 @@ constexpr int SqlSyntax = 3144;             // syntax error in UPDATE statement 
 constexpr int CantOpenMore = 3048;          // too many databases open
 constexpr int DiskIO = 3043;                // disk or network error
 constexpr int DiskFull = 3035;              // out of space
+constexpr int InvalidArgument = 3001;       // e.g. AbsolutePosition out of range
+constexpr int NoTransaction = 3034;         // CommitTrans/Rollback without BeginTrans
+constexpr int InvalidPath = 3044;           // folder of the file does not exist
+constexpr int TooFewParameters = 3061;      // unknown name in a query (Jet reads it as a parameter)
+constexpr int TableNotFound = 3078;         // no table or query of that name
 } // namespace jet
 
 namespace dao {

@@ -1,0 +1,1565 @@
+// The engine over SQLite: opening with the side lock, connections, Jet error numbers, stored
+// table definitions, Execute, transactions, compaction and copies.
+#include "platform/db/engine_p.h"
+#include "platform/db/jetsql.h"
+#include "platform/db/jettext_p.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dao::detail {
+
+namespace {
+quint64 g_writeGen = 1;
+quint64 g_idleCount = 0;
+int g_lockTimeout = 5000;
+constexpr int ApplicationId = 0x4D52564F; // "MRVO"
+constexpr int UserVersion40 = 4000;
+const QString IndexTable = QStringLiteral("MSysMirvoIndexes");
+} // namespace
+
+quint64 WriteGeneration() { return g_writeGen; }
+void BumpWriteGeneration() { ++g_writeGen; }
+
+QString Quote(const QString& name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+int TableMeta::fieldIndex(const QString& n) const
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].Name.compare(n, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+bool TableMeta::inKeyIndex(const QString& field) const
+{
+    for (const Index& ix : indexes)
+        if ((ix.Primary || ix.Required) && ix.Fields.contains(field, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// ---- Errors ----------------------------------------------------------------------------------
+
+void RaiseFromSqlite(sqlite3* db, int rc, int fallback, const TableMeta* table, int lockNumber)
+{
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    switch (ext & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: RaiseJetError(lockNumber);
+    case SQLITE_CONSTRAINT: {
+        if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) RaiseJetError(jet::DuplicateKey);
+        if (ext == SQLITE_CONSTRAINT_NOTNULL) {
+            const QString col = msg.section(QLatin1Char('.'), -1);
+            if (table && table->inKeyIndex(col)) RaiseJetError(jet::NullInIndex);
+            RaiseJetError(jet::NullInRequired, JetErrorText(jet::NullInRequired) + QStringLiteral(" (%1)").arg(col));
+        }
+        if (ext == SQLITE_CONSTRAINT_CHECK) {
+            if (msg.endsWith(QLatin1String(":size"))) RaiseJetError(jet::FieldTooSmall);
+            if (msg.endsWith(QLatin1String(":zl"))) RaiseJetError(jet::ZeroLength);
+            if (msg.endsWith(QLatin1String(":key"))) RaiseJetError(jet::NullInIndex);
+        }
+        RaiseJetError(jet::DuplicateKey, msg);
+    }
+    case SQLITE_READONLY: RaiseJetError(jet::UpdateNotAllowed);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: RaiseJetError(jet::DatabaseDamaged);
+    case SQLITE_FULL: RaiseJetError(jet::DiskFull);
+    case SQLITE_IOERR: RaiseJetError(jet::DiskIO);
+    case SQLITE_CANTOPEN: RaiseJetError(jet::CannotOpen);
+    default: break;
+    }
+    if (msg.startsWith(QLatin1String("no such table")))
+        RaiseJetError(jet::TableNotFound, JetErrorText(jet::TableNotFound) + QStringLiteral(" (%1)").arg(msg));
+    if (msg.startsWith(QLatin1String("no such column")))
+        RaiseJetError(jet::TooFewParameters, JetErrorText(jet::TooFewParameters) + QStringLiteral(" (%1)").arg(msg));
+    RaiseJetError(fallback, JetErrorText(fallback) + QStringLiteral(" (%1)").arg(msg));
+}
+
+// ---- Values ----------------------------------------------------------------------------------
+
+std::pair<int, int> DaoTypeOf(const QString& declType)
+{
+    const QString t = declType.trimmed().toUpper();
+    static const QRegularExpression sized(QStringLiteral(R"(^(VARCHAR|CHAR|NVARCHAR|TEXT)\s*\(\s*(\d+)\s*\)$)"));
+    const auto m = sized.match(t);
+    if (m.hasMatch()) return {dbText, m.captured(2).toInt()};
+    if (t == QLatin1String("BOOLEAN") || t == QLatin1String("BIT") || t == QLatin1String("YESNO"))
+        return {dbBoolean, 1};
+    if (t == QLatin1String("TINYINT") || t == QLatin1String("BYTE")) return {dbByte, 1};
+    if (t == QLatin1String("SMALLINT") || t == QLatin1String("SHORT")) return {dbInteger, 2};
+    if (t.contains(QLatin1String("INT")) || t == QLatin1String("LONG") || t == QLatin1String("COUNTER"))
+        return {dbLong, 4};
+    if (t == QLatin1String("CURRENCY") || t == QLatin1String("MONEY")) return {dbCurrency, 8};
+    if (t == QLatin1String("FLOAT") || t == QLatin1String("SINGLE")) return {dbSingle, 4};
+    if (t == QLatin1String("DOUBLE") || t == QLatin1String("REAL") || t.startsWith(QLatin1String("NUMERIC")) ||
+        t.startsWith(QLatin1String("DECIMAL")))
+        return {dbDouble, 8};
+    if (t == QLatin1String("DATETIME") || t == QLatin1String("DATE") || t == QLatin1String("TIMESTAMP"))
+        return {dbDate, 8};
+    if (t == QLatin1String("LONGTEXT") || t == QLatin1String("MEMO") || t == QLatin1String("TEXT") ||
+        t.contains(QLatin1String("CLOB")))
+        return {dbMemo, 0};
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT"))) return {dbText, 255};
+    return {0, 0};
+}
+
+namespace {
+QString isoOf(const QDateTime& dt)
+{
+    if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime parseStoredDate(const QString& s)
+{
+    if (s.size() == 10) {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid()) return QDateTime(d, QTime(0, 0));
+    }
+    QDateTime dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) dt = QDateTime::fromString(s.left(16), QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (!dt.isValid()) dt = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    return dt;
+}
+
+[[noreturn]] void typeMismatch() { RaiseVbError(vberr::TypeMismatch); }
+} // namespace
+
+QVariant ToStorage(const QVariant& v, int daoType)
+{
+    if (IsNull(v)) return QVariant();
+    switch (daoType) {
+    case dbBoolean: {
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                s.compare(QLatin1String("Verdadero"), Qt::CaseInsensitive) == 0)
+                return qint64(1);
+            if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ||
+                s.compare(QLatin1String("Falso"), Qt::CaseInsensitive) == 0)
+                return qint64(0);
+            bool ok = false;
+            const double d = s.toDouble(&ok);
+            if (!ok) typeMismatch();
+            return qint64(d != 0 ? 1 : 0);
+        }
+        return qint64(v.toBool() ? 1 : 0);
+    }
+    case dbByte:
+    case dbInteger:
+    case dbLong: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok) typeMismatch();
+        const qint64 i = qRound64(d);
+        const qint64 lo = daoType == dbByte ? 0 : daoType == dbInteger ? -32768 : -2147483648LL;
+        const qint64 hi = daoType == dbByte ? 255 : daoType == dbInteger ? 32767 : 2147483647LL;
+        if (i < lo || i > hi) RaiseVbError(vberr::Overflow);
+        return i;
+    }
+    case dbCurrency:
+    case dbSingle:
+    case dbDouble: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok) typeMismatch();
+        return d;
+    }
+    case dbDate: {
+        if (v.typeId() == QMetaType::QDate) return isoOf(QDateTime(v.toDate(), QTime(0, 0)));
+        if (v.typeId() == QMetaType::QDateTime) return isoOf(v.toDateTime());
+        if (v.typeId() == QMetaType::QTime) return isoOf(QDateTime(QDate(1899, 12, 30), v.toTime()));
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            for (const char* f : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "d/M/yyyy", "dd/MM/yyyy"}) {
+                const QDateTime dt = QDateTime::fromString(s, QLatin1String(f));
+                if (dt.isValid()) return isoOf(dt);
+            }
+            const QDateTime iso = parseStoredDate(s);
+            if (iso.isValid()) return isoOf(iso);
+        }
+        typeMismatch();
+    }
+    case dbText:
+    case dbMemo:
+    default:
+        if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("Verdadero") : QStringLiteral("Falso");
+        if (v.typeId() == QMetaType::QDate) return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        return v.toString();
+    }
+}
+
+QVariant FromStored(int sqliteType, qint64 i, double d, const QByteArray& text, int daoType)
+{
+    switch (sqliteType) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER:
+        if (daoType == dbBoolean) return QVariant(i != 0);
+        if (daoType == dbSingle || daoType == dbDouble || daoType == dbCurrency) return QVariant(double(i));
+        if (daoType == dbText || daoType == dbMemo) return QString::number(i);
+        if (i >= INT_MIN && i <= INT_MAX) return QVariant(int(i));
+        return QVariant(i);
+    case SQLITE_FLOAT:
+        if (daoType == dbBoolean) return QVariant(d != 0);
+        if (daoType == dbText || daoType == dbMemo) return QString::number(d);
+        return QVariant(d);
+    default: {
+        QString s = QString::fromUtf8(text);
+        if (daoType == dbDate) {
+            const QDateTime dt = parseStoredDate(s);
+            if (dt.isValid()) return dt;
+        }
+        if (daoType == dbBoolean) return QVariant(s != QLatin1String("0") && !s.isEmpty());
+        if (sqliteType == SQLITE_BLOB && daoType == 0) return text;
+        return s;
+    }
+    }
+}
+
+QVariant FromColumn(sqlite3_stmt* st, int col, int daoType)
+{
+    const int t = sqlite3_column_type(st, col);
+    if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+        return FromStored(t, 0, 0, QByteArray(p, sqlite3_column_bytes(st, col)), daoType);
+    }
+    return FromStored(t, sqlite3_column_int64(st, col), sqlite3_column_double(st, col), QByteArray(), daoType);
+}
+
+void Bind(sqlite3_stmt* st, int index, const QVariant& v)
+{
+    if (IsNull(v)) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int64(st, index, v.toBool() ? 1 : 0); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar: sqlite3_bind_int64(st, index, v.toLongLong()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(st, index, v.toDouble()); break;
+    case QMetaType::QDate: {
+        const QByteArray s = isoOf(QDateTime(v.toDate(), QTime(0, 0))).toUtf8();
+        sqlite3_bind_text(st, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray s = isoOf(v.toDateTime()).toUtf8();
+        sqlite3_bind_text(st, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray s = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+void BindAll(sqlite3_stmt* st, const QVariantList& params)
+{
+    const int expected = sqlite3_bind_parameter_count(st);
+    if (expected != params.size())
+        RaiseJetError(jet::TooFewParameters, QStringLiteral("Pocos parámetros. Se esperaba %1.").arg(expected));
+    for (int i = 0; i < params.size(); ++i)
+        Bind(st, i + 1, params[i]);
+}
+
+// ---- SQL functions of Jet --------------------------------------------------------------------
+
+namespace {
+QString argText(sqlite3_value* v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+void resultText(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 2) {
+        sqlite3_result_error(ctx, "ESCAPE no admitido en LIKE", -1);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        try {
+            pattern = new LikePattern(argText(argv[0]));
+        } catch (const VbError& e) {
+            sqlite3_result_error(ctx, e.what(), -1);
+            return;
+        }
+        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<LikePattern*>(p); });
+        pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {
+            // The engine dropped it at once (the pattern is not constant): match directly.
+            const LikePattern once(argText(argv[0]));
+            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            sqlite3_result_int(ctx, once.matchesUtf8(t, sqlite3_value_bytes(argv[1])) ? 1 : 0);
+            return;
+        }
+    }
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    sqlite3_result_int(ctx, pattern->matchesUtf8(t, sqlite3_value_bytes(argv[1])) ? 1 : 0);
+}
+
+int collate(void*, int na, const void* a, int nb, const void* b)
+{
+    return CompareUtf8(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
+}
+
+void fnIsNull(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? 1 : 0);
+}
+
+// Part of a stored date: 0 year, 1 month, 2 day, 3 hour, 4 minute, 5 second.
+template <int Part> void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    const QDateTime dt = parseStoredDate(argText(argv[0]));
+    if (!dt.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    int r = 0;
+    switch (Part) {
+    case 0: r = dt.date().year(); break;
+    case 1: r = dt.date().month(); break;
+    case 2: r = dt.date().day(); break;
+    case 3: r = dt.time().hour(); break;
+    case 4: r = dt.time().minute(); break;
+    default: r = dt.time().second(); break;
+    }
+    sqlite3_result_int(ctx, r);
+}
+
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    sqlite3_result_int(ctx, int(argText(argv[0]).size()));
+}
+void fnUCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    resultText(ctx, argText(argv[0]).toUpper());
+}
+void fnLCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    resultText(ctx, argText(argv[0]).toLower());
+}
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    resultText(ctx, argText(argv[0]).left(qMax(0, sqlite3_value_int(argv[1]))));
+}
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    resultText(ctx, argText(argv[0]).right(qMax(0, sqlite3_value_int(argv[1]))));
+}
+void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    const int start = qMax(1, sqlite3_value_int(argv[1]));
+    const QString s = argText(argv[0]);
+    resultText(ctx, argc > 2 ? s.mid(start - 1, qMax(0, sqlite3_value_int(argv[2]))) : s.mid(start - 1));
+}
+void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL)
+        sqlite3_result_value(ctx, argv[0]);
+    else if (argc > 1)
+        sqlite3_result_value(ctx, argv[1]);
+    else
+        sqlite3_result_int(ctx, 0);
+}
+void fnDate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, Today().toString(QStringLiteral("yyyy-MM-dd")));
+}
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, isoOf(Now())); }
+void fnIIf(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_value(ctx, sqlite3_value_int64(argv[0]) != 0 ? argv[1] : argv[2]);
+}
+void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    static const QRegularExpression lead(QStringLiteral(R"(^\s*([-+]?\d*\.?\d+(?:[eE][-+]?\d+)?))"));
+    const auto m = lead.match(argText(argv[0]));
+    sqlite3_result_double(ctx, m.hasMatch() ? m.captured(1).toDouble() : 0.0);
+}
+void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    resultText(ctx, argText(argv[0]));
+}
+void fnInStr(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
+    sqlite3_result_int(ctx, int(FoldCase(argText(argv[0])).indexOf(FoldCase(argText(argv[1])))) + 1);
+}
+
+void registerFunctions(sqlite3* db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    struct Fn {
+        const char* name;
+        int args;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+        bool deterministic;
+    };
+    const Fn fns[] = {
+        {"like", 2, fnLike, true},
+        {"like", 3, fnLike, true},
+        {"isnull", 1, fnIsNull, true},
+        {"year", 1, fnDatePart<0>, true},
+        {"month", 1, fnDatePart<1>, true},
+        {"day", 1, fnDatePart<2>, true},
+        {"hour", 1, fnDatePart<3>, true},
+        {"minute", 1, fnDatePart<4>, true},
+        {"second", 1, fnDatePart<5>, true},
+        {"len", 1, fnLen, true},
+        {"ucase", 1, fnUCase, true},
+        {"lcase", 1, fnLCase, true},
+        {"left", 2, fnLeft, true},
+        {"right", 2, fnRight, true},
+        {"mid", 2, fnMid, true},
+        {"mid", 3, fnMid, true},
+        {"nz", 1, fnNz, true},
+        {"nz", 2, fnNz, true},
+        {"date", 0, fnDate, false},
+        {"now", 0, fnNow, false},
+        {"iif", 3, fnIIf, true},
+        {"val", 1, fnVal, true},
+        {"cstr", 1, fnCStr, true},
+        {"instr", 2, fnInStr, true},
+    };
+    for (const Fn& f : fns)
+        sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? flags : SQLITE_UTF8, nullptr, f.fn, nullptr,
+                                   nullptr, nullptr);
+    sqlite3_create_collation_v2(db, CollationName, SQLITE_UTF8, nullptr, collate, nullptr);
+}
+} // namespace
+
+// ---- Connections -----------------------------------------------------------------------------
+
+Conn::~Conn() { close(); }
+
+void Conn::close()
+{
+    for (sqlite3_stmt* st : std::as_const(stmtCache))
+        sqlite3_finalize(st);
+    stmtCache.clear();
+    if (db) {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        BumpWriteGeneration();
+    }
+    if (lockFd >= 0) {
+        ::close(lockFd); // releases the open-file-description lock
+        lockFd = -1;
+    }
+    txnDepth = 0;
+    meta.clear();
+}
+
+void Conn::requireOpen() const
+{
+    if (!db) RaiseJetError(jet::NotOpen);
+}
+
+quint64 Conn::generation()
+{
+    if (db && (idleSeen != g_idleCount || !lastCheck.isValid() || lastCheck.elapsed() >= 1000)) {
+        idleSeen = g_idleCount;
+        lastCheck.start();
+        const qint64 v = scalarInt(QStringLiteral("PRAGMA data_version"), dataVersion);
+        if (v != dataVersion) {
+            if (dataVersion != -1) ++externalGen;
+            dataVersion = v;
+        }
+    }
+    return g_writeGen + externalGen;
+}
+
+sqlite3_stmt* Conn::prepare(const QString& sql, int jetNumberOnError)
+{
+    requireOpen();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray u = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        RaiseFromSqlite(db, rc, jetNumberOnError);
+    }
+    return st;
+}
+
+sqlite3_stmt* Conn::cached(const QString& sql)
+{
+    requireOpen();
+    auto it = stmtCache.find(sql);
+    if (it != stmtCache.end()) {
+        sqlite3_reset(*it);
+        sqlite3_clear_bindings(*it);
+        return *it;
+    }
+    sqlite3_stmt* st = prepare(sql, jet::SqlSyntax);
+    stmtCache.insert(sql, st);
+    return st;
+}
+
+void Conn::exec(const QString& sql, int jetNumberOnError)
+{
+    requireOpen();
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) RaiseFromSqlite(db, rc, jetNumberOnError);
+}
+
+qint64 Conn::scalarInt(const QString& sql, qint64 fallback)
+{
+    sqlite3_stmt* st = cached(sql);
+    qint64 r = fallback;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) r = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return r;
+}
+
+void Conn::invalidateMeta()
+{
+    meta.clear();
+    metaSchemaVersion = -1;
+    // Statements prepared against the old schema are re-prepared by SQLite itself.
+}
+
+void Conn::writeTransaction(const std::function<void()>& fn, int lockNumber)
+{
+    requireOpen();
+    if (readOnly) RaiseJetError(jet::UpdateNotAllowed);
+    const bool own = sqlite3_get_autocommit(db);
+    if (own) {
+        const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) RaiseFromSqlite(db, rc, jet::SqlSyntax, nullptr, lockNumber);
+    } else {
+        exec(QStringLiteral("SAVEPOINT mirvo_write"));
+    }
+    try {
+        fn();
+        if (own) {
+            const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) RaiseFromSqlite(db, rc, jet::SqlSyntax, nullptr, lockNumber);
+        } else {
+            exec(QStringLiteral("RELEASE mirvo_write"));
+        }
+    } catch (...) {
+        if (own) {
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(db, "ROLLBACK TO mirvo_write; RELEASE mirvo_write", nullptr, nullptr, nullptr);
+        }
+        BumpWriteGeneration();
+        throw;
+    }
+    BumpWriteGeneration();
+}
+
+const TableMeta* Conn::table(const QString& name)
+{
+    requireOpen();
+    const qint64 sv = scalarInt(QStringLiteral("PRAGMA schema_version"), -1);
+    if (sv != metaSchemaVersion) {
+        meta.clear();
+        metaSchemaVersion = sv;
+    }
+    const QString key = name.toLower();
+    auto it = meta.find(key);
+    if (it != meta.end()) return &*it;
+
+    sqlite3_stmt* st = cached(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                             "COLLATE NOCASE"));
+    Bind(st, 1, name);
+    if (sqlite3_step(st) != SQLITE_ROW) {
+        sqlite3_reset(st);
+        return nullptr;
+    }
+    TableMeta m;
+    m.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    const QString ddl = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_reset(st);
+
+    sqlite3_stmt* info = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(Quote(m.name)), jet::SqlSyntax);
+    int pkCount = 0;
+    QString pkName;
+    QString pkType;
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        Field f;
+        f.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 1)));
+        const QString decl = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 2)));
+        auto [type, size] = DaoTypeOf(decl);
+        f.Type = type ? type : dbMemo;
+        f.Size = size;
+        f.Required = sqlite3_column_int(info, 3) != 0;
+        f.OrdinalPosition = int(m.fields.size());
+        if (f.Type == dbText || f.Type == dbMemo)
+            f.AllowZeroLength =
+                !ddl.contains(QStringLiteral("CONSTRAINT %1").arg(Quote(f.Name + QStringLiteral(":zl"))));
+        if (sqlite3_column_int(info, 5) > 0) {
+            ++pkCount;
+            pkName = f.Name;
+            pkType = decl.toUpper();
+        }
+        m.fields.append(f);
+    }
+    sqlite3_finalize(info);
+    if (pkCount == 1 && pkType == QLatin1String("INTEGER")) {
+        m.autoField = pkName;
+        m.fields[m.fieldIndex(pkName)].Attributes = dbAutoIncrField;
+    }
+
+    // Index descriptions of the layer; other files: the engine's own index list.
+    bool haveMeta = false;
+    if (scalarInt(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = '%1'").arg(IndexTable)) > 0) {
+        sqlite3_stmt* ix =
+            cached(QStringLiteral("SELECT IndexName, SqliteName, Fields, IsPrimary, IsUnique, IsRequired, "
+                                  "IgnoreNulls FROM %1 WHERE TableName = ? COLLATE NOCASE ORDER BY rowid")
+                       .arg(IndexTable));
+        Bind(ix, 1, m.name);
+        while (sqlite3_step(ix) == SQLITE_ROW) {
+            haveMeta = true;
+            Index x;
+            x.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(ix, 0)));
+            x.Fields = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(ix, 2)))
+                           .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            x.Primary = sqlite3_column_int(ix, 3) != 0;
+            x.Unique = sqlite3_column_int(ix, 4) != 0;
+            x.Required = sqlite3_column_int(ix, 5) != 0;
+            x.IgnoreNulls = sqlite3_column_int(ix, 6) != 0;
+            m.indexes.append(x);
+            m.sqliteIndexNames.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(ix, 1))));
+        }
+        sqlite3_reset(ix);
+    }
+    if (!haveMeta) {
+        if (!m.autoField.isEmpty()) {
+            Index x;
+            x.Name = QStringLiteral("PrimaryKey");
+            x.Primary = x.Unique = true;
+            x.Fields = {m.autoField};
+            m.indexes.append(x);
+            m.sqliteIndexNames.append(QString());
+        }
+        sqlite3_stmt* list = prepare(QStringLiteral("PRAGMA index_list(%1)").arg(Quote(m.name)), jet::SqlSyntax);
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            Index x;
+            x.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
+            x.Unique = sqlite3_column_int(list, 2) != 0;
+            x.Primary =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 3))) == QLatin1String("pk");
+            sqlite3_stmt* cols = prepare(QStringLiteral("PRAGMA index_info(%1)").arg(Quote(x.Name)), jet::SqlSyntax);
+            while (sqlite3_step(cols) == SQLITE_ROW)
+                x.Fields.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(cols, 2))));
+            sqlite3_finalize(cols);
+            m.sqliteIndexNames.append(x.Name);
+            m.indexes.append(x);
+        }
+        sqlite3_finalize(list);
+    }
+    return &*meta.insert(key, m);
+}
+
+// ---- Opening ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Registry {
+    std::vector<std::weak_ptr<Database>> databases;
+    std::vector<std::weak_ptr<Conn>> conns;
+    void prune()
+    {
+        std::erase_if(databases, [](const auto& w) { return w.expired(); });
+        std::erase_if(conns, [](const auto& w) { return w.expired(); });
+    }
+};
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+QString lockPathOf(const QString& path) { return path + QStringLiteral("-mirvolock"); }
+
+// Takes the side lock; returns the descriptor or raises 3356/3051.
+int takeSideLock(const QString& path, bool exclusive, bool readOnly)
+{
+    const QByteArray lp = QFile::encodeName(lockPathOf(path));
+    int fd = ::open(lp.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && !exclusive) fd = ::open(lp.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (readOnly) return -1; // a read-only folder: nothing can write, nothing to keep out
+        RaiseJetError(jet::CannotOpen);
+    }
+    struct flock fl {};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EAGAIN || err == EACCES) RaiseJetError(exclusive ? jet::ExclusiveByOther : jet::CannotOpen);
+        RaiseJetError(jet::CannotOpen);
+    }
+    return fd;
+}
+
+ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create)
+{
+    auto c = std::make_shared<Conn>();
+    c->path = path;
+    c->exclusive = exclusive;
+    c->readOnly = readOnly;
+    c->lockFd = takeSideLock(path, exclusive, readOnly);
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create) flags |= SQLITE_OPEN_CREATE;
+    flags |= SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const int ext = c->db ? sqlite3_extended_errcode(c->db) : rc;
+        c->close();
+        if ((ext & 0xFF) == SQLITE_NOTADB || (ext & 0xFF) == SQLITE_CORRUPT) RaiseJetError(jet::DatabaseDamaged);
+        RaiseJetError(jet::CannotOpen);
+    }
+    sqlite3_extended_result_codes(c->db, 1);
+    sqlite3_busy_timeout(c->db, g_lockTimeout);
+    registerFunctions(c->db);
+    return c;
+}
+
+void checkReadable(Conn& c)
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(c.db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    const int ext = sqlite3_extended_errcode(c.db) & 0xFF;
+    c.close();
+    if (ext == SQLITE_BUSY || ext == SQLITE_LOCKED) RaiseJetError(jet::CannotOpen);
+    if (ext == SQLITE_CANTOPEN || ext == SQLITE_PERM || ext == SQLITE_AUTH) RaiseJetError(jet::CannotOpen);
+    RaiseJetError(jet::DatabaseDamaged);
+}
+
+} // namespace
+
+// ---- Table definitions -----------------------------------------------------------------------
+
+namespace {
+
+QString columnSql(const Field& f, bool keyNull)
+{
+    QString decl;
+    switch (f.Type) {
+    case dbBoolean: decl = QStringLiteral("BOOLEAN"); break;
+    case dbByte: decl = QStringLiteral("TINYINT"); break;
+    case dbInteger: decl = QStringLiteral("SMALLINT"); break;
+    case dbLong: decl = QStringLiteral("INTEGER"); break;
+    case dbCurrency: decl = QStringLiteral("CURRENCY"); break;
+    case dbSingle: decl = QStringLiteral("FLOAT"); break;
+    case dbDouble: decl = QStringLiteral("DOUBLE"); break;
+    case dbDate: decl = QStringLiteral("DATETIME"); break;
+    case dbText: decl = QStringLiteral("VARCHAR(%1)").arg(f.Size > 0 ? f.Size : 50); break;
+    case dbMemo: decl = QStringLiteral("LONGTEXT"); break;
+    default: RaiseJetError(jet::InvalidFieldType);
+    }
+    const QString q = Quote(f.Name);
+    QString s = q + QLatin1Char(' ') + decl;
+    if ((f.Attributes & dbAutoIncrField) && f.Type == dbLong) return s + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+    if (f.Required) s += QStringLiteral(" NOT NULL");
+    if (f.Type == dbText)
+        s += QStringLiteral(" CONSTRAINT %1 CHECK (length(%2) <= %3)")
+                 .arg(Quote(f.Name + QStringLiteral(":size")), q)
+                 .arg(f.Size > 0 ? f.Size : 50);
+    if ((f.Type == dbText || f.Type == dbMemo) && !f.AllowZeroLength)
+        s += QStringLiteral(" CONSTRAINT %1 CHECK (%2 <> '')").arg(Quote(f.Name + QStringLiteral(":zl")), q);
+    if (keyNull && !f.Required)
+        s += QStringLiteral(" CONSTRAINT %1 CHECK (%2 IS NOT NULL)").arg(Quote(f.Name + QStringLiteral(":key")), q);
+    return s;
+}
+
+bool isKeyField(const QList<Index>& indexes, const QString& field)
+{
+    for (const Index& ix : indexes)
+        if ((ix.Primary || ix.Required) && ix.Fields.contains(field, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+QString createTableSql(const QString& sqlName, const QList<Field>& fields, const QList<Index>& indexes)
+{
+    QStringList cols;
+    for (const Field& f : fields)
+        cols << columnSql(f, isKeyField(indexes, f.Name));
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(sqlName), cols.join(QStringLiteral(", ")));
+}
+
+QString autoFieldOf(const QList<Field>& fields)
+{
+    for (const Field& f : fields)
+        if ((f.Attributes & dbAutoIncrField) && f.Type == dbLong) return f.Name;
+    return QString();
+}
+
+// Builds one index (and records its description).
+void createIndex(Conn& c, const QString& table, const QList<Field>& fields, const Index& ix, const QString& autoField)
+{
+    if (ix.Fields.isEmpty())
+        RaiseJetError(jet::InvalidArgument, QStringLiteral("El índice %1 no tiene campos.").arg(ix.Name));
+    QString sqliteName;
+    const bool rowidKey = ix.Fields.size() == 1 && ix.Fields[0].compare(autoField, Qt::CaseInsensitive) == 0;
+    if (!rowidKey) {
+        sqliteName = table + QLatin1Char('.') + ix.Name;
+        QStringList cols;
+        for (const QString& fn : ix.Fields) {
+            int type = 0;
+            for (const Field& f : fields)
+                if (f.Name.compare(fn, Qt::CaseInsensitive) == 0) type = f.Type;
+            if (!type) RaiseJetError(jet::ItemNotFound, QStringLiteral("No existe el campo %1.").arg(fn));
+            cols << Quote(fn) + ((type == dbText || type == dbMemo) ? QStringLiteral(" COLLATE NOCASE") : QString());
+        }
+        c.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                   .arg((ix.Unique || ix.Primary) ? QStringLiteral("UNIQUE ") : QString(), Quote(sqliteName),
+                        Quote(table), cols.join(QStringLiteral(", "))),
+               jet::DuplicateKey);
+    }
+    sqlite3_stmt* st = c.cached(QStringLiteral("INSERT OR REPLACE INTO %1 (TableName, IndexName, SqliteName, Fields, "
+                                               "IsPrimary, IsUnique, IsRequired, IgnoreNulls) VALUES (?,?,?,?,?,?,?,?)")
+                                    .arg(IndexTable));
+    BindAll(st, {table, ix.Name, sqliteName, ix.Fields.join(QLatin1Char(';')), int(ix.Primary),
+                 int(ix.Unique || ix.Primary), int(ix.Required), int(ix.IgnoreNulls)});
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) RaiseFromSqlite(c.db, rc, jet::SqlSyntax);
+}
+
+void ensureIndexTable(Conn& c)
+{
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, IndexName TEXT NOT NULL, "
+                          "SqliteName TEXT, Fields TEXT NOT NULL, IsPrimary INTEGER NOT NULL, IsUnique INTEGER NOT "
+                          "NULL, IsRequired INTEGER NOT NULL, IgnoreNulls INTEGER NOT NULL, PRIMARY KEY (TableName, "
+                          "IndexName))")
+               .arg(IndexTable));
+}
+
+// Rebuilds a stored table with new field definitions (rows, indexes and counter kept).
+void rebuildTable(Conn& c, const TableMeta& old, const QList<Field>& fields, int lockNumber)
+{
+    c.writeTransaction(
+        [&] {
+            const QString tmp = old.name + QStringLiteral("__rebuild");
+            const qint64 seq = c.scalarInt(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'")
+                                               .arg(QString(old.name).replace(QLatin1Char('\''), QLatin1String("''"))),
+                                           -1);
+            c.exec(createTableSql(tmp, fields, old.indexes), jet::InvalidFieldType);
+            QStringList cols;
+            for (const Field& f : fields)
+                if (old.fieldIndex(f.Name) >= 0) cols << Quote(f.Name);
+            c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
+                       .arg(Quote(tmp), cols.join(QStringLiteral(", ")), Quote(old.name)),
+                   jet::InvalidFieldType);
+            c.exec(QStringLiteral("DROP TABLE %1").arg(Quote(old.name)), jet::InvalidFieldType);
+            c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Quote(tmp), Quote(old.name)),
+                   jet::InvalidFieldType);
+            const QString autoField = autoFieldOf(fields);
+            for (int i = 0; i < old.indexes.size(); ++i)
+                if (!old.sqliteIndexNames[i].isEmpty()) {
+                    QStringList ixCols;
+                    for (const QString& fn : old.indexes[i].Fields) {
+                        int type = 0;
+                        for (const Field& f : fields)
+                            if (f.Name.compare(fn, Qt::CaseInsensitive) == 0) type = f.Type;
+                        ixCols << Quote(fn) + ((type == dbText || type == dbMemo) ? QStringLiteral(" COLLATE NOCASE")
+                                                                                  : QString());
+                    }
+                    c.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                               .arg((old.indexes[i].Unique || old.indexes[i].Primary) ? QStringLiteral("UNIQUE ")
+                                                                                      : QString(),
+                                    Quote(old.sqliteIndexNames[i]), Quote(old.name), ixCols.join(QStringLiteral(", "))),
+                           jet::DuplicateKey);
+                }
+            if (seq >= 0 && !autoField.isEmpty())
+                c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, %1) WHERE name = %2")
+                           .arg(seq)
+                           .arg(SqlText(old.name)));
+            c.invalidateMeta();
+        },
+        lockNumber);
+    c.invalidateMeta();
+}
+
+class TableDefImpl : public TableDef {
+public:
+    TableDefImpl(ConnPtr conn, QString name, bool stored)
+        : m_conn(std::move(conn)), m_name(std::move(name)), m_stored(stored)
+    {}
+
+    QString Name() const override { return m_stored ? meta().name : m_name; }
+
+    Field CreateField(const QString& name, int type, int size) const override
+    {
+        Field f;
+        f.Name = name;
+        f.Type = type;
+        switch (type) {
+        case dbText: f.Size = size > 0 ? size : 50; break;
+        case dbMemo: f.Size = 0; break;
+        case dbBoolean:
+        case dbByte: f.Size = 1; break;
+        case dbInteger: f.Size = 2; break;
+        case dbLong:
+        case dbSingle: f.Size = 4; break;
+        case dbCurrency:
+        case dbDouble:
+        case dbDate: f.Size = 8; break;
+        default: RaiseJetError(jet::InvalidFieldType);
+        }
+        return f;
+    }
+
+    void AppendField(const Field& field) override
+    {
+        if (field.Name.isEmpty()) RaiseJetError(jet::InvalidArgument);
+        if (!m_stored) {
+            for (const Field& f : m_fields)
+                if (f.Name.compare(field.Name, Qt::CaseInsensitive) == 0) RaiseJetError(jet::FieldExists);
+            Field f = field;
+            f.OrdinalPosition = int(m_fields.size());
+            m_fields.append(f);
+            return;
+        }
+        const TableMeta& m = meta();
+        if (m.fieldIndex(field.Name) >= 0) RaiseJetError(jet::FieldExists);
+        if (field.Required || (field.Attributes & dbAutoIncrField)) {
+            QList<Field> fields = m.fields;
+            fields.append(field);
+            rebuildTable(*m_conn, m, fields, jet::RecordLocked);
+            return;
+        }
+        m_conn->writeTransaction([&] {
+            m_conn->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(Quote(m.name), columnSql(field, false)),
+                         jet::InvalidFieldType);
+        });
+        m_conn->invalidateMeta();
+    }
+
+    Index CreateIndex(const QString& name) const override
+    {
+        Index x;
+        x.Name = name;
+        return x;
+    }
+
+    void AppendIndex(const Index& index) override
+    {
+        if (!m_stored) {
+            for (const Index& x : m_indexes)
+                if (x.Name.compare(index.Name, Qt::CaseInsensitive) == 0) RaiseJetError(jet::FieldExists);
+            m_indexes.append(index);
+            return;
+        }
+        const TableMeta m = meta();
+        for (const Index& x : m.indexes)
+            if (x.Name.compare(index.Name, Qt::CaseInsensitive) == 0) RaiseJetError(jet::FieldExists);
+        m_conn->writeTransaction([&] {
+            ensureIndexTable(*m_conn);
+            createIndex(*m_conn, m.name, m.fields, index, m.autoField);
+        });
+        m_conn->invalidateMeta();
+    }
+
+    QList<Field> Fields() const override { return m_stored ? meta().fields : m_fields; }
+    QList<Index> Indexes() const override { return m_stored ? meta().indexes : m_indexes; }
+
+    void SetAllowZeroLength(const QString& field, bool allow) override
+    {
+        changeField(field, [&](Field& f) { f.AllowZeroLength = allow; });
+    }
+    void SetRequired(const QString& field, bool required) override
+    {
+        changeField(field, [&](Field& f) { f.Required = required; });
+    }
+
+    Field FieldByName(const QString& name) const override
+    {
+        for (const Field& f : Fields())
+            if (f.Name.compare(name, Qt::CaseInsensitive) == 0) return f;
+        RaiseJetError(jet::ItemNotFound);
+    }
+    bool HasField(const QString& name) const override
+    {
+        for (const Field& f : Fields())
+            if (f.Name.compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
+    long long RecordCount() const override
+    {
+        if (!m_stored) return 0;
+        return m_conn->scalarInt(QStringLiteral("SELECT count(*) FROM %1").arg(Quote(meta().name)));
+    }
+
+    // Creates the table (TableDefs.Append).
+    void store()
+    {
+        if (m_stored) RaiseJetError(jet::TableExists);
+        if (m_fields.isEmpty())
+            RaiseJetError(jet::InvalidArgument, QStringLiteral("La tabla %1 no tiene campos.").arg(m_name));
+        if (m_conn->table(m_name)) RaiseJetError(jet::TableExists);
+        m_conn->writeTransaction([&] {
+            ensureIndexTable(*m_conn);
+            m_conn->exec(createTableSql(m_name, m_fields, m_indexes), jet::InvalidFieldType);
+            const QString autoField = autoFieldOf(m_fields);
+            for (const Index& ix : m_indexes)
+                createIndex(*m_conn, m_name, m_fields, ix, autoField);
+        });
+        m_conn->invalidateMeta();
+        m_stored = true;
+        m_fields.clear();
+        m_indexes.clear();
+    }
+
+private:
+    const TableMeta& meta() const
+    {
+        const TableMeta* m = m_conn->table(m_name);
+        if (!m) RaiseJetError(jet::ItemNotFound);
+        return *m;
+    }
+
+    void changeField(const QString& field, const std::function<void(Field&)>& change)
+    {
+        if (!m_stored) {
+            for (Field& f : m_fields)
+                if (f.Name.compare(field, Qt::CaseInsensitive) == 0) {
+                    change(f);
+                    return;
+                }
+            RaiseJetError(jet::ItemNotFound);
+        }
+        const TableMeta m = meta();
+        QList<Field> fields = m.fields;
+        const int i = m.fieldIndex(field);
+        if (i < 0) RaiseJetError(jet::ItemNotFound);
+        const Field before = fields[i];
+        change(fields[i]);
+        if (fields[i].Required == before.Required && fields[i].AllowZeroLength == before.AllowZeroLength) return;
+        rebuildTable(*m_conn, m, fields, jet::RecordLocked);
+    }
+
+    ConnPtr m_conn;
+    QString m_name;
+    bool m_stored;
+    QList<Field> m_fields;
+    QList<Index> m_indexes;
+};
+
+} // namespace
+
+// ---- Database --------------------------------------------------------------------------------
+
+class DatabaseImpl : public Database {
+public:
+    ConnPtr conn;
+    QString name;
+    long long affected = 0;
+    std::vector<std::weak_ptr<Recordset>> recordsets;
+
+    ~DatabaseImpl() override = default;
+
+    QString Name() const override { return name; }
+    bool IsOpen() const override { return conn && conn->isOpen(); }
+    bool Exclusive() const override { return conn && conn->exclusive; }
+    bool ReadOnly() const override { return conn && conn->readOnly; }
+
+    QString Version() const override
+    {
+        conn->requireOpen();
+        const qint64 v = conn->scalarInt(QStringLiteral("PRAGMA user_version"));
+        if (v == UserVersion40) return CurrentFormatVersion;
+        if (v == 3000) return QStringLiteral("3.0");
+        return QStringLiteral("SQLite %1").arg(v);
+    }
+
+    void Close() override
+    {
+        for (const auto& w : recordsets)
+            if (auto r = w.lock()) r->Close();
+        recordsets.clear();
+        if (conn) conn->close();
+    }
+
+    TableDefPtr CreateTableDef(const QString& tableName) const override
+    {
+        conn->requireOpen();
+        return std::make_shared<TableDefImpl>(conn, tableName, false);
+    }
+
+    void AppendTableDef(const TableDefPtr& table) override
+    {
+        conn->requireOpen();
+        if (conn->readOnly) RaiseJetError(jet::UpdateNotAllowed);
+        auto* t = dynamic_cast<TableDefImpl*>(table.get());
+        if (!t) RaiseJetError(jet::InvalidArgument);
+        t->store();
+    }
+
+    TableDefPtr TableDefs(const QString& tableName) override
+    {
+        const TableMeta* m = conn->table(tableName);
+        if (!m)
+            RaiseJetError(jet::ItemNotFound, JetErrorText(jet::ItemNotFound) + QStringLiteral(" (%1)").arg(tableName));
+        return std::make_shared<TableDefImpl>(conn, m->name, true);
+    }
+
+    QStringList TableNames() const override
+    {
+        conn->requireOpen();
+        QStringList out;
+        sqlite3_stmt* st = conn->cached(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
+                           "AND substr(name, 1, 4) <> 'MSys' ORDER BY rowid"));
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_reset(st);
+        return out;
+    }
+
+    void DeleteTableDef(const QString& tableName) override
+    {
+        const TableMeta* m = conn->table(tableName);
+        if (!m) RaiseJetError(jet::ItemNotFound);
+        const QString n = m->name;
+        conn->writeTransaction([&] {
+            conn->exec(QStringLiteral("DROP TABLE %1").arg(Quote(n)));
+            if (conn->scalarInt(
+                    QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = '%1'").arg(IndexTable)) > 0)
+                conn->exec(QStringLiteral("DELETE FROM %1 WHERE TableName = %2").arg(IndexTable, SqlText(n)));
+        });
+        conn->invalidateMeta();
+    }
+
+    RecordsetPtr OpenRecordset(const QString& source, int type, int options, const QVariantList& params) override
+    {
+        conn->requireOpen();
+        RecordsetPtr rs = MakeRecordset(conn, source, type, options, params);
+        recordsets.push_back(rs);
+        std::erase_if(recordsets, [](const auto& w) { return w.expired(); });
+        return rs;
+    }
+
+    void Execute(const QString& sql, int options, const QVariantList& params) override;
+
+    long long RecordsAffected() const override { return affected; }
+
+    void BeginTrans() override
+    {
+        conn->requireOpen();
+        if (conn->txnDepth == 0)
+            conn->exec(QStringLiteral("BEGIN"));
+        else
+            conn->exec(QStringLiteral("SAVEPOINT mirvo_t%1").arg(conn->txnDepth));
+        ++conn->txnDepth;
+    }
+
+    void CommitTrans() override
+    {
+        conn->requireOpen();
+        if (conn->txnDepth == 0) RaiseJetError(jet::NoTransaction);
+        if (conn->txnDepth == 1) {
+            const int rc = sqlite3_exec(conn->db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) RaiseFromSqlite(conn->db, rc, jet::SqlSyntax);
+        } else {
+            conn->exec(QStringLiteral("RELEASE mirvo_t%1").arg(conn->txnDepth - 1));
+        }
+        --conn->txnDepth;
+        BumpWriteGeneration();
+    }
+
+    void Rollback() override
+    {
+        conn->requireOpen();
+        if (conn->txnDepth == 0) RaiseJetError(jet::NoTransaction);
+        if (conn->txnDepth == 1) {
+            if (!sqlite3_get_autocommit(conn->db)) conn->exec(QStringLiteral("ROLLBACK"));
+        } else {
+            conn->exec(QStringLiteral("ROLLBACK TO mirvo_t%1; RELEASE mirvo_t%1").arg(conn->txnDepth - 1));
+        }
+        --conn->txnDepth;
+        conn->invalidateMeta();
+        BumpWriteGeneration();
+    }
+
+    bool InTransaction() const override { return conn && conn->txnDepth > 0; }
+
+    QList<RecordsetPtr> Recordsets() const override
+    {
+        QList<RecordsetPtr> out;
+        for (const auto& w : recordsets)
+            if (auto r = w.lock(); r && r->IsOpen()) out << r;
+        return out;
+    }
+};
+
+void DatabaseImpl::Execute(const QString& sql, int options, const QVariantList& params)
+{
+    Q_UNUSED(options);
+    conn->requireOpen();
+    static const QRegularExpression alterText(
+        QStringLiteral(
+            R"(^\s*ALTER\s+TABLE\s+\[?([^\]\s]+)\]?\s+ALTER\s+COLUMN\s+\[?([^\]\s]+)\]?\s+(?:TEXT|CHAR|VARCHAR)\s*\(\s*(\d+)\s*\)\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alterCounter(
+        QStringLiteral(
+            R"(^\s*ALTER\s+TABLE\s+\[?([^\]\s]+)\]?\s+ALTER\s+COLUMN\s+\[?([^\]\s]+)\]?\s+(?:COUNTER|AUTOINCREMENT)\s*\(\s*(-?\d+)\s*,\s*(-?\d+)\s*\)\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alterAdd(
+        QStringLiteral(
+            R"(^\s*ALTER\s+TABLE\s+\[?([^\]\s]+)\]?\s+ADD\s+(?:COLUMN\s+)?\[?([^\]\s]+)\]?\s+(\w+)\s*(?:\(\s*(\d+)\s*\))?\s*;?\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (auto m = alterText.match(sql); m.hasMatch()) {
+        const TableMeta* t = conn->table(m.captured(1));
+        if (!t) RaiseJetError(jet::TableNotFound);
+        const TableMeta old = *t;
+        const int i = old.fieldIndex(m.captured(2));
+        if (i < 0) RaiseJetError(jet::ItemNotFound);
+        QList<Field> fields = old.fields;
+        fields[i].Type = dbText;
+        fields[i].Size = m.captured(3).toInt();
+        if (fields[i].Size < 1 || fields[i].Size > 255) RaiseJetError(jet::InvalidFieldType);
+        rebuildTable(*conn, old, fields, jet::InvalidFieldType);
+        affected = 0;
+        return;
+    }
+    if (auto m = alterCounter.match(sql); m.hasMatch()) {
+        const TableMeta* t = conn->table(m.captured(1));
+        if (!t) RaiseJetError(jet::TableNotFound);
+        if (t->autoField.compare(m.captured(2), Qt::CaseInsensitive) != 0) RaiseJetError(jet::InvalidFieldType);
+        if (m.captured(4).toInt() != 1) RaiseJetError(jet::InvalidFieldType);
+        const qint64 next = m.captured(3).toLongLong();
+        const QString tableName = t->name;
+        conn->writeTransaction(
+            [&] {
+                const qint64 maxId =
+                    conn->scalarInt(QStringLiteral("SELECT max(rowid) FROM %1").arg(Quote(tableName)), 0);
+                if (next <= maxId) RaiseJetError(jet::InvalidFieldType);
+                conn->exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = %1").arg(SqlText(tableName)));
+                conn->exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (%1, %2)")
+                               .arg(SqlText(tableName))
+                               .arg(next - 1));
+            },
+            jet::InvalidFieldType);
+        affected = 0;
+        return;
+    }
+    if (auto m = alterAdd.match(sql); m.hasMatch()) {
+        static const QHash<QString, int> types = {
+            {"TEXT", dbText},         {"CHAR", dbText},        {"VARCHAR", dbText},  {"MEMO", dbMemo},
+            {"LONGTEXT", dbMemo},     {"LONG", dbLong},        {"INTEGER", dbLong},  {"INT", dbLong},
+            {"SHORT", dbInteger},     {"SMALLINT", dbInteger}, {"BYTE", dbByte},     {"BIT", dbBoolean},
+            {"YESNO", dbBoolean},     {"LOGICAL", dbBoolean},  {"DATETIME", dbDate}, {"DATE", dbDate},
+            {"DOUBLE", dbDouble},     {"FLOAT", dbDouble},     {"SINGLE", dbSingle}, {"REAL", dbSingle},
+            {"CURRENCY", dbCurrency}, {"MONEY", dbCurrency},   {"COUNTER", dbLong},  {"AUTOINCREMENT", dbLong}};
+        const int type = types.value(m.captured(3).toUpper(), 0);
+        if (!type) RaiseJetError(jet::InvalidFieldType);
+        TableDefPtr td = TableDefs(m.captured(1));
+        Field f = td->CreateField(m.captured(2), type, m.captured(4).toInt());
+        f.AllowZeroLength = true;
+        td->AppendField(f);
+        affected = 0;
+        return;
+    }
+
+    const QString translated = Translate(sql, &params);
+    const bool ddl = translated.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive) ||
+                     translated.startsWith(QLatin1String("DROP"), Qt::CaseInsensitive) ||
+                     translated.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive);
+    sqlite3_stmt* st = conn->prepare(translated, jet::SqlSyntax);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+    BindAll(st, params);
+    if (sqlite3_stmt_readonly(st) && !ddl)
+        RaiseJetError(jet::OperationNotSupported, QStringLiteral("No se puede ejecutar una consulta de selección."));
+    if (conn->readOnly) RaiseJetError(jet::UpdateNotAllowed);
+    // The table written, for the decoding of constraint failures.
+    static const QRegularExpression target(
+        QStringLiteral(R"x(^\s*(?:INSERT\s+INTO|UPDATE|DELETE\s+FROM)\s+"?([^"\s(]+)"?)x"),
+        QRegularExpression::CaseInsensitiveOption);
+    const TableMeta* meta = nullptr;
+    if (auto m = target.match(translated); m.hasMatch()) meta = conn->table(m.captured(1));
+    const TableMeta metaCopy = meta ? *meta : TableMeta();
+    const int rc = sqlite3_step(st);
+    while (rc == SQLITE_ROW && sqlite3_step(st) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        RaiseFromSqlite(conn->db, rc, jet::SqlSyntax, meta ? &metaCopy : nullptr,
+                        ddl ? jet::InvalidFieldType : jet::RecordLocked);
+    affected = sqlite3_changes(conn->db);
+    if (ddl) conn->invalidateMeta();
+    BumpWriteGeneration();
+}
+
+} // namespace dao::detail
+
+// ---- Engine entry points ---------------------------------------------------------------------
+
+namespace dao {
+using namespace detail;
+
+namespace {
+DatabasePtr wrap(const ConnPtr& c, const QString& name)
+{
+    auto db = std::make_shared<DatabaseImpl>();
+    db->conn = c;
+    db->name = name;
+    registry().prune();
+    registry().databases.push_back(db);
+    registry().conns.push_back(c);
+    return db;
+}
+
+QString resolve(const QString& path) { return QDir::isAbsolutePath(path) ? path : AppPath(path); }
+} // namespace
+
+DatabasePtr CreateDatabase(const QString& path, const QString& locale, int options)
+{
+    Q_UNUSED(locale);
+    Q_UNUSED(options);
+    const QString full = resolve(path);
+    const QFileInfo fi(full);
+    if (fi.exists()) RaiseJetError(jet::DatabaseExists);
+    if (!fi.absoluteDir().exists()) RaiseJetError(jet::InvalidPath);
+    ConnPtr c;
+    try {
+        c = openConn(full, false, false, true);
+        c->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        c->exec(QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId));
+        c->exec(QStringLiteral("PRAGMA user_version = %1").arg(UserVersion40));
+        ensureIndexTable(*c);
+    } catch (...) {
+        if (c) c->close();
+        QFile::remove(full);
+        throw;
+    }
+    return wrap(c, path);
+}
+
+DatabasePtr OpenDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect)
+{
+    Q_UNUSED(connect);
+    const QString full = resolve(path);
+    const QFileInfo fi(full);
+    if (!fi.exists())
+        RaiseJetError(jet::FileNotFound, JetErrorText(jet::FileNotFound) + QStringLiteral(" (%1)").arg(full));
+    if (fi.isDir()) RaiseJetError(jet::CannotOpen);
+    if (!fi.isReadable() || (!readOnly && !fi.isWritable())) RaiseJetError(jet::CannotOpen);
+    if (fi.size() == 0) RaiseJetError(jet::DatabaseDamaged);
+    ConnPtr c = openConn(full, exclusive, readOnly, false);
+    checkReadable(*c);
+    if (!readOnly && sqlite3_db_readonly(c->db, "main") == 1) {
+        c->close();
+        RaiseJetError(jet::CannotOpen);
+    }
+    if (exclusive && !readOnly) {
+        // A file left in WAL mode by another tool goes back to the rollback journal.
+        sqlite3_stmt* st = c->cached(QStringLiteral("PRAGMA journal_mode"));
+        QString mode;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_reset(st);
+        if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+            c->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
+    return wrap(c, path);
+}
+
+void CompactDatabase(const QString& source, const QString& destination, const QString& locale, int options,
+                     const QString& password)
+{
+    Q_UNUSED(locale);
+    Q_UNUSED(options);
+    Q_UNUSED(password);
+    const QString src = resolve(source), dst = resolve(destination);
+    if (!QFileInfo::exists(src)) RaiseJetError(jet::FileNotFound);
+    if (QFileInfo::exists(dst)) RaiseJetError(jet::DatabaseExists);
+    if (!QFileInfo(dst).absoluteDir().exists()) RaiseJetError(jet::InvalidPath);
+    DatabasePtr db = OpenDatabase(src, true, false);
+    auto* impl = static_cast<DatabaseImpl*>(db.get());
+    try {
+        sqlite3_stmt* st = impl->conn->prepare(QStringLiteral("VACUUM INTO ?"), jet::DatabaseDamaged);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        Bind(st, 1, dst);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) {
+            const int ext = sqlite3_extended_errcode(impl->conn->db) & 0xFF;
+            QFile::remove(dst);
+            if (ext == SQLITE_FULL) RaiseJetError(jet::DiskFull);
+            if (ext == SQLITE_CANTOPEN || ext == SQLITE_PERM) RaiseJetError(jet::CannotOpen);
+            RaiseJetError(jet::DatabaseDamaged);
+        }
+    } catch (...) {
+        db->Close();
+        throw;
+    }
+    db->Close();
+}
+
+void CopyDatabase(const QString& source, const QString& destination)
+{
+    const QString src = resolve(source), dst = resolve(destination);
+    if (!QFileInfo::exists(src)) RaiseJetError(jet::FileNotFound);
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    auto cleanup = [&] {
+        if (from) sqlite3_close_v2(from);
+        if (to) sqlite3_close_v2(to);
+    };
+    if (sqlite3_open_v2(QFile::encodeName(src).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        cleanup();
+        RaiseJetError(jet::CannotOpen);
+    }
+    sqlite3_busy_timeout(from, g_lockTimeout);
+    QFile::remove(dst);
+    QFile::remove(dst + QStringLiteral("-journal"));
+    if (sqlite3_open_v2(QFile::encodeName(dst).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        cleanup();
+        RaiseJetError(jet::CannotOpen);
+    }
+    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+    if (!b) {
+        cleanup();
+        RaiseJetError(jet::CannotOpen);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    int rc;
+    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (waited.elapsed() > g_lockTimeout) break;
+        QThread::msleep(20);
+    }
+    sqlite3_backup_finish(b);
+    const int ext = sqlite3_extended_errcode(to) & 0xFF;
+    cleanup();
+    if (rc != SQLITE_DONE) {
+        QFile::remove(dst);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) RaiseJetError(jet::RecordLocked);
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) RaiseJetError(jet::DatabaseDamaged);
+        if (ext == SQLITE_FULL) RaiseJetError(jet::DiskFull);
+        RaiseJetError(jet::DiskIO);
+    }
+}
+
+void Idle(int) { ++g_idleCount; }
+
+void CloseAllDAO()
+{
+    registry().prune();
+    for (const auto& w : registry().databases)
+        if (auto db = w.lock()) {
+            try {
+                db->Close();
+            } catch (...) {
+            }
+        }
+    for (const auto& w : registry().conns)
+        if (auto c = w.lock()) c->close();
+    registry().prune();
+}
+
+QList<DatabasePtr> OpenDatabases()
+{
+    registry().prune();
+    QList<DatabasePtr> out;
+    for (const auto& w : registry().databases)
+        if (auto db = w.lock(); db && db->IsOpen()) out << db;
+    return out;
+}
+
+void BeginTrans()
+{
+    for (const DatabasePtr& db : OpenDatabases())
+        db->BeginTrans();
+}
+
+void CommitTrans()
+{
+    bool any = false;
+    for (const DatabasePtr& db : OpenDatabases())
+        if (db->InTransaction()) {
+            db->CommitTrans();
+            any = true;
+        }
+    if (!any) RaiseJetError(jet::NoTransaction);
+}
+
+void Rollback()
+{
+    bool any = false;
+    for (const DatabasePtr& db : OpenDatabases())
+        if (db->InTransaction()) {
+            db->Rollback();
+            any = true;
+        }
+    if (!any) RaiseJetError(jet::NoTransaction);
+}
+
+void SetLockTimeout(int milliseconds)
+{
+    g_lockTimeout = milliseconds;
+    for (const auto& w : registry().conns)
+        if (auto c = w.lock(); c && c->db) sqlite3_busy_timeout(c->db, milliseconds);
+}
+
+int LockTimeout() { return g_lockTimeout; }
+
+QString SqlText(const QString& text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+QString SqlDate(const QDateTime& m)
+{
+    if (m.time() == QTime(0, 0)) return m.toString(QStringLiteral("#MM/dd/yyyy#"));
+    return m.toString(QStringLiteral("#MM/dd/yyyy HH:mm:ss#"));
+}
+
+} // namespace dao

@@ -1,0 +1,82 @@
+#pragma once
+// Internal to the database layer: connections, stored-table metadata, and the classes behind
+// the public interface. Only the layer's own .cpp files include this.
+#include "platform/db/dao.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
+
+namespace dao::detail {
+
+// Writes by any connection of this process bump it; recordsets compare it to know when
+// their cached rows may be stale.
+quint64 WriteGeneration();
+void BumpWriteGeneration();
+
+// DAO description of one stored table, read from its definition.
+struct TableMeta {
+    QString name;
+    QList<Field> fields;
+    QList<Index> indexes;
+    QStringList sqliteIndexNames; // parallel to indexes ("" for the rowid key)
+    QString autoField;            // autonumber field, or empty
+    int fieldIndex(const QString& name) const;
+    bool inKeyIndex(const QString& field) const; // field of a primary or required index
+};
+
+struct Conn {
+    sqlite3* db = nullptr;
+    QString path;
+    bool exclusive = false;
+    bool readOnly = false;
+    int lockFd = -1;
+    int txnDepth = 0;
+    quint64 externalGen = 0;
+    qint64 dataVersion = -1;
+    quint64 idleSeen = 0;
+    QElapsedTimer lastCheck;
+    QHash<QString, TableMeta> meta;
+    qint64 metaSchemaVersion = -1;
+    QHash<QString, sqlite3_stmt*> stmtCache;
+
+    ~Conn();
+    void close();
+    bool isOpen() const { return db != nullptr; }
+    void requireOpen() const;
+    // The generation rows cached from this connection must carry to be current.
+    quint64 generation();
+    // A cached prepared statement (reset, bindings cleared).
+    sqlite3_stmt* cached(const QString& sql);
+    sqlite3_stmt* prepare(const QString& sql, int jetNumberOnError);
+    // Runs a statement without results; raises on failure.
+    void exec(const QString& sql, int jetNumberOnError = jet::SqlSyntax);
+    qint64 scalarInt(const QString& sql, qint64 fallback = 0);
+    const TableMeta* table(const QString& name); // null when no such table
+    void invalidateMeta();
+    // Runs fn in a write transaction of its own (or a savepoint in the open one).
+    void writeTransaction(const std::function<void()>& fn, int lockNumber = jet::RecordLocked);
+};
+using ConnPtr = std::shared_ptr<Conn>;
+
+// Raises the Jet number for a failed SQLite call on db (constraint names decoded with table).
+[[noreturn]] void RaiseFromSqlite(sqlite3* db, int rc, int fallback, const TableMeta* table = nullptr,
+                                  int lockNumber = jet::RecordLocked);
+void Bind(sqlite3_stmt* st, int index, const QVariant& v);
+void BindAll(sqlite3_stmt* st, const QVariantList& params);
+// Storage form of a value for a field of the given DAO type (13 when it does not fit).
+QVariant ToStorage(const QVariant& v, int daoType);
+// Caller form of a stored column value.
+QVariant FromColumn(sqlite3_stmt* st, int col, int daoType);
+QVariant FromStored(int sqliteType, qint64 i, double d, const QByteArray& text, int daoType);
+// DAO type and size of a declared SQLite column type.
+std::pair<int, int> DaoTypeOf(const QString& declType);
+QString Quote(const QString& name); // "name"
+
+// Opens a recordset on conn (recordset.cpp).
+RecordsetPtr MakeRecordset(const ConnPtr& conn, const QString& source, int type, int options,
+                           const QVariantList& params);
+
+} // namespace dao::detail

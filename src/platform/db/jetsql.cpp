@@ -1,0 +1,743 @@
+// Jet's text rules (Spanish case-insensitive order, LIKE) and the translation of Jet SQL.
+#include "platform/db/jetsql.h"
+#include "platform/db/jeterrors.h"
+#include "platform/db/jettext_p.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
+#include <array>
+
+namespace dao::detail {
+namespace {
+
+// Order key of one character: primary weight (letter of the alphabet, case and accent
+// ignored) and secondary weight (the accent).
+struct CharKey {
+    uint32_t primary;
+    uint32_t secondary;
+    char32_t folded;
+};
+
+constexpr char32_t TableSize = 0x250;
+
+CharKey computeKey(char32_t c)
+{
+    const char32_t lower = (c < 0x10000) ? QChar::toLower(c) : c;
+    CharKey k{0, 0, lower};
+    if (lower < 0x80) {
+        if (lower >= 'a' && lower <= 'z')
+            k.primary = 300 + (lower - 'a') * 2;
+        else if (lower >= '0' && lower <= '9')
+            k.primary = 200 + (lower - '0');
+        else
+            k.primary = 1 + lower;
+        return k;
+    }
+    if (lower == 0xF1) { // ñ: a letter of its own after n
+        k.primary = 300 + ('n' - 'a') * 2 + 1;
+        return k;
+    }
+    if (lower < 0x10000) {
+        const QString d = QChar(char16_t(lower)).decomposition();
+        if (d.size() == 2 && d.at(0).unicode() >= 'a' && d.at(0).unicode() <= 'z' &&
+            QChar::category(char32_t(d.at(1).unicode())) == QChar::Mark_NonSpacing) {
+            k.primary = 300 + (d.at(0).unicode() - 'a') * 2;
+            k.secondary = d.at(1).unicode();
+            return k;
+        }
+    }
+    k.primary = 1000 + lower;
+    return k;
+}
+
+const std::array<CharKey, TableSize>& keyTable()
+{
+    static const std::array<CharKey, TableSize> table = [] {
+        std::array<CharKey, TableSize> t{};
+        for (char32_t c = 0; c < TableSize; ++c)
+            t[c] = computeKey(c);
+        return t;
+    }();
+    return table;
+}
+
+inline CharKey keyOf(char32_t c) { return c < TableSize ? keyTable()[c] : computeKey(c); }
+
+// Decodes one UTF-8 code point; malformed bytes stand for themselves.
+inline char32_t nextUtf8(const unsigned char*& p, const unsigned char* end)
+{
+    const unsigned char b = *p++;
+    if (b < 0x80) return b;
+    int extra = (b >= 0xF0) ? 3 : (b >= 0xE0) ? 2 : (b >= 0xC0) ? 1 : 0;
+    char32_t c = (extra == 3) ? (b & 0x07) : (extra == 2) ? (b & 0x0F) : (b & 0x1F);
+    if (extra == 0) return b;
+    while (extra-- > 0) {
+        if (p >= end || (*p & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (*p++ & 0x3F);
+    }
+    return c;
+}
+
+} // namespace
+
+char32_t FoldChar(char32_t c) { return keyOf(c).folded; }
+
+int CompareUtf8(const char* a, int na, const char* b, int nb)
+{
+    const auto* pa = reinterpret_cast<const unsigned char*>(a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(b);
+    const auto *ea = pa + na, *eb = pb + nb;
+    const auto& table = keyTable();
+    // Primary pass; remembers the first accent difference.
+    int secondary = 0;
+    while (pa < ea && pb < eb) {
+        if (*pa < 0x80 && *pb < 0x80) {
+            const CharKey& ka = table[*pa++];
+            const CharKey& kb = table[*pb++];
+            if (ka.primary != kb.primary) return ka.primary < kb.primary ? -1 : 1;
+            continue;
+        }
+        const CharKey ka = keyOf(nextUtf8(pa, ea));
+        const CharKey kb = keyOf(nextUtf8(pb, eb));
+        if (ka.primary != kb.primary) return ka.primary < kb.primary ? -1 : 1;
+        if (secondary == 0 && ka.secondary != kb.secondary) secondary = ka.secondary < kb.secondary ? -1 : 1;
+    }
+    if (pa < ea) return 1;
+    if (pb < eb) return -1;
+    return secondary;
+}
+
+// ---- LIKE ------------------------------------------------------------------------------------
+
+namespace {
+uint64_t orderKey(char32_t c)
+{
+    const CharKey k = keyOf(c);
+    return (uint64_t(k.primary) << 32) | k.secondary;
+}
+} // namespace
+
+LikePattern::LikePattern(const QString& pattern)
+{
+    const QList<uint> cps = pattern.toUcs4();
+    for (qsizetype i = 0; i < cps.size(); ++i) {
+        const char32_t c = cps[i];
+        Token t{Token::Char, false, 0, {}, {}};
+        if (c == '*') {
+            if (!m_tokens.empty() && m_tokens.back().kind == Token::Star) continue;
+            t.kind = Token::Star;
+        } else if (c == '?') {
+            t.kind = Token::Any;
+        } else if (c == '#') {
+            t.kind = Token::Digit;
+        } else if (c == '[') {
+            // Find the closing bracket; a ']' right after '[' or '[!' is a member.
+            qsizetype j = i + 1;
+            bool negated = false;
+            if (j < cps.size() && cps[j] == '!') {
+                negated = true;
+                ++j;
+            }
+            qsizetype close = -1;
+            for (qsizetype k = j; k < cps.size(); ++k) {
+                if (cps[k] == ']' && k > j) {
+                    close = k;
+                    break;
+                }
+            }
+            if (close < 0) RaiseJetError(jet::SyntaxError, QStringLiteral("Patrón de LIKE no válido: %1").arg(pattern));
+            t.kind = Token::Set;
+            t.negated = negated;
+            for (qsizetype k = j; k < close; ++k) {
+                if (k + 2 < close && cps[k + 1] == '-') {
+                    uint64_t lo = orderKey(cps[k]), hi = orderKey(cps[k + 2]);
+                    if (lo > hi) std::swap(lo, hi);
+                    t.ranges.push_back({lo, hi});
+                    k += 2;
+                } else {
+                    t.chars.push_back(FoldChar(cps[k]));
+                }
+            }
+            i = close;
+        } else {
+            t.ch = FoldChar(c);
+        }
+        m_tokens.push_back(std::move(t));
+    }
+}
+
+bool LikePattern::tokenMatches(const Token& t, char32_t c) const
+{
+    switch (t.kind) {
+    case Token::Char: return t.ch == c;
+    case Token::Any: return true;
+    case Token::Digit: return c >= '0' && c <= '9';
+    case Token::Star: return false;
+    case Token::Set: {
+        bool in = false;
+        for (char32_t m : t.chars)
+            if (m == c) {
+                in = true;
+                break;
+            }
+        if (!in && !t.ranges.empty()) {
+            const uint64_t k = orderKey(c);
+            for (const auto& r : t.ranges)
+                if (k >= r.first && k <= r.second) {
+                    in = true;
+                    break;
+                }
+        }
+        return in != t.negated;
+    }
+    }
+    return false;
+}
+
+bool LikePattern::run(const char32_t* text, size_t n) const
+{
+    const size_t m = m_tokens.size();
+    size_t ti = 0, pi = 0, starT = 0;
+    ptrdiff_t starP = -1;
+    while (ti < n) {
+        if (pi < m && m_tokens[pi].kind == Token::Star) {
+            starP = ptrdiff_t(pi++);
+            starT = ti;
+            continue;
+        }
+        if (pi < m && tokenMatches(m_tokens[pi], text[ti])) {
+            ++pi;
+            ++ti;
+            continue;
+        }
+        if (starP >= 0) {
+            pi = size_t(starP) + 1;
+            // Skip ahead to where the token after the star can match.
+            ti = ++starT;
+            if (pi < m && m_tokens[pi].kind == Token::Char) {
+                const char32_t want = m_tokens[pi].ch;
+                while (ti < n && text[ti] != want)
+                    ++ti;
+                starT = ti;
+            }
+            continue;
+        }
+        return false;
+    }
+    while (pi < m && m_tokens[pi].kind == Token::Star)
+        ++pi;
+    return pi == m;
+}
+
+bool LikePattern::matches(const QString& text) const
+{
+    std::vector<char32_t> folded;
+    folded.reserve(size_t(text.size()));
+    for (char32_t c : text.toUcs4())
+        folded.push_back(FoldChar(c));
+    return run(folded.data(), folded.size());
+}
+
+bool LikePattern::matchesUtf8(const char* text, int n) const
+{
+    thread_local std::vector<char32_t> folded;
+    folded.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = p + n;
+    const auto& table = keyTable();
+    while (p < end) {
+        if (*p < 0x80)
+            folded.push_back(table[*p++].folded);
+        else
+            folded.push_back(FoldChar(nextUtf8(p, end)));
+    }
+    return run(folded.data(), folded.size());
+}
+
+// ---- Translation -----------------------------------------------------------------------------
+
+namespace {
+
+struct Tok {
+    enum Kind { Space, Word, Name, Text, Date, Number, Param, Op } kind;
+    QString text; // output form
+    int param = -1;
+};
+
+bool isWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+QString quoteText(const QString& content)
+{
+    QString s = content;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+[[noreturn]] void syntax(const QString& jet, const QString& what)
+{
+    RaiseJetError(jet::SyntaxError, QStringLiteral("Error de sintaxis (%1) en la expresión '%2'.").arg(what, jet));
+}
+
+QString isoFromJetDate(const QString& literal, const QString& jet)
+{
+    static const QRegularExpression us(QStringLiteral(
+        R"(^\s*(\d{1,2})/(\d{1,2})/(\d{2,4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?\s*([AaPp][Mm])?)?\s*$)"));
+    static const QRegularExpression iso(
+        QStringLiteral(R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)"));
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    QString ampm;
+    QRegularExpressionMatch m = us.match(literal);
+    if (m.hasMatch()) {
+        mo = m.captured(1).toInt();
+        d = m.captured(2).toInt();
+        y = m.captured(3).toInt();
+        if (m.captured(3).size() <= 2) y += (y < 30) ? 2000 : 1900;
+        h = m.captured(4).toInt();
+        mi = m.captured(5).toInt();
+        s = m.captured(6).toInt();
+        ampm = m.captured(7).toUpper();
+    } else if ((m = iso.match(literal)).hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+        h = m.captured(4).toInt();
+        mi = m.captured(5).toInt();
+        s = m.captured(6).toInt();
+    } else {
+        syntax(jet, QStringLiteral("fecha #%1#").arg(literal));
+    }
+    if (ampm == QLatin1String("PM") && h < 12) h += 12;
+    if (ampm == QLatin1String("AM") && h == 12) h = 0;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s);
+    if (!date.isValid() || !time.isValid()) syntax(jet, QStringLiteral("fecha #%1#").arg(literal));
+    QString out = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (time != QTime(0, 0)) out += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    return out;
+}
+
+std::vector<Tok> tokenize(const QString& jet)
+{
+    std::vector<Tok> out;
+    const qsizetype n = jet.size();
+    int paramIndex = 0;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = jet.at(i);
+        if (c.isSpace()) {
+            qsizetype j = i;
+            while (j < n && jet.at(j).isSpace())
+                ++j;
+            out.push_back({Tok::Space, QStringLiteral(" ")});
+            i = j;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype j = jet.indexOf(QLatin1Char(']'), i + 1);
+            if (j < 0) syntax(jet, QStringLiteral("corchete sin cerrar"));
+            QString name = jet.mid(i + 1, j - i - 1);
+            name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            out.push_back({Tok::Name, QLatin1Char('"') + name + QLatin1Char('"')});
+            i = j + 1;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString content;
+            qsizetype j = i + 1;
+            bool closed = false;
+            while (j < n) {
+                if (jet.at(j) == c) {
+                    if (j + 1 < n && jet.at(j + 1) == c) {
+                        content += c;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                content += jet.at(j++);
+            }
+            if (!closed) syntax(jet, QStringLiteral("cadena sin cerrar"));
+            out.push_back({Tok::Text, quoteText(content)});
+            i = j;
+        } else if (c == QLatin1Char('#')) {
+            const qsizetype j = jet.indexOf(QLatin1Char('#'), i + 1);
+            if (j < 0) syntax(jet, QStringLiteral("fecha sin cerrar"));
+            out.push_back({Tok::Date, quoteText(isoFromJetDate(jet.mid(i + 1, j - i - 1), jet))});
+            i = j + 1;
+        } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && jet.at(i + 1).isDigit())) {
+            qsizetype j = i;
+            while (j < n && (jet.at(j).isDigit() || jet.at(j) == QLatin1Char('.')))
+                ++j;
+            if (j < n && (jet.at(j) == QLatin1Char('e') || jet.at(j) == QLatin1Char('E'))) {
+                qsizetype k = j + 1;
+                if (k < n && (jet.at(k) == QLatin1Char('+') || jet.at(k) == QLatin1Char('-'))) ++k;
+                if (k < n && jet.at(k).isDigit()) {
+                    j = k;
+                    while (j < n && jet.at(j).isDigit())
+                        ++j;
+                }
+            }
+            out.push_back({Tok::Number, jet.mid(i, j - i)});
+            i = j;
+        } else if (isWordStart(c)) {
+            qsizetype j = i;
+            while (j < n && isWordChar(jet.at(j)))
+                ++j;
+            const QString word = jet.mid(i, j - i);
+            if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                out.push_back({Tok::Number, "1"});
+            else if (word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                out.push_back({Tok::Number, "0"});
+            else
+                out.push_back({Tok::Word, word});
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            out.push_back({Tok::Param, QStringLiteral("?"), paramIndex++});
+            ++i;
+        } else {
+            static const char* twoChar[] = {"<=", ">=", "<>", "!=", "||", "=="};
+            QString op(c);
+            for (const char* t : twoChar) {
+                if (jet.mid(i, 2) == QLatin1String(t)) {
+                    op = QLatin1String(t);
+                    break;
+                }
+            }
+            if (op == QLatin1String("&")) op = QStringLiteral("||");
+            out.push_back({Tok::Op, op});
+            i += op == QLatin1String("||") && c == QLatin1Char('&') ? 1 : op.size();
+        }
+    }
+    return out;
+}
+
+bool isWord(const Tok& t, const char* w)
+{
+    return t.kind == Tok::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+bool isOp(const Tok& t, const char* o) { return t.kind == Tok::Op && t.text == QLatin1String(o); }
+
+bool isAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+class Translator {
+public:
+    Translator(std::vector<Tok> toks, const QVariantList* params) : t(std::move(toks)), params(params) {}
+
+    QString run()
+    {
+        rewriteDeleteStar();
+        addComparisonCollations();
+        addOrderCollations();
+        rewriteDistinct();
+        QString out;
+        for (const Tok& k : t)
+            out += k.text;
+        return out.trimmed();
+    }
+
+private:
+    std::vector<Tok> t;
+    const QVariantList* params;
+
+    size_t skipSpace(size_t i) const
+    {
+        while (i < t.size() && t[i].kind == Tok::Space)
+            ++i;
+        return i;
+    }
+
+    // End (exclusive) of the primary expression starting at i: a literal, a parameter, a
+    // name (qualified), a function call or a parenthesised group; unary minus/NOT included.
+    size_t primaryEnd(size_t i) const
+    {
+        i = skipSpace(i);
+        if (i >= t.size()) return i;
+        if (isOp(t[i], "-") || isOp(t[i], "+")) return primaryEnd(i + 1);
+        if (isOp(t[i], "(")) return matchParen(i) + 1;
+        if (t[i].kind == Tok::Word || t[i].kind == Tok::Name) {
+            size_t j = i + 1;
+            while (j + 1 < t.size() && isOp(t[j], ".") && (t[j + 1].kind == Tok::Word || t[j + 1].kind == Tok::Name))
+                j += 2;
+            const size_t k = skipSpace(j);
+            if (k < t.size() && isOp(t[k], "(")) return matchParen(k) + 1;
+            return j;
+        }
+        return i + 1;
+    }
+
+    size_t matchParen(size_t open) const
+    {
+        int depth = 0;
+        for (size_t i = open; i < t.size(); ++i) {
+            if (isOp(t[i], "("))
+                ++depth;
+            else if (isOp(t[i], ")") && --depth == 0)
+                return i;
+        }
+        return t.size() - 1;
+    }
+
+    enum class Coll { None, NoCase, Jet };
+    // Which collation the comparison with the operand [b, e) should use.
+    Coll operandCollation(size_t b, size_t e, bool equality) const
+    {
+        b = skipSpace(b);
+        if (b >= e) return Coll::None;
+        if (e - b == 1) {
+            const Tok& k = t[b];
+            switch (k.kind) {
+            case Tok::Number:
+            case Tok::Date: return Coll::None;
+            case Tok::Text: return equality && isAscii(k.text) ? Coll::NoCase : Coll::Jet;
+            case Tok::Param: {
+                if (!params || k.param >= params->size()) return Coll::Jet;
+                const QVariant& v = params->at(k.param);
+                if (v.typeId() != QMetaType::QString) return Coll::None;
+                return equality && isAscii(v.toString()) ? Coll::NoCase : Coll::Jet;
+            }
+            case Tok::Word:
+                if (isWord(k, "NULL")) return Coll::None;
+                return Coll::Jet;
+            default: return Coll::Jet;
+            }
+        }
+        // Function calls of number-valued Jet functions need none.
+        if (t[b].kind == Tok::Word) {
+            static const char* numeric[] = {"month",  "year",    "day", "len", "val",  "isnull", "hour",
+                                            "minute", "weekday", "abs", "int", "clng", "cint"};
+            for (const char* f : numeric)
+                if (isWord(t[b], f)) return Coll::None;
+        }
+        return Coll::Jet;
+    }
+
+    static QString collate(Coll c)
+    {
+        return c == Coll::NoCase ? QStringLiteral(" COLLATE NOCASE")
+                                 : QStringLiteral(" COLLATE ") + QLatin1String(CollationName);
+    }
+
+    void insertAfter(size_t e, Coll c)
+    {
+        if (c == Coll::None) return;
+        t.insert(t.begin() + ptrdiff_t(e), Tok{Tok::Op, collate(c)});
+    }
+
+    void addComparisonCollations()
+    {
+        for (size_t i = 0; i < t.size(); ++i) {
+            const Tok& k = t[i];
+            const bool cmp = k.kind == Tok::Op && (k.text == QLatin1String("=") || k.text == QLatin1String("<>") ||
+                                                   k.text == QLatin1String("!=") || k.text == QLatin1String("<") ||
+                                                   k.text == QLatin1String(">") || k.text == QLatin1String("<=") ||
+                                                   k.text == QLatin1String(">=") || k.text == QLatin1String("=="));
+            if (cmp) {
+                // Assignments of UPDATE ... SET a = b are no comparisons.
+                if (k.text == QLatin1String("=") && inSetClause(i)) continue;
+                const size_t e = primaryEnd(i + 1);
+                const Coll c =
+                    operandCollation(i + 1, e, k.text == QLatin1String("=") || k.text == QLatin1String("=="));
+                insertAfter(e, c);
+                continue;
+            }
+            if (isWord(k, "BETWEEN")) {
+                const size_t e1 = primaryEnd(i + 1);
+                const Coll c1 = operandCollation(i + 1, e1, false);
+                insertAfter(e1, c1);
+                size_t a = skipSpace(e1 + (c1 == Coll::None ? 0 : 1));
+                if (a < t.size() && isWord(t[a], "AND")) {
+                    const size_t e2 = primaryEnd(a + 1);
+                    insertAfter(e2, operandCollation(a + 1, e2, false));
+                    i = a;
+                }
+            }
+        }
+    }
+
+    // True when token i lies in the SET list of an UPDATE statement.
+    bool inSetClause(size_t i) const
+    {
+        int depth = 0;
+        for (size_t j = i; j-- > 0;) {
+            if (isOp(t[j], ")"))
+                ++depth;
+            else if (isOp(t[j], "("))
+                --depth;
+            if (depth != 0) continue;
+            if (isWord(t[j], "WHERE") || isWord(t[j], "ON") || isWord(t[j], "HAVING")) return false;
+            if (isWord(t[j], "SET")) return true;
+        }
+        return false;
+    }
+
+    // After each item of ORDER BY and GROUP BY.
+    void addOrderCollations()
+    {
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (!(isWord(t[i], "ORDER") || isWord(t[i], "GROUP"))) continue;
+            size_t j = skipSpace(i + 1);
+            if (j >= t.size() || !isWord(t[j], "BY")) continue;
+            size_t itemStart = j + 1;
+            int depth = 0;
+            size_t k = itemStart;
+            auto finishItem = [&](size_t end) {
+                // end: index of the token that ends the item (',', ASC/DESC, clause end)
+                size_t b = skipSpace(itemStart);
+                size_t last = end;
+                while (last > b && t[last - 1].kind == Tok::Space)
+                    --last;
+                if (b >= last) return size_t(0);
+                if (last - b == 1 && t[b].kind == Tok::Number) return size_t(0);
+                t.insert(t.begin() + ptrdiff_t(last), Tok{Tok::Op, collate(Coll::Jet)});
+                return size_t(1);
+            };
+            for (; k < t.size(); ++k) {
+                if (isOp(t[k], "("))
+                    ++depth;
+                else if (isOp(t[k], ")")) {
+                    if (depth == 0) break;
+                    --depth;
+                }
+                if (depth > 0) continue;
+                if (isOp(t[k], ",")) {
+                    k += finishItem(k);
+                    itemStart = k + 1;
+                    continue;
+                }
+                if (isWord(t[k], "ASC") || isWord(t[k], "DESC")) {
+                    k += finishItem(k);
+                    // skip to the next comma or the clause end
+                    itemStart = t.size();
+                    continue;
+                }
+                if (isWord(t[k], "LIMIT") || isWord(t[k], "HAVING") || isWord(t[k], "UNION") || isWord(t[k], "ORDER") ||
+                    isOp(t[k], ";"))
+                    break;
+            }
+            if (itemStart < t.size()) k += finishItem(k);
+            i = k;
+        }
+    }
+
+    void rewriteDistinct()
+    {
+        // Only the outermost SELECT DISTINCT.
+        size_t s = skipSpace(0);
+        if (s >= t.size() || !isWord(t[s], "SELECT")) return;
+        size_t d = skipSpace(s + 1);
+        if (d >= t.size() || !isWord(t[d], "DISTINCT")) return;
+        // Select list up to FROM at depth 0.
+        size_t from = t.size();
+        int depth = 0;
+        bool hasOrder = false;
+        for (size_t i = d + 1; i < t.size(); ++i) {
+            if (isOp(t[i], "("))
+                ++depth;
+            else if (isOp(t[i], ")"))
+                --depth;
+            else if (depth == 0 && from == t.size() && isWord(t[i], "FROM"))
+                from = i;
+            else if (depth == 0 && from != t.size() && isWord(t[i], "ORDER"))
+                hasOrder = true;
+        }
+        // Split the items.
+        std::vector<std::pair<size_t, size_t>> items;
+        size_t b = d + 1;
+        depth = 0;
+        for (size_t i = d + 1; i <= from; ++i) {
+            if (i < from && isOp(t[i], "("))
+                ++depth;
+            else if (i < from && isOp(t[i], ")"))
+                --depth;
+            if (i == from || (depth == 0 && isOp(t[i], ","))) {
+                items.push_back({b, i});
+                b = i + 1;
+            }
+        }
+        std::vector<Tok> rebuilt(t.begin(), t.begin() + ptrdiff_t(d + 1));
+        int count = 0;
+        bool star = false;
+        for (size_t n = 0; n < items.size(); ++n) {
+            auto [ib, ie] = items[n];
+            size_t first = skipSpace(ib), last = ie;
+            while (last > first && t[last - 1].kind == Tok::Space)
+                --last;
+            if (n > 0) rebuilt.push_back({Tok::Op, QStringLiteral(",")});
+            rebuilt.push_back({Tok::Space, QStringLiteral(" ")});
+            ++count;
+            if (last - first == 1 && isOp(t[first], "*")) star = true;
+            // An item with an alias ("expr AS name") or a star is kept as it is.
+            bool aliased = false;
+            for (size_t i = first; i < last; ++i)
+                if (isWord(t[i], "AS")) aliased = true;
+            const bool plainName = last > first && (t[last - 1].kind == Tok::Word || t[last - 1].kind == Tok::Name) &&
+                                   primaryEnd(first) == last && !isOp(t[last - 1], "*");
+            for (size_t i = first; i < last; ++i)
+                rebuilt.push_back(t[i]);
+            if (!aliased && plainName && !(last - first >= 2 && isOp(t[last - 2], "."))) {
+                rebuilt.push_back({Tok::Op, collate(Coll::Jet)});
+                rebuilt.push_back({Tok::Op, QStringLiteral(" AS ")});
+                rebuilt.push_back(t[last - 1]);
+            } else if (!aliased && plainName) {
+                rebuilt.push_back({Tok::Op, collate(Coll::Jet)});
+                rebuilt.push_back({Tok::Op, QStringLiteral(" AS ")});
+                rebuilt.push_back(t[last - 1]);
+            }
+        }
+        rebuilt.push_back({Tok::Space, QStringLiteral(" ")});
+        rebuilt.insert(rebuilt.end(), t.begin() + ptrdiff_t(from), t.end());
+        t = std::move(rebuilt);
+        if (!hasOrder && !star && count > 0) {
+            while (!t.empty() && (t.back().kind == Tok::Space || isOp(t.back(), ";")))
+                t.pop_back();
+            QString order = QStringLiteral(" ORDER BY ");
+            for (int i = 1; i <= count; ++i)
+                order += (i > 1 ? QStringLiteral(", ") : QString()) + QString::number(i);
+            t.push_back({Tok::Op, order});
+        }
+    }
+
+    // Jet's "DELETE * FROM t" and "DELETE t.* FROM t".
+    void rewriteDeleteStar()
+    {
+        size_t s = skipSpace(0);
+        if (s >= t.size() || !isWord(t[s], "DELETE")) return;
+        size_t i = skipSpace(s + 1);
+        size_t from = i;
+        while (from < t.size() && !isWord(t[from], "FROM"))
+            ++from;
+        if (from < t.size() && from > i) t.erase(t.begin() + ptrdiff_t(i), t.begin() + ptrdiff_t(from));
+    }
+};
+
+} // namespace
+
+QString Translate(const QString& jet, const QVariantList* params) { return Translator(tokenize(jet), params).run(); }
+
+} // namespace dao::detail
+
+namespace dao {
+
+QString TranslateJetSql(const QString& jet) { return detail::Translate(jet, nullptr); }
+
+bool JetLike(const QString& text, const QString& pattern) { return detail::LikePattern(pattern).matches(text); }
+
+int CompareText(const QString& a, const QString& b)
+{
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return detail::CompareUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
+}
+
+QString FoldCase(const QString& text)
+{
+    QString out;
+    for (char32_t c : text.toUcs4())
+        out += QString::fromUcs4(std::array<char32_t, 1>{detail::FoldChar(c)}.data(), 1);
+    return out;
+}
+
+} // namespace dao

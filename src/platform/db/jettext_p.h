@@ -1,0 +1,44 @@
+#pragma once
+// Internal to the database layer: the text rules on UTF-8 bytes as the storage engine hands
+// them over, and the translation with knowledge of bound parameters.
+#include <QString>
+#include <QVariantList>
+#include <cstdint>
+#include <vector>
+
+namespace dao::detail {
+
+// Spanish case-insensitive order on UTF-8 (see CompareText).
+int CompareUtf8(const char* a, int na, const char* b, int nb);
+
+// A compiled Jet LIKE pattern.
+class LikePattern {
+public:
+    explicit LikePattern(const QString& pattern);
+    bool matches(const QString& text) const;
+    bool matchesUtf8(const char* text, int n) const;
+
+private:
+    struct Token {
+        enum Kind : uint8_t { Char, Any, Digit, Star, Set } kind;
+        bool negated = false;
+        char32_t ch = 0;
+        std::vector<char32_t> chars;                       // folded members of a set
+        std::vector<std::pair<uint64_t, uint64_t>> ranges; // order keys of a set's ranges
+    };
+    bool tokenMatches(const Token& t, char32_t folded) const;
+    bool run(const char32_t* text, size_t n) const;
+    std::vector<Token> m_tokens;
+};
+
+// Case folding of one code point (accents kept).
+char32_t FoldChar(char32_t c);
+
+// Translation with the values of "?" parameters known (an "= ?" bound to ASCII text can use
+// a case-insensitive index). params may be null.
+QString Translate(const QString& jet, const QVariantList* params);
+
+// Name of the collation the translation writes.
+inline constexpr const char* CollationName = "JETES";
+
+} // namespace dao::detail

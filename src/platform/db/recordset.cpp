@@ -1,0 +1,900 @@
+// Recordsets: table, dynaset and snapshot over the connection's SQLite statements. Rows are read
+// into memory at open (keys always, values up to a budget); no statement stays open between calls.
+#include "platform/db/engine_p.h"
+#include "platform/db/jettext_p.h"
+
+#include <QRegularExpression>
+#include <cstring>
+#include <unordered_set>
+
+namespace dao::detail {
+namespace {
+
+quint64 g_nextRecordsetId = 1;
+// Autonumbers handed out by AddNew and not yet stored, per file and table.
+QHash<QString, qint64>& reservedCounters()
+{
+    static QHash<QString, qint64> r;
+    return r;
+}
+
+constexpr qsizetype ValueBudget = 256 * 1024 * 1024; // bytes of row values kept from the open query
+constexpr int ChunkSize = 64;
+
+// Row values encoded compactly: per column a type byte, then 8 bytes (integer, float) or a
+// 4-byte length and the bytes (text, blob).
+void appendColumn(QByteArray& out, sqlite3_stmt* st, int col)
+{
+    const int t = sqlite3_column_type(st, col);
+    out.append(char(t));
+    switch (t) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(st, col);
+        out.append(reinterpret_cast<const char*>(&v), 8);
+        break;
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(st, col);
+        out.append(reinterpret_cast<const char*>(&v), 8);
+        break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char* p = t == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(st, col))
+                                         : static_cast<const char*>(sqlite3_column_blob(st, col));
+        const quint32 n = quint32(sqlite3_column_bytes(st, col));
+        out.append(reinterpret_cast<const char*>(&n), 4);
+        out.append(p, n);
+        break;
+    }
+    default: break;
+    }
+}
+
+struct Cell {
+    int type = SQLITE_NULL;
+    qint64 i = 0;
+    double d = 0;
+    const char* p = nullptr;
+    int n = 0;
+};
+
+Cell cellAt(const QByteArray& data, int col)
+{
+    const char* p = data.constData();
+    const char* end = p + data.size();
+    for (int c = 0; p < end; ++c) {
+        Cell cell;
+        cell.type = *p++;
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            std::memcpy(&cell.i, p, 8);
+            p += 8;
+            break;
+        case SQLITE_FLOAT:
+            std::memcpy(&cell.d, p, 8);
+            p += 8;
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            quint32 n;
+            std::memcpy(&n, p, 4);
+            p += 4;
+            cell.p = p;
+            cell.n = int(n);
+            p += n;
+            break;
+        }
+        default: break;
+        }
+        if (c == col) return cell;
+    }
+    return Cell{};
+}
+
+void bindCell(sqlite3_stmt* st, int index, const Cell& c)
+{
+    switch (c.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(st, index, c.i); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(st, index, c.d); break;
+    case SQLITE_TEXT: sqlite3_bind_text(st, index, c.p, c.n, SQLITE_TRANSIENT); break;
+    case SQLITE_BLOB: sqlite3_bind_blob(st, index, c.p, c.n, SQLITE_TRANSIENT); break;
+    default: sqlite3_bind_null(st, index);
+    }
+}
+
+QVariant storageToCaller(const QVariant& stored, int daoType)
+{
+    if (IsNull(stored)) return QVariant();
+    switch (stored.typeId()) {
+    case QMetaType::LongLong: return FromStored(SQLITE_INTEGER, stored.toLongLong(), 0, {}, daoType);
+    case QMetaType::Double: return FromStored(SQLITE_FLOAT, 0, stored.toDouble(), {}, daoType);
+    default: return FromStored(SQLITE_TEXT, 0, 0, stored.toString().toUtf8(), daoType);
+    }
+}
+
+struct Column {
+    QString name;
+    int type = dbMemo;
+    int size = 0;
+    int baseField = -1; // index in the base table's fields, -1 for a computed column
+};
+
+class RecordsetImpl : public Recordset {
+public:
+    RecordsetImpl(ConnPtr conn, QString source, int type, int options, QVariantList params)
+        : m_conn(std::move(conn)), m_source(std::move(source)), m_type(type), m_options(options),
+          m_params(std::move(params)), m_id(g_nextRecordsetId++)
+    {
+        prepareSource();
+        load();
+    }
+
+    int Type() const override { return m_type; }
+    QString Source() const override { return m_source; }
+    bool Updatable() const override { return m_updatable; }
+    bool IsOpen() const override { return m_open && m_conn->isOpen(); }
+    void Close() override
+    {
+        m_open = false;
+        m_rows.clear();
+        m_rows.shrink_to_fit();
+        m_pos.clear();
+    }
+
+    bool IsBOF() const override { return requireOpen(), m_bof; }
+    bool IsEOF() const override { return requireOpen(), m_eof; }
+
+    void MoveFirst() override
+    {
+        requireOpen();
+        dropEdit();
+        const int p = nextLive(-1, +1);
+        if (p < 0) RaiseJetError(jet::NoCurrentRecord);
+        setPos(p);
+    }
+    void MoveLast() override
+    {
+        requireOpen();
+        dropEdit();
+        const int p = nextLive(int(m_rows.size()), -1);
+        if (p < 0) RaiseJetError(jet::NoCurrentRecord);
+        setPos(p);
+    }
+    void MoveNext() override
+    {
+        requireOpen();
+        if (m_eof) RaiseJetError(jet::NoCurrentRecord);
+        dropEdit();
+        const int p = nextLive(m_cur, +1);
+        if (p < 0) {
+            m_cur = int(m_rows.size());
+            m_eof = true;
+            m_bof = m_live == 0;
+        } else {
+            setPos(p);
+        }
+    }
+    void MovePrevious() override
+    {
+        requireOpen();
+        if (m_bof) RaiseJetError(jet::NoCurrentRecord);
+        dropEdit();
+        const int p = nextLive(m_cur, -1);
+        if (p < 0) {
+            m_cur = -1;
+            m_bof = true;
+            m_eof = m_live == 0;
+        } else {
+            setPos(p);
+        }
+    }
+    void Move(int rows) override
+    {
+        requireOpen();
+        if (rows == 0) {
+            requireCurrent();
+            return;
+        }
+        if (m_bof && rows < 0) RaiseJetError(jet::NoCurrentRecord);
+        if (m_eof && rows > 0) RaiseJetError(jet::NoCurrentRecord);
+        for (int i = 0; i < std::abs(rows); ++i) {
+            if (rows > 0) {
+                if (m_eof) break;
+                MoveNext();
+            } else {
+                if (m_bof) break;
+                MovePrevious();
+            }
+        }
+    }
+    int RecordCount() const override { return requireOpen(), m_live; }
+
+    int AbsolutePosition() const override
+    {
+        requireOpen();
+        if (m_bof || m_eof || m_cur < 0 || m_cur >= int(m_rows.size())) return -1;
+        int n = 0;
+        for (int i = 0; i < m_cur; ++i)
+            if (m_rows[size_t(i)].state != Deleted) ++n;
+        return n;
+    }
+    void SetAbsolutePosition(int position) override
+    {
+        requireOpen();
+        if (position < 0 || position >= m_live) RaiseJetError(jet::InvalidArgument);
+        dropEdit();
+        int n = 0;
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].state != Deleted && n++ == position) {
+                setPos(int(i));
+                return;
+            }
+    }
+
+    QByteArray Bookmark() const override
+    {
+        requireOpen();
+        requireCurrent();
+        return bookmarkOf(m_rows[size_t(m_cur)].key);
+    }
+    void SetBookmark(const QByteArray& bookmark) override
+    {
+        requireOpen();
+        if (bookmark.size() != 16) RaiseJetError(jet::InvalidBookmark);
+        quint64 id;
+        qint64 key;
+        std::memcpy(&id, bookmark.constData(), 8);
+        std::memcpy(&key, bookmark.constData() + 8, 8);
+        if (id != m_id) RaiseJetError(jet::InvalidBookmark);
+        const int p = positionOf(key);
+        if (p < 0 || m_rows[size_t(p)].state == Deleted) RaiseJetError(jet::InvalidBookmark);
+        dropEdit();
+        setPos(p);
+    }
+    QByteArray LastModified() const override
+    {
+        requireOpen();
+        if (m_lastModified.isEmpty()) RaiseJetError(jet::NoCurrentRecord);
+        return m_lastModified;
+    }
+
+    void FindFirst(const QString& c, const QVariantList& p) override { find(c, p, -1, +1); }
+    void FindNext(const QString& c, const QVariantList& p) override { find(c, p, m_bof ? -1 : m_cur, +1); }
+    void FindLast(const QString& c, const QVariantList& p) override { find(c, p, int(m_rows.size()), -1); }
+    void FindPrevious(const QString& c, const QVariantList& p) override
+    {
+        find(c, p, m_eof ? int(m_rows.size()) : m_cur, -1);
+    }
+    bool NoMatch() const override { return requireOpen(), m_noMatch; }
+
+    void AddNew() override
+    {
+        requireOpen();
+        requireUpdatable();
+        dropEdit();
+        m_edit = dbEditAdd;
+        m_pending.clear();
+        const TableMeta* meta = m_conn->table(m_base);
+        if (meta && !meta->autoField.isEmpty()) {
+            const int col = columnOf(meta->autoField);
+            const QString key = m_conn->path + QLatin1Char('|') + meta->name.toLower();
+            const qint64 seq = m_conn->scalarInt(
+                QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = %1), 0), "
+                               "coalesce((SELECT max(rowid) FROM %2), 0))")
+                    .arg(SqlText(meta->name), Quote(meta->name)));
+            const qint64 next = std::max(seq, reservedCounters().value(key, 0)) + 1;
+            reservedCounters()[key] = next;
+            m_autoValue = next;
+            if (col >= 0) m_pending[col] = QVariant(next);
+        }
+    }
+
+    void Edit() override
+    {
+        requireOpen();
+        requireUpdatable();
+        requireCurrent();
+        dropEdit();
+        Row& row = m_rows[size_t(m_cur)];
+        refetch(m_cur, true);
+        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+        if (m_lockEdits && sqlite3_get_autocommit(m_conn->db)) {
+            // Pessimistic locking: a row is not put into edit while another user writes.
+            const int rc = sqlite3_exec(m_conn->db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                if (!sqlite3_get_autocommit(m_conn->db))
+                    sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+                RaiseFromSqlite(m_conn->db, rc, jet::RecordLocked);
+            }
+        }
+        m_editOriginal = row.data;
+        m_edit = dbEditInProgress;
+        m_pending.clear();
+    }
+
+    void Update() override;
+
+    void CancelUpdate() override
+    {
+        requireOpen();
+        if (m_edit == dbEditNone) RaiseJetError(jet::UpdateWithoutEdit);
+        dropEdit();
+    }
+
+    void Delete() override
+    {
+        requireOpen();
+        requireUpdatable();
+        requireCurrent();
+        dropEdit();
+        Row& row = m_rows[size_t(m_cur)];
+        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+        const TableMeta meta = *m_conn->table(m_base);
+        int changed = 0;
+        m_conn->writeTransaction([&] {
+            sqlite3_stmt* st = m_conn->cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(m_base)));
+            sqlite3_bind_int64(st, 1, row.key);
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+            changed = sqlite3_changes(m_conn->db);
+        });
+        if (changed == 0) {
+            row.state = Gone;
+            RaiseJetError(jet::RecordDeleted);
+        }
+        row.state = Deleted;
+        row.data.clear();
+        --m_live;
+    }
+
+    int EditMode() const override { return requireOpen(), m_edit; }
+    bool LockEdits() const override { return m_lockEdits; }
+    void SetLockEdits(bool pessimistic) override { m_lockEdits = pessimistic; }
+
+    void Requery() override
+    {
+        requireOpen();
+        dropEdit();
+        load();
+    }
+
+    QVariant Value(const QString& field) const override { return Value(requireColumn(field)); }
+    QVariant Value(int index) const override
+    {
+        requireOpen();
+        if (index < 0 || index >= m_cols.size()) RaiseJetError(jet::ItemNotFound);
+        const Column& col = m_cols[index];
+        if (m_edit != dbEditNone) {
+            auto it = m_pending.find(index);
+            if (it != m_pending.end()) return storageToCaller(*it, col.type);
+            if (m_edit == dbEditAdd) return QVariant();
+        }
+        requireCurrent();
+        auto* self = const_cast<RecordsetImpl*>(this);
+        self->ensureCurrentRow();
+        const Row& row = m_rows[size_t(m_cur)];
+        const Cell c = cellAt(row.data, index);
+        return FromStored(c.type, c.i, c.d,
+                          c.type == SQLITE_TEXT || c.type == SQLITE_BLOB ? QByteArray(c.p, c.n) : QByteArray(),
+                          col.type);
+    }
+
+    void SetValue(const QString& field, const QVariant& value) override
+    {
+        requireOpen();
+        const int i = requireColumn(field);
+        if (m_edit == dbEditNone) RaiseJetError(jet::UpdateWithoutEdit);
+        if (m_cols[i].baseField < 0) RaiseJetError(jet::UpdateNotAllowed);
+        m_pending[i] = ToStorage(value, m_cols[i].type);
+    }
+
+    int FieldCount() const override { return requireOpen(), int(m_cols.size()); }
+    Field FieldInfo(int index) const override
+    {
+        requireOpen();
+        if (index < 0 || index >= m_cols.size()) RaiseJetError(jet::ItemNotFound);
+        const Column& c = m_cols[index];
+        Field f;
+        f.Name = c.name;
+        f.Type = c.type;
+        f.Size = c.size;
+        f.OrdinalPosition = index;
+        if (c.baseField >= 0) {
+            if (const TableMeta* m = m_conn->table(m_base); m && c.baseField < m->fields.size()) {
+                const Field& b = m->fields[c.baseField];
+                f.Required = b.Required;
+                f.AllowZeroLength = b.AllowZeroLength;
+                f.Attributes = b.Attributes;
+            }
+        }
+        return f;
+    }
+    QStringList FieldNames() const override
+    {
+        requireOpen();
+        QStringList out;
+        for (const Column& c : m_cols)
+            out << c.name;
+        return out;
+    }
+    bool HasField(const QString& name) const override { return m_colIndex.contains(name.toLower()); }
+
+private:
+    enum RowState : uint8_t { Live, Deleted, Gone };
+    struct Row {
+        qint64 key;
+        QByteArray data;
+        quint64 gen;
+        RowState state;
+    };
+
+    ConnPtr m_conn;
+    QString m_source;
+    int m_type;
+    int m_options;
+    QVariantList m_params;
+    quint64 m_id;
+    bool m_open = true;
+
+    QString m_sql;        // translated query (with the key column first when updatable)
+    QString m_base;       // base table of an updatable recordset
+    QString m_selectList; // for re-reading rows by key
+    bool m_updatable = false;
+    bool m_keyed = false; // rows carry the base table's rowid
+    QList<Column> m_cols;
+    QHash<QString, int> m_colIndex;
+
+    std::vector<Row> m_rows;
+    QHash<qint64, int> m_pos;
+    bool m_posValid = false;
+    int m_cur = -1;
+    bool m_bof = true, m_eof = true;
+    int m_live = 0;
+    bool m_noMatch = false;
+
+    int m_edit = dbEditNone;
+    QHash<int, QVariant> m_pending;
+    QByteArray m_editOriginal;
+    qint64 m_autoValue = 0;
+    QByteArray m_lastModified;
+    bool m_lockEdits = true;
+
+    void requireOpen() const
+    {
+        if (!m_open || !m_conn->isOpen()) RaiseJetError(jet::NotOpen);
+    }
+    void requireCurrent() const
+    {
+        if (m_bof || m_eof || m_cur < 0 || m_cur >= int(m_rows.size())) RaiseJetError(jet::NoCurrentRecord);
+    }
+    void requireUpdatable() const
+    {
+        if (!m_updatable) RaiseJetError(jet::UpdateNotAllowed);
+    }
+    int columnOf(const QString& name) const { return m_colIndex.value(name.toLower(), -1); }
+    int requireColumn(const QString& name) const
+    {
+        const int i = columnOf(name);
+        if (i < 0)
+            RaiseJetError(jet::ItemNotFound, JetErrorText(jet::ItemNotFound) + QStringLiteral(" (%1)").arg(name));
+        return i;
+    }
+    QByteArray bookmarkOf(qint64 key) const
+    {
+        QByteArray b(16, Qt::Uninitialized);
+        std::memcpy(b.data(), &m_id, 8);
+        std::memcpy(b.data() + 8, &key, 8);
+        return b;
+    }
+    void setPos(int p)
+    {
+        m_cur = p;
+        m_bof = m_eof = false;
+    }
+    void dropEdit()
+    {
+        m_edit = dbEditNone;
+        m_pending.clear();
+    }
+    int nextLive(int from, int step) const
+    {
+        for (int i = from + step; i >= 0 && i < int(m_rows.size()); i += step)
+            if (m_rows[size_t(i)].state != Deleted) return i;
+        return -1;
+    }
+    int positionOf(qint64 key)
+    {
+        if (!m_keyed) return (key >= 0 && key < qint64(m_rows.size())) ? int(key) : -1;
+        if (!m_posValid) {
+            m_pos.clear();
+            m_pos.reserve(qsizetype(m_rows.size()));
+            for (size_t i = 0; i < m_rows.size(); ++i)
+                m_pos.insert(m_rows[i].key, int(i));
+            m_posValid = true;
+        }
+        return m_pos.value(key, -1);
+    }
+
+    // Works out the query to run, its base table and whether it can be written.
+    void prepareSource()
+    {
+        const QString src = m_source.trimmed();
+        static const QRegularExpression plainName(QStringLiteral(R"(^\[?([^\[\]\s;]+)\]?$)"));
+        const auto nm = plainName.match(src);
+        const TableMeta* table = nm.hasMatch() ? m_conn->table(nm.captured(1)) : nullptr;
+        if (m_type == dbOpenForwardOnly) m_type = dbOpenSnapshot;
+        if (table) {
+            if (m_type == dbOpenDefault) m_type = dbOpenTable;
+            m_base = table->name;
+            QString order;
+            for (const Index& ix : table->indexes)
+                if (ix.Primary &&
+                    !(ix.Fields.size() == 1 && ix.Fields[0].compare(table->autoField, Qt::CaseInsensitive) == 0)) {
+                    QStringList parts;
+                    for (const QString& f : ix.Fields)
+                        parts << Quote(f) + QStringLiteral(" COLLATE ") + QLatin1String(CollationName);
+                    order = QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+                }
+            m_selectList = QStringLiteral("*");
+            m_sql = QStringLiteral("SELECT %1.rowid, * FROM %1%2").arg(Quote(m_base), order);
+            m_keyed = true;
+        } else {
+            if (m_type == dbOpenTable)
+                RaiseJetError(jet::InvalidArgument, QStringLiteral("Tipo de recordset no válido para una consulta."));
+            if (m_type == dbOpenDefault) m_type = dbOpenDynaset;
+            if (!src.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+                if (nm.hasMatch())
+                    RaiseJetError(jet::TableNotFound,
+                                  JetErrorText(jet::TableNotFound) + QStringLiteral(" (%1)").arg(src));
+            }
+            const QString translated = Translate(src, &m_params);
+            static const QRegularExpression single(
+                QStringLiteral(
+                    R"(^SELECT\s+(?!DISTINCT\b)(.+?)\s+FROM\s+("(?:[^"]|"")+"|[\w]+)\s*((?:WHERE\b|ORDER\s+BY\b).*)?;?\s*$)"),
+                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+            const auto m = single.match(translated);
+            const TableMeta* base = nullptr;
+            if (m.hasMatch() && !m.captured(1).contains(QLatin1String(" FROM "), Qt::CaseInsensitive) &&
+                !m.captured(3).contains(QLatin1String("GROUP BY"), Qt::CaseInsensitive) &&
+                !m.captured(3).contains(QLatin1String(" JOIN "), Qt::CaseInsensitive)) {
+                QString tname = m.captured(2);
+                if (tname.startsWith(QLatin1Char('"')))
+                    tname = tname.mid(1, tname.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+                base = m_conn->table(tname);
+            }
+            if (base && m_type != dbOpenSnapshot) {
+                m_base = base->name;
+                m_selectList = m.captured(1);
+                m_sql =
+                    QStringLiteral("SELECT %1.rowid, %2 FROM %1 %3").arg(Quote(m_base), m_selectList, m.captured(3));
+                m_keyed = true;
+            } else {
+                m_sql = translated;
+                m_keyed = false;
+            }
+        }
+        m_updatable = m_keyed && m_type != dbOpenSnapshot && !(m_options & dbReadOnly) && !m_conn->readOnly;
+    }
+
+    void load()
+    {
+        m_rows.clear();
+        m_pos.clear();
+        m_posValid = false;
+        sqlite3_stmt* st = m_conn->prepare(m_sql, jet::SqlSyntax);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        BindAll(st, m_params);
+        const int first = m_keyed ? 1 : 0;
+        const int n = sqlite3_column_count(st) - first;
+        if (m_cols.isEmpty() || m_cols.size() != n) {
+            m_cols.clear();
+            m_colIndex.clear();
+            const TableMeta* meta = m_keyed ? m_conn->table(m_base) : nullptr;
+            for (int i = 0; i < n; ++i) {
+                Column c;
+                c.name = QString::fromUtf8(sqlite3_column_name(st, first + i));
+                const char* decl = sqlite3_column_decltype(st, first + i);
+                const char* origin = sqlite3_column_origin_name(st, first + i);
+                const char* tab = sqlite3_column_table_name(st, first + i);
+                if (decl) {
+                    auto [type, size] = DaoTypeOf(QString::fromUtf8(decl));
+                    if (type) {
+                        c.type = type;
+                        c.size = size;
+                    }
+                } else {
+                    c.type = 0; // computed: typed by its value
+                }
+                if (meta && origin && tab && QString::fromUtf8(tab).compare(m_base, Qt::CaseInsensitive) == 0)
+                    c.baseField = meta->fieldIndex(QString::fromUtf8(origin));
+                m_colIndex.insert(c.name.toLower(), int(m_cols.size()));
+                m_cols.append(c);
+            }
+        }
+        const quint64 gen = m_conn->generation();
+        if (!(m_options & dbAppendOnly)) {
+            qsizetype budget =
+                (m_type == dbOpenSnapshot || !m_keyed) ? std::numeric_limits<qsizetype>::max() : ValueBudget;
+            qint64 seq = 0;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                Row row{m_keyed ? sqlite3_column_int64(st, 0) : seq, QByteArray(), 0, Live};
+                ++seq;
+                if (budget > 0) {
+                    row.data.reserve(128);
+                    for (int i = 0; i < n; ++i)
+                        appendColumn(row.data, st, first + i);
+                    budget -= row.data.size();
+                    row.gen = gen;
+                }
+                m_rows.push_back(std::move(row));
+            }
+            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        }
+        m_live = int(m_rows.size());
+        m_noMatch = false;
+        if (m_rows.empty()) {
+            m_cur = -1;
+            m_bof = m_eof = true;
+        } else {
+            setPos(0);
+        }
+    }
+
+    bool revalidates() const { return m_keyed && m_type != dbOpenSnapshot; }
+
+    void ensureCurrentRow()
+    {
+        Row& row = m_rows[size_t(m_cur)];
+        if (row.state == Live && (row.gen != 0 && (!revalidates() || row.gen == m_conn->generation()))) return;
+        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+        refetch(m_cur, false);
+        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+    }
+
+    // Reads again the rows from position p on (a chunk, or p alone) by their keys.
+    void refetch(int p, bool single)
+    {
+        if (!m_keyed) return;
+        const quint64 gen = m_conn->generation();
+        std::vector<int> positions;
+        for (int i = p; i < int(m_rows.size()) && int(positions.size()) < (single ? 1 : ChunkSize); ++i) {
+            const Row& r = m_rows[size_t(i)];
+            if (r.state == Live && (r.gen != gen || i == p)) positions.push_back(i);
+        }
+        if (positions.empty()) return;
+        QString marks = QStringLiteral("?");
+        const int nslots = single ? 1 : ChunkSize;
+        for (int i = 1; i < nslots; ++i)
+            marks += QStringLiteral(",?");
+        sqlite3_stmt* st = m_conn->cached(QStringLiteral("SELECT %1.rowid, %2 FROM %1 WHERE %1.rowid IN (%3)")
+                                              .arg(Quote(m_base), m_selectList, marks));
+        for (int i = 0; i < nslots; ++i) {
+            if (i < int(positions.size()))
+                sqlite3_bind_int64(st, i + 1, m_rows[size_t(positions[size_t(i)])].key);
+            else
+                sqlite3_bind_null(st, i + 1);
+        }
+        QHash<qint64, QByteArray> found;
+        int rc;
+        const int n = int(m_cols.size());
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QByteArray data;
+            for (int i = 0; i < n; ++i)
+                appendColumn(data, st, 1 + i);
+            found.insert(sqlite3_column_int64(st, 0), data);
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        for (int pos : positions) {
+            Row& r = m_rows[size_t(pos)];
+            auto it = found.find(r.key);
+            if (it == found.end()) {
+                r.state = Gone;
+                r.data.clear();
+            } else {
+                r.data = *it;
+                r.gen = gen;
+            }
+        }
+    }
+
+    void find(const QString& criteria, const QVariantList& params, int from, int step)
+    {
+        requireOpen();
+        dropEdit();
+        const QString crit = Translate(criteria, &params);
+        int found = -1;
+        if (m_keyed) {
+            sqlite3_stmt* st = m_conn->prepare(
+                QStringLiteral("SELECT rowid FROM %1 WHERE (%2)").arg(Quote(m_base), crit), jet::SyntaxError);
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+            BindAll(st, params);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const int p = positionOf(sqlite3_column_int64(st, 0));
+                if (p < 0 || m_rows[size_t(p)].state == Deleted) continue;
+                if (step > 0 ? (p > from && (found < 0 || p < found)) : (p < from && p > found)) found = p;
+            }
+            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SyntaxError);
+        } else {
+            // Rows of a snapshot or a query: each row's values tested in turn.
+            QStringList names;
+            QString marks;
+            for (int i = 0; i < m_cols.size(); ++i) {
+                names << Quote(m_cols[i].name);
+                marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+            }
+            sqlite3_stmt* st = m_conn->prepare(QStringLiteral("WITH r(%1) AS (SELECT %2) SELECT 1 FROM r WHERE (%3)")
+                                                   .arg(names.join(QLatin1Char(',')), marks, crit),
+                                               jet::SyntaxError);
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+            const int extra = sqlite3_bind_parameter_count(st) - int(m_cols.size());
+            if (extra != params.size()) RaiseJetError(jet::TooFewParameters);
+            for (int p = from + step; p >= 0 && p < int(m_rows.size()); p += step) {
+                const Row& row = m_rows[size_t(p)];
+                if (row.state == Deleted) continue;
+                sqlite3_reset(st);
+                for (int i = 0; i < m_cols.size(); ++i)
+                    bindCell(st, i + 1, cellAt(row.data, i));
+                for (int i = 0; i < extra; ++i)
+                    Bind(st, int(m_cols.size()) + i + 1, params[i]);
+                const int rc = sqlite3_step(st);
+                if (rc == SQLITE_ROW) {
+                    found = p;
+                    break;
+                }
+                if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SyntaxError);
+            }
+        }
+        m_noMatch = found < 0;
+        if (found >= 0) setPos(found);
+    }
+};
+
+void RecordsetImpl::Update()
+{
+    requireOpen();
+    if (m_edit == dbEditNone) RaiseJetError(jet::UpdateWithoutEdit);
+    const TableMeta* metaPtr = m_conn->table(m_base);
+    if (!metaPtr) RaiseJetError(jet::TableNotFound);
+    const TableMeta meta = *metaPtr;
+    const bool adding = m_edit == dbEditAdd;
+
+    // Field rules, as Jet checks them before writing.
+    QHash<int, QVariant> values; // base field index -> storage value
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+        values[m_cols[it.key()].baseField] = it.value();
+    for (int fi = 0; fi < meta.fields.size(); ++fi) {
+        const Field& f = meta.fields[fi];
+        const bool given = values.contains(fi);
+        if (!adding && !given) continue;
+        const QVariant v = values.value(fi);
+        if (f.Name.compare(meta.autoField, Qt::CaseInsensitive) == 0) continue;
+        if (IsNull(v)) {
+            if (meta.inKeyIndex(f.Name)) RaiseJetError(jet::NullInIndex);
+            if (f.Required)
+                RaiseJetError(jet::NullInRequired,
+                              JetErrorText(jet::NullInRequired) + QStringLiteral(" (%1)").arg(f.Name));
+            continue;
+        }
+        if (f.Type == dbText || f.Type == dbMemo) {
+            const QString s = v.toString();
+            if (s.isEmpty() && !f.AllowZeroLength)
+                RaiseJetError(jet::ZeroLength, JetErrorText(jet::ZeroLength) + QStringLiteral(" (%1)").arg(f.Name));
+            if (f.Type == dbText && f.Size > 0 && s.size() > f.Size)
+                RaiseJetError(jet::FieldTooSmall,
+                              JetErrorText(jet::FieldTooSmall) + QStringLiteral(" (%1)").arg(f.Name));
+        }
+    }
+
+    const qint64 key = adding ? 0 : m_rows[size_t(m_cur)].key;
+    qint64 newKey = key;
+    m_conn->writeTransaction([&] {
+        // Unique text indexes: case variants beyond ASCII, which the stored index cannot see.
+        for (const Index& ix : meta.indexes) {
+            if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
+            const int fi = meta.fieldIndex(ix.Fields[0]);
+            if (fi < 0 || !values.contains(fi)) continue;
+            const int t = meta.fields[fi].Type;
+            if (t != dbText && t != dbMemo) continue;
+            const QString s = values.value(fi).toString();
+            bool ascii = true;
+            for (QChar c : s)
+                ascii = ascii && c.unicode() < 0x80;
+            if (ascii) continue;
+            sqlite3_stmt* st =
+                m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? COLLATE %3 AND rowid <> ?")
+                                   .arg(Quote(meta.name), Quote(meta.fields[fi].Name), QLatin1String(CollationName)));
+            Bind(st, 1, s);
+            sqlite3_bind_int64(st, 2, adding ? std::numeric_limits<qint64>::min() : key);
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc == SQLITE_ROW) RaiseJetError(jet::DuplicateKey);
+        }
+        if (adding) {
+            QStringList cols, marks;
+            QVariantList binds;
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                if (it.key() < 0) continue;
+                const QString name = meta.fields[it.key()].Name;
+                if (name.compare(meta.autoField, Qt::CaseInsensitive) == 0) {
+                    // The number shown since AddNew, unless another user took it meanwhile.
+                    const qint64 taken = m_conn->scalarInt(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid = %2")
+                                                               .arg(Quote(meta.name))
+                                                               .arg(m_autoValue));
+                    if (taken) continue;
+                }
+                cols << Quote(name);
+                marks << QStringLiteral("?");
+                binds << it.value();
+            }
+            const QString sql =
+                cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
+                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(Quote(meta.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            sqlite3_stmt* st = m_conn->cached(sql);
+            BindAll(st, binds);
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+            newKey = sqlite3_last_insert_rowid(m_conn->db);
+        } else {
+            // Optimistic check: the row as read at Edit.
+            sqlite3_stmt* chk = m_conn->cached(
+                QStringLiteral("SELECT %1.rowid, %2 FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
+            sqlite3_bind_int64(chk, 1, key);
+            int rc = sqlite3_step(chk);
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(chk);
+                if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
+                RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+            }
+            QByteArray now;
+            for (int i = 0; i < m_cols.size(); ++i)
+                appendColumn(now, chk, 1 + i);
+            sqlite3_reset(chk);
+            if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
+            if (values.isEmpty()) return;
+            QStringList sets;
+            QVariantList binds;
+            for (auto it = values.begin(); it != values.end(); ++it) {
+                if (it.key() < 0) continue;
+                sets << Quote(meta.fields[it.key()].Name) + QStringLiteral(" = ?");
+                binds << it.value();
+            }
+            binds << key;
+            sqlite3_stmt* st = m_conn->cached(
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(meta.name), sets.join(QLatin1Char(','))));
+            BindAll(st, binds);
+            rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+        }
+    });
+    if (adding) {
+        const QString counterKey = m_conn->path + QLatin1Char('|') + meta.name.toLower();
+        if (reservedCounters().value(counterKey) < newKey) reservedCounters()[counterKey] = newKey;
+        m_rows.push_back(Row{newKey, QByteArray(), 0, Live});
+        if (m_posValid) m_pos.insert(newKey, int(m_rows.size()) - 1);
+        ++m_live;
+        refetch(int(m_rows.size()) - 1, true);
+        if (m_eof) m_cur = int(m_rows.size()); // past the end stays past the end
+    } else {
+        refetch(m_cur, true);
+    }
+    m_lastModified = bookmarkOf(newKey);
+    dropEdit();
+}
+
+} // namespace
+
+RecordsetPtr MakeRecordset(const ConnPtr& conn, const QString& source, int type, int options,
+                           const QVariantList& params)
+{
+    return std::make_shared<RecordsetImpl>(conn, source, type, options, params);
+}
+
+} // namespace dao::detail

@@ -1,0 +1,70 @@
+#pragma once
+// Small databases for the layer's tests, built through the layer itself: a pets table and a
+// notes table shaped like the program's own.
+#include "platform/db/dao.h"
+
+#include <QString>
+
+namespace dbtest {
+
+inline dao::Field field(const dao::TableDefPtr& t, const QString& name, int type, int size = 0, bool required = false,
+                        bool zeroLength = true, int attributes = 0)
+{
+    dao::Field f = t->CreateField(name, type, size);
+    f.Required = required;
+    f.AllowZeroLength = zeroLength;
+    f.Attributes = attributes;
+    return f;
+}
+
+// Pets(IDPac autonumber, Mascotas Text 21 required unique, BirthDate, Sexo Text 1, Peso Text 4
+// no zero-length, Notas Memo, NoDepurable Boolean) and Notes(IDHistoria Long required primary,
+// IDPac Long required, Fecha Date, HistoriaT Memo).
+inline dao::DatabasePtr createSample(const QString& path)
+{
+    dao::DatabasePtr db = dao::CreateDatabase(path);
+    dao::TableDefPtr t = db->CreateTableDef(QStringLiteral("Pets"));
+    t->AppendField(field(t, QStringLiteral("IDPac"), dao::dbLong, 0, false, false, dao::dbAutoIncrField));
+    t->AppendField(field(t, QStringLiteral("Mascotas"), dao::dbText, 21, true, false));
+    t->AppendField(field(t, QStringLiteral("BirthDate"), dao::dbDate));
+    t->AppendField(field(t, QStringLiteral("Sexo"), dao::dbText, 1));
+    t->AppendField(field(t, QStringLiteral("Peso"), dao::dbText, 4, false, false));
+    t->AppendField(field(t, QStringLiteral("Notas"), dao::dbMemo));
+    t->AppendField(field(t, QStringLiteral("NoDepurable"), dao::dbBoolean));
+    dao::Index pk = t->CreateIndex(QStringLiteral("IDPac"));
+    pk.Primary = pk.Unique = true;
+    pk.CreateField(QStringLiteral("IDPac"));
+    t->AppendIndex(pk);
+    dao::Index name = t->CreateIndex(QStringLiteral("Mascotas"));
+    name.Unique = true;
+    name.CreateField(QStringLiteral("Mascotas"));
+    t->AppendIndex(name);
+    db->AppendTableDef(t);
+
+    dao::TableDefPtr n = db->CreateTableDef(QStringLiteral("Notes"));
+    n->AppendField(field(n, QStringLiteral("IDHistoria"), dao::dbLong, 0, true));
+    n->AppendField(field(n, QStringLiteral("IDPac"), dao::dbLong, 0, true));
+    n->AppendField(field(n, QStringLiteral("Fecha"), dao::dbDate));
+    n->AppendField(field(n, QStringLiteral("HistoriaT"), dao::dbMemo));
+    dao::Index npk = n->CreateIndex(QStringLiteral("IDHistoria"));
+    npk.Primary = npk.Unique = true;
+    npk.CreateField(QStringLiteral("IDHistoria"));
+    n->AppendIndex(npk);
+    db->AppendTableDef(n);
+    return db;
+}
+
+// Adds a pet through a recordset; returns its IDPac.
+inline int addPet(const dao::DatabasePtr& db, const QString& name, const QVariant& birth = QVariant())
+{
+    dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Pets"), dao::dbOpenTable);
+    rs->AddNew();
+    const int id = rs->Value(QStringLiteral("IDPac")).toInt();
+    rs->SetValue(QStringLiteral("Mascotas"), name);
+    rs->SetValue(QStringLiteral("BirthDate"), birth);
+    rs->Update();
+    rs->Close();
+    return id;
+}
+
+} // namespace dbtest
