@@ -1,0 +1,63 @@
+#pragma once
+// Small helpers shared by the tests of the login windows.
+#include "access/credentials.h"
+#include "core/globals.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QTest>
+#include <functional>
+
+namespace logintest {
+template <class T> T* child(QObject* parent, const QString& name)
+{
+    T* found = parent->findChild<T*>(name);
+    if (!found) qFatal("no child %s", qPrintable(name));
+    return found;
+}
+
+// Types text as key presses (any character, accented ones included) into the widget.
+inline void type(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        const int key = ch.unicode() < 128 && ch.isLetterOrNumber() ? ch.toUpper().unicode() : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+inline void storeMaster(const QString& password)
+{
+    Prog().MasterKey = password;
+    login::SaveMainKey();
+    Prog().MasterKey.clear();
+}
+
+inline void storeUsers(const QStringList& records) { login::WriteUserSection(records); }
+
+// A step for the new-password dialog: types the password twice and accepts it.
+inline std::function<void(QDialog*)> confirmPassword(const QString& password)
+{
+    return [password](QDialog* d) {
+        type(child<QWidget>(d, "TextPsWrd1"), password);
+        type(child<QWidget>(d, "TextPsWrd2"), password);
+        QTest::mouseClick(child<QWidget>(d, "cmdOK"), Qt::LeftButton);
+    };
+}
+// A step for the new-password dialog: cancels it.
+inline std::function<void(QDialog*)> cancelPassword()
+{
+    return [](QDialog* d) { QTest::mouseClick(child<QWidget>(d, "cmdCancel"), Qt::LeftButton); };
+}
+
+inline const QString kImportant = QStringLiteral(
+    "IMPORTANTE: Recuerde guardar en un lugar seguro la contraseña maestra \r\nya que la necesitará para agregar o "
+    "editar los usuarios.");
+inline const QString kWrongOnce = QStringLiteral("La contraseña es inválida. Inténtalo nuevamente.");
+inline const QString kWrongLast =
+    QStringLiteral("La contraseña es inválida. Le sugiero la trate de recordarla y se le permitirá el acceso la "
+                   "próxima ocasión. Gracias por intentar usar Mirvo.");
+} // namespace logintest
