@@ -1,0 +1,129 @@
+#pragma once
+// Fixture databases for the data-store tests, built with the database layer itself.
+#include "core/globals.h"
+#include "datastore/schema.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QVariant>
+
+namespace fixtures {
+
+// Points the program's paths at the test's program folder.
+inline void setPaths()
+{
+    Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+    Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
+}
+
+// Both databases, new and empty, as the start-up makes them.
+inline void makeDatabases()
+{
+    setPaths();
+    Prog().NewDbCreated = false;
+    EnsureDatabases();
+    Prog().NewDbCreated = false;
+}
+
+inline dao::DatabasePtr openMain() { return dao::OpenDatabase(Prog().MainDbPath); }
+
+inline qint64 addPet(const dao::DatabasePtr& db, const QString& name, bool noDepurable = true)
+{
+    dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Identificacion"), dao::dbOpenDynaset);
+    rs->AddNew();
+    rs->SetValue(QStringLiteral("Mascotas"), name);
+    rs->SetValue(QStringLiteral("Propietario"), QStringLiteral("Ana López"));
+    rs->SetValue(QStringLiteral("NoDepurable"), noDepurable);
+    const qint64 id = rs->Value(QStringLiteral("IDPac")).toLongLong();
+    rs->Update();
+    rs->Close();
+    return id;
+}
+
+struct Note {
+    int id;
+    QVariant pet;
+    bool noDepurable = true;
+    QVariant time = QStringLiteral("10:30");
+    QVariant text = QStringLiteral("{\\rtf1 Vacuna antirrábica}");
+};
+
+inline void addNote(const dao::DatabasePtr& db, const Note& note)
+{
+    dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Historias"), dao::dbOpenDynaset);
+    rs->AddNew();
+    rs->SetValue(QStringLiteral("IDHistoria"), note.id);
+    rs->SetValue(QStringLiteral("IDPac"), note.pet);
+    rs->SetValue(QStringLiteral("FechaDeLaHistoria"), QDate(2024, 5, 6));
+    rs->SetValue(QStringLiteral("HoraDeLaHistoria"), note.time);
+    rs->SetValue(QStringLiteral("Historia"), note.text);
+    rs->SetValue(QStringLiteral("NoDepurable"), note.noDepurable);
+    rs->Update();
+    rs->Close();
+}
+
+// Rows of a query as "a|b|c" lines, one per row.
+inline QStringList rows(const dao::DatabasePtr& db, const QString& sql)
+{
+    QStringList out;
+    dao::RecordsetPtr rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+    while (!rs->IsEOF()) {
+        QStringList cells;
+        for (int i = 0; i < rs->FieldCount(); ++i) {
+            const QVariant v = rs->Value(i);
+            cells << (dao::IsNull(v) ? QStringLiteral("Null") : v.toString());
+        }
+        out << cells.join(QLatin1Char('|'));
+        rs->MoveNext();
+    }
+    rs->Close();
+    return out;
+}
+
+inline QStringList rowsOf(const QString& path, const QString& sql)
+{
+    dao::DatabasePtr db = dao::OpenDatabase(path, false, true);
+    QStringList out = rows(db, sql);
+    db->Close();
+    return out;
+}
+
+inline QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex();
+}
+
+inline void setModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite)) f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+inline void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(data);
+}
+
+// Another process that holds a database open exclusively until the object goes away (it runs
+// this test program's LockHolder class).
+class OtherProcessLock {
+public:
+    explicit OtherProcessLock(const QString& path);
+    ~OtherProcessLock();
+    bool ok() const { return m_ok; }
+
+private:
+    QProcess m_process;
+    bool m_ok = false;
+};
+
+} // namespace fixtures

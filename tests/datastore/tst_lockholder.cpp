@@ -1,0 +1,63 @@
+// Runs in a second process, started by fixtures::OtherProcessLock: holds the database named
+// by MIRVOTEST_HOLD_DB open exclusively until its standard input closes.
+#include "fixtures.h"
+#include "support/testmain.h"
+
+#include <QTest>
+#include <cstdio>
+#include <unistd.h>
+
+namespace fixtures {
+OtherProcessLock::OtherProcessLock(const QString& path)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIRVOTEST_HOLD_DB"), path);
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("LockHolder")});
+    QByteArray seen;
+    while (m_process.waitForReadyRead(10000)) {
+        seen += m_process.readAll();
+        if (seen.contains("MIRVO-LOCK-READY")) {
+            m_ok = true;
+            return;
+        }
+        if (seen.contains("MIRVO-LOCK-FAILED")) break;
+    }
+    qWarning("lock holder did not start: %s", seen.constData());
+}
+
+OtherProcessLock::~OtherProcessLock()
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(10000)) m_process.kill();
+    m_process.waitForFinished(2000);
+}
+} // namespace fixtures
+
+class LockHolder : public QObject {
+    Q_OBJECT
+private slots:
+    void hold()
+    {
+        const QString path = qEnvironmentVariable("MIRVOTEST_HOLD_DB");
+        if (path.isEmpty()) QSKIP("only run as the lock-holding process");
+        dao::DatabasePtr db;
+        try {
+            db = dao::OpenDatabase(path, true, false);
+        } catch (const VbError& e) {
+            std::printf("MIRVO-LOCK-FAILED %d\n", e.number());
+            std::fflush(stdout);
+            return;
+        }
+        std::printf("MIRVO-LOCK-READY\n");
+        std::fflush(stdout);
+        char c;
+        while (::read(0, &c, 1) > 0) {
+        }
+        db->Close();
+    }
+};
+MIRVO_TEST_CLASS(LockHolder)
+
+#include "tst_lockholder.moc"
