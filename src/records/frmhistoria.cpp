@@ -1,0 +1,330 @@
+// The main window's views, panels, toolbar and timers.
+#include "records/frmhistoria.h"
+
+#include "records/autoresize.h"
+#include "records/calculator.h"
+#include "records/viewers.h"
+
+#include "core/globals.h"
+#include "core/showerror.h"
+#include "core/windowutils.h"
+#include "platform/db/dao.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/statushints.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+void disableTabStops(QWidget* window) { DisableTabStops(window); }
+
+void setTabStop(QWidget* w, bool on)
+{
+    if (w)
+        w->setFocusPolicy(on ? Qt::FocusPolicy(w->focusPolicy() | Qt::TabFocus)
+                             : Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
+}
+} // namespace
+
+FrmHistoria::~FrmHistoria() = default;
+
+QFrame* FrmHistoria::fraGroup(int index) const { return m_groups.value(index); }
+
+QAction* FrmHistoria::toolbarButton(const QString& key) const { return m_keys.value(key); }
+
+QToolButton* FrmHistoria::toolbarWidget(const QString& key) const
+{
+    QAction* a = toolbarButton(key);
+    return a ? qobject_cast<QToolButton*>(Toolbar->widgetForAction(a)) : nullptr;
+}
+
+bool FrmHistoria::keyAvailable(const QString& key)
+{
+    // The windows behind Hist, Report, Agenda, Farmacos, Tools and BackUp come later.
+    return key == QLatin1String("ID") || key == QLatin1String("Calculator") || key == QLatin1String("Exit");
+}
+
+QString FrmHistoria::statusText() const { return StatusBar->currentMessage(); }
+
+void FrmHistoria::bringGroupToFront(int index)
+{
+    m_frontGroup = index;
+    for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it)
+        it.value()->setVisible(it.key() == index);
+    m_groups.value(index)->raise();
+}
+
+// ---- Initial state and views ----
+
+void FrmHistoria::InitControls()
+{
+    fraIDSaveCancel->hide();
+    cmdShowAllID->setEnabled(false);
+    cmdShowPreviousSearch->setEnabled(false);
+    cmdShowAllSearchID->setEnabled(false);
+    fraHistSaveCancel->hide();
+
+    lblDate->setText(QLocale().toString(Now(), QStringLiteral("dd/MM/yyyy HH:mm")));
+    lblNumHist->setText(QStringLiteral("0"));
+    StatusBar->clearMessage();
+
+    // The rich-text pop-up is never part of the menu bar.
+    mnuToolsFonts->setEnabled(false);
+    mnuToolsHistFont->setEnabled(false);
+    mnuToolsFormato->setEnabled(false);
+    mnuToolsExport->setEnabled(false);
+    cmdInsertFileClipB->setEnabled(false);
+
+    const ProgramState& p = Prog();
+    if (!p.HistoriaFName.isEmpty()) {
+        QFont font = txtHistory->font();
+        font.setFamily(p.HistoriaFName);
+        if (p.HistoriaFSize > 0) font.setPointSize(p.HistoriaFSize);
+        font.setBold(p.HistoriaFBold);
+        font.setItalic(p.HistoriaFItalic);
+        txtHistory->setFont(font);
+    }
+
+    SearchToolsOn = true;
+    ShowSearchTools();
+    mnuToolsActivSearch->setText(QStringLiteral("&Desactivar búsquedas en consultas"));
+
+    for (const QString& key : m_keys.keys())
+        m_keys[key]->setVisible(true);
+    if (!p.UserFullAccess) {
+        for (const char* key : {"Hist", "Report", "Tools", "BackUp"})
+            m_keys[QLatin1String(key)]->setVisible(false);
+    }
+    if (p.NetworkStart) {
+        for (const char* key : {"Tools", "BackUp"})
+            m_keys[QLatin1String(key)]->setVisible(false);
+    }
+}
+
+void FrmHistoria::SetButtons(int view)
+{
+    Trapped(QStringLiteral("frmHistoria/SetButtons"), [&] {
+        mnuToolsActivSearch->setEnabled(false);
+        TimerConsulta->stop();
+        toolbarButton(QStringLiteral("Exit"))->setEnabled(true);
+        mnuFileExit->setEnabled(true);
+
+        static const char* keys[] = {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "BackUp"};
+        static const bool pets[] = {false, true, true, false, true, true, true};
+        static const bool notes[] = {true, false, true, true, true, true, true};
+        static const bool report[] = {true, true, true, false, false, true, true};
+        const bool* states = view == 1 ? pets : view == 2 ? notes : view == 4 ? report : nullptr;
+        if (states) {
+            for (int i = 0; i < 7; ++i) {
+                const QString key = QLatin1String(keys[i]);
+                toolbarButton(key)->setEnabled(states[i] && keyAvailable(key));
+            }
+        }
+        if (view == 1) {
+            Prog().HistoriaState = 1;
+            TimerConsulta->start();
+            ShowIDPanel();
+            txtAnimalName->setFocus();
+        } else if (view == 2) {
+            Prog().HistoriaState = 2;
+            cboDate->setVisible(!SearchView);
+            cmdIDAviso->setVisible(!SearchView);
+            ShowHistPanel();
+            txtHistory->setFocus();
+            mnuToolsActivSearch->setEnabled(true);
+        } else if (view == 4) {
+            bringGroupToFront(4);
+            ShowReportPanel();
+            txtHistoriaRP->setFocus();
+        }
+        QCoreApplication::processEvents();
+    });
+}
+
+void FrmHistoria::ShowIDGroup()
+{
+    bringGroupToFront(1);
+    picFoto->raise();
+    SetButtons(1);
+    QCoreApplication::processEvents();
+}
+
+void FrmHistoria::ShowHistGroup()
+{
+    bringGroupToFront(2);
+    QCoreApplication::processEvents();
+    SetButtons(2);
+}
+
+void FrmHistoria::SetPanelsVisibleFalse()
+{
+    for (QWidget* w : {static_cast<QWidget*>(fraIDControls), static_cast<QWidget*>(fraIDSaveCancel),
+                       static_cast<QWidget*>(fraHistEdit), static_cast<QWidget*>(fraHistDat),
+                       static_cast<QWidget*>(fraHistSaveCancel)})
+        w->hide();
+}
+
+void FrmHistoria::HideAllPanels()
+{
+    SetPanelsVisibleFalse();
+    disableTabStops(this);
+}
+
+void FrmHistoria::ShowIDPanel()
+{
+    if (!Prog().UserFullAccess) {
+        cmdEditID->setEnabled(false);
+        cmdDeleteID->setEnabled(false);
+    }
+    SetPanelsVisibleFalse();
+    fraIDControls->show();
+    disableTabStops(this);
+    for (QWidget* w :
+         {static_cast<QWidget*>(txtAnimalName), static_cast<QWidget*>(txtBirthDate), static_cast<QWidget*>(txtSexo),
+          static_cast<QWidget*>(cmdCalculateAge), static_cast<QWidget*>(txtEspecie), static_cast<QWidget*>(txtRaza),
+          static_cast<QWidget*>(txtColor), static_cast<QWidget*>(txtPeso), static_cast<QWidget*>(txtObservaciones),
+          static_cast<QWidget*>(txtNameID), static_cast<QWidget*>(txtDomicilio), static_cast<QWidget*>(txtTel)})
+        setTabStop(w, true);
+}
+
+void FrmHistoria::ShowHistPanel()
+{
+    SetPanelsVisibleFalse();
+    fraHistEdit->show();
+    fraHistDat->show();
+    disableTabStops(this);
+    if (!SearchView && !AddingRecord) {
+        cboDate->show();
+        cmdIDAviso->show();
+    }
+    for (QWidget* w : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO)})
+        setTabStop(w, true);
+}
+
+void FrmHistoria::ShowReportPanel()
+{
+    SetPanelsVisibleFalse();
+    disableTabStops(this);
+    for (QWidget* w : {static_cast<QWidget*>(txtHistoriaRP), static_cast<QWidget*>(cmdRpAllHist),
+                       static_cast<QWidget*>(cmdReportCopy), static_cast<QWidget*>(cmdPrintRp)})
+        setTabStop(w, true);
+}
+
+void FrmHistoria::DisableAllExits()
+{
+    for (const char* key : {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "BackUp", "Exit"})
+        toolbarButton(QLatin1String(key))->setEnabled(false);
+    mnuFileExit->setEnabled(false);
+}
+
+void FrmHistoria::HideSearchTools()
+{
+    for (QWidget* w : {imgSearchHist, imgSearchDiag, imgSearchTto, imgSearchDateHist})
+        w->hide();
+}
+
+void FrmHistoria::ShowSearchTools()
+{
+    for (QWidget* w : {imgSearchHist, imgSearchDiag, imgSearchTto, imgSearchDateHist})
+        w->show();
+}
+
+void FrmHistoria::cmdNegatoscopio_Click() { ShowNegatoscopio(this); }
+
+// ---- Timers ----
+
+void FrmHistoria::TimerConsulta_Timer()
+{
+    // Blink the hand at the New button while the pets table is empty.
+    const bool emptyTable = !cmdShowAllID->isEnabled() && cmdEditID->isHidden() && !cmdNewID->isHidden();
+    if (PointerPhase && emptyTable) {
+        imgPointerLID->show();
+        PointerPhase = false;
+    } else {
+        imgPointerLID->hide();
+        PointerPhase = true;
+    }
+    lblDate->setText(QLocale().toString(Today(), QStringLiteral("dd/MM/yyyy")));
+    if (ShapePhase && cmdExitIMG->isEnabled()) {
+        ShapeIMG->show();
+        ShapePhase = false;
+    } else {
+        ShapeIMG->hide();
+        ShapePhase = true;
+    }
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    const bool picture = clip && clip->hasImage();
+    cmdInsertFileClipB->setEnabled(picture);
+    cmdCopyClpb->setEnabled(picture);
+}
+
+// ---- Window events ----
+
+void FrmHistoria::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (Loading || LoadHeight < 1) return;
+    HeightRatio = double(height()) / LoadHeight;
+}
+
+bool FrmHistoria::eventFilter(QObject* watched, QEvent* event) { return QMainWindow::eventFilter(watched, event); }
+
+// ---- Toolbar ----
+
+void FrmHistoria::Toolbar_ButtonClick(const QString& key)
+{
+    TimerConsulta->stop();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Whatever happens in a key, the pointer comes back and the exits are not left locked.
+    Trapped(QStringLiteral("frmHistoria/Toolbar_ButtonClick"), [&] {
+        if (key == QLatin1String("ID")) {
+            ShowIDGroup();
+            SearchView = false;
+        } else if (key == QLatin1String("Agenda")) {
+            LoadAgenda();
+        } else if (key == QLatin1String("Calculator")) {
+            StartCalculator();
+        } else if (key == QLatin1String("Exit")) {
+            Prog().NormalExit = true;
+            QApplication::restoreOverrideCursor();
+            close();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    });
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void FrmHistoria::LoadAgenda()
+{
+    // The appointments window comes later; its key stays disabled until then.
+}
+
+void FrmHistoria::StartCalculator() { StartCalculatorProgram(); }
+
+void FrmHistoria::tmrIDLE_Timer()
+{
+    if (UpdatingRecord || AddingRecord) return;
+    IgnoringErrors([] {
+        QCoreApplication::processEvents();
+        dao::Idle(dao::dbFreeLocks);
+        QCoreApplication::processEvents();
+    });
+}

@@ -1,0 +1,234 @@
+#pragma once
+// The main window: the pets view, the consultation-notes view and the report view, the
+// toolbar, menus, status bar and timers. It holds the program's open databases and record
+// views while it is loaded.
+#include <QMainWindow>
+#include <QMap>
+#include <QVariant>
+
+class AutoResize;
+class DataCombo;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class StatusHints;
+
+class FrmHistoria : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FrmHistoria(QWidget* parent = nullptr);
+    ~FrmHistoria() override;
+
+    // The design size of the window's inner area (the controls are placed for it).
+    static QSize designSize();
+
+    // ---- Form-level state (names of the window's design) ----
+    bool Loading = false;
+    int LoadHeight = 0;
+    double HeightRatio = 1;
+    QString CopyFileName;
+    QString ImagesFolder;
+    QString PhotosFolder;
+    long CurrentIDPac = 0;
+    long NotePetID = 0;
+    long LastIDHistoria = 0;
+    QVariant LastIDBookmark;
+    bool AddingRecord = false;
+    bool UpdatingRecord = false;
+    bool SaveFromValidate = false;
+    bool RefreshIDCombo = false;
+    bool NoNotes = false;
+    bool SearchView = false;
+    bool IDSearchView = false;
+    QString LastSearchSQL;
+    QString ExtraCriteria;
+    bool NullMode = false, WithDataMode = false, EndMode = false, StartMode = false, DifferentMode = false;
+    bool DiagFirstVisitOnly = false;
+    bool SearchToolsOn = false;
+    QString PrevDiagnosis, PrevTreatment;
+    int NoteDateCount = 0;
+    bool DateListFull = false;
+    int LastIDField = 0;
+    int LastHistField = 0;
+    QString RefusedKeys;
+    bool BuildingReport = false;
+    bool AllHistReport = false;
+    bool EditingImage = false;
+    int ImgListCount = 0;
+    // The two blink phases of the one-second timer.
+    bool PointerPhase = false;
+    bool ShapePhase = false;
+
+    // ---- Views, panels and toolbar ----
+    void InitControls();
+    void SetButtons(int view);
+    void ShowIDGroup();
+    void ShowHistGroup();
+    void ShowIDPanel();
+    void ShowHistPanel();
+    void ShowReportPanel();
+    void SetPanelsVisibleFalse();
+    void HideAllPanels();
+    void DisableAllExits();
+    void HideSearchTools();
+    void ShowSearchTools();
+    // The toolbar's click, by the button's key.
+    void Toolbar_ButtonClick(const QString& key);
+    void LoadAgenda();
+    // Starts the desktop's calculator (the first of the usual ones found).
+    void StartCalculator();
+    void cmdNegatoscopio_Click();
+    void TimerConsulta_Timer();
+    void tmrIDLE_Timer();
+
+    // The element of the view frames: 1 pets, 2 notes, 4 report.
+    QFrame* fraGroup(int index) const;
+    // The frame in front (1, 2 or 4).
+    int frontGroup() const { return m_frontGroup; }
+    // The toolbar button of a key ("ID", "Hist", ... "Exit").
+    QAction* toolbarButton(const QString& key) const;
+    QToolButton* toolbarWidget(const QString& key) const;
+    // Toolbar keys whose windows do not exist yet: they stay disabled.
+    static bool keyAvailable(const QString& key);
+
+    AutoResize* resizer() const { return m_resize; }
+    StatusHints* hints() const { return m_hints; }
+    // The simple text of the status bar.
+    QString statusText() const;
+
+    // ---- Controls ----
+    QToolBar* Toolbar = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QTimer* tmrIDLE = nullptr;
+    QTimer* TimerConsulta = nullptr;
+    // Menus.
+    QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuTools = nullptr, *mnuHelp = nullptr, *mnuRtfBox = nullptr;
+    QMenu *mnuToolsFormato = nullptr, *mnuToolsExport = nullptr;
+    QAction *mnuFileSpell = nullptr, *mnuFileExit = nullptr;
+    QAction *mnuEditUndo = nullptr, *mnuEditCut = nullptr, *mnuEditCopy = nullptr, *mnuEditPaste = nullptr,
+            *mnuEditPasteText = nullptr, *mnuEditDel = nullptr, *mnuEditSelAll = nullptr, *mnuEditSearch = nullptr,
+            *mnuEditNextSearch = nullptr;
+    QAction *mnuToolsFonts = nullptr, *mnuToolsHistFont = nullptr, *mnuToolsUpper = nullptr, *mnuToolsLower = nullptr,
+            *mnuToolsCapital = nullptr, *mnuToolsFormatoOpen = nullptr, *mnuToolsFormatoSave = nullptr,
+            *mnuToolsActivSearch = nullptr, *mnuToolsExportFile = nullptr, *mnuToolsExportClipBoard = nullptr,
+            *mnuToolsOptions = nullptr;
+    QAction *mnuHelpContent = nullptr, *mnuHelpAbout = nullptr;
+    QAction *mnuRtfBoxFonts = nullptr, *mnuRtfBoxCut = nullptr, *mnuRtfBoxCopy = nullptr, *mnuRtfBoxPaste = nullptr,
+            *mnuRtfEditPasteText = nullptr, *mnuRtfBoxDel = nullptr, *mnuRtfBoxSelAll = nullptr;
+
+    // Pets view.
+    QLineEdit *txtAnimalName = nullptr, *txtBirthDate = nullptr, *txtSexo = nullptr, *txtEspecie = nullptr,
+              *txtRaza = nullptr, *txtColor = nullptr, *txtPeso = nullptr, *txtNameID = nullptr,
+              *txtFotoFilename = nullptr, *txtAgeID = nullptr, *txtProxCitaID = nullptr;
+    QPlainTextEdit *txtObservaciones = nullptr, *txtDomicilio = nullptr, *txtTel = nullptr;
+    QLabel *lblIDPacID = nullptr, *lblOtrosDatos = nullptr, *picFoto = nullptr, *Picture2 = nullptr,
+           *imgPointerLID = nullptr, *lblNumPac = nullptr;
+    QPushButton *cmdCalculateAge = nullptr, *cmdSaveText = nullptr, *cmdInsertFileFoto = nullptr,
+                *cmdInsertFileClipB = nullptr, *cmdDelPhoto = nullptr;
+    QGroupBox *fraEdad = nullptr, *fraProxCita = nullptr, *FraMainID = nullptr;
+    // Pets panel.
+    QFrame *fraIDControls = nullptr, *fraIDEdit = nullptr, *fraIDDat = nullptr, *fraIDSaveCancel = nullptr,
+           *fraSearchID = nullptr;
+    QGroupBox* fraIDCbo = nullptr;
+    QPushButton *cmdNewID = nullptr, *cmdEditID = nullptr, *cmdDeleteID = nullptr, *cmdSaveID = nullptr,
+                *cmdCancelID = nullptr, *cmdFirstID = nullptr, *cmdPreviousID = nullptr, *cmdNextID = nullptr,
+                *cmdLastID = nullptr, *cmdSearchName = nullptr, *cmdShowAllID = nullptr,
+                *cmdShowPreviousSearch = nullptr;
+    DataCombo* dbcboIDShowNames = nullptr;
+    // Pet search panel.
+    QFrame* PicSearchID = nullptr;
+    QComboBox* comboSpecialSearchID = nullptr;
+    DataCombo* DBComboIDNames = nullptr;
+    QLineEdit *txtTextToFind = nullptr, *txtStartAge = nullptr, *txtFinishAge = nullptr;
+    QPushButton *cmdStart = nullptr, *cmdEnd = nullptr, *cmdNull = nullptr, *cmdWithData = nullptr,
+                *cmdDiferent = nullptr, *cmdSpecialSearchName = nullptr, *cmdCancelSearchID = nullptr,
+                *cmdShowAllSearchID = nullptr;
+    QPushButton* cmdReset[2] = {nullptr, nullptr};
+    QRadioButton *optSexAll = nullptr, *optSexMasc = nullptr, *optSexFem = nullptr;
+    QLabel* lblSearchNumPac = nullptr;
+
+    // Notes view.
+    QLabel *lblNameHist = nullptr, *lblHistNumID = nullptr, *lblAgeHist = nullptr, *lblHistEdad = nullptr,
+           *lblIDHistoria = nullptr, *lblIDPacHist = nullptr, *lblNumHist = nullptr, *imgExistImagenes = nullptr;
+    QLineEdit *txtProxCitaHist = nullptr, *txtFechaDeLaHistoria = nullptr, *txtHoraDeLaHistoria = nullptr;
+    QTextEdit* txtHistory = nullptr;
+    QPlainTextEdit *txtDx = nullptr, *txtTTO = nullptr;
+    QCheckBox *checkPrimeraVez = nullptr, *checkNoDepurable = nullptr;
+    QComboBox* cboDate = nullptr;
+    QGroupBox *fraHistCboFechas = nullptr, *fraHistNumNotas = nullptr;
+    QPushButton *cmdShowID = nullptr, *cmdIDAviso = nullptr, *cmdShowMoreHist = nullptr, *cmdShowNormalHist = nullptr,
+                *cmdChangeFont = nullptr, *cmdRecipe = nullptr;
+    QToolButton *imgSearchHist = nullptr, *imgSearchDiag = nullptr, *imgSearchTto = nullptr,
+                *imgSearchDateHist = nullptr, *imgCopyDiag = nullptr, *imgCopyTto = nullptr;
+    QToolButton* imgImagenes[2] = {nullptr, nullptr};
+    // Notes panel.
+    QFrame *fraHistEdit = nullptr, *fraHistDat = nullptr, *fraHistSaveCancel = nullptr;
+    QPushButton *cmdNewHist = nullptr, *cmdEditHist = nullptr, *cmdDeleteHist = nullptr, *cmdFirstHist = nullptr,
+                *cmdPreviousHist = nullptr, *cmdNextHist = nullptr, *cmdLastHist = nullptr, *cmdSaveHist = nullptr,
+                *cmdCancelHist = nullptr;
+    // Images panel.
+    QFrame *fraImagenes = nullptr, *ShapeIMG = nullptr;
+    QLabel *picImg = nullptr, *lblIDPacHistImg = nullptr;
+    QComboBox *cboDescrImg = nullptr, *cboFNameImg = nullptr;
+    QGroupBox *fraDescripcion = nullptr, *fraInsert = nullptr;
+    QLineEdit* txtIMGDescrip = nullptr;
+    QPushButton *cmdEditIMG = nullptr, *cmdInsertFile = nullptr, *cmdCopyClpb = nullptr, *cmdSaveIMG = nullptr,
+                *cmdDeleteIMG = nullptr, *cmdExitIMG = nullptr, *cmdFullScr = nullptr;
+    // Diagnosis panel.
+    QFrame* PicSearchDiag = nullptr;
+    DataCombo* DBComboSearchDiag = nullptr;
+    QLabel* lblNumDiag = nullptr;
+    QPushButton *cmdSearchDiagPrimeraVez = nullptr, *cmdShowAllDiag = nullptr, *cmdSpecialSearchDiag = nullptr;
+
+    // Report view.
+    QTextEdit* txtHistoriaRP = nullptr;
+    QGroupBox *fraReportIncluir = nullptr, *fraReportVer = nullptr, *FraReportRTF = nullptr;
+    QCheckBox *chkName = nullptr, *chkSex = nullptr, *chkEdad = nullptr, *chkBirthDate = nullptr, *chkEspecie = nullptr,
+              *chkRaza = nullptr, *chkColor = nullptr, *chkPeso = nullptr, *chkPRopietario = nullptr, *chkDom = nullptr,
+              *chkTel = nullptr, *chkDatos = nullptr;
+    QPushButton *cmdRpAllHist = nullptr, *cmdReportCopy = nullptr, *cmdPrintRp = nullptr;
+
+    // Common.
+    QGroupBox* fraSystemDate = nullptr;
+    QLabel* lblDate = nullptr;
+    QPushButton *cmdRefresh = nullptr, *cmdNegatoscopio = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildPetsView(QFrame* view);
+    void buildPetsPanels(QWidget* canvas);
+    void buildPetSearch(QFrame* view);
+    void buildNotesView(QFrame* view);
+    void buildNotesPanels(QWidget* canvas);
+    void buildImagesPanel(QFrame* view);
+    void buildDiagnosisPanel(QFrame* view);
+    void buildReportView(QFrame* view);
+    void buildCommon(QWidget* canvas);
+    void buildHints();
+    void bringGroupToFront(int index);
+
+    QWidget* m_canvas = nullptr;
+    QMap<int, QFrame*> m_groups;
+    QMap<QString, QAction*> m_keys;
+    int m_frontGroup = 1;
+    AutoResize* m_resize = nullptr;
+    StatusHints* m_hints = nullptr;
+};
