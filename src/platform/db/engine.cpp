@@ -441,7 +441,7 @@ void registerFunctions(sqlite3* db)
     const Fn fns[] = {
         {"like", 2, fnLike, true},
         {"like", 3, fnLike, true},
-        {"isnull", 1, fnIsNull, true},
+        {"jetisnull", 1, fnIsNull, true},
         {"year", 1, fnDatePart<0>, true},
         {"month", 1, fnDatePart<1>, true},
         {"day", 1, fnDatePart<2>, true},

@@ -383,8 +383,14 @@ std::vector<Tok> tokenize(const QString& jet)
             while (j < n && isWordChar(jet.at(j)))
                 ++j;
             const QString word = jet.mid(i, j - i);
-            if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-                out.push_back({Tok::Number, "1"});
+            qsizetype k = j;
+            while (k < n && jet.at(k).isSpace())
+                ++k;
+            const bool call = k < n && jet.at(k) == QLatin1Char('(');
+            if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) out.push_back({Tok::Number, "1"});
+            // ISNULL is an operator of the engine's dialect: Jet's function goes by another name.
+            else if (call && word.compare(QLatin1String("IsNull"), Qt::CaseInsensitive) == 0)
+                out.push_back({Tok::Word, QStringLiteral("JetIsNull")});
             else if (word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
                 out.push_back({Tok::Number, "0"});
             else
@@ -486,6 +492,8 @@ private:
     Coll operandCollation(size_t b, size_t e, bool equality) const
     {
         b = skipSpace(b);
+        while (b < e && (isOp(t[b], "-") || isOp(t[b], "+")))
+            b = skipSpace(b + 1);
         if (b >= e) return Coll::None;
         if (e - b == 1) {
             const Tok& k = t[b];

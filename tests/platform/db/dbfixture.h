@@ -4,6 +4,15 @@
 #include "platform/db/dao.h"
 
 #include <QString>
+#include <QTest>
+
+// Runs a test body and turns a layer error into a test failure with its number.
+#define DBTRY(...)                                                                                                     \
+    try {                                                                                                              \
+        __VA_ARGS__                                                                                                    \
+    } catch (const VbError& e) {                                                                                       \
+        QFAIL(qPrintable(QStringLiteral("VbError %1: %2").arg(e.number()).arg(e.description())));                      \
+    }
 
 namespace dbtest {
 

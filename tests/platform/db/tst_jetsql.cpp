@@ -1,0 +1,248 @@
+// Jet SQL translation, LIKE and the Spanish text order, on their own and on a real file.
+#include "dbfixture.h"
+#include "platform/db/jetsql.h"
+#include "platform/sys/appfolder.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QTest>
+#include <algorithm>
+
+class JetSqlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { mirvotest::freshProgramFolder(); }
+
+    void translation_data()
+    {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bracketed names") << "SELECT * FROM [Historias] WHERE [IDPac] = 4"
+                                         << "SELECT * FROM \"Historias\" WHERE \"IDPac\" = 4";
+        QTest::newRow("doubled quote in literal") << "Mascotas = 'O''Brien'"
+                                                  << "Mascotas = 'O''Brien' COLLATE NOCASE";
+        QTest::newRow("double-quoted literal") << "Mascotas = \"Rex \"\"el\"\" 'bravo'\""
+                                               << "Mascotas = 'Rex \"el\" ''bravo''' COLLATE NOCASE";
+        QTest::newRow("accented literal") << "Mascotas = 'Ñandú'"
+                                          << "Mascotas = 'Ñandú' COLLATE JETES";
+        QTest::newRow("ordering comparison") << "Mascotas >= 'b'"
+                                             << "Mascotas >= 'b' COLLATE JETES";
+        QTest::newRow("number untouched") << "IDPac = 5 AND IDPac <> -3"
+                                          << "IDPac = 5 AND IDPac <> -3";
+        QTest::newRow("date literal") << "Fecha = #12/20/2030#"
+                                      << "Fecha = '2030-12-20'";
+        QTest::newRow("date and time literal") << "Fecha < #1/5/2024 9:05#"
+                                               << "Fecha < '2024-01-05 09:05:00'";
+        QTest::newRow("two-digit year") << "Fecha = #3/1/99#"
+                                        << "Fecha = '1999-03-01'";
+        QTest::newRow("between dates") << "Fecha Between #01/01/2024# And #01/31/2024#"
+                                       << "Fecha Between '2024-01-01' And '2024-01-31'";
+        QTest::newRow("between texts") << "Mascotas Between 'a' And 'c'"
+                                       << "Mascotas Between 'a' COLLATE JETES And 'c' COLLATE JETES";
+        QTest::newRow("true and false") << "Historias.NoDepurable = False OR PrimeraVez = True"
+                                        << "Historias.NoDepurable = 0 OR PrimeraVez = 1";
+        QTest::newRow("concatenation") << "Nombre & ' ' & Apellido"
+                                       << "Nombre || ' ' || Apellido";
+        QTest::newRow("like kept for the engine's Jet matcher") << "Citas Like '*[aá]#?*'"
+                                                                << "Citas Like '*[aá]#?*'";
+        QTest::newRow("hash inside a literal") << "Citas = '#12/20/2030#'"
+                                               << "Citas = '#12/20/2030#' COLLATE NOCASE";
+        QTest::newRow("functions") << "IsNull(Foto) AND month(Fecha)=3 AND year(Fecha)=2024"
+                                   << "JetIsNull(Foto) AND month(Fecha)=3 AND year(Fecha)=2024";
+        QTest::newRow("order by several fields")
+            << "SELECT * FROM Historias ORDER BY FechaDeLaHistoria DESC, HoraDeLaHistoria"
+            << "SELECT * FROM Historias ORDER BY FechaDeLaHistoria COLLATE JETES DESC, HoraDeLaHistoria COLLATE JETES";
+        QTest::newRow("order by ordinal") << "SELECT a FROM t ORDER BY 1"
+                                          << "SELECT a FROM t ORDER BY 1";
+        QTest::newRow("distinct gets sorted")
+            << "SELECT DISTINCT Diagnostico FROM Historias"
+            << "SELECT DISTINCT Diagnostico COLLATE JETES AS Diagnostico FROM Historias ORDER BY 1";
+        QTest::newRow("distinct with its own order")
+            << "SELECT DISTINCT [Raza] FROM Identificacion ORDER BY [Raza] DESC"
+            << "SELECT DISTINCT \"Raza\" COLLATE JETES AS \"Raza\" FROM Identificacion ORDER BY \"Raza\" COLLATE JETES "
+               "DESC";
+        QTest::newRow("delete star") << "DELETE * FROM Agenda WHERE Citas = ''"
+                                     << "DELETE FROM Agenda WHERE Citas = '' COLLATE NOCASE";
+        QTest::newRow("update assignments are no comparisons")
+            << "UPDATE Identificacion SET Color = 'Negro' WHERE Color = 'negro'"
+            << "UPDATE Identificacion SET Color = 'Negro' WHERE Color = 'negro' COLLATE NOCASE";
+        QTest::newRow("parameters kept") << "Mascotas = ? AND IDPac = ?"
+                                         << "Mascotas = ? COLLATE JETES AND IDPac = ? COLLATE JETES";
+    }
+    void translation()
+    {
+        QFETCH(QString, jet);
+        QFETCH(QString, expected);
+        QCOMPARE(dao::TranslateJetSql(jet), expected);
+    }
+
+    void translationRefusals_data()
+    {
+        QTest::addColumn<QString>("jet");
+        QTest::newRow("unterminated literal") << "Mascotas = 'Rex";
+        QTest::newRow("unterminated bracket") << "[Mascotas = 1";
+        QTest::newRow("impossible date") << "Fecha = #13/45/2020#";
+        QTest::newRow("unterminated date") << "Fecha = #12/20/2030";
+    }
+    void translationRefusals()
+    {
+        QFETCH(QString, jet);
+        try {
+            dao::TranslateJetSql(jet);
+            QFAIL("accepted");
+        } catch (const VbError& e) {
+            QCOMPARE(e.number(), jet::SyntaxError);
+        }
+    }
+
+    void like_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("star at start") << "Gato"
+                                       << "*ato" << true;
+        QTest::newRow("case of plain letters") << "GATO"
+                                               << "g*" << true;
+        QTest::newRow("whole text must match") << "gatos"
+                                               << "gato" << false;
+        QTest::newRow("question mark") << "gato"
+                                       << "?ato" << true;
+        QTest::newRow("question mark is one character") << "gato"
+                                                        << "??" << false;
+        QTest::newRow("hash is a digit") << "Año 2024"
+                                         << "Año ####" << true;
+        QTest::newRow("hash refuses a letter") << "Año 20a4"
+                                               << "*####" << false;
+        QTest::newRow("class with accents") << "MARÍA"
+                                            << "*[ií]a" << true;
+        QTest::newRow("accent-sensitive class") << "Maria"
+                                                << "*[í]a" << false;
+        QTest::newRow("accented capital against small") << "ÁRBOL"
+                                                        << "árbol" << true;
+        QTest::newRow("accent-sensitive literal") << "Arbol"
+                                                  << "árbol" << false;
+        QTest::newRow("enye capital") << "Ñu"
+                                      << "ñ*" << true;
+        QTest::newRow("enye is not n") << "Nu"
+                                       << "ñ*" << false;
+        QTest::newRow("range") << "b"
+                               << "[a-c]" << true;
+        QTest::newRow("range takes accented letters") << "Á"
+                                                      << "[a-c]" << true;
+        QTest::newRow("outside range") << "d"
+                                       << "[a-c]" << false;
+        QTest::newRow("negated range") << "d"
+                                       << "[!a-c]" << true;
+        QTest::newRow("negated range refuses") << "B"
+                                               << "[!a-c]" << false;
+        QTest::newRow("literal star") << "a*b"
+                                      << "a[*]b" << true;
+        QTest::newRow("literal star refuses") << "axb"
+                                              << "a[*]b" << false;
+        QTest::newRow("literal question mark") << "¿a?"
+                                               << "¿a[?]" << true;
+        QTest::newRow("literal hash") << "nº #3"
+                                      << "*[#]#" << true;
+        QTest::newRow("literal bracket") << "[x"
+                                         << "[[]x" << true;
+        QTest::newRow("percent is plain") << "50%"
+                                          << "50%" << true;
+        QTest::newRow("percent is no wildcard") << "500"
+                                                << "50%" << false;
+        QTest::newRow("underscore is plain") << "ab"
+                                             << "a_" << false;
+        QTest::newRow("empty text and star") << ""
+                                             << "*" << true;
+        QTest::newRow("empty text and question mark") << ""
+                                                      << "?" << false;
+        QTest::newRow("several stars backtrack") << "vacuna de rabia y moquillo"
+                                                 << "*rabia*moq*" << true;
+        QTest::newRow("line breaks") << "10:00 Rex\r\n11:00 Misi"
+                                     << "*misi*" << true;
+    }
+    void like()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QCOMPARE(dao::JetLike(text, pattern), matches);
+    }
+
+    void spanishOrder()
+    {
+        const QStringList expected = {"Ana",   "Ángel", "angela", "Bruno", "nube",
+                                      "Núñez", "ñandú", "Ñu",     "oso",   "Zorro"};
+        QStringList shuffled = {"Zorro", "ñandú", "Bruno", "oso", "Ángel", "Ñu", "nube", "Ana", "Núñez", "angela"};
+        std::sort(shuffled.begin(), shuffled.end(),
+                  [](const QString& a, const QString& b) { return dao::CompareText(a, b) < 0; });
+        QCOMPARE(shuffled, expected);
+        QCOMPARE(dao::CompareText("REX", "Rex"), 0);
+        QCOMPARE(dao::CompareText("ÁNGEL", "ángel"), 0);
+        QVERIFY(dao::CompareText("Angel", "Ángel") < 0);
+        QCOMPARE(dao::FoldCase("ÁNGEL Ñu"), QString("ángel ñu"));
+    }
+
+    // The same rules inside the engine: criteria, ORDER BY, DISTINCT and LIKE on stored rows.
+    void rulesOnStoredRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("names");
+        const QString base = "SELECT Mascotas FROM Pets ";
+        QTest::newRow("order by name") << base + "ORDER BY Mascotas"
+                                       << QStringList{"Ángel", "bruno", "Núñez", "ñandú", "O'Brien", "REX"};
+        QTest::newRow("descending") << base + "ORDER BY Mascotas DESC"
+                                    << QStringList{"REX", "O'Brien", "ñandú", "Núñez", "bruno", "Ángel"};
+        QTest::newRow("equality ignores case") << base + "WHERE Mascotas = 'rex'" << QStringList{"REX"};
+        QTest::newRow("equality with accented capital") << base + "WHERE Mascotas = 'ÁNGEL'" << QStringList{"Ángel"};
+        QTest::newRow("equality keeps accents") << base + "WHERE Mascotas = 'Angel'" << QStringList{};
+        QTest::newRow("like with class") << base + "WHERE Mascotas Like '*[uú]*' ORDER BY Mascotas"
+                                         << QStringList{"bruno", "Núñez", "ñandú"};
+        QTest::newRow("not like") << base + "WHERE Mascotas Not Like '*r*' ORDER BY Mascotas"
+                                  << QStringList{"Ángel", "Núñez", "ñandú"};
+        QTest::newRow("quote inside literal") << base + "WHERE Mascotas = 'o''brien'" << QStringList{"O'Brien"};
+        QTest::newRow("date literal") << base + "WHERE BirthDate = #03/15/2020#" << QStringList{"REX"};
+        QTest::newRow("date range") << base + "WHERE BirthDate Between #01/01/2019# And #12/31/2020# ORDER BY BirthDate"
+                                    << QStringList{"bruno", "REX"};
+        QTest::newRow("month and year") << base + "WHERE month(BirthDate)=3 AND year(BirthDate)=2020"
+                                        << QStringList{"REX"};
+        QTest::newRow("IsNull") << base + "WHERE IsNull(BirthDate) ORDER BY Mascotas"
+                                << QStringList{"Núñez", "ñandú", "O'Brien"};
+        QTest::newRow("Is Null") << base + "WHERE BirthDate IS NULL AND Mascotas > 'o' ORDER BY Mascotas"
+                                 << QStringList{"O'Brien"};
+        QTest::newRow("booleans") << base + "WHERE NoDepurable = True" << QStringList{"bruno"};
+        QTest::newRow("distinct merges case and sorts")
+            << "SELECT DISTINCT Sexo FROM Pets WHERE Sexo <> ''" << QStringList{"H", "m"};
+    }
+    void rulesOnStoredRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, names);
+        dao::DatabasePtr db = dbtest::createSample(AppPath("reglas.mdb"));
+        const struct {
+            const char* name;
+            QVariant birth;
+            const char* sex;
+            bool spare;
+        } pets[] = {{"REX", QDate(2020, 3, 15), "m", false},  {"bruno", QDate(2019, 6, 1), "M", true},
+                    {"Ángel", QDate(2018, 1, 2), "H", false}, {"ñandú", QVariant(), "h", false},
+                    {"Núñez", QVariant(), "", false},         {"O'Brien", QVariant(), "m", false}};
+        dao::RecordsetPtr rs = db->OpenRecordset("Pets");
+        for (const auto& p : pets) {
+            rs->AddNew();
+            rs->SetValue("Mascotas", QString::fromUtf8(p.name));
+            rs->SetValue("BirthDate", p.birth);
+            rs->SetValue("Sexo", QString::fromUtf8(p.sex));
+            rs->SetValue("NoDepurable", p.spare);
+            rs->Update();
+        }
+        dao::RecordsetPtr q = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+        QStringList got;
+        for (; !q->IsEOF(); q->MoveNext())
+            got << q->Value(0).toString();
+        QCOMPARE(got, names);
+    }
+};
+
+MIRVO_TEST_CLASS(JetSqlTest)
+#include "tst_jetsql.moc"
