@@ -1,0 +1,233 @@
+#include "core/globals.h"
+#include "datastore/compact.h"
+#include "datastore/dbfiles.h"
+#include "datastore/schema.h"
+#include "faults.h"
+#include "fixtures.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/vberror.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace dao;
+
+class CompactTest : public QObject {
+    Q_OBJECT
+    QString dir;
+    QString db;
+    QString bak;
+
+    // A clinical database with 300 pets of which 250 were deleted again: room to compact.
+    void makeFixture()
+    {
+        fixtures::makeDatabases();
+        DatabasePtr d = fixtures::openMain();
+        d->BeginTrans();
+        for (int i = 0; i < 300; ++i)
+            fixtures::addPet(d, QStringLiteral("Mascota %1").arg(i));
+        d->CommitTrans();
+        d->Execute("DELETE FROM Identificacion WHERE IDPac > 50");
+        d->Close();
+    }
+    static int petCount(const QString& path)
+    {
+        return fixtures::rowsOf(path, "SELECT IDPac FROM Identificacion").size();
+    }
+
+private slots:
+    void init()
+    {
+        dir = mirvotest::freshProgramFolder();
+        ResetProgramState();
+        dbfiles::SetWriteHookForTests({});
+        db = dir + "MIRVODAT.MDB";
+        bak = dir + "MIRVODAT.BAK";
+    }
+    void cleanup()
+    {
+        dbfiles::SetWriteHookForTests({});
+        ::CloseAllDAO();
+    }
+
+    void silentSuccess()
+    {
+        makeFixture();
+        fixtures::writeFile(bak, "an older safety copy");
+        const QByteArray before = fixtures::digest(db);
+        const qint64 sizeBefore = QFileInfo(db).size();
+        bool ask = false;
+        CompactRepairDbase(db, ask);
+        QVERIFY(!Prog().CancelFlag);
+        QVERIFY(!ask);
+        QVERIFY(mirvotest::boxes().shown().isEmpty());
+        QCOMPARE(fixtures::digest(bak), before);
+        QVERIFY(QFileInfo(db).size() < sizeBefore);
+        QCOMPARE(petCount(db), 50);
+        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
+        // The compacted file is a sound database of this program.
+        DatabasePtr d = OpenDatabase(db, true);
+        QCOMPARE(d->Version(), CurrentFormatVersion);
+        d->Close();
+    }
+
+    void askedSuccessWithRelativePath()
+    {
+        makeFixture();
+        Prog().CancelFlag = false;
+        mirvotest::boxes()
+            .expectMessage("Su base de datos MIRVODAT.MDB\r\n se copiará a: MIRVODAT.BAK")
+            .expectMessage("Compactación y reparación completa.");
+        CompactRepairDbase("MIRVODAT.MDB", true);
+        QVERIFY(!Prog().CancelFlag);
+        const auto shown = mirvotest::boxes().shown();
+        QCOMPARE(shown[0].title, QStringLiteral("Compactando la Base de Datos"));
+        QCOMPARE(shown[0].style, vb::Information | vb::OKCancel);
+        QCOMPARE(shown[1].style, int(vb::Information));
+        QVERIFY(QFile::exists(bak));
+        QCOMPARE(petCount(db), 50);
+    }
+
+    void cancelChangesNothing()
+    {
+        makeFixture();
+        const QByteArray before = fixtures::digest(db);
+        mirvotest::boxes().expectMessage("Su base de datos *", vb::Cancel);
+        CompactRepairDbase(db, true);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(fixtures::digest(db), before);
+        QVERIFY(!QFile::exists(bak));
+    }
+
+    void missingDatabase()
+    {
+        fixtures::setPaths();
+        mirvotest::boxes().expectMessage("No se encuentra la base de datos. " + db);
+        CompactRepairDbase(db, false);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Information));
+        QVERIFY(!QFile::exists(bak));
+        QVERIFY(!QFile::exists(db));
+    }
+
+    void openByAnotherProcess()
+    {
+        makeFixture();
+        const QByteArray before = fixtures::digest(db);
+        fixtures::OtherProcessLock other(db);
+        QVERIFY(other.ok());
+        mirvotest::boxes().expectMessage("Otro equipo de computo está usando la base de datos.\r\n"
+                                         "No es posible hacer copia de la base de datos.");
+        CompactRepairDbase(db, true);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Critical));
+        QCOMPARE(fixtures::digest(db), before);
+        QVERIFY(!QFile::exists(bak));
+    }
+
+    // A file that is no database: the unexpected open error is told, the caller's ask becomes
+    // True, the confirmation follows, and the failed compaction leaves the file as it was.
+    void damagedFile()
+    {
+        fixtures::setPaths();
+        fixtures::writeFile(db, QByteArray(8192, 'z'));
+        mirvotest::boxes()
+            .expectMessage("Se generó un error 3049 al intentar abrir la base de datos: \r\n" + db +
+                           "\r\nSe intentará su reparación. En caso de persistir el error deberá\r\n"
+                           "intentar repararla con el programa Restavo.exe que se encuentra\r\n"
+                           "en la misma carpeta que este programa.")
+            .expectMessage("Su base de datos *")
+            .expectMessage("Error no. 3049 en compactado de la base de datos.*");
+        bool ask = false;
+        CompactRepairDbase(db, ask);
+        QVERIFY(ask);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(fixtures::digest(db), fixtures::digest(bak));
+        QCOMPARE(QFileInfo(db).size(), 8192);
+        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
+    }
+
+    // A failure at each step leaves the database intact and readable, and is never reported as
+    // done.
+    void faultsKeepTheDatabase_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("disk full on the safety copy")
+            << "bak" << QString("Error no. 61 en copiado de %1MIRVODAT.MDB a %1MIRVODAT.BAK.*");
+        QTest::newRow("disk full on the compaction")
+            << "compact" << QString("Error no. 61 en compactado de la base de datos.*");
+        QTest::newRow("read-only folder") << "readonly"
+                                          << QString("Se generó un error al intentar respaldar la base de datos "
+                                                     "%1MIRVODAT.MDB\r\nCierre por favor todas las aplicaciones que "
+                                                     "tenga abiertas.\r\nAntes de volver a intentarlo.");
+    }
+    void faultsKeepTheDatabase()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        makeFixture();
+        fixtures::writeFile(bak, "older");
+        const QByteArray before = fixtures::digest(db);
+        const QByteArray bakBefore = fixtures::digest(bak);
+        std::unique_ptr<faults::ReadOnlyFolder> ro;
+        if (fault == "readonly") {
+            ro = std::make_unique<faults::ReadOnlyFolder>(dir);
+            if (!ro->ok()) QSKIP("cannot make a folder read-only here");
+        } else {
+            const QString target = fault == "bak" ? bak : dbfiles::TemporaryNameFor(db);
+            dbfiles::SetWriteHookForTests([target](const QString& t, qint64) {
+                if (t == target) RaiseVbError(vberr::DiskFull);
+            });
+        }
+        mirvotest::boxes().expectMessage(message.contains("%1") ? message.arg(dir) : message);
+        CompactRepairDbase(db, false);
+        ro.reset();
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(fixtures::digest(db), before);
+        QCOMPARE(petCount(db), 50);
+        if (fault != "compact")
+            QCOMPARE(fixtures::digest(bak), bakBefore);
+        else
+            QCOMPARE(fixtures::digest(bak), before);
+        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
+        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(bak)));
+    }
+
+    // A real small file system: the safety copy does not fit.
+    void realFullDisk()
+    {
+        fixtures::setPaths();
+        const QString small = dir + "small/";
+        faults::SmallDisk disk(small, 160);
+        if (!disk.ok()) QSKIP("mounting a small file system is not allowed here");
+        const QString path = small + "MIRVODAT.MDB";
+        {
+            DatabasePtr d = CreateDatabase(path);
+            d->Execute("CREATE TABLE Datos (Texto MEMO)");
+            RecordsetPtr rs = d->OpenRecordset("Datos", dbOpenDynaset);
+            d->BeginTrans();
+            for (int i = 0; i < 9; ++i) {
+                rs->AddNew();
+                rs->SetValue("Texto", QString(10000, QChar('a' + i)));
+                rs->Update();
+            }
+            d->CommitTrans();
+            d->Close();
+        }
+        const QByteArray before = fixtures::digest(path);
+        mirvotest::boxes().expectMessage("Error no. 61 en copiado de *");
+        CompactRepairDbase(path, false);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(fixtures::digest(path), before);
+        QCOMPARE(fixtures::rowsOf(path, "SELECT Texto FROM Datos").size(), 9);
+    }
+};
+MIRVO_TEST_CLASS(CompactTest)
+
+#include "tst_compact.moc"
