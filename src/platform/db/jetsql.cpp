@@ -734,6 +734,19 @@ QString TranslateJetSql(const QString& jet) { return detail::Translate(jet, null
 
 bool JetLike(const QString& text, const QString& pattern) { return detail::LikePattern(pattern).matches(text); }
 
+QString LikeEscape(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
+            out += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
+
 int CompareText(const QString& a, const QString& b)
 {
     const QByteArray ua = a.toUtf8(), ub = b.toUtf8();

@@ -19,6 +19,9 @@ QString TranslateJetSql(const QString& jet);
 // accented capitals too, accent-sensitive. The whole text must match.
 bool JetLike(const QString& text, const QString& pattern);
 
+// Typed text made literal inside a LIKE pattern: * ? # [ become [*] [?] [#] [[].
+QString LikeEscape(const QString& text);
+
 // Spanish, case-insensitive, accent-aware order: < 0, 0, > 0. Equal only for texts that
 // differ in case alone.
 int CompareText(const QString& a, const QString& b);

@@ -1,0 +1,463 @@
+// Databases: opening and its Jet numbers, table definitions, refusals, alterations,
+// compaction, copies, transactions and parameters.
+#include "dbfixture.h"
+#include "platform/db/jetsql.h"
+#include "platform/sys/appfolder.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QFile>
+#include <QTest>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+int errorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+// A plain SQLite connection, as any other tool would open the file.
+struct RawDb {
+    sqlite3* db = nullptr;
+    explicit RawDb(const QString& path) { sqlite3_open(QFile::encodeName(path).constData(), &db); }
+    ~RawDb() { sqlite3_close(db); }
+    QString text(const QString& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        QString out;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        else
+            out = QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return out;
+    }
+    int exec(const QString& sql) { return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); }
+};
+} // namespace
+
+class DatabaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        dao::CloseAllDAO();
+        mirvotest::freshProgramFolder();
+    }
+    void cleanup() { dao::CloseAllDAO(); }
+
+    void openingRefusals()
+    {
+        const QString path = AppPath("MIRVODAT.MDB");
+        QCOMPARE(errorOf([&] { dao::OpenDatabase(path); }), jet::FileNotFound);
+        QFile junk(AppPath("junk.mdb"));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QCOMPARE(errorOf([&] { dao::OpenDatabase(AppPath("junk.mdb")); }), jet::DatabaseDamaged);
+        QFile empty(AppPath("empty.mdb"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QCOMPARE(errorOf([&] { dao::OpenDatabase(AppPath("empty.mdb")); }), jet::DatabaseDamaged);
+
+        DBTRY(dbtest::createSample(path)->Close();)
+        QCOMPARE(errorOf([&] { dao::CreateDatabase(path); }), jet::DatabaseExists);
+        QCOMPARE(errorOf([&] { dao::CreateDatabase(AppPath("no/such/folder/x.mdb")); }), jet::InvalidPath);
+        // A bare name resolves against the program folder.
+        DBTRY(dao::OpenDatabase("MIRVODAT.MDB")->Close();)
+        QVERIFY(QFile::exists(path + "-mirvolock"));
+        QVERIFY(!QFile::exists(AppPath("MIRVODAT.ldb")));
+    }
+
+    // Exclusive opens keep out every other connection of this process too.
+    void exclusiveInOneProcess()
+    {
+        const QString path = AppPath("MIRVODAT.MDB");
+        DBTRY(dbtest::createSample(path)->Close();)
+        dao::DatabasePtr shared = dao::OpenDatabase(path);
+        dao::DatabasePtr second = dao::OpenDatabase(path); // several shared connections side by side
+        QCOMPARE(errorOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
+        shared->Close();
+        second->Close();
+        dao::DatabasePtr exclusive = dao::OpenDatabase(path, true);
+        QVERIFY(exclusive->Exclusive());
+        QCOMPARE(errorOf([&] { dao::OpenDatabase(path); }), jet::CannotOpen);
+        QCOMPARE(errorOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
+        QCOMPARE(errorOf([&] { dao::OpenDatabase(path, false, true); }), jet::CannotOpen);
+        exclusive->Close();
+        DBTRY(dao::OpenDatabase(path)->Close();)
+        // Releasing the last reference without Close frees the file too.
+        {
+            dao::DatabasePtr released = dao::OpenDatabase(path, true);
+        }
+        DBTRY(dao::OpenDatabase(path, true)->Close();)
+    }
+
+    void readOnlyOpen()
+    {
+        const QString path = AppPath("MIRVODAT.MDB");
+        DBTRY(dbtest::createSample(path)->Close();)
+        dao::DatabasePtr ro = dao::OpenDatabase(path, false, true);
+        QVERIFY(ro->ReadOnly());
+        QCOMPARE(errorOf([&] { ro->Execute("DELETE FROM Pets"); }), jet::UpdateNotAllowed);
+        dao::RecordsetPtr rs = ro->OpenRecordset("Pets");
+        QVERIFY(!rs->Updatable());
+        QCOMPARE(errorOf([&] { rs->AddNew(); }), jet::UpdateNotAllowed);
+        if (::geteuid() != 0) {
+            ro->Close();
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
+            QCOMPARE(errorOf([&] { dao::OpenDatabase(path); }), jet::CannotOpen);
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+
+    void schemaMetadata()
+    {
+        DBTRY({
+            dao::DatabasePtr db = dbtest::createSample(AppPath("m.mdb"));
+            db->Close();
+            db = dao::OpenDatabase(AppPath("m.mdb"));
+            QCOMPARE(db->Version(), QString("4.0"));
+            QCOMPARE(db->TableNames(), QStringList({"Pets", "Notes"}));
+            dao::TableDefPtr t = db->TableDefs("pets"); // names ignore case
+            QCOMPARE(t->Name(), QString("Pets"));
+            const QList<dao::Field> f = t->Fields();
+            QStringList got;
+            for (const dao::Field& x : f)
+                got << QStringLiteral("%1 %2 %3 %4%5%6")
+                           .arg(x.Name)
+                           .arg(x.Type)
+                           .arg(x.Size)
+                           .arg(x.Required ? "R" : "-")
+                           .arg(x.AllowZeroLength ? "Z" : "-")
+                           .arg(x.Attributes == dao::dbAutoIncrField ? "A" : "-");
+            QCOMPARE(got, QStringList({"IDPac 4 4 --A", "Mascotas 10 21 R--", "BirthDate 8 8 ---", "Sexo 10 1 -Z-",
+                                       "Peso 10 4 ---", "Notas 12 0 -Z-", "NoDepurable 1 1 ---"}));
+            const QList<dao::Index> ix = t->Indexes();
+            QCOMPARE(ix.size(), 2);
+            QCOMPARE(ix[0].Name, QString("IDPac"));
+            QVERIFY(ix[0].Primary && ix[0].Unique);
+            QCOMPARE(ix[0].Fields, QStringList{"IDPac"});
+            QCOMPARE(ix[1].Name, QString("Mascotas"));
+            QVERIFY(!ix[1].Primary && ix[1].Unique);
+            QCOMPARE(errorOf([&] { db->TableDefs("Nada"); }), jet::ItemNotFound);
+            // A recordset's fields give names and sizes in table order.
+            dao::RecordsetPtr rs = db->OpenRecordset("Pets");
+            QCOMPARE(rs->Type(), int(dao::dbOpenTable));
+            QCOMPARE(rs->FieldCount(), 7);
+            QCOMPARE(rs->FieldInfo(1).Name, QString("Mascotas"));
+            QCOMPARE(rs->FieldInfo(1).Size, 21);
+            QCOMPARE(rs->FieldInfo(6).Type, int(dao::dbBoolean));
+        })
+    }
+
+    // Each refusal with its Jet number, through a recordset and through SQL.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("number");
+        QTest::newRow("duplicate name, other case") << "Mascotas" << QVariant("rEX") << jet::DuplicateKey;
+        QTest::newRow("duplicate name, accented capital") << "Mascotas" << QVariant("ÁNGEL") << jet::DuplicateKey;
+        QTest::newRow("name too long") << "Mascotas" << QVariant(QString(22, 'a')) << jet::FieldTooSmall;
+        QTest::newRow("null in required") << "Mascotas" << QVariant() << jet::NullInRequired;
+        QTest::newRow("zero-length refused") << "Peso" << QVariant("") << jet::ZeroLength;
+        QTest::newRow("text too long") << "Sexo" << QVariant("MH") << jet::FieldTooSmall;
+        QTest::newRow("accented name is another name") << "Mascotas" << QVariant("Angel") << 0;
+        QTest::newRow("zero-length allowed") << "Sexo" << QVariant("") << 0;
+        QTest::newRow("length counts characters") << "Mascotas" << QVariant(QString(21, QChar(0xF1))) << 0;
+    }
+    void refusals()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(int, number);
+        dao::DatabasePtr db = dbtest::createSample(AppPath("r.mdb"));
+        DBTRY(dbtest::addPet(db, "Rex"); dbtest::addPet(db, "ángel");)
+        // Through a recordset: the pet "Toby" gets the value.
+        DBTRY({
+            dao::RecordsetPtr rs =
+                db->OpenRecordset("SELECT * FROM Pets WHERE Mascotas = ?", dao::dbOpenDynaset, 0, {QString("x")});
+            rs->AddNew();
+            rs->SetValue("Mascotas", "Toby");
+            rs->SetValue("Peso", "10");
+            rs->SetValue(field, value);
+            QCOMPARE(errorOf([&] { rs->Update(); }), number);
+            QCOMPARE(rs->EditMode(), number ? int(dao::dbEditAdd) : int(dao::dbEditNone));
+        })
+        // Through SQL, the same refusal (a case variant beyond ASCII is seen only by recordsets).
+        if (number == 0 || value.toString() == QString::fromUtf8("ÁNGEL")) return;
+        dbtest::addPet(db, "Zeus");
+        QCOMPARE(errorOf([&] {
+                     db->Execute(QStringLiteral("UPDATE Pets SET [%1] = ? WHERE Mascotas = 'Zeus'").arg(field),
+                                 dao::dbFailOnError, {value});
+                 }),
+                 number);
+    }
+
+    void nullInKeyIndex()
+    {
+        dao::DatabasePtr db = dbtest::createSample(AppPath("k.mdb"));
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("Notes", dao::dbOpenDynaset);
+            rs->AddNew();
+            rs->SetValue("IDPac", 1);
+            QCOMPARE(errorOf([&] { rs->Update(); }), jet::NullInIndex);
+            rs->SetValue("IDHistoria", 7);
+            rs->Update();
+            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (7, 2)"); }),
+                     jet::DuplicateKey);
+            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Notes (IDHistoria) VALUES (8)"); }), jet::NullInRequired);
+            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Notes (IDPac) VALUES (8)"); }), jet::NullInIndex);
+        })
+        // A primary key that is not required: the index still refuses Null.
+        DBTRY({
+            dao::TableDefPtr t = db->CreateTableDef("Agenda");
+            t->AppendField(t->CreateField("Fecha", dao::dbDate));
+            dao::Index ix = t->CreateIndex("Fecha");
+            ix.Primary = ix.Unique = true;
+            ix.CreateField("Fecha");
+            t->AppendIndex(ix);
+            db->AppendTableDef(t);
+            QVERIFY(!db->TableDefs("Agenda")->FieldByName("Fecha").Required);
+            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Agenda (Fecha) VALUES (NULL)"); }), jet::NullInIndex);
+            db->Execute("INSERT INTO Agenda (Fecha) VALUES (#12/20/2030#)");
+            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Agenda (Fecha) VALUES (#12/20/2030#)"); }),
+                     jet::DuplicateKey);
+        })
+    }
+
+    // Values go in as the caller's types and are stored so that any SQLite tool reads them.
+    void storageForOtherTools()
+    {
+        const QString path = AppPath("t.mdb");
+        DBTRY({
+            dao::DatabasePtr db = dbtest::createSample(path);
+            dao::RecordsetPtr rs = db->OpenRecordset("Pets");
+            rs->AddNew();
+            rs->SetValue("Mascotas", "Rex");
+            rs->SetValue("BirthDate", QDate(2020, 3, 15));
+            rs->SetValue("NoDepurable", true);
+            rs->Update();
+            rs->AddNew();
+            rs->SetValue("Mascotas", "Misi");
+            rs->SetValue("BirthDate", QDateTime(QDate(2021, 12, 1), QTime(9, 30)));
+            rs->SetValue("NoDepurable", false);
+            rs->Update();
+            rs->MoveFirst();
+            QCOMPARE(rs->Value("BirthDate").toDateTime(), QDateTime(QDate(2020, 3, 15), QTime(0, 0)));
+            QCOMPARE(rs->Value("NoDepurable"), QVariant(true));
+            QCOMPARE(errorOf([&] {
+                         rs->Edit();
+                         rs->SetValue("BirthDate", "no es fecha");
+                     }),
+                     int(vberr::TypeMismatch));
+            rs->CancelUpdate();
+            db->Close();
+        })
+        RawDb raw(path);
+        QCOMPARE(raw.text("SELECT BirthDate FROM Pets WHERE Mascotas = 'Rex'"), QString("2020-03-15"));
+        QCOMPARE(raw.text("SELECT BirthDate FROM Pets WHERE Mascotas = 'Misi'"), QString("2021-12-01 09:30:00"));
+        QCOMPARE(raw.text("SELECT NoDepurable FROM Pets WHERE Mascotas = 'Rex'"), QString("1"));
+        // Another tool reads, sorts and writes without any function or collation of the layer.
+        QCOMPARE(raw.text("SELECT group_concat(Mascotas) FROM (SELECT Mascotas FROM Pets ORDER BY Mascotas)"),
+                 QString("Misi,Rex"));
+        QCOMPARE(raw.exec("INSERT INTO Pets (Mascotas, Peso) VALUES ('Toby', '3')"), SQLITE_OK);
+        QCOMPARE(raw.exec("INSERT INTO Pets (Mascotas, Peso) VALUES ('TOBY', '3')"), SQLITE_CONSTRAINT);
+        QCOMPARE(raw.exec("INSERT INTO Pets (Mascotas, Peso) VALUES ('Larguísimo nombre de mascota', '3')"),
+                 SQLITE_CONSTRAINT);
+        QCOMPARE(raw.text("PRAGMA integrity_check"), QString("ok"));
+        QCOMPARE(raw.text("PRAGMA journal_mode"), QString("delete"));
+    }
+
+    void appendFieldAndAlterColumn()
+    {
+        DBTRY({
+            dao::DatabasePtr db = dbtest::createSample(AppPath("a.mdb"));
+            dbtest::addPet(db, "Rex");
+            dbtest::addPet(db, "Misi");
+            db->Execute("DELETE FROM Pets WHERE Mascotas = 'Misi'");
+            dao::TableDefPtr t = db->TableDefs("Pets");
+            dao::Field foto = t->CreateField("Foto", dao::dbText, 50);
+            foto.AllowZeroLength = true;
+            t->AppendField(foto);
+            QCOMPARE(errorOf([&] { t->AppendField(t->CreateField("FOTO", dao::dbText, 50)); }), jet::FieldExists);
+            dao::RecordsetPtr rs = db->OpenRecordset("Pets");
+            QCOMPARE(rs->FieldNames().last(), QString("Foto"));
+            QVERIFY(dao::IsNull(rs->Value("Foto")));
+            rs->Close();
+
+            // Widening a text field keeps rows, indexes and the counter.
+            db->Execute("ALTER TABLE Pets ALTER COLUMN Sexo TEXT(15)", dao::dbFailOnError);
+            const dao::Field sexo = db->TableDefs("Pets")->FieldByName("Sexo");
+            QCOMPARE(sexo.Size, 15);
+            QVERIFY(sexo.AllowZeroLength);
+            QCOMPARE(db->TableDefs("Pets")->Fields().size(), 8);
+            QCOMPARE(db->TableDefs("Pets")->FieldByName("Foto").OrdinalPosition, 7);
+            QCOMPARE(errorOf([&] { dbtest::addPet(db, "REX"); }), jet::DuplicateKey);
+            // The number shown by the refused AddNew is not given again.
+            QCOMPARE(dbtest::addPet(db, "Toby"), 4);
+
+            // Zero-length text allowed afterwards on a stored field.
+            QCOMPARE(errorOf([&] { db->Execute("UPDATE Pets SET Peso = '' WHERE Mascotas = 'Rex'"); }),
+                     jet::ZeroLength);
+            db->TableDefs("Pets")->SetAllowZeroLength("Peso", true);
+            db->Execute("UPDATE Pets SET Peso = '' WHERE Mascotas = 'Rex'");
+            QCOMPARE(db->RecordsAffected(), 1LL);
+            QVERIFY(db->TableDefs("Pets")->FieldByName("Peso").AllowZeroLength);
+        })
+    }
+
+    void counterReseed()
+    {
+        dao::DatabasePtr db = dbtest::createSample(AppPath("c.mdb"));
+        DBTRY({
+            dbtest::addPet(db, "Rex");
+            dbtest::addPet(db, "Misi");
+            db->Execute("ALTER TABLE Pets ALTER COLUMN IDPac COUNTER (100,1)", dao::dbFailOnError);
+            QCOMPARE(dbtest::addPet(db, "Toby"), 100);
+            QCOMPARE(dbtest::addPet(db, "Zeus"), 101);
+        })
+        // A counter below the highest number would give duplicates: refused.
+        QCOMPARE(errorOf([&] { db->Execute("ALTER TABLE Pets ALTER COLUMN IDPac COUNTER (5,1)", 128); }),
+                 jet::InvalidFieldType);
+        QCOMPARE(errorOf([&] { db->Execute("ALTER TABLE Pets ALTER COLUMN Mascotas COUNTER (500,1)", 128); }),
+                 jet::InvalidFieldType);
+        QCOMPARE(dbtest::addPet(db, "Kira"), 102);
+    }
+
+    void compactAndCopy()
+    {
+        const QString path = AppPath("MIRVODAT.MDB");
+        DBTRY({
+            dao::DatabasePtr db = dbtest::createSample(path);
+            dao::RecordsetPtr rs = db->OpenRecordset("Pets");
+            for (int i = 0; i < 50; ++i) {
+                rs->AddNew();
+                rs->SetValue("Mascotas", QStringLiteral("Pet %1").arg(i));
+                rs->SetValue("Notas", QString(4000, QChar('a' + i % 26)));
+                rs->Update();
+            }
+            db->Execute("DELETE FROM Pets WHERE IDPac > 10");
+            // A copy of an open database, through the engine.
+            dao::CopyDatabase(path, AppPath("MIRVODAT.CPY"));
+            QCOMPARE(errorOf([&] { dao::CompactDatabase(path, AppPath("MIRVODAT.BAK")); }), jet::ExclusiveByOther);
+            db->Close();
+        })
+        DBTRY({
+            dao::DatabasePtr copy = dao::OpenDatabase(AppPath("MIRVODAT.CPY"));
+            QCOMPARE(copy->TableDefs("Pets")->RecordCount(), 10LL);
+            copy->Close();
+        })
+        QCOMPARE(errorOf([&] { dao::CompactDatabase(path, AppPath("MIRVODAT.CPY")); }), jet::DatabaseExists);
+        QCOMPARE(errorOf([&] { dao::CompactDatabase(AppPath("NADA.MDB"), AppPath("x.mdb")); }), jet::FileNotFound);
+        DBTRY({
+            dao::CompactDatabase(path, AppPath("compacta.mdb"), dao::dbLangGeneral, dao::dbVersion40 | dao::dbEncrypt);
+            dao::DatabasePtr c = dao::OpenDatabase(AppPath("compacta.mdb"));
+            QCOMPARE(c->Version(), QString("4.0"));
+            QCOMPARE(c->TableDefs("Pets")->RecordCount(), 10LL);
+            QCOMPARE(c->TableDefs("Pets")->Indexes().size(), 2);
+            // The counter goes on after the highest number ever given.
+            QCOMPARE(dbtest::addPet(c, "Nuevo"), 51);
+        })
+        QVERIFY(QFileInfo(AppPath("compacta.mdb")).size() * 2 < QFileInfo(path).size());
+    }
+
+    void transactions()
+    {
+        dao::DatabasePtr db = dbtest::createSample(AppPath("tx.mdb"));
+        DBTRY({
+            for (const char* n : {"Rex", "Misi", "Toby"})
+                dbtest::addPet(db, n);
+            dao::BeginTrans();
+            db->Execute("UPDATE Pets SET NoDepurable = True WHERE Mascotas <> 'Rex'");
+            QCOMPARE(db->RecordsAffected(), 2LL);
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            rs->Edit();
+            rs->SetValue("Sexo", "H");
+            rs->Update();
+            rs->MoveLast();
+            rs->Delete();
+            dao::Rollback();
+            QCOMPARE(db->OpenRecordset("SELECT * FROM Pets WHERE NoDepurable = True")->RecordCount(), 0);
+            QCOMPARE(db->TableDefs("Pets")->RecordCount(), 3LL);
+            QVERIFY(dao::IsNull(db->OpenRecordset("SELECT Sexo FROM Pets WHERE Mascotas = 'Misi'")->Value(0)));
+
+            db->BeginTrans();
+            db->Execute("DELETE FROM Pets WHERE Mascotas = 'Toby'");
+            db->BeginTrans(); // nested
+            db->Execute("DELETE FROM Pets WHERE Mascotas = 'Misi'");
+            db->Rollback();
+            db->CommitTrans();
+            QCOMPARE(db->TableDefs("Pets")->RecordCount(), 2LL);
+            QVERIFY(!db->InTransaction());
+        })
+        QCOMPARE(errorOf([&] { db->CommitTrans(); }), jet::NoTransaction);
+        QCOMPARE(errorOf([&] { dao::Rollback(); }), jet::NoTransaction);
+    }
+
+    void closeAll()
+    {
+        dao::DatabasePtr db = dbtest::createSample(AppPath("ca.mdb"));
+        dao::DatabasePtr other = dao::OpenDatabase(AppPath("ca.mdb"));
+        dao::RecordsetPtr rs = other->OpenRecordset("Pets");
+        dao::RecordsetPtr owner2 = rs; // shared by two owners
+        QCOMPARE(dao::OpenDatabases().size(), 2);
+        QCOMPARE(other->Recordsets().size(), 1);
+        rs = other->OpenRecordset("Notes"); // reassigning one owner closes nothing
+        QVERIFY(owner2->IsOpen());
+        dao::CloseAllDAO();
+        QVERIFY(!db->IsOpen());
+        QVERIFY(!owner2->IsOpen());
+        QCOMPARE(errorOf([&] { owner2->MoveFirst(); }), jet::NotOpen);
+        QCOMPARE(errorOf([&] { db->Execute("DELETE FROM Pets"); }), jet::NotOpen);
+        QCOMPARE(dao::OpenDatabases().size(), 0);
+        DBTRY(dao::OpenDatabase(AppPath("ca.mdb"), true)->Close();)
+    }
+
+    // Typed text never changes a statement: quotes, brackets and wildcards travel as values.
+    void typedTextThroughParameters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("quote") << "O'Brien";
+        QTest::newRow("double quote") << "Rex \"el\"";
+        QTest::newRow("brackets") << "[Mascotas]";
+        QTest::newRow("wildcards") << "*?#%_";
+        QTest::newRow("statement") << "x'; DROP TABLE Pets; --";
+        QTest::newRow("date-like") << "#12/20/2030#";
+    }
+    void typedTextThroughParameters()
+    {
+        QFETCH(QString, typed);
+        DBTRY({
+            dao::DatabasePtr db = dbtest::createSample(AppPath("p.mdb"));
+            dbtest::addPet(db, "Rex");
+            db->Execute("INSERT INTO Pets (Mascotas, Notas) VALUES (?, ?)", dao::dbFailOnError,
+                        {typed.left(21), typed});
+            QCOMPARE(db->RecordsAffected(), 1LL);
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets WHERE Notas = ? OR Mascotas = ?",
+                                                     dao::dbOpenDynaset, 0, {typed, QString("nadie")});
+            QCOMPARE(rs->RecordCount(), 1);
+            QCOMPARE(rs->Value("Notas").toString(), typed);
+            dao::RecordsetPtr all = db->OpenRecordset("SELECT * FROM Pets ORDER BY IDPac", dao::dbOpenDynaset);
+            all->FindFirst("Mascotas = ?", {typed.left(21)});
+            QVERIFY(!all->NoMatch());
+            QCOMPARE(all->Value("IDPac").toInt(), 2);
+            // Inside a LIKE pattern, escaped, the text matches itself and nothing else.
+            dao::RecordsetPtr like = db->OpenRecordset("SELECT * FROM Pets WHERE Notas Like ?", dao::dbOpenSnapshot, 0,
+                                                       {"*" + dao::LikeEscape(typed) + "*"});
+            QCOMPARE(like->RecordCount(), 1);
+            QCOMPARE(db->TableNames(), QStringList({"Pets", "Notes"}));
+        })
+    }
+};
+
+MIRVO_TEST_CLASS(DatabaseTest)
+#include "tst_database.moc"
