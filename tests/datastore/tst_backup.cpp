@@ -1,0 +1,391 @@
+#include "core/filehelpers.h"
+#include "core/globals.h"
+#include "datastore/backup.h"
+#include "datastore/dbfiles.h"
+#include "datastore/schema.h"
+#include "faults.h"
+#include "fixtures.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/vberror.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace dao;
+
+class BackupTest : public QObject {
+    Q_OBJECT
+    QString dir;
+    QString db;
+    QString drugs;
+    QString respaldo;
+
+    static QStringList pets(const QString& path)
+    {
+        return fixtures::rowsOf(path, "SELECT Mascotas FROM Identificacion ORDER BY Mascotas");
+    }
+    void addPet(const QString& name)
+    {
+        DatabasePtr d = fixtures::openMain();
+        fixtures::addPet(d, name);
+        d->Close();
+    }
+    void failOn(const QString& target)
+    {
+        dbfiles::SetWriteHookForTests([target](const QString& t, qint64) {
+            if (t == target) RaiseVbError(vberr::DiskFull);
+        });
+    }
+
+private slots:
+    void init()
+    {
+        dir = mirvotest::freshProgramFolder();
+        ResetProgramState();
+        dbfiles::SetWriteHookForTests({});
+        fixtures::makeDatabases();
+        db = Prog().MainDbPath;
+        drugs = Prog().FarmacosDbPath;
+        respaldo = GetMyDocumentsPath() + "/Respaldo QZ/";
+        addPet("Firulais");
+    }
+    void cleanup()
+    {
+        dbfiles::SetWriteHookForTests({});
+        ::CloseAllDAO();
+    }
+
+    void silentBackupCreatesTheDocumentsFolder()
+    {
+        QVERIFY(!QFileInfo::exists(respaldo));
+        Prog().CancelFlag = true;
+        BackupDbase(db, false);
+        QVERIFY(!Prog().CancelFlag);
+        QVERIFY(mirvotest::boxes().shown().isEmpty());
+        const QByteArray original = fixtures::digest(db);
+        for (const QString& copy : {dir + "MIRVODAT.CPY", dir + "MIRVODAT.BK3", respaldo + "MIRVODAT.BK4"}) {
+            QCOMPARE(fixtures::digest(copy), original);
+            QCOMPARE(pets(copy), QStringList{"Firulais"});
+            QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(copy)));
+        }
+        // The copy keeps the date of the database (the monthly copy compares them).
+        QCOMPARE(QFileInfo(dir + "MIRVODAT.CPY").lastModified(), QFileInfo(db).lastModified());
+    }
+
+    void askedBackupOfTheDrugs()
+    {
+        mirvotest::boxes()
+            .expectMessage("Su base de datos [" + drugs + "]\r\n se copiará a [" + dir + "FARMACOS.CPY]")
+            .expectMessage("Respaldo completo de [" + drugs + "]");
+        BackupDbase(drugs, true);
+        QVERIFY(!Prog().CancelFlag);
+        QCOMPARE(mirvotest::boxes().shown()[0].title, "Respaldando la Base de Datos: " + drugs);
+        QCOMPARE(mirvotest::boxes().shown()[0].style, vb::Information | vb::OKCancel);
+        for (const QString& copy : {dir + "FARMACOS.CPY", dir + "FARMACOS.BK3", respaldo + "FARMACOS.BK4"})
+            QCOMPARE(fixtures::digest(copy), fixtures::digest(drugs));
+        for (const QString& copy : {dir + "MIRVODAT.CPY", dir + "MIRVODAT.BK3", respaldo + "MIRVODAT.BK4"})
+            QVERIFY(!QFile::exists(copy));
+    }
+
+    void cancelAndEmptyPath()
+    {
+        mirvotest::boxes().expectMessage("Su base de datos *", vb::Cancel);
+        BackupDbase(db, true);
+        QVERIFY(Prog().CancelFlag);
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.CPY"));
+        QVERIFY(!QFileInfo::exists(respaldo));
+        BackupDbase("", true);
+        QVERIFY(!Prog().CancelFlag);
+        QCOMPARE(mirvotest::boxes().shown().size(), 1);
+    }
+
+    void lockTestRefusals_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("missing") << "missing"
+                                 << "No se encuentra la base de datos.%1" << int(vb::Exclamation);
+        QTest::newRow("no database") << "garbage"
+                                     << "Se generó un error desconocido al intentar abrir\r\nla base de datos. No es "
+                                        "posible copiarla.%1"
+                                     << int(vb::Exclamation);
+        QTest::newRow("open elsewhere") << "other"
+                                        << "Otro equipo de computo está usando la base de datos.\r\nNo es posible "
+                                           "hacer copia de la base de datos."
+                                        << int(vb::Critical);
+    }
+    void lockTestRefusals()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        BackupDbase(db, false); // an older backup that must survive
+        const QByteArray older = fixtures::digest(dir + "MIRVODAT.CPY");
+        const QString path = dir + "OTRA.MDB";
+        if (situation == "garbage") fixtures::writeFile(path, QByteArray(4096, 'q'));
+        std::unique_ptr<fixtures::OtherProcessLock> other;
+        QString target = path;
+        if (situation == "other") {
+            target = db;
+            other = std::make_unique<fixtures::OtherProcessLock>(db);
+            QVERIFY(other->ok());
+        }
+        mirvotest::boxes().expectMessage(message.contains("%1") ? message.arg(target) : message);
+        BackupDbase(target, true);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(mirvotest::boxes().shown().last().style, icon);
+        QVERIFY(!QFile::exists(dir + "OTRA.CPY"));
+        QCOMPARE(fixtures::digest(dir + "MIRVODAT.CPY"), older);
+    }
+
+    // Each copy is written whole and checked before it replaces the older one.
+    void failedCopyKeepsTheOlderOne_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("CPY") << "MIRVODAT.CPY";
+        QTest::newRow("BK3") << "MIRVODAT.BK3";
+        QTest::newRow("BK4") << "BK4";
+    }
+    void failedCopyKeepsTheOlderOne()
+    {
+        QFETCH(QString, failing);
+        BackupDbase(db, false);
+        const QByteArray older = fixtures::digest(db);
+        addPet("Nube");
+        const QString target = failing == "BK4" ? respaldo + "MIRVODAT.BK4" : dir + failing;
+        failOn(target);
+        mirvotest::boxes().expectMessage("Error no. 61 en BackupDbase/Respaldando datos.*");
+        BackupDbase(db, false);
+        QVERIFY(Prog().CancelFlag);
+        for (const QString& copy : {dir + "MIRVODAT.CPY", dir + "MIRVODAT.BK3", respaldo + "MIRVODAT.BK4"}) {
+            if (copy == target)
+                QCOMPARE(pets(copy), QStringList{"Firulais"});
+            else
+                QCOMPARE(pets(copy), QStringList({"Firulais", "Nube"}));
+        }
+        QCOMPARE(fixtures::digest(target), older);
+    }
+
+    // Without a way to make the Documents folder's "Respaldo QZ" the two copies beside the
+    // database are still made, and the failure is told.
+    void documentsFolderReadOnly()
+    {
+        faults::ReadOnlyFolder ro(GetMyDocumentsPath());
+        if (!ro.ok()) QSKIP("cannot make a folder read-only here");
+        mirvotest::boxes().expectMessage("Error no. 76 en BackupDbase/Respaldando datos.*");
+        BackupDbase(db, false);
+        QVERIFY(Prog().CancelFlag);
+        QVERIFY(QFile::exists(dir + "MIRVODAT.CPY"));
+        QVERIFY(QFile::exists(dir + "MIRVODAT.BK3"));
+    }
+
+    void programFolderReadOnly()
+    {
+        faults::ReadOnlyFolder ro(dir);
+        if (!ro.ok()) QSKIP("cannot make a folder read-only here");
+        mirvotest::boxes().expectMessage("Error no. 70 en BackupDbase/Respaldando datos.*");
+        BackupDbase(db, false);
+        QVERIFY(Prog().CancelFlag);
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.CPY"));
+        QCOMPARE(pets(db), QStringList{"Firulais"});
+    }
+
+    // ---- Restore ----
+
+    void restoreAndRestoreAgain()
+    {
+        BackupDbase(db, false);
+        addPet("Nube");
+        const QString cpyDate = QFileInfo(dir + "MIRVODAT.CPY").lastModified().toString("dd/MM/yyyy HH:mm:ss");
+        const QString warning = "Restaurando: " + dir + "MIRVODAT.CPY de fecha " + cpyDate +
+                                "\r\nEsta opción repone la actual base de datos con la copia de respaldo. Puede "
+                                "perder \r\nlos últimos datos que anotó. ÚSESE SOLO COMO ÚLTIMO RECURSO.";
+        mirvotest::boxes()
+            .expectMessage(warning)
+            .expectMessage("Su base de datos [" + dir + "MIRVODAT.CPY]\r\n se copiará a [" + db + "]")
+            .expectMessage("Restauración completa de [" + db + "]");
+        Prog().CancelFlag = true;
+        RestoreDbase(db, true);
+        QVERIFY(Prog().CancelFlag); // left alone
+        const auto shown = mirvotest::boxes().shown();
+        QCOMPARE(shown[0].title, QStringLiteral("Restaurando la Base de Datos"));
+        QCOMPARE(shown[0].style, vb::Critical | vb::OKCancel);
+        QCOMPARE(shown[1].title, QStringLiteral("Restaurando la Base de Datos"));
+        QCOMPARE(pets(db), QStringList{"Firulais"});
+        QCOMPARE(pets(dir + "MIRVODAT.BK2"), QStringList({"Firulais", "Nube"}));
+        QCOMPARE(pets(dir + "MIRVODAT.CPY"), QStringList({"Firulais", "Nube"}));
+        // A second restore undoes the first.
+        mirvotest::boxes().expectMessage("Restaurando: *");
+        RestoreDbase(db, false);
+        QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
+        QCOMPARE(pets(dir + "MIRVODAT.CPY"), QStringList{"Firulais"});
+    }
+
+    void restoreMissingDatabaseKeepsTheCopy()
+    {
+        BackupDbase(db, false);
+        fixtures::writeFile(dir + "MIRVODAT.BK2", "older safety copy");
+        QFile::remove(db);
+        mirvotest::boxes().expectMessage("Restaurando: *");
+        RestoreDbase(db, false);
+        QCOMPARE(pets(db), QStringList{"Firulais"});
+        QCOMPARE(pets(dir + "MIRVODAT.CPY"), QStringList{"Firulais"});
+        QCOMPARE(fixtures::digest(dir + "MIRVODAT.BK2"),
+                 QCryptographicHash::hash("older safety copy", QCryptographicHash::Sha1).toHex());
+    }
+
+    // A damaged database is what the restore is for.
+    void restoreDamagedDatabase()
+    {
+        BackupDbase(db, false);
+        fixtures::writeFile(db, QByteArray(4096, 'q'));
+        mirvotest::boxes().expectMessage("Restaurando: *");
+        RestoreDbase(db, false);
+        QCOMPARE(pets(db), QStringList{"Firulais"});
+        QCOMPARE(QFileInfo(dir + "MIRVODAT.BK2").size(), 4096);
+        // The damaged file does not replace the last good backup.
+        QCOMPARE(pets(dir + "MIRVODAT.CPY"), QStringList{"Firulais"});
+    }
+
+    void restoreWithoutCopy_data()
+    {
+        QTest::addColumn<int>("firstAnswer");
+        QTest::addColumn<int>("secondAnswer");
+        QTest::addColumn<bool>("notFound");
+        QTest::newRow("no copy") << int(vb::OK) << int(vb::OK) << true;
+        QTest::newRow("cancel at the warning") << int(vb::Cancel) << 0 << false;
+        QTest::newRow("cancel at the confirmation") << int(vb::OK) << int(vb::Cancel) << false;
+    }
+    void restoreWithoutCopy()
+    {
+        QFETCH(int, firstAnswer);
+        QFETCH(int, secondAnswer);
+        QFETCH(bool, notFound);
+        if (!notFound) BackupDbase(db, false);
+        addPet("Nube");
+        const QByteArray before = fixtures::digest(db);
+        mirvotest::boxes().expectMessage("Restaurando: *", firstAnswer);
+        if (secondAnswer) mirvotest::boxes().expectMessage("Su base de datos *", secondAnswer);
+        if (notFound)
+            mirvotest::boxes().expectMessage("No encuentro archivos de respaldo. Respalde sus datos primero.");
+        RestoreDbase(db, true);
+        if (notFound) QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Exclamation));
+        QCOMPARE(fixtures::digest(db), before);
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.BK2"));
+    }
+
+    // Restore stops when the safety copy cannot be made, when the copy is not sound, or when
+    // another process has the database open; the database stays as it was.
+    void restoreFaults_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("safety copy fails") << "bk2"
+                                           << "Error no. 61 en Error recuperando base de datos.*";
+        QTest::newRow("copy over the database fails") << "db"
+                                                      << "Error no. 61 en Error recuperando base de datos.*";
+        QTest::newRow("damaged copy") << "cpy"
+                                      << "Error no. 3049 en Error recuperando base de datos.*";
+        QTest::newRow("open elsewhere") << "other"
+                                        << "Error no. 3356 en Error recuperando base de datos..*";
+    }
+    void restoreFaults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        BackupDbase(db, false);
+        addPet("Nube");
+        const QByteArray before = fixtures::digest(db);
+        const QByteArray cpyBefore = fault == "cpy" ? QByteArray() : fixtures::digest(dir + "MIRVODAT.CPY");
+        std::unique_ptr<fixtures::OtherProcessLock> other;
+        if (fault == "bk2") failOn(dir + "MIRVODAT.BK2");
+        if (fault == "db") failOn(db);
+        if (fault == "cpy") fixtures::writeFile(dir + "MIRVODAT.CPY", QByteArray(4096, 'q'));
+        if (fault == "other") {
+            other = std::make_unique<fixtures::OtherProcessLock>(db);
+            QVERIFY(other->ok());
+        } else {
+            mirvotest::boxes().expectMessage("Restaurando: *");
+        }
+        mirvotest::boxes().expectMessage(message);
+        RestoreDbase(db, false);
+        other.reset();
+        QCOMPARE(fixtures::digest(db), before);
+        QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
+        if (fault != "cpy") QCOMPARE(fixtures::digest(dir + "MIRVODAT.CPY"), cpyBefore);
+    }
+
+    // ---- Monthly copy ----
+
+    void monthly_data()
+    {
+        QTest::addColumn<bool>("copyThere");
+        QTest::addColumn<QDate>("dbDate");
+        QTest::addColumn<QDate>("copyDate");
+        QTest::addColumn<bool>("newDb");
+        QTest::addColumn<int>("answer"); // to the backup's confirmation; 0: not asked
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("no copy yet") << false << QDate(2025, 2, 3) << QDate() << false << 0 << true;
+        QTest::newRow("same month") << true << QDate(2025, 2, 20) << QDate(2025, 2, 3) << false << 0 << false;
+        QTest::newRow("same month of another year")
+            << true << QDate(2025, 3, 2) << QDate(2024, 3, 30) << false << 0 << false;
+        QTest::newRow("another month") << true << QDate(2025, 2, 1) << QDate(2025, 1, 31) << false << int(vb::OK)
+                                       << true;
+        QTest::newRow("another month, declined")
+            << true << QDate(2025, 2, 1) << QDate(2025, 1, 31) << false << int(vb::Cancel) << false;
+        QTest::newRow("another month, new database")
+            << true << QDate(2025, 2, 1) << QDate(2025, 1, 31) << true << 0 << false;
+    }
+    void monthly()
+    {
+        QFETCH(bool, copyThere);
+        QFETCH(QDate, dbDate);
+        QFETCH(QDate, copyDate);
+        QFETCH(bool, newDb);
+        QFETCH(int, answer);
+        QFETCH(bool, copied);
+        const QString cpy = dir + "MIRVODAT.CPY";
+        if (copyThere) {
+            fixtures::writeFile(cpy, "older copy");
+            fixtures::setModified(cpy, QDateTime(copyDate, QTime(12, 0)));
+        }
+        fixtures::setModified(db, QDateTime(dbDate, QTime(12, 0)));
+        Prog().NewDbCreated = newDb;
+        if (answer) {
+            mirvotest::boxes().expectMessage("Su base de datos [" + db + "]*", answer);
+            if (answer == vb::OK) {
+                mirvotest::boxes()
+                    .expectMessage("Respaldo completo de [" + db + "]")
+                    .expectMessage("Se efectuó copia mensual automática\r\nde la base de datos.");
+            }
+            mirvotest::boxes().expectMessage(
+                "Muy importante:\r\nSe recomienda proceder a efectuar un respaldo\r\na un dispositivo de almacenaje "
+                "externo USB.");
+        }
+        MonthlyCopy(cpy, db);
+        if (answer)
+            QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Critical));
+        else
+            QVERIFY(mirvotest::boxes().shown().isEmpty());
+        QCOMPARE(fixtures::digest(cpy) == fixtures::digest(db), copied);
+    }
+
+    void monthlyWithoutDatabase()
+    {
+        fixtures::writeFile(dir + "FARMACOS.CPY", "older copy");
+        QFile::remove(drugs);
+        mirvotest::boxes().expectMessage(
+            "Se generó un error: 53\r\nal hacer la copia automática de la base de datos.\r\n"
+            "Se recomienda efectuar un respaldo de las base de datos en forma manual.");
+        MonthlyCopy(dir + "FARMACOS.CPY", drugs);
+    }
+};
+MIRVO_TEST_CLASS(BackupTest)
+
+#include "tst_backup.moc"
