@@ -359,6 +359,26 @@ private slots:
         QCOMPARE(Prog().UserName, QStringLiteral("Ana"));
     }
 
+    void userWindowThatCannotOpenIsReported()
+    {
+        storeMaster(kMaster);
+        settings::Save("2U", "User 0", login::EncodeCredential("Ana-ANAPASS1*1"));
+        settings::Save("2U", "User 1", login::EncodeCredential("Bob without signs"));
+        mirvotest::boxes()
+            .expectMessage("Error al intentar obtener nombres de usuarios y sus claves.*")
+            .expectMessage("Error no. 5 en Existe un error al escribir la clave de acceso. Si el error persiste "
+                           "necesitará reinstalar Mirvo..*");
+        mirvotest::windows().expect("frmWellcome", [&](QDialog* d) {
+            typePassword(d, kMaster);
+            click(d, "cmdModifyUsers");
+            QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Exclamation));
+            QVERIFY(w(d, "cmdCP")->isVisible()); // still the master's face
+            click(d, "cmdCP");
+        });
+        QVERIFY(ShowLoginWindow());
+        QVERIFY(Prog().UserFullAccess);
+    }
+
     void masterStillAdmittedAfterModificar()
     {
         // Ana chosen, the master password typed, every user removed in the user window:
