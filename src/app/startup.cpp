@@ -2,12 +2,11 @@
 
 #include "platform/sys/appfolder.h"
 #include "platform/ui/boxes.h"
+#include "records/programrun.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMainWindow>
 #include <QTranslator>
 
 namespace {
@@ -32,11 +31,5 @@ int RunMirvo(int argc, char** argv)
         QApplication::installTranslator(&qtSpanish);
     SetDefaultBoxTitle(QStringLiteral("Mirvo"));
     AppFolder();
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Mirvo"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Mirvo"), &window));
-    window.resize(800, 600);
-    window.show();
-    return app.exec();
+    return RunMirvoProgram();
 }

@@ -22,7 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -115,6 +117,10 @@ void FrmHistoria::InitControls()
     if (p.NetworkStart) {
         for (const char* key : {"Tools", "BackUp"})
             m_keys[QLatin1String(key)]->setVisible(false);
+    }
+    // Commands whose windows come later stay disabled until then.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->property("NotYet").toBool()) w->setEnabled(false);
     }
 }
 
@@ -271,8 +277,8 @@ void FrmHistoria::TimerConsulta_Timer()
     }
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     const bool picture = clip && clip->hasImage();
-    cmdInsertFileClipB->setEnabled(picture);
-    cmdCopyClpb->setEnabled(picture);
+    enableCommand(cmdInsertFileClipB, picture);
+    enableCommand(cmdCopyClpb, picture);
 }
 
 // ---- Window events ----
@@ -284,7 +290,41 @@ void FrmHistoria::resizeEvent(QResizeEvent* event)
     HeightRatio = double(height()) / LoadHeight;
 }
 
-bool FrmHistoria::eventFilter(QObject* watched, QEvent* event) { return QMainWindow::eventFilter(watched, event); }
+bool FrmHistoria::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty() && RefusedKeys.contains(key->text())) return true;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (watched == lblOtrosDatos) {
+                Trapped(QStringLiteral("frmHistoria/lblOtrosDatos_Click"), [&] { lblOtrosDatos_Click(); });
+                return true;
+            }
+            if (watched == lblHistEdad) {
+                Trapped(QStringLiteral("frmHistoria/lblHistEdad_Click"), [&] { lblHistEdad_Click(); });
+                return true;
+            }
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == picFoto) {
+            Trapped(QStringLiteral("frmHistoria/picFoto_DblClick"), [&] { picFoto_DblClick(); });
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmHistoria::enableCommand(QWidget* control, bool on)
+{
+    control->setEnabled(on && !control->property("NotYet").toBool());
+}
 
 // ---- Toolbar ----
 

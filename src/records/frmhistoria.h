@@ -6,7 +6,10 @@
 #include <QMap>
 #include <QVariant>
 
+#include "platform/db/dao.h"
+
 class AutoResize;
+class DataControl;
 class DataCombo;
 class QAction;
 class QCheckBox;
@@ -71,6 +74,47 @@ public:
     // The two blink phases of the one-second timer.
     bool PointerPhase = false;
     bool ShapePhase = false;
+
+    // The record views and their recordsets, opened by the load.
+    DataControl* datID = nullptr;
+    DataControl* datHist = nullptr;
+    DataControl* datHistDiag = nullptr;
+    dao::RecordsetPtr IDRecordset;
+    dao::RecordsetPtr PetNamesList;
+    dao::RecordsetPtr WorkRecordset;
+    QWidget* MeForm = nullptr;
+
+    // ---- Load and shut-down ----
+    // Opens the databases, binds the record views, shows the window in the pets view.
+    // False when it failed: its message was shown and every database object and window closed.
+    bool Form_Load();
+    // The exit question (while NormalExit): true when the window may close.
+    bool Form_QueryUnload();
+    // Saves the options and, in normal use, pending edits; closes databases and windows.
+    void Form_Unload();
+    // True while the window is loaded (between a successful load and its unload).
+    bool isLoaded() const { return m_loaded; }
+
+    // ---- Pets view ----
+    void CountIDs();
+    void SetAllFromID();
+    void AskSaveID();
+    void AskSaveHist();
+    void SetFocusLastIDField();
+    void cmdFirstID_Click();
+    void cmdPreviousID_Click();
+    void cmdNextID_Click();
+    void cmdLastID_Click();
+    void lblIDPacID_Change();
+    void lblNameHist_Change();
+    void lblOtrosDatos_Click();
+    void lblHistEdad_Click();
+    void picFoto_DblClick();
+    void dbcboIDShowNames_Click(int area);
+    void datID_Validate(int& action, bool& save);
+    void cmdRefresh_Click();
+    // The pet boxes of the pets view in the order of their numbers (1 to 11).
+    QList<QWidget*> petBoxes() const;
 
     // ---- Views, panels and toolbar ----
     void InitControls();
@@ -206,8 +250,13 @@ public:
     QLabel* lblDate = nullptr;
     QPushButton *cmdRefresh = nullptr, *cmdNegatoscopio = nullptr;
 
+signals:
+    // The window was left in normal use, or its load failed: the program ends.
+    void programEnds();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -224,6 +273,12 @@ private:
     void buildCommon(QWidget* canvas);
     void buildHints();
     void bringGroupToFront(int index);
+    void bindRecordViews();
+    void connectCommands();
+    // Enables a command unless its window comes later.
+    void enableCommand(QWidget* control, bool on);
+    bool m_loaded = false;
+    bool m_unloading = false;
 
     QWidget* m_canvas = nullptr;
     QMap<int, QFrame*> m_groups;

@@ -166,6 +166,8 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     TimerConsulta->setInterval(1000);
     connect(TimerConsulta, &QTimer::timeout, this, &FrmHistoria::TimerConsulta_Timer);
 
+    bindRecordViews();
+    connectCommands();
     m_hints = new StatusHints(this, StatusBar);
     buildHints();
 

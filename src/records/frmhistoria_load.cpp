@@ -1,0 +1,308 @@
+// The main window's load, exit question and unload.
+#include "records/autoresize.h"
+#include "records/frmhistoria.h"
+
+#include "core/globals.h"
+#include "core/filehelpers.h"
+#include "core/options.h"
+#include "core/showerror.h"
+#include "core/systemchecks.h"
+#include "core/windowutils.h"
+#include "datastore/backup.h"
+#include "datastore/compact.h"
+#include "datastore/migrations.h"
+#include "datastore/schema.h"
+#include "platform/db/jeterrors.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/boundcontrols.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/datacontrol.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+// The maker, as the program's version information names it.
+const QString kMaker = QStringLiteral("Ventoral");
+
+QString errorTail(int number, const QString& description)
+{
+    return kCrLf + QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") + description +
+           QStringLiteral(".");
+}
+} // namespace
+
+void FrmHistoria::bindRecordViews()
+{
+    datID = new DataControl(m_canvas);
+    datID->setObjectName(QStringLiteral("datID"));
+    datHist = new DataControl(m_canvas);
+    datHist->setObjectName(QStringLiteral("datHist"));
+    datHistDiag = new DataControl(m_canvas);
+    datHistDiag->setObjectName(QStringLiteral("datHistDiag"));
+    for (DataControl* view : {datID, datHist, datHistDiag}) {
+        view->setProperty(AutoResize::TagProperty, QStringLiteral("NO"));
+        view->hide();
+    }
+    datID->bind(txtAnimalName, QStringLiteral("Mascotas"));
+    datID->bind(txtBirthDate, QStringLiteral("BirthDate"));
+    datID->bind(txtSexo, QStringLiteral("Sexo"));
+    datID->bind(txtEspecie, QStringLiteral("Especie"));
+    datID->bind(txtRaza, QStringLiteral("Raza"));
+    datID->bind(txtColor, QStringLiteral("Color"));
+    datID->bind(txtPeso, QStringLiteral("Peso"));
+    datID->bind(txtNameID, QStringLiteral("Propietario"));
+    datID->bind(txtDomicilio, QStringLiteral("Domicilio"));
+    datID->bind(txtTel, QStringLiteral("Tel"));
+    datID->bind(txtObservaciones, QStringLiteral("Notas"));
+    datID->bind(txtProxCitaID, QStringLiteral("ProxCita"));
+    datID->bind(txtFotoFilename, QStringLiteral("Foto"));
+    datID->bind(static_cast<BoundLabel*>(lblIDPacID), QStringLiteral("IDPac"));
+    datID->bind(static_cast<BoundLabel*>(lblNameHist), QStringLiteral("Mascotas"));
+    datID->bind(static_cast<BoundLabel*>(lblHistNumID), QStringLiteral("Propietario"));
+    datID->bind(txtProxCitaHist, QStringLiteral("ProxCita"));
+
+    datHist->bind(txtDx, QStringLiteral("Diagnostico"));
+    datHist->bind(txtTTO, QStringLiteral("Tratamiento"));
+    datHist->bind(txtFechaDeLaHistoria, QStringLiteral("FechaDeLaHistoria"));
+    datHist->bind(txtHoraDeLaHistoria, QStringLiteral("HoraDeLaHistoria"));
+    datHist->bind(checkPrimeraVez, QStringLiteral("PrimeraVez"));
+    datHist->bind(checkNoDepurable, QStringLiteral("NoDepurable"));
+    datHist->bind(static_cast<BoundLabel*>(lblIDHistoria), QStringLiteral("IDHistoria"));
+    datHist->bind(static_cast<BoundLabel*>(lblIDPacHistImg), QStringLiteral("IDHistoria"));
+    datHist->bind(static_cast<BoundLabel*>(lblIDPacHist), QStringLiteral("IDPac"));
+
+    dbcboIDShowNames->setRowSource(datID, QStringLiteral("Mascotas"));
+    DBComboIDNames->setRowSource(datID, QStringLiteral("Mascotas"));
+}
+
+bool FrmHistoria::Form_Load()
+{
+    ProgramState& p = Prog();
+    QString workFile;
+    bool retried = false;
+    int step = 1;
+    m_loaded = false;
+    // The design layout, recorded afresh at every load.
+    m_resize->CaptureLayout();
+    for (;;) {
+        try {
+            for (; step <= 21; ++step) {
+                switch (step) {
+                case 1:
+                    Loading = true;
+                    HeightRatio = 1;
+                    break;
+                case 2:
+                    ClearReadOnly(p.MainDbPath);
+                    ClearReadOnly(p.FarmacosDbPath);
+                    break;
+                case 3: workFile = QStringLiteral("MIRVODAT.MDB"); break;
+                case 4:
+                    CopyFileName = AppFolder() + QStringLiteral("MIRVODAT.CPY");
+                    MonthlyCopy(CopyFileName, p.MainDbPath);
+                    break;
+                case 5: p.MainDb = dao::OpenDatabase(p.MainDbPath); break;
+                case 6:
+                    CheckIDFields();
+                    CheckHistFields();
+                    RepairColorField();
+                    break;
+                case 7: workFile = QStringLiteral("FARMACOS.MDB"); break;
+                case 8:
+                    CopyFileName = AppFolder() + QStringLiteral("FARMACOS.CPY");
+                    MonthlyCopy(CopyFileName, p.FarmacosDbPath);
+                    break;
+                case 9: p.FarmacosDb = dao::OpenDatabase(p.FarmacosDbPath); break;
+                case 10:
+                    IDRecordset = p.MainDb->OpenRecordset(
+                        QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"), dao::dbOpenDynaset);
+                    PetNamesList = p.MainDb->OpenRecordset(
+                        QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas"), dao::dbOpenSnapshot);
+                    datID->setRecordset(IDRecordset);
+                    break;
+                case 11:
+                    p.CurrentSQL = QStringLiteral("SELECT * FROM Historias");
+                    WorkRecordset = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset);
+                    datHist->setRecordset(WorkRecordset);
+                    datHistDiag->setRecordset(WorkRecordset);
+                    break;
+                case 12:
+                    InitControls();
+                    MeForm = this;
+                    break;
+                case 13:
+                    show();
+                    UnloadProgressWindow();
+                    break;
+                case 14:
+                    ShowIDGroup();
+                    CountIDs();
+                    break;
+                case 15:
+                    p.NormalExit = true;
+                    AddingRecord = false;
+                    SearchView = false;
+                    p.UcaseNoAccents = false;
+                    p.BeepOnMisspelling = false;
+                    RefusedKeys = QStringLiteral("|");
+                    break;
+                case 16:
+                    mnuEditUndo->setText(QStringLiteral("&Deshacer") + QLatin1Char('\t') + QStringLiteral("Ctrl+Z"));
+                    break;
+                case 17:
+                    setWindowTitle(p.UserName.isEmpty() ? QStringLiteral("Mirvo programada por ") + kMaker
+                                                        : QStringLiteral("Mirvo para ") + p.UserName);
+                    break;
+                case 18: picFoto->raise(); break;
+                case 19: p.CalendarDate = Today(); break;
+                case 20:
+                    LoadHeight = height();
+                    Loading = false;
+                    HeightRatio = LoadHeight > 0 ? double(height()) / LoadHeight : 1;
+                    break;
+                case 21:
+                    while (QApplication::overrideCursor())
+                        QApplication::restoreOverrideCursor();
+                    tmrIDLE->start();
+                    break;
+                }
+            }
+            m_loaded = true;
+            return true;
+        } catch (...) {
+            while (QApplication::overrideCursor())
+                QApplication::restoreOverrideCursor();
+            int number = vberr::InvalidProcedureCall;
+            QString description;
+            try {
+                throw;
+            } catch (const VbError& e) {
+                number = e.number();
+                description = e.description();
+            } catch (const std::exception& e) {
+                description = QString::fromUtf8(e.what());
+            } catch (...) {
+            }
+            if (number == 3049 && !retried) {
+                p.MessageText = QStringLiteral("La Base de Datos [") + workFile +
+                                QStringLiteral("] tiene errores. Se intentará repararla. En caso de falla en la "
+                                               "reparación, use el programa [Restavo.exe] que se encuentra en el "
+                                               "mismo directorio que Mirvo.");
+                MsgBox(p.MessageText, vb::Information, QStringLiteral("Mirvo"));
+                // An open file cannot be compacted: a failure after the open goes back to it.
+                if (workFile == QLatin1String("MIRVODAT.MDB") && p.MainDb) {
+                    IgnoringErrors([&] { p.MainDb->Close(); });
+                    p.MainDb.reset();
+                    step = 5;
+                } else if (workFile == QLatin1String("FARMACOS.MDB") && step > 9 && p.FarmacosDb) {
+                    IgnoringErrors([&] { p.FarmacosDb->Close(); });
+                    p.FarmacosDb.reset();
+                    step = 9;
+                }
+                IgnoringErrors([&] { CompactRepairDbase(AppPath(workFile), false); });
+                retried = true;
+                continue;
+            }
+            if (number == 429) {
+                p.MessageText = QStringLiteral("Existe un error al cargar Mirvo, es probable que algo eliminó archivos "
+                                               "necesariospara que el programa funcione. Necesita reinstalar el "
+                                               "programa.") +
+                                errorTail(number, description);
+            } else if (number == 3051 && (IsWinVista() || IsWin7())) {
+                p.MessageText = QStringLiteral("Para que este programa funcione adecuadamente en Windows Vista") +
+                                kCrLf + QStringLiteral("debe de ejecutarlo con privilegios de administrador.") + kCrLf +
+                                QStringLiteral("Efectúe un clic con el botón derecho sobre el ícono de ") + kCrLf +
+                                QStringLiteral("Mirvo y elija la opción de ejecutar como administrador.") + kCrLf +
+                                errorTail(number, description);
+            } else {
+                p.MessageText =
+                    QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria "
+                                   "o de recursos del sistema de Windows. Cierre otras aplicaciones que tenga abiertas "
+                                   "e inténtelo de nuevo. Si esto no funciona, necesitará reinstalar el programa.") +
+                    errorTail(number, description);
+            }
+            MsgBox(p.MessageText, vb::Critical, QStringLiteral("Mirvo"));
+            p.NormalExit = false;
+            CloseAllDAO();
+            UnloadProgressWindow();
+            UnloadAllForms();
+            hide();
+            emit programEnds();
+            return false;
+        }
+    }
+}
+
+bool FrmHistoria::Form_QueryUnload()
+{
+    ProgramState& p = Prog();
+    if (!p.NormalExit) return true;
+    p.MessageText = QStringLiteral("¿Desea salir del programa?");
+    p.LastAnswer = MsgBox(p.MessageText, vb::Question | vb::YesNo, QStringLiteral("Mirvo"));
+    return p.LastAnswer == vb::Yes;
+}
+
+void FrmHistoria::Form_Unload()
+{
+    ProgramState& p = Prog();
+    tmrIDLE->stop();
+    TimerConsulta->stop();
+    // The personal dictionary is written by the spell checker once it exists.
+    Trapped(QStringLiteral("frmHistoria/Form_Unload"), [] {
+        WriteOptions();
+        WriteReportOptions();
+        WriteHistoriaFont();
+    });
+    if (p.NormalExit) {
+        IgnoringErrors([] {
+            const QString picture = AppFolder() + QStringLiteral("picture.bmp");
+            if (QFile::exists(picture)) QFile::remove(picture);
+        });
+        if (txtAnimalName->text() != QLatin1String("Clic en el botón [Nuevo]")) {
+            AskSaveID();
+            AskSaveHist();
+        }
+        datID->setRecordset(nullptr);
+        datHist->setRecordset(nullptr);
+        datHistDiag->setRecordset(nullptr);
+        IDRecordset.reset();
+        PetNamesList.reset();
+        WorkRecordset.reset();
+        CloseAllDAO();
+        UnloadAllForms();
+    }
+    m_loaded = false;
+}
+
+void FrmHistoria::closeEvent(QCloseEvent* event)
+{
+    if (m_unloading || !m_loaded) {
+        event->accept();
+        return;
+    }
+    if (!Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    const bool normalExit = Prog().NormalExit;
+    m_unloading = true;
+    Form_Unload();
+    m_unloading = false;
+    event->accept();
+    // The program ends when the window is left in normal use; the maintenance cycle shows it again.
+    if (normalExit) emit programEnds();
+}

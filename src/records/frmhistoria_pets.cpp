@@ -1,0 +1,368 @@
+// The pets view: count, navigation, all pets again, the save question, the quick-locate combo,
+// the age texts and the small commands of the pet boxes.
+#include "records/frmhistoria.h"
+
+#include "core/agetext.h"
+#include "core/globals.h"
+#include "core/showerror.h"
+#include "core/windowutils.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/cp1252.h"
+#include "platform/sys/vbconv.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/boundcontrols.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/datacontrol.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kPlaceholder = QStringLiteral("Clic en el botón [Nuevo]");
+
+// "###,###,###": the whole number with the locale's digit grouping.
+QString groupedCount(int count) { return QLocale().toString(count); }
+
+void setBoxLocked(QWidget* box, bool locked)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setReadOnly(locked);
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
+        multi->setReadOnly(locked);
+}
+} // namespace
+
+QList<QWidget*> FrmHistoria::petBoxes() const
+{
+    return {txtAnimalName, txtBirthDate,     txtSexo,   txtEspecie,   txtRaza, txtColor,
+            txtPeso,       txtObservaciones, txtNameID, txtDomicilio, txtTel};
+}
+
+void FrmHistoria::CountIDs()
+{
+    Trapped(QStringLiteral("frmHistoria/CountIDs"), [&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (rs && rs->HasCurrent()) {
+            // The layer's count is exact without moving to the last row, so the current pet
+            // (and any edit in its boxes) is left alone.
+            LastIDBookmark = rs->Bookmark();
+            const QString count = groupedCount(rs->RecordCount());
+            lblNumPac->setText(count);
+            lblSearchNumPac->setText(count);
+            cmdDeleteID->show();
+            cmdEditID->show();
+            dbcboIDShowNames->show();
+            fraIDDat->show();
+            return;
+        }
+        for (const char* key : {"ID", "Hist", "Farmacos", "Report", "Agenda", "BackUp", "Tools"})
+            toolbarButton(QLatin1String(key))->setEnabled(false);
+        lblNumPac->setText(QStringLiteral("0"));
+        Prog().MessageText = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. ") + kCrLf +
+                             QStringLiteral("Para agregar la mascota debe hacer clic en botón [Nuevo].") + kCrLf +
+                             QStringLiteral("Observe hacia donde apunta la mano.");
+        MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+        txtAnimalName->setText(kPlaceholder);
+        for (QWidget* box : petBoxes())
+            setBoxLocked(box, true);
+        cmdSearchName->setEnabled(false);
+        cmdShowAllID->setEnabled(false);
+        dbcboIDShowNames->hide();
+        cmdInsertFileFoto->setEnabled(false);
+        cmdInsertFileClipB->setEnabled(false);
+        fraIDDat->hide();
+        cmdDeleteID->hide();
+        cmdEditID->hide();
+    });
+}
+
+void FrmHistoria::SetAllFromID()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    long idPac = 0;
+    IgnoringErrors([&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (rs && rs->HasCurrent()) idPac = rs->Value(QStringLiteral("IDPac")).toLongLong();
+    });
+    const bool done = Trapped(QStringLiteral("frmHistoria/SetAllFromID"), [&] {
+        Prog().CurrentSQL = QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas");
+        datID->setRecordSource(Prog().CurrentSQL);
+        datID->Refresh();
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (rs->HasCurrent()) rs->FindFirst(QStringLiteral("IDPac = ") + QString::number(idPac));
+        IDSearchView = false;
+        CountIDs();
+        cmdShowAllID->setEnabled(false);
+        cmdShowPreviousSearch->setEnabled(false);
+        cmdShowAllSearchID->setEnabled(false);
+    });
+    if (done) QApplication::restoreOverrideCursor();
+}
+
+void FrmHistoria::AskSaveID()
+{
+    ProgramState& p = Prog();
+    try {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (!rs || !rs->HasCurrent()) {
+            datID->UpdateControls();
+            return;
+        }
+        const QList<QWidget*> watched = {txtNameID,    txtBirthDate, txtSexo,         txtEspecie,
+                                         txtRaza,      txtColor,     txtPeso,         txtObservaciones,
+                                         txtDomicilio, txtTel,       txtFotoFilename, txtProxCitaID};
+        bool changed = false;
+        for (QWidget* box : watched)
+            changed = changed || datID->DataChanged(box);
+        if (!changed || txtNameID->text().isEmpty()) return;
+        p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
+        p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, QStringLiteral("Mirvo"));
+        if (p.LastAnswer == vb::No) {
+            datID->UpdateControls();
+        } else if (p.UserFullAccess) {
+            // Saved as the update command saves an edited pet.
+            UpdatingRecord = true;
+            try {
+                datID->UpdateRecord();
+            } catch (...) {
+                UpdatingRecord = false;
+                throw;
+            }
+            UpdatingRecord = false;
+        } else {
+            p.MessageText = QStringLiteral("No tiene permiso para modificar datos en la identificación. ") +
+                            QStringLiteral("Informe al administrador del programa.");
+            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+            datID->UpdateControls();
+        }
+    } catch (const VbError& e) {
+        MsgBox(e.description() + kCrLf +
+                   QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
+               vb::Critical, QStringLiteral("Mirvo"));
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromUtf8(e.what()) + kCrLf +
+                   QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
+               vb::Critical, QStringLiteral("Mirvo"));
+    }
+}
+
+void FrmHistoria::AskSaveHist()
+{
+    // The notes' save question comes with the notes view.
+}
+
+void FrmHistoria::SetFocusLastIDField()
+{
+    IgnoringErrors([&] {
+        const QList<QWidget*> boxes = petBoxes();
+        QWidget* target = (LastIDField >= 1 && LastIDField <= boxes.size()) ? boxes.at(LastIDField - 1) : txtAnimalName;
+        target->setFocus();
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (rs && rs->HasCurrent() && !txtAnimalName->text().isEmpty())
+            dbcboIDShowNames->setText(txtAnimalName->text());
+    });
+}
+
+// The navigation buttons act only on a current pet; the move raises the view's events.
+void FrmHistoria::cmdFirstID_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdFirstID_Click"), [&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        AskSaveID();
+        rs->MoveFirst();
+        txtAnimalName->setFocus();
+    });
+}
+
+void FrmHistoria::cmdPreviousID_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdPreviousID_Click"), [&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        AskSaveID();
+        if (rs->IsBOF()) {
+            rs->MoveFirst();
+        } else {
+            rs->MovePrevious();
+            if (rs->IsBOF()) rs->MoveFirst();
+        }
+        txtAnimalName->setFocus();
+    });
+}
+
+void FrmHistoria::cmdNextID_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdNextID_Click"), [&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        AskSaveID();
+        if (rs->IsEOF()) {
+            rs->MoveLast();
+        } else {
+            rs->MoveNext();
+            if (rs->IsEOF()) rs->MoveLast();
+        }
+        txtAnimalName->setFocus();
+    });
+}
+
+void FrmHistoria::cmdLastID_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdLastID_Click"), [&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        AskSaveID();
+        rs->MoveLast();
+        txtAnimalName->setFocus();
+    });
+}
+
+void FrmHistoria::lblIDPacID_Change()
+{
+    if (IsDate(txtBirthDate->text())) {
+        txtAgeID->setText(AgeText(txtBirthDate->text()));
+        lblAgeHist->setText(txtAgeID->text());
+    } else {
+        txtAgeID->clear();
+        lblAgeHist->clear();
+    }
+}
+
+void FrmHistoria::lblNameHist_Change()
+{
+    IgnoringErrors([&] {
+        bool readable = false;
+        QVariant birth;
+        IgnoringErrors([&] {
+            if (IDRecordset && IDRecordset->HasCurrent()) {
+                birth = IDRecordset->Value(QStringLiteral("BirthDate"));
+                readable = true;
+            }
+        });
+        if (!readable || IsDate(birth))
+            lblAgeHist->setText(AgeText(txtBirthDate->text()));
+        else
+            lblAgeHist->clear();
+    });
+}
+
+void FrmHistoria::lblOtrosDatos_Click()
+{
+    const QString path = AppFolder() + QStringLiteral("Otros datos.txt");
+    if (QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) Prog().WorkText = FromCp1252(file.readAll());
+        txtObservaciones->setPlainText(Prog().WorkText);
+        txtObservaciones->setFocus();
+        return;
+    }
+    Prog().MessageText = QStringLiteral("El archivo 'Otros datos.txt' no existe.") + kCrLf +
+                         QStringLiteral("Por favor coloque el texto predeterminado que desea") + kCrLf +
+                         QStringLiteral("se muestre en 'Otros datos' y guárdelo con el botón") + kCrLf +
+                         QStringLiteral("de abajo, solo admite 210 caracteres como máximo.");
+    MsgBox(Prog().MessageText, vb::Information | vb::OKOnly, QStringLiteral("Mirvo"));
+}
+
+void FrmHistoria::lblHistEdad_Click()
+{
+    txtHistory->textCursor().insertText(QStringLiteral(" Edad: ") + lblAgeHist->text() + QStringLiteral("  "));
+    txtHistory->setFocus();
+}
+
+void FrmHistoria::picFoto_DblClick()
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    const QPixmap picture = picFoto->pixmap();
+    if (!picture.isNull()) clipboard->setPixmap(picture);
+}
+
+void FrmHistoria::dbcboIDShowNames_Click(int area)
+{
+    if (area != 2) return;
+    Trapped(QStringLiteral("frmHistoria/dbcboIDShowNames_Click"), [&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (dbcboIDShowNames->Text().isEmpty() || !rs || !rs->HasCurrent() || !dbcboIDShowNames->hasSelectedItem())
+            return;
+        rs->SetBookmark(dbcboIDShowNames->SelectedItem());
+        txtAnimalName->setFocus();
+    });
+}
+
+void FrmHistoria::datID_Validate(int& action, bool& save)
+{
+    Q_UNUSED(action);
+    ProgramState& p = Prog();
+    if (txtAnimalName->text() == kPlaceholder) {
+        save = false;
+        return;
+    }
+    if (save && !p.UserFullAccess && !AddingRecord) {
+        p.MessageText = QStringLiteral("No tiene permiso para modificar datos en la identificación. ") +
+                        QStringLiteral("Informe al administrador del programa.");
+        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+        save = false;
+        datID->UpdateControls();
+        return;
+    }
+    if (!txtAnimalName->text().isEmpty() && !AddingRecord && !UpdatingRecord && save) {
+        p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
+        p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, QStringLiteral("Mirvo"));
+        if (p.LastAnswer == vb::No) {
+            datID->UpdateControls();
+            save = false;
+            RefreshIDCombo = false;
+        }
+        // Yes: the view writes the changed boxes as it leaves the row.
+    }
+}
+
+void FrmHistoria::cmdRefresh_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdRefresh_Click"), [&] {
+        AskSaveID();
+        dao::Idle(dao::dbFreeLocks);
+        QCoreApplication::processEvents();
+        SetAllFromID();
+    });
+}
+
+void FrmHistoria::connectCommands()
+{
+    connect(cmdFirstID, &QPushButton::clicked, this, &FrmHistoria::cmdFirstID_Click);
+    connect(cmdPreviousID, &QPushButton::clicked, this, &FrmHistoria::cmdPreviousID_Click);
+    connect(cmdNextID, &QPushButton::clicked, this, &FrmHistoria::cmdNextID_Click);
+    connect(cmdLastID, &QPushButton::clicked, this, &FrmHistoria::cmdLastID_Click);
+    connect(cmdRefresh, &QPushButton::clicked, this, &FrmHistoria::cmdRefresh_Click);
+    connect(cmdNegatoscopio, &QPushButton::clicked, this, &FrmHistoria::cmdNegatoscopio_Click);
+    connect(static_cast<BoundLabel*>(lblIDPacID), &BoundLabel::changed, this, &FrmHistoria::lblIDPacID_Change);
+    connect(static_cast<BoundLabel*>(lblNameHist), &BoundLabel::changed, this, &FrmHistoria::lblNameHist_Change);
+    connect(dbcboIDShowNames, &DataCombo::Click, this, &FrmHistoria::dbcboIDShowNames_Click);
+    connect(datID, &DataControl::Validate, this, &FrmHistoria::datID_Validate);
+    connect(datID, &DataControl::Error, this, [](int, int& response) { response = DataControl::ErrContinue; });
+    // Clicks on the labels and the photo.
+    lblOtrosDatos->installEventFilter(this);
+    lblHistEdad->installEventFilter(this);
+    picFoto->installEventFilter(this);
+    // Typing "|" in any box of the window has no effect.
+    for (QWidget* box : findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box) || qobject_cast<QTextEdit*>(box))
+            box->installEventFilter(this);
+    }
+    // Commands whose windows come later stay disabled until then.
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdNewID, cmdEditID, cmdDeleteID, cmdSearchName, cmdCalculateAge,
+                                                      cmdSaveText, cmdInsertFileFoto, cmdInsertFileClipB, cmdDelPhoto})
+        w->setProperty("NotYet", true);
+}

@@ -1,0 +1,205 @@
+#include "records/programrun.h"
+
+#include "records/frmhistoria.h"
+
+#include "access/frmwellcome.h"
+#include "core/filehelpers.h"
+#include "core/globals.h"
+#include "core/options.h"
+#include "core/showerror.h"
+#include "core/systemchecks.h"
+#include "core/windowutils.h"
+#include "datastore/compact.h"
+#include "datastore/schema.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/copynames.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/datacontrol.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPointer>
+#include <zlib.h>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+QPointer<FrmHistoria>& mainWindow()
+{
+    static QPointer<FrmHistoria> window;
+    return window;
+}
+
+std::function<bool(const QString&)>& libraryCheck()
+{
+    static std::function<bool(const QString&)> check;
+    return check;
+}
+
+void hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void defaultPointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void makeFolder(const QString& name)
+{
+    if (SubfolderExists(name, AppFolder())) return;
+    if (!QDir(AppFolder()).mkdir(name)) RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+}
+} // namespace
+
+void SetLibraryCheckForTests(std::function<bool(const QString&)> check) { libraryCheck() = std::move(check); }
+
+bool LibraryPresent(const QString& name)
+{
+    if (libraryCheck()) return libraryCheck()(name);
+    if (name == QLatin1String("zlib")) return zlibVersion() != nullptr;
+    if (name == QLatin1String("jpeg")) return QImageWriter::supportedImageFormats().contains("jpeg");
+    return false;
+}
+
+FrmHistoria* MainWindow() { return mainWindow(); }
+
+void DestroyMainWindow()
+{
+    delete mainWindow().data();
+    mainWindow() = nullptr;
+}
+
+StartResult FormInitialize()
+{
+    ProgramState& p = Prog();
+    KeepRunningWithoutWindows();
+    if (!mainWindow()) mainWindow() = new FrmHistoria;
+    FrmHistoria* window = mainWindow();
+
+    // 1. The program folder becomes the current folder; paths never rely on it afterwards.
+    window->Loading = true;
+    if (!QDir::setCurrent(AppFolder())) p.NetworkStart = true;
+
+    try {
+        // 3-4. The libraries that later parts need: zlib (the dictionaries) and the JPEG
+        // writer (the pictures).
+        if (!LibraryPresent(QStringLiteral("zlib"))) {
+            p.MessageText = QStringLiteral("Falta un archivo necesario para la corrección ortográfica.") + kCrLf +
+                            QStringLiteral("Debe de reinstalar el programa.");
+            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+        }
+        if (!LibraryPresent(QStringLiteral("jpeg"))) {
+            p.MessageText = QStringLiteral("Falta un archivo necesario para el manejo de imágenes.") + kCrLf +
+                            QStringLiteral("Debe de reinstalar el programa.");
+            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+        }
+        // 5. Paths.
+        p.MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+        p.FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
+        window->CopyFileName = AppFolder() + QStringLiteral("MIRVODAT.CPY");
+        SetHelpFile(AppFolder() + QStringLiteral("Mirvo.chm"));
+        window->ImagesFolder = AppFolder() + QStringLiteral("Imagenes/");
+        window->PhotosFolder = AppFolder() + QStringLiteral("Fotos/");
+        // 6-7. Folders.
+        makeFolder(QStringLiteral("Imagenes"));
+        makeFolder(QStringLiteral("Fotos"));
+        QDir(AppFolder()).mkdir(QStringLiteral("Respaldo QZ"));
+        // 8-10. Options and the short-date format.
+        GetOptions();
+        GetReportOptions();
+        GetHistoriaFont();
+        p.ScreenResolution = QStringLiteral("0x0");
+        FixShortDate();
+        // 11. The login, with no database open; not logging in ends the program there.
+        hourglass();
+        if (!ShowLoginWindow()) {
+            defaultPointer();
+            return StartResult::Ended;
+        }
+        // 12. The progress window while the databases are prepared.
+        hourglass();
+        p.HideProgressBar = true;
+        p.ProgressText = QStringLiteral("Inicializando...");
+        ShowProgressWindow();
+        QCoreApplication::processEvents();
+        // 13-14. Databases, then the main window's load.
+        EnsureDatabases();
+        if (!window->Form_Load()) {
+            defaultPointer();
+            return StartResult::Failed;
+        }
+        // 15. The start-up's recordsets lock rows only while a write runs.
+        if (window->IDRecordset) window->IDRecordset->SetLockEdits(false);
+        if (window->WorkRecordset) window->WorkRecordset->SetLockEdits(false);
+        defaultPointer();
+        return StartResult::Running;
+    } catch (...) {
+        defaultPointer();
+        int number = vberr::InvalidProcedureCall;
+        QString description;
+        try {
+            throw;
+        } catch (const VbError& e) {
+            number = e.number();
+            description = e.description();
+        } catch (const std::exception& e) {
+            description = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        p.MessageText =
+            QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria o de "
+                           "recursos del sistema de Windows. Cierre otras aplicaciones que tenga abiertas e inténtelo "
+                           "de nuevo. Si esto no funciona, necesitará reinstalar el programa.") +
+            kCrLf + QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") + description +
+            QStringLiteral(".");
+        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+        p.NormalExit = false;
+        CloseAllDAO();
+        UnloadProgressWindow();
+        UnloadAllForms();
+        return StartResult::Failed;
+    }
+}
+
+void FormTerminate()
+{
+    ProgramState& p = Prog();
+    if (!p.NetworkStart) {
+        bool ask = false;
+        CompactRepairDbase(p.MainDbPath, ask);
+        if (!p.CancelFlag) {
+            // Respaldo QZ keeps the database of the last exit and, as BK4, the one before.
+            const QString folder = AppFolder() + QStringLiteral("Respaldo QZ");
+            const QString lastCopy = folder + QStringLiteral("/MIRVODAT.MDB");
+            const QString older = CopyNameIn(folder, p.MainDbPath, QStringLiteral("BK4"));
+            IgnoringErrors([&] { QFile::remove(older); });
+            IgnoringErrors([&] { QFile::copy(lastCopy, older); });
+            IgnoringErrors([&] {
+                QFile::remove(lastCopy);
+                dao::CopyDatabase(p.MainDbPath, lastCopy);
+            });
+        }
+    }
+    p.MessageText = QStringLiteral("Siempre que cierre el programa, espere a que") + kCrLf +
+                    QStringLiteral("aparezca este mensaje antes de cerrar la tapa") + kCrLf +
+                    QStringLiteral("del portátil o antes de apagar el equipo.");
+    MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Ventoral"));
+    SetNoGPFaultBox();
+}
+
+int RunMirvoProgram()
+{
+    const StartResult result = FormInitialize();
+    if (result == StartResult::Ended) return 0;
+    if (result == StartResult::Running) {
+        QObject::connect(
+            MainWindow(), &FrmHistoria::programEnds, qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QApplication::exec();
+    }
+    FormTerminate();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The program's run: the start-up (program folder, library checks, folders, options, login,
+// databases, the main window's load), the main window in use, and the termination (exit
+// compaction, exit copy, closing message).
+#include <QString>
+#include <functional>
+
+class FrmHistoria;
+
+enum class StartResult {
+    Running, // the main window is in use
+    Failed,  // the start-up or the load failed and reported it; the termination still runs
+    Ended,   // the program was ended at once (login): nothing more runs
+};
+
+// The start-up, once per run. Creates the main window object and loads it.
+StartResult FormInitialize();
+// The termination, once, when the program ends after the main window was unloaded.
+void FormTerminate();
+// The main window object (nullptr before the start-up).
+FrmHistoria* MainWindow();
+// Destroys the main window object (tests, between runs).
+void DestroyMainWindow();
+// The whole run: start-up, event loop, termination. Returns the exit code.
+int RunMirvoProgram();
+
+// The library checks of the start-up ask this whether a library is present ("zlib",
+// "jpeg"); tests replace it. nullptr: back to the real checks.
+void SetLibraryCheckForTests(std::function<bool(const QString&)> check);
+bool LibraryPresent(const QString& name);
