@@ -113,11 +113,12 @@ inline void writeFile(const QString& path, const QByteArray& data)
     if (f.open(QIODevice::WriteOnly)) f.write(data);
 }
 
-// Another process that holds a database open exclusively until the object goes away (it runs
-// this test program's LockHolder class).
+// Another process that holds a database until the object goes away (it runs this test
+// program's LockHolder class): open exclusively, or (writing) open shared inside a transaction
+// that has begun to write, so that every other writer waits for it.
 class OtherProcessLock {
 public:
-    explicit OtherProcessLock(const QString& path);
+    explicit OtherProcessLock(const QString& path, bool writing = false);
     ~OtherProcessLock();
     bool ok() const { return m_ok; }
 

@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 namespace fixtures {
-OtherProcessLock::OtherProcessLock(const QString& path)
+OtherProcessLock::OtherProcessLock(const QString& path, bool writing)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MIRVOTEST_HOLD_DB"), path);
+    if (writing) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("1"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("LockHolder")});
@@ -44,7 +45,13 @@ private slots:
         if (path.isEmpty()) QSKIP("only run as the lock-holding process");
         dao::DatabasePtr db;
         try {
-            db = dao::OpenDatabase(path, true, false);
+            if (qEnvironmentVariableIsSet("MIRVOTEST_HOLD_WRITING")) {
+                db = dao::OpenDatabase(path);
+                db->BeginTrans();
+                db->Execute(QStringLiteral("DELETE FROM Agenda WHERE Fecha = #01/01/1900#"));
+            } else {
+                db = dao::OpenDatabase(path, true, false);
+            }
         } catch (const VbError& e) {
             std::printf("MIRVO-LOCK-FAILED %d\n", e.number());
             std::fflush(stdout);
