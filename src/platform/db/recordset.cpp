@@ -538,7 +538,7 @@ private:
                     order = QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
                 }
             m_selectList = QStringLiteral("*");
-            m_sql = QStringLiteral("SELECT %1.rowid, * FROM %1%2").arg(Quote(m_base), order);
+            m_sql = QStringLiteral("SELECT *, %1.rowid FROM %1%2").arg(Quote(m_base), order);
             m_keyed = true;
         } else {
             if (m_type == dbOpenTable)
@@ -568,7 +568,7 @@ private:
                 m_base = base->name;
                 m_selectList = m.captured(1);
                 m_sql =
-                    QStringLiteral("SELECT %1.rowid, %2 FROM %1 %3").arg(Quote(m_base), m_selectList, m.captured(3));
+                    QStringLiteral("SELECT %2, %1.rowid FROM %1 %3").arg(Quote(m_base), m_selectList, m.captured(3));
                 m_keyed = true;
             } else {
                 m_sql = translated;
@@ -586,8 +586,8 @@ private:
         sqlite3_stmt* st = m_conn->prepare(m_sql, jet::SqlSyntax);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         BindAll(st, m_params);
-        const int first = m_keyed ? 1 : 0;
-        const int n = sqlite3_column_count(st) - first;
+        const int first = 0; // the key, when there is one, is the last column
+        const int n = sqlite3_column_count(st) - (m_keyed ? 1 : 0);
         if (m_cols.isEmpty() || m_cols.size() != n) {
             m_cols.clear();
             m_colIndex.clear();
@@ -620,7 +620,7 @@ private:
             qint64 seq = 0;
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                Row row{m_keyed ? sqlite3_column_int64(st, 0) : seq, QByteArray(), 0, Live};
+                Row row{m_keyed ? sqlite3_column_int64(st, n) : seq, QByteArray(), 0, Live};
                 ++seq;
                 if (budget > 0) {
                     row.data.reserve(128);
@@ -669,7 +669,7 @@ private:
         const int nslots = single ? 1 : ChunkSize;
         for (int i = 1; i < nslots; ++i)
             marks += QStringLiteral(",?");
-        sqlite3_stmt* st = m_conn->cached(QStringLiteral("SELECT %1.rowid, %2 FROM %1 WHERE %1.rowid IN (%3)")
+        sqlite3_stmt* st = m_conn->cached(QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid IN (%3)")
                                               .arg(Quote(m_base), m_selectList, marks));
         for (int i = 0; i < nslots; ++i) {
             if (i < int(positions.size()))
@@ -683,8 +683,8 @@ private:
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             QByteArray data;
             for (int i = 0; i < n; ++i)
-                appendColumn(data, st, 1 + i);
-            found.insert(sqlite3_column_int64(st, 0), data);
+                appendColumn(data, st, i);
+            found.insert(sqlite3_column_int64(st, n), data);
         }
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
@@ -844,7 +844,7 @@ void RecordsetImpl::Update()
         } else {
             // Optimistic check: the row as read at Edit.
             sqlite3_stmt* chk = m_conn->cached(
-                QStringLiteral("SELECT %1.rowid, %2 FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
+                QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
             sqlite3_bind_int64(chk, 1, key);
             int rc = sqlite3_step(chk);
             if (rc != SQLITE_ROW) {
@@ -854,7 +854,7 @@ void RecordsetImpl::Update()
             }
             QByteArray now;
             for (int i = 0; i < m_cols.size(); ++i)
-                appendColumn(now, chk, 1 + i);
+                appendColumn(now, chk, i);
             sqlite3_reset(chk);
             if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
             if (values.isEmpty()) return;

@@ -1,0 +1,351 @@
+// Recordsets: positions, dynaset keysets, rows changed or deleted elsewhere, bookmarks,
+// Find*, edits and snapshots.
+#include "dbfixture.h"
+#include "platform/sys/appfolder.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QTest>
+
+namespace {
+int errorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+QStringList names(const dao::RecordsetPtr& rs)
+{
+    QStringList out;
+    if (rs->RecordCount() == 0) return out;
+    rs->MoveFirst();
+    for (; !rs->IsEOF(); rs->MoveNext())
+        out << rs->Value("Mascotas").toString();
+    return out;
+}
+} // namespace
+
+class RecordsetTest : public QObject {
+    Q_OBJECT
+    dao::DatabasePtr db;
+
+private slots:
+    void init()
+    {
+        dao::CloseAllDAO();
+        mirvotest::freshProgramFolder();
+        db = dbtest::createSample(AppPath("MIRVODAT.MDB"));
+        for (const char* n : {"Rex", "Misi", "Toby", "Kira", "Bruno"})
+            dbtest::addPet(db, n);
+    }
+    void cleanup()
+    {
+        db.reset();
+        dao::CloseAllDAO();
+    }
+
+    void positions()
+    {
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            QCOMPARE(rs->RecordCount(), 5);
+            QVERIFY(!rs->IsBOF() && !rs->IsEOF());
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Bruno"));
+            QCOMPARE(rs->AbsolutePosition(), 0);
+            rs->MovePrevious();
+            QVERIFY(rs->IsBOF() && !rs->IsEOF());
+            QCOMPARE(errorOf([&] { rs->MovePrevious(); }), jet::NoCurrentRecord);
+            QCOMPARE(errorOf([&] { rs->Value("Mascotas"); }), jet::NoCurrentRecord);
+            rs->MoveNext();
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Bruno"));
+            rs->MoveLast();
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Toby"));
+            QCOMPARE(rs->AbsolutePosition(), 4);
+            rs->MoveNext();
+            QVERIFY(rs->IsEOF() && !rs->IsBOF());
+            QCOMPARE(errorOf([&] { rs->MoveNext(); }), jet::NoCurrentRecord);
+            rs->MovePrevious();
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Toby"));
+            rs->SetAbsolutePosition(2);
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Misi"));
+            rs->Move(-2);
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Bruno"));
+            QCOMPARE(errorOf([&] { rs->SetAbsolutePosition(5); }), jet::InvalidArgument);
+            QCOMPARE(errorOf([&] { rs->Value("Nada"); }), jet::ItemNotFound);
+
+            dao::RecordsetPtr none = db->OpenRecordset("SELECT * FROM Pets WHERE IDPac = 0", dao::dbOpenDynaset);
+            QVERIFY(none->IsBOF() && none->IsEOF());
+            QCOMPARE(none->RecordCount(), 0);
+            QCOMPARE(errorOf([&] { none->MoveFirst(); }), jet::NoCurrentRecord);
+            none->FindFirst("IDPac = 1");
+            QVERIFY(none->NoMatch());
+        })
+    }
+
+    // Rows added through a dynaset come at its end whatever its order; rows added elsewhere
+    // come only with Requery.
+    void addedRowsAtTheEnd()
+    {
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            rs->MoveLast();
+            const QByteArray before = rs->Bookmark();
+            rs->AddNew();
+            const int id = rs->Value("IDPac").toInt();
+            QCOMPARE(id, 6); // the autonumber is there before Update
+            QCOMPARE(rs->EditMode(), int(dao::dbEditAdd));
+            rs->SetValue("Mascotas", "Ana");
+            rs->Update();
+            QCOMPARE(rs->EditMode(), int(dao::dbEditNone));
+            QCOMPARE(rs->Bookmark(), before); // the current row is the one before AddNew
+            rs->SetBookmark(rs->LastModified());
+            QCOMPARE(rs->Value("IDPac").toInt(), id);
+            QCOMPARE(rs->RecordCount(), 6);
+            QCOMPARE(names(rs), QStringList({"Bruno", "Kira", "Misi", "Rex", "Toby", "Ana"}));
+
+            dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
+            other->Execute("INSERT INTO Pets (Mascotas) VALUES ('Zeus')");
+            QCOMPARE(rs->RecordCount(), 6);
+            rs->Requery();
+            QCOMPARE(names(rs), QStringList({"Ana", "Bruno", "Kira", "Misi", "Rex", "Toby", "Zeus"}));
+        })
+    }
+
+    // What another connection does shows in a dynaset when the row is reached; a row it deleted
+    // gives 3167. A snapshot keeps its copy.
+    void changesElsewhere()
+    {
+        DBTRY({
+            dao::RecordsetPtr dyn = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            dao::RecordsetPtr snap = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenSnapshot);
+            dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
+            other->Execute("DELETE FROM Pets WHERE Mascotas = 'Kira'");
+            other->Execute("UPDATE Pets SET Sexo = 'H' WHERE Mascotas = 'Misi'");
+            QCOMPARE(dyn->Value("Mascotas").toString(), QString("Bruno"));
+            dyn->MoveNext();
+            QCOMPARE(errorOf([&] { dyn->Value("Mascotas"); }), jet::RecordDeleted);
+            QCOMPARE(errorOf([&] { dyn->Edit(); }), jet::RecordDeleted);
+            QCOMPARE(dyn->RecordCount(), 5);
+            dyn->MoveNext();
+            QCOMPARE(dyn->Value("Sexo").toString(), QString("H"));
+            snap->MoveNext();
+            QCOMPARE(snap->Value("Mascotas").toString(), QString("Kira"));
+            snap->MoveNext();
+            QVERIFY(dao::IsNull(snap->Value("Sexo")));
+            QVERIFY(!snap->Updatable());
+            QCOMPARE(errorOf([&] { snap->Edit(); }), jet::UpdateNotAllowed);
+            dyn->Requery();
+            QCOMPARE(names(dyn), QStringList({"Bruno", "Misi", "Rex", "Toby"}));
+        })
+    }
+
+    void bookmarks()
+    {
+        DBTRY({
+            dao::RecordsetPtr a = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            dao::RecordsetPtr b = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            a->MoveNext();
+            a->MoveNext();
+            const QByteArray misi = a->Bookmark();
+            a->MoveLast();
+            a->SetBookmark(misi);
+            QCOMPARE(a->Value("Mascotas").toString(), QString("Misi"));
+            QCOMPARE(errorOf([&] { b->SetBookmark(misi); }), jet::InvalidBookmark);
+            QCOMPARE(errorOf([&] { a->SetBookmark(QByteArray("xyz")); }), jet::InvalidBookmark);
+            // Across Requery a bookmark still finds its row.
+            db->Execute("INSERT INTO Pets (Mascotas) VALUES ('Abel')");
+            a->Requery();
+            QCOMPARE(a->Value("Mascotas").toString(), QString("Abel"));
+            a->SetBookmark(misi);
+            QCOMPARE(a->Value("Mascotas").toString(), QString("Misi"));
+            QCOMPARE(a->AbsolutePosition(), 3);
+            // A deleted row's bookmark is no longer valid.
+            a->Delete();
+            QCOMPARE(errorOf([&] { a->SetBookmark(misi); }), jet::InvalidBookmark);
+            QCOMPARE(errorOf([&] { b->LastModified(); }), jet::NoCurrentRecord);
+        })
+    }
+
+    void finds_data()
+    {
+        QTest::addColumn<QString>("start"); // name of the current row before the finds
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<QString>("found"); // empty: NoMatch
+        QTest::newRow("first") << "Toby"
+                               << "first"
+                               << "Mascotas Like '*i*'"
+                               << "Kira";
+        QTest::newRow("next from the current row") << "Kira"
+                                                   << "next"
+                                                   << "Mascotas Like '*i*'"
+                                                   << "Misi";
+        QTest::newRow("last") << "Bruno"
+                              << "last"
+                              << "Mascotas Like '*i*'"
+                              << "Misi";
+        QTest::newRow("previous") << "Toby"
+                                  << "previous"
+                                  << "Mascotas Like '*i*'"
+                                  << "Misi";
+        QTest::newRow("case-insensitive") << "Toby"
+                                          << "first"
+                                          << "Mascotas = 'REX'"
+                                          << "Rex";
+        QTest::newRow("number") << "Toby"
+                                << "first"
+                                << "IDPac = 4"
+                                << "Kira";
+        QTest::newRow("no match keeps the row") << "Misi"
+                                                << "first"
+                                                << "Mascotas = 'Nadie'"
+                                                << "";
+        QTest::newRow("next past the last match") << "Misi"
+                                                  << "next"
+                                                  << "Mascotas Like '*i*'"
+                                                  << "";
+        QTest::newRow("previous before the first match") << "Bruno"
+                                                         << "previous"
+                                                         << "IDPac > 0"
+                                                         << "";
+    }
+    void finds()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, op);
+        QFETCH(QString, criteria);
+        QFETCH(QString, found);
+        // The same finds on an updatable dynaset and on a query's rows (DISTINCT is read-only).
+        for (const char* sql :
+             {"SELECT * FROM Pets ORDER BY Mascotas", "SELECT DISTINCT * FROM Pets ORDER BY Mascotas"}) {
+            DBTRY({
+                dao::RecordsetPtr rs = db->OpenRecordset(sql, dao::dbOpenDynaset);
+                rs->FindFirst("Mascotas = ?", {start});
+                QVERIFY(!rs->NoMatch());
+                if (op == "first")
+                    rs->FindFirst(criteria);
+                else if (op == "next")
+                    rs->FindNext(criteria);
+                else if (op == "last")
+                    rs->FindLast(criteria);
+                else
+                    rs->FindPrevious(criteria);
+                QCOMPARE(rs->NoMatch(), found.isEmpty());
+                QCOMPARE(rs->Value("Mascotas").toString(), found.isEmpty() ? start : found);
+            })
+        }
+    }
+
+    void findNextWalk()
+    {
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY IDPac", dao::dbOpenDynaset);
+            QStringList got;
+            rs->FindFirst("Mascotas Like ? OR IDPac = ?", {"*o*", 2});
+            while (!rs->NoMatch()) {
+                got << rs->Value("Mascotas").toString();
+                rs->FindNext("Mascotas Like ? OR IDPac = ?", {"*o*", 2});
+            }
+            QCOMPARE(got, QStringList({"Misi", "Toby", "Bruno"}));
+            QCOMPARE(errorOf([&] { rs->FindFirst("Mascotas = "); }), jet::SyntaxError);
+        })
+    }
+
+    void edits()
+    {
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            QCOMPARE(errorOf([&] { rs->Update(); }), jet::UpdateWithoutEdit);
+            QCOMPARE(errorOf([&] { rs->SetValue("Sexo", "M"); }), jet::UpdateWithoutEdit);
+            rs->Edit();
+            QCOMPARE(rs->EditMode(), int(dao::dbEditInProgress));
+            rs->SetValue("Sexo", "M");
+            QCOMPARE(rs->Value("Sexo").toString(), QString("M"));
+            rs->CancelUpdate();
+            QVERIFY(dao::IsNull(rs->Value("Sexo")));
+            rs->Edit();
+            rs->SetValue("Sexo", "M");
+            rs->MoveNext(); // moving away drops the edit
+            rs->MovePrevious();
+            QVERIFY(dao::IsNull(rs->Value("Sexo")));
+            rs->Edit();
+            rs->SetValue("Sexo", "M");
+            rs->Update();
+            QCOMPARE(rs->LastModified(), rs->Bookmark());
+            QCOMPARE(db->OpenRecordset("SELECT Sexo FROM Pets WHERE Mascotas = 'Bruno'")->Value(0).toString(),
+                     QString("M"));
+            // Delete: no current row until a move; the count drops.
+            rs->Delete();
+            QCOMPARE(errorOf([&] { rs->Value("Mascotas"); }), jet::RecordDeleted);
+            rs->MoveNext();
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Kira"));
+            QCOMPARE(rs->RecordCount(), 4);
+            rs->MovePrevious();
+            QVERIFY(rs->IsBOF());
+        })
+    }
+
+    // Optimistic locking: a row changed by another user since Edit is not overwritten.
+    void optimisticConflict()
+    {
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            rs->SetLockEdits(false);
+            rs->Edit();
+            rs->SetValue("Sexo", "M");
+            dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
+            other->Execute("UPDATE Pets SET Sexo = 'H' WHERE Mascotas = 'Bruno'");
+            QCOMPARE(errorOf([&] { rs->Update(); }), jet::DataChanged);
+            rs->CancelUpdate();
+            QCOMPARE(rs->Value("Sexo").toString(), QString("H"));
+        })
+    }
+
+    void tableAndQueryKinds()
+    {
+        DBTRY({
+            dao::RecordsetPtr t = db->OpenRecordset("Pets");
+            QCOMPARE(t->Type(), int(dao::dbOpenTable));
+            QCOMPARE(t->Value("Mascotas").toString(), QString("Rex")); // key order
+            QVERIFY(t->Updatable());
+            dao::RecordsetPtr q = db->OpenRecordset("SELECT IDPac, UCase(Mascotas) AS Nombre FROM Pets ORDER BY 2");
+            QCOMPARE(q->Type(), int(dao::dbOpenDynaset));
+            QCOMPARE(q->Value("Nombre").toString(), QString("BRUNO"));
+            q->Edit();
+            QCOMPARE(errorOf([&] { q->SetValue("Nombre", "x"); }), jet::UpdateNotAllowed);
+            QCOMPARE(errorOf([&] { db->OpenRecordset("Nada"); }), jet::TableNotFound);
+            QCOMPARE(errorOf([&] { db->OpenRecordset("SELECT * FROM Pets WHERE Nada = 1"); }), jet::TooFewParameters);
+            dao::RecordsetPtr c = db->OpenRecordset("SELECT count(*) AS n FROM Pets", dao::dbOpenSnapshot);
+            QCOMPARE(c->Value("n").toInt(), 5);
+        })
+    }
+
+    // Idle lets recordsets see what other processes wrote; this process's connections are
+    // seen at once (the layer counts its own writes).
+    void idleAndMigrationWalk()
+    {
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets", dao::dbOpenDynaset);
+            rs->MoveLast();
+            const int n = rs->RecordCount();
+            rs->MoveFirst();
+            int i = 0;
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                rs->Edit();
+                rs->SetValue("Notas", rs->Value("Mascotas"));
+                rs->Update();
+                ++i;
+                dao::Idle(dao::dbFreeLocks);
+            }
+            QCOMPARE(i, n);
+            QCOMPARE(db->OpenRecordset("SELECT count(*) FROM Pets WHERE Notas = Mascotas")->Value(0).toInt(), 5);
+        })
+    }
+};
+
+MIRVO_TEST_CLASS(RecordsetTest)
+#include "tst_recordsets.moc"
