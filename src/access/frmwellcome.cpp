@@ -60,11 +60,13 @@ FrmWellcome::FrmWellcome(QWidget* parent) : QDialog(parent)
     m_frame->setObjectName(QStringLiteral("fraWellcome"));
     m_info = label(QStringLiteral("lblInfo"), QString(), m_frame);
     m_info->setWordWrap(true);
+    m_info->setFixedWidth(400);
     m_psWord = label(QStringLiteral("lblPsWord"),
                      QStringLiteral(" Elija nombre de usuario y escriba la contraseña para permitirle el acceso a la "
                                     "Base de Datos"),
                      m_frame);
     m_psWord->setWordWrap(true);
+    m_psWord->setFixedWidth(400);
     m_userListLabel = label(QStringLiteral("lblUSerList"), QStringLiteral("Lista de usuarios"), m_frame);
     m_users = new QComboBox(m_frame);
     m_users->setObjectName(QStringLiteral("cboUsers"));
@@ -128,6 +130,7 @@ FrmWellcome::FrmWellcome(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_users, &QComboBox::activated, this, [this] {
         GetPassWordAndLevel();
