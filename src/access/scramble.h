@@ -11,6 +11,7 @@
 // text.size() places. Callers copy their constant key afresh before every call.
 // With an empty key and a non-empty text the rotation cannot be done: the failure is shown
 // (critical box, title "Mirvo") and an empty result returned.
+// Texts and keys of any length are handled; the program's own keys and texts are short.
 #include <QByteArray>
 #include <QString>
 
