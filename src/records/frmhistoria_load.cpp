@@ -132,6 +132,10 @@ bool FrmHistoria::Form_Load()
                         QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"), dao::dbOpenDynaset);
                     PetNamesList = p.MainDb->OpenRecordset(
                         QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas"), dao::dbOpenSnapshot);
+                    for (DataControl* view : {datID, datHist, datHistDiag}) {
+                        view->setDatabaseName(p.MainDbPath);
+                        view->setDatabase(p.MainDb);
+                    }
                     datID->setRecordset(IDRecordset);
                     break;
                 case 11:

@@ -57,6 +57,7 @@ void FrmHistoria::CountIDs()
             // The layer's count is exact without moving to the last row, so the current pet
             // (and any edit in its boxes) is left alone.
             LastIDBookmark = rs->Bookmark();
+            if (txtAnimalName->maxLength() != 21 && txtAnimalName->text().size() <= 21) txtAnimalName->setMaxLength(21);
             const QString count = groupedCount(rs->RecordCount());
             lblNumPac->setText(count);
             lblSearchNumPac->setText(count);
@@ -73,6 +74,8 @@ void FrmHistoria::CountIDs()
                              QStringLiteral("Para agregar la mascota debe hacer clic en botón [Nuevo].") + kCrLf +
                              QStringLiteral("Observe hacia donde apunta la mano.");
         MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+        // The placeholder is longer than a name may be typed.
+        txtAnimalName->setMaxLength(32767);
         txtAnimalName->setText(kPlaceholder);
         for (QWidget* box : petBoxes())
             setBoxLocked(box, true);

@@ -1,0 +1,352 @@
+// The program's start-up, the main window's pets view and the shut-down, end to end under
+// the offscreen platform with the box and window seams answering.
+#include "records/frmhistoria.h"
+#include "records/programrun.h"
+
+#include "core/globals.h"
+#include "core/options.h"
+#include "datastore/schema.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/endprogram.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/datacontrol.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+const QString kEmptyTable = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. \r\n"
+                                           "Para agregar la mascota debe hacer clic en botón [Nuevo].\r\n"
+                                           "Observe hacia donde apunta la mano.");
+const QString kExitQuestion = QStringLiteral("¿Desea salir del programa?");
+const QString kClosing = QStringLiteral("Siempre que cierre el programa, espere a que\r\naparezca este mensaje antes "
+                                        "de cerrar la tapa\r\ndel portátil o antes de apagar el equipo.");
+
+// The welcome window (no master password set): Continuar admits with full access.
+void expectWelcome(bool cancel = false)
+{
+    mirvotest::windows().expect(QStringLiteral("frmWellcome"), [cancel](QDialog* dialog) {
+        auto* button = dialog->findChild<QPushButton*>(cancel ? QStringLiteral("cmdCancel") : QStringLiteral("cmdCP"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+}
+
+// Both databases made ahead of the start, with these pets (and their monthly copies current).
+void makeDatabasesWithPets(const QStringList& pets)
+{
+    Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+    Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
+    EnsureDatabases();
+    {
+        dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
+        for (const QString& name : pets)
+            db->Execute(
+                QStringLiteral("INSERT INTO Identificacion (Mascotas, Propietario, BirthDate) VALUES (?, ?, ?)"), 0,
+                {name, QStringLiteral("Dueño de ") + name, QDate(2020, 1, 15)});
+        db->Close();
+    }
+    CloseAllDAO();
+    QFile::copy(Prog().MainDbPath, AppFolder() + QStringLiteral("MIRVODAT.CPY"));
+    QFile::copy(Prog().FarmacosDbPath, AppFolder() + QStringLiteral("FARMACOS.CPY"));
+    ResetProgramState();
+}
+
+QStringList settingsKeys(const QString& section)
+{
+    QStringList keys;
+    for (const auto& pair : GetAllSettings(section))
+        keys << pair.first;
+    return keys;
+}
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    FrmHistoria* window() const { return MainWindow(); }
+    QString shownPet() const { return window()->txtAnimalName->text(); }
+    bool keyEnabled(const char* key) const { return window()->toolbarButton(QLatin1String(key))->isEnabled(); }
+
+    // Starts with the pets given (none: a first start on an empty folder).
+    void startWith(const QStringList& pets)
+    {
+        if (!pets.isEmpty()) makeDatabasesWithPets(pets);
+        expectWelcome();
+        if (pets.isEmpty()) mirvotest::boxes().expectMessage(kEmptyTable);
+        QCOMPARE(FormInitialize(), StartResult::Running);
+        QVERIFY(window()->isVisible());
+    }
+
+    // Leaves through the toolbar's Exit, answering the exit question, and ends the program.
+    void exitAndTerminate()
+    {
+        mirvotest::boxes().expectMessage(kExitQuestion, vb::Yes);
+        window()->Toolbar_ButtonClick(QStringLiteral("Exit"));
+        QVERIFY(!window()->isVisible());
+        mirvotest::boxes().expectMessage(kClosing);
+        FormTerminate();
+    }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetLibraryCheckForTests(nullptr);
+    }
+
+    void firstStartCreatesEverythingAndShowsTheEmptyTable()
+    {
+        startWith({});
+        const QString home = AppFolder();
+        for (const char* name : {"MIRVODAT.MDB", "FARMACOS.MDB", "MIRVODAT.CPY", "FARMACOS.CPY"})
+            QVERIFY2(QFile::exists(home + QLatin1String(name)), name);
+        for (const char* folder : {"Imagenes", "Fotos", "Respaldo QZ"})
+            QVERIFY2(QDir(home + QLatin1String(folder)).exists(), folder);
+        FrmHistoria* w = window();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Mirvo programada por Ventoral"));
+        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(Prog().HistoriaState, 1);
+        QCOMPARE(shownPet(), QStringLiteral("Clic en el botón [Nuevo]"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("0"));
+        QVERIFY(w->txtNameID->isReadOnly());
+        QVERIFY(w->fraIDDat->isHidden());
+        QVERIFY(w->cmdEditID->isHidden());
+        QVERIFY(w->cmdDeleteID->isHidden());
+        QVERIFY(w->dbcboIDShowNames->isHidden());
+        for (const char* key : {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "BackUp"})
+            QVERIFY2(!keyEnabled(key), key);
+        QVERIFY(keyEnabled("Calculator"));
+        QVERIFY(keyEnabled("Exit"));
+        QCOMPARE(w->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
+        QVERIFY(Prog().NormalExit);
+        // The progress window came and went.
+        QVERIFY(mirvotest::windows().shown().contains(QStringLiteral("frmSowProcess")));
+        // The hand blinks at the New button every second tick.
+        w->TimerConsulta_Timer();
+        const bool first = w->imgPointerLID->isVisible();
+        w->TimerConsulta_Timer();
+        QCOMPARE(w->imgPointerLID->isVisible(), !first);
+
+        exitAndTerminate();
+        QVERIFY(settingsKeys(QStringLiteral("HistFont")).contains(QStringLiteral("HistoriaFName")));
+        QVERIFY(QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB")));
+    }
+
+    void secondStartShowsTheFirstPetAndNavigates()
+    {
+        startWith(
+            {QStringLiteral("Zeus"), QStringLiteral("Bruno"), QStringLiteral("O'Malley"), QStringLiteral("Luna")});
+        FrmHistoria* w = window();
+        QCOMPARE(shownPet(), QStringLiteral("Bruno"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
+        QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Bruno"));
+        QVERIFY(w->fraIDDat->isVisible());
+        QVERIFY(!w->txtNameID->isReadOnly());
+        QVERIFY(!keyEnabled("ID"));
+        QVERIFY(keyEnabled("Exit"));
+        QVERIFY(!w->txtAgeID->text().isEmpty());
+
+        const struct {
+            QPushButton* button;
+            const char* pet;
+        } steps[] = {
+            {w->cmdPreviousID, "Bruno"}, // stays on the first
+            {w->cmdNextID, "Luna"},         {w->cmdNextID, "O'Malley"},
+            {w->cmdLastID, "Zeus"},         {w->cmdNextID, "Zeus"}, // stays on the last
+            {w->cmdPreviousID, "O'Malley"}, {w->cmdFirstID, "Bruno"},
+        };
+        for (const auto& step : steps) {
+            QTest::mouseClick(step.button, Qt::LeftButton);
+            QCOMPARE(shownPet(), QString::fromUtf8(step.pet));
+            QCOMPARE(w->lblNameHist->text(), QString::fromUtf8(step.pet)); // the notes header follows
+        }
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
+
+        // Quick locate: typing finds the row, a click in the list moves there.
+        DataCombo* combo = w->dbcboIDShowNames;
+        combo->showList();
+        QTest::keyClicks(combo->textPart(), QStringLiteral("o'm"));
+        QVERIFY(combo->hasSelectedItem());
+        QListView* list = combo->listView();
+        const QModelIndex row = list->model()->index(2, 0);
+        QCOMPARE(row.data().toString(), QStringLiteral("O'Malley"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        QCOMPARE(shownPet(), QStringLiteral("O'Malley"));
+
+        // All pets again stays on the pet shown.
+        w->SetAllFromID();
+        QCOMPARE(shownPet(), QStringLiteral("O'Malley"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
+
+        // Hints in the status bar.
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(w->cmdNextID, &enter);
+        QCOMPARE(w->statusText(), QStringLiteral("Muestra la siguiente mascota."));
+        QCoreApplication::sendEvent(w->fraIDDat, &enter);
+        QCOMPARE(w->statusText(), QString());
+        exitAndTerminate();
+    }
+
+    void aChangedPetIsAskedAboutBeforeLeaving_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("No discards") << int(vb::No) << QString();
+        QTest::newRow("Yes saves") << int(vb::Yes) << QStringLiteral("Negro");
+    }
+    void aChangedPetIsAskedAboutBeforeLeaving()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, stored);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("O'Malley")});
+        FrmHistoria* w = window();
+        QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
+        QCOMPARE(shownPet(), QStringLiteral("O'Malley"));
+        w->txtColor->setFocus();
+        QTest::keyClicks(w->txtColor, QStringLiteral("Negro"));
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+"), answer);
+        QTest::mouseClick(w->cmdFirstID, Qt::LeftButton);
+        QCOMPARE(shownPet(), QStringLiteral("Bruno"));
+        const dao::RecordsetPtr rs =
+            Prog().MainDb->OpenRecordset(QStringLiteral("SELECT Color FROM Identificacion WHERE Mascotas = ?"),
+                                         dao::dbOpenSnapshot, 0, {QStringLiteral("O'Malley")});
+        QCOMPARE(rs->Value(QStringLiteral("Color")).toString(), stored);
+        exitAndTerminate();
+    }
+
+    void damagedDatabaseTakesTheRepairPath()
+    {
+        makeDatabasesWithPets({});
+        QFile file(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, 'x'));
+        file.close();
+        expectWelcome();
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("La Base de Datos [MIRVODAT.MDB] tiene errores. Se intentará repararla. En caso de falla en "
+                           "la reparación, use el programa [Restavo.exe] que se encuentra en el mismo directorio que "
+                           "Mirvo."));
+        mirvotest::boxes().expectMessage(QStringLiteral("Se generó un error 3049 al intentar abrir la base de datos*"));
+        mirvotest::boxes().expectMessage(QStringLiteral("Su base de datos *"));
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 3049 en compactado de la base de datos.*"));
+        mirvotest::boxes().expectMessage(QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a "
+                                                        "la falta de memoria*"));
+        QCOMPARE(FormInitialize(), StartResult::Failed);
+        QVERIFY(!window()->isVisible());
+        QVERIFY(!window()->isLoaded());
+        QVERIFY(!Prog().MainDb);
+    }
+
+    void cancellingTheLoginEndsAtOnce()
+    {
+        expectWelcome(true);
+        QCOMPARE(FormInitialize(), StartResult::Ended);
+        QVERIFY(ProgramEnded());
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.MDB")));
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.CPY")));
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("FARMACOS.MDB")));
+        QVERIFY(settingsKeys(QStringLiteral("HistFont")).isEmpty());
+        QVERIFY(settingsKeys(QStringLiteral("BackUp")).isEmpty());
+        QVERIFY(!window()->isVisible());
+        QCOMPARE(mirvotest::boxes().shown().size(), 0);
+    }
+
+    void exitQuestionNoKeepsTheProgramRunning()
+    {
+        startWith({QStringLiteral("Bruno")});
+        mirvotest::boxes().expectMessage(kExitQuestion, vb::No);
+        window()->Toolbar_ButtonClick(QStringLiteral("Exit"));
+        QVERIFY(window()->isVisible());
+        QVERIFY(window()->isLoaded());
+        QVERIFY(Prog().MainDb);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QVERIFY(settingsKeys(QStringLiteral("HistFont")).isEmpty());
+        // File/Exit asks the same question.
+        mirvotest::boxes().expectMessage(kExitQuestion, vb::Yes);
+        window()->mnuFileExit->trigger();
+        QVERIFY(!window()->isVisible());
+        QVERIFY(!Prog().MainDb);
+        QVERIFY(settingsKeys(QStringLiteral("HistFont")).contains(QStringLiteral("HistoriaFName")));
+        QVERIFY(settingsKeys(QStringLiteral("BackUp")).contains(QStringLiteral("DirectPrint")));
+        mirvotest::boxes().expectMessage(kClosing);
+        FormTerminate();
+    }
+
+    void twoExitsKeepTwoCopies()
+    {
+        startWith({QStringLiteral("Bruno")});
+        exitAndTerminate();
+        DestroyMainWindow();
+        ResetProgramState();
+        expectWelcome();
+        QCOMPARE(FormInitialize(), StartResult::Running);
+        exitAndTerminate();
+        QVERIFY(QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB")));
+        QVERIFY(QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.BK4")));
+    }
+
+    void networkStartSkipsCompactionAndCopy()
+    {
+        Prog().NetworkStart = true;
+        startWith({});
+        QVERIFY(!window()->toolbarButton(QStringLiteral("Tools"))->isVisible());
+        QVERIFY(!window()->toolbarButton(QStringLiteral("BackUp"))->isVisible());
+        exitAndTerminate();
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB")));
+    }
+
+    void missingLibrariesAreReportedInOrder()
+    {
+        SetLibraryCheckForTests([](const QString&) { return false; });
+        mirvotest::boxes().expectMessage(QStringLiteral("Falta un archivo necesario para la corrección ortográfica.\r\n"
+                                                        "Debe de reinstalar el programa."));
+        mirvotest::boxes().expectMessage(QStringLiteral("Falta un archivo necesario para el manejo de imágenes.\r\n"
+                                                        "Debe de reinstalar el programa."));
+        startWith({});
+    }
+
+    void loadRunsAgainOnTheSameWindow()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        FrmHistoria* w = window();
+        QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
+        // The maintenance cycle: no exit question, only the options written.
+        Prog().NormalExit = false;
+        QVERIFY(w->close());
+        QVERIFY(!w->isLoaded());
+        CloseAllDAO();
+        QVERIFY(w->Form_Load());
+        QCOMPARE(MainWindow(), w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(shownPet(), QStringLiteral("Bruno"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("2"));
+        QCOMPARE(w->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
+        QVERIFY(Prog().NormalExit);
+        exitAndTerminate();
+    }
+};
+
+MIRVO_TEST_CLASS(MainWindowTest)
+#include "tst_mainwindow.moc"
