@@ -51,6 +51,13 @@ void RemoveQuiet(const QString& path)
 void RenameOver(const QString& from, const QString& to)
 {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) raiseErrno(errno, to);
+    // The new name reaches the disk too, not only the file's content.
+    const QString folder = QFileInfo(to).absolutePath();
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 void ReplaceWithCopy(const QString& source, const QString& target, const std::function<void(const QString&)>& check)
