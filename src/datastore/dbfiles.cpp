@@ -74,28 +74,47 @@ void ReplaceWithCopy(const QString& source, const QString& target, const std::fu
             Fd out;
             out.fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (out.fd < 0) raiseErrno(errno, target);
-            static constexpr qint64 kBlock = 1 << 20;
-            QByteArray buffer(kBlock, Qt::Uninitialized);
+            static constexpr qint64 kBlock = 8 << 20;
             qint64 written = 0;
+            // The kernel copies the blocks itself where it can; otherwise through a buffer.
+            bool kernelCopy = true;
+            QByteArray buffer;
             for (;;) {
-                const ssize_t got = ::read(in.fd, buffer.data(), size_t(kBlock));
-                if (got < 0) {
-                    if (errno == EINTR) continue;
-                    raiseErrno(errno, source);
-                }
-                if (got == 0) break;
                 CallWriteHook(target, written);
-                ssize_t done = 0;
-                while (done < got) {
-                    const ssize_t put = ::write(out.fd, buffer.constData() + done, size_t(got - done));
-                    if (put < 0) {
+                ssize_t got = -1;
+                if (kernelCopy) {
+                    got = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t(kBlock), 0);
+                    if (got < 0 && written == 0 &&
+                        (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                         errno == EPERM)) {
+                        kernelCopy = false;
+                        continue;
+                    }
+                    if (got < 0) {
                         if (errno == EINTR) continue;
                         raiseErrno(errno, target);
                     }
-                    done += put;
+                } else {
+                    if (buffer.isEmpty()) buffer.resize(kBlock);
+                    got = ::read(in.fd, buffer.data(), size_t(kBlock));
+                    if (got < 0) {
+                        if (errno == EINTR) continue;
+                        raiseErrno(errno, source);
+                    }
+                    ssize_t done = 0;
+                    while (done < got) {
+                        const ssize_t put = ::write(out.fd, buffer.constData() + done, size_t(got - done));
+                        if (put < 0) {
+                            if (errno == EINTR) continue;
+                            raiseErrno(errno, target);
+                        }
+                        done += put;
+                    }
                 }
+                if (got == 0) break;
                 written += got;
             }
+            if (written != st.st_size) RaiseVbError(vberr::DeviceIOError);
             if (::fsync(out.fd) != 0) raiseErrno(errno, target);
             // The copy carries the source's time of last change.
             const struct timespec times[2] = {st.st_atim, st.st_mtim};
