@@ -13,11 +13,18 @@
 namespace {
 using namespace dao;
 
+// The open clinical database (error 91 when it is not open).
+const DatabasePtr& mainDb()
+{
+    if (!Prog().MainDb) RaiseVbError(vberr::ObjectVariableNotSet);
+    return Prog().MainDb;
+}
+
 // Field names of a table as a table-type recordset lists them, compared exactly (letter case
 // included).
 QStringList fieldNamesOf(const QString& table)
 {
-    RecordsetPtr rs = Prog().MainDb->OpenRecordset(table, dbOpenTable);
+    RecordsetPtr rs = mainDb()->OpenRecordset(table, dbOpenTable);
     QStringList names = rs->FieldNames();
     rs->Close();
     return names;
@@ -43,7 +50,7 @@ void appendMissing(const TableDefPtr& table, const QStringList& existing, const 
 void CreateIDFields()
 {
     try {
-        TableDefPtr table = Prog().MainDb->TableDefs(QStringLiteral("Identificacion"));
+        TableDefPtr table = mainDb()->TableDefs(QStringLiteral("Identificacion"));
         const QStringList existing = fieldNamesOf(QStringLiteral("Identificacion"));
         appendMissing(table, existing, QStringLiteral("Foto"), dbText, 50);
         appendMissing(table, existing, QStringLiteral("Aviso"), dbText, 210);
@@ -71,7 +78,7 @@ bool CreateHistFields()
 {
     bool addedText = false;
     try {
-        TableDefPtr table = Prog().MainDb->TableDefs(QStringLiteral("Historias"));
+        TableDefPtr table = mainDb()->TableDefs(QStringLiteral("Historias"));
         const QStringList existing = fieldNamesOf(QStringLiteral("Historias"));
         if (!existing.contains(QStringLiteral("HistoriaT"))) {
             appendMissing(table, existing, QStringLiteral("HistoriaT"), dbMemo, 0);
@@ -125,7 +132,7 @@ void ProcessHistTField()
 void CopyHistTField()
 {
     try {
-        RecordsetPtr rs = Prog().MainDb->OpenRecordset(QStringLiteral("SELECT * FROM Historias"), dbOpenDynaset);
+        RecordsetPtr rs = mainDb()->OpenRecordset(QStringLiteral("SELECT * FROM Historias"), dbOpenDynaset);
         if (rs->IsBOF() && rs->IsEOF()) {
             rs->Close();
             return;
@@ -156,7 +163,7 @@ void CopyHistTField()
 void RepairColorField()
 {
     try {
-        RecordsetPtr rs = Prog().MainDb->OpenRecordset(QStringLiteral("Identificacion"), dbOpenDynaset);
+        RecordsetPtr rs = mainDb()->OpenRecordset(QStringLiteral("Identificacion"), dbOpenDynaset);
         int colorSize = -1;
         for (int i = 0; i < rs->FieldCount(); ++i) {
             const Field f = rs->FieldInfo(i);
@@ -167,8 +174,8 @@ void RepairColorField()
         }
         rs->Close();
         if (colorSize != 10) return;
-        Prog().MainDb->Execute(QStringLiteral("ALTER TABLE Identificacion ALTER COLUMN Color TEXT(15)"), dbFailOnError);
-        TableDefPtr table = Prog().MainDb->TableDefs(QStringLiteral("Identificacion"));
+        mainDb()->Execute(QStringLiteral("ALTER TABLE Identificacion ALTER COLUMN Color TEXT(15)"), dbFailOnError);
+        TableDefPtr table = mainDb()->TableDefs(QStringLiteral("Identificacion"));
         for (const char* name : {"Especie", "Raza", "Color", "Peso"})
             table->SetAllowZeroLength(QString::fromLatin1(name), true);
     } catch (const VbError&) {
