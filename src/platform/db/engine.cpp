@@ -26,8 +26,10 @@ constexpr int UserVersion40 = 4000;
 const QString IndexTable = QStringLiteral("MSysMirvoIndexes");
 } // namespace
 
+quint64 g_schemaGen = 1;
 quint64 WriteGeneration() { return g_writeGen; }
 void BumpWriteGeneration() { ++g_writeGen; }
+void BumpSchemaGeneration() { ++g_schemaGen; }
 
 QString Quote(const QString& name)
 {
@@ -205,6 +207,11 @@ QVariant ToStorage(const QVariant& v, int daoType)
 
 QVariant FromStored(int sqliteType, qint64 i, double d, const QByteArray& text, int daoType)
 {
+    return FromStored(sqliteType, i, d, text.constData(), int(text.size()), daoType);
+}
+
+QVariant FromStored(int sqliteType, qint64 i, double d, const char* text, int bytes, int daoType)
+{
     switch (sqliteType) {
     case SQLITE_NULL: return QVariant();
     case SQLITE_INTEGER:
@@ -218,13 +225,13 @@ QVariant FromStored(int sqliteType, qint64 i, double d, const QByteArray& text, 
         if (daoType == dbText || daoType == dbMemo) return QString::number(d);
         return QVariant(d);
     default: {
-        QString s = QString::fromUtf8(text);
+        if (sqliteType == SQLITE_BLOB && daoType == 0) return QByteArray(text, bytes);
+        QString s = QString::fromUtf8(text, bytes);
         if (daoType == dbDate) {
             const QDateTime dt = parseStoredDate(s);
             if (dt.isValid()) return dt;
         }
         if (daoType == dbBoolean) return QVariant(s != QLatin1String("0") && !s.isEmpty());
-        if (sqliteType == SQLITE_BLOB && daoType == 0) return text;
         return s;
     }
     }
@@ -562,13 +569,24 @@ void Conn::invalidateMeta()
 {
     meta.clear();
     metaSchemaVersion = -1;
+    BumpSchemaGeneration();
     // Statements prepared against the old schema are re-prepared by SQLite itself.
 }
 
-void Conn::writeTransaction(const std::function<void()>& fn, int lockNumber)
+void Conn::writeTransaction(const std::function<void()>& fn, int lockNumber, bool singleStatement)
 {
     requireOpen();
     if (readOnly) RaiseJetError(jet::UpdateNotAllowed);
+    if (singleStatement) {
+        try {
+            fn();
+        } catch (...) {
+            BumpWriteGeneration();
+            throw;
+        }
+        BumpWriteGeneration();
+        return;
+    }
     const bool own = sqlite3_get_autocommit(db);
     if (own) {
         const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -599,10 +617,17 @@ void Conn::writeTransaction(const std::function<void()>& fn, int lockNumber)
 const TableMeta* Conn::table(const QString& name)
 {
     requireOpen();
-    const qint64 sv = scalarInt(QStringLiteral("PRAGMA schema_version"), -1);
-    if (sv != metaSchemaVersion) {
-        meta.clear();
-        metaSchemaVersion = sv;
+    // The stored definitions are read again when the schema changed: at once for changes made
+    // through the layer in this process, within a second for other processes.
+    if (metaSchemaVersion == -1 || schemaGenSeen != g_schemaGen || !schemaCheck.isValid() ||
+        schemaCheck.elapsed() >= 1000) {
+        const qint64 sv = scalarInt(QStringLiteral("PRAGMA schema_version"), -1);
+        schemaGenSeen = g_schemaGen;
+        schemaCheck.start();
+        if (sv != metaSchemaVersion) {
+            meta.clear();
+            metaSchemaVersion = sv;
+        }
     }
     const QString key = name.toLower();
     auto it = meta.find(key);
@@ -764,6 +789,7 @@ ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create
     }
     sqlite3_extended_result_codes(c->db, 1);
     sqlite3_busy_timeout(c->db, g_lockTimeout);
+    sqlite3_exec(c->db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr); // 16 MB of pages
     registerFunctions(c->db);
     return c;
 }

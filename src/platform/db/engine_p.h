@@ -15,6 +15,8 @@ namespace dao::detail {
 // their cached rows may be stale.
 quint64 WriteGeneration();
 void BumpWriteGeneration();
+// Schema changes made through the layer in this process.
+void BumpSchemaGeneration();
 
 // DAO description of one stored table, read from its definition.
 struct TableMeta {
@@ -40,6 +42,8 @@ struct Conn {
     QElapsedTimer lastCheck;
     QHash<QString, TableMeta> meta;
     qint64 metaSchemaVersion = -1;
+    quint64 schemaGenSeen = 0;
+    QElapsedTimer schemaCheck;
     QHash<QString, sqlite3_stmt*> stmtCache;
 
     ~Conn();
@@ -57,7 +61,9 @@ struct Conn {
     const TableMeta* table(const QString& name); // null when no such table
     void invalidateMeta();
     // Runs fn in a write transaction of its own (or a savepoint in the open one).
-    void writeTransaction(const std::function<void()>& fn, int lockNumber = jet::RecordLocked);
+    // A single statement needs none: it is atomic by itself and waits for locks on its own.
+    void writeTransaction(const std::function<void()>& fn, int lockNumber = jet::RecordLocked,
+                          bool singleStatement = false);
 };
 using ConnPtr = std::shared_ptr<Conn>;
 
@@ -71,6 +77,7 @@ QVariant ToStorage(const QVariant& v, int daoType);
 // Caller form of a stored column value.
 QVariant FromColumn(sqlite3_stmt* st, int col, int daoType);
 QVariant FromStored(int sqliteType, qint64 i, double d, const QByteArray& text, int daoType);
+QVariant FromStored(int sqliteType, qint64 i, double d, const char* text, int bytes, int daoType);
 // DAO type and size of a declared SQLite column type.
 std::pair<int, int> DaoTypeOf(const QString& declType);
 QString Quote(const QString& name); // "name"

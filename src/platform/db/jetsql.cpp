@@ -165,6 +165,15 @@ LikePattern::LikePattern(const QString& pattern)
         }
         m_tokens.push_back(std::move(t));
     }
+    for (Token& t : m_tokens) {
+        for (char32_t c = 0; c < 256; ++c) t.low[c] = tokenMatches(t, c);
+        // Lead bytes of the one- and two-byte characters that match; three- and four-byte
+        // characters are always looked at.
+        for (char32_t r = 0; r < 0x800; ++r)
+            if (tokenMatches(t, FoldChar(r))) t.lead[r < 0x80 ? r : (0xC0 | (r >> 6))] = true;
+        if (t.kind != Token::Digit)
+            for (int b = 0xE0; b < 0x100; ++b) t.lead[size_t(b)] = true;
+    }
 }
 
 bool LikePattern::tokenMatches(const Token& t, char32_t c) const
@@ -203,30 +212,29 @@ bool LikePattern::run(const char32_t* text, size_t n) const
     while (ti < n) {
         if (pi < m && m_tokens[pi].kind == Token::Star) {
             starP = ptrdiff_t(pi++);
+            if (pi == m) return true; // a trailing star takes the rest
+            // Skip ahead to where the token after the star can match.
+            const Token& next = m_tokens[pi];
+            while (ti < n && !matchOne(next, text[ti])) ++ti;
             starT = ti;
             continue;
         }
-        if (pi < m && tokenMatches(m_tokens[pi], text[ti])) {
+        if (pi < m && matchOne(m_tokens[pi], text[ti])) {
             ++pi;
             ++ti;
             continue;
         }
         if (starP >= 0) {
             pi = size_t(starP) + 1;
-            // Skip ahead to where the token after the star can match.
-            ti = ++starT;
-            if (pi < m && m_tokens[pi].kind == Token::Char) {
-                const char32_t want = m_tokens[pi].ch;
-                while (ti < n && text[ti] != want)
-                    ++ti;
-                starT = ti;
-            }
+            ti = starT + 1;
+            const Token& next = m_tokens[pi];
+            while (ti < n && !matchOne(next, text[ti])) ++ti;
+            starT = ti;
             continue;
         }
         return false;
     }
-    while (pi < m && m_tokens[pi].kind == Token::Star)
-        ++pi;
+    while (pi < m && m_tokens[pi].kind == Token::Star) ++pi;
     return pi == m;
 }
 
@@ -239,20 +247,51 @@ bool LikePattern::matches(const QString& text) const
     return run(folded.data(), folded.size());
 }
 
-bool LikePattern::matchesUtf8(const char* text, int n) const
+bool LikePattern::matchesUtf8(const char* text, int bytes) const
 {
-    thread_local std::vector<char32_t> folded;
-    folded.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const auto* end = p + n;
+    // The same walk as run(), on the UTF-8 bytes: after a star, bytes that cannot begin a
+    // matching character are skipped without decoding.
+    const auto* ti = reinterpret_cast<const unsigned char*>(text);
+    const auto* end = ti + bytes;
     const auto& table = keyTable();
-    while (p < end) {
-        if (*p < 0x80)
-            folded.push_back(table[*p++].folded);
-        else
-            folded.push_back(FoldChar(nextUtf8(p, end)));
+    auto decode = [&](const unsigned char*& p) -> char32_t {
+        if (*p < 0x80) return table[*p++].folded;
+        return FoldChar(nextUtf8(p, end));
+    };
+    auto skipTo = [&](const Token& t, const unsigned char* p) {
+        while (p < end && !t.lead[*p]) ++p;
+        return p;
+    };
+    const size_t m = m_tokens.size();
+    size_t pi = 0;
+    const unsigned char* starT = nullptr;
+    ptrdiff_t starP = -1;
+    while (ti < end) {
+        if (pi < m && m_tokens[pi].kind == Token::Star) {
+            starP = ptrdiff_t(pi++);
+            if (pi == m) return true;
+            ti = starT = skipTo(m_tokens[pi], ti);
+            continue;
+        }
+        if (pi < m) {
+            const unsigned char* q = ti;
+            if (matchOne(m_tokens[pi], decode(q))) {
+                ++pi;
+                ti = q;
+                continue;
+            }
+        }
+        if (starP >= 0) {
+            pi = size_t(starP) + 1;
+            const unsigned char* q = starT;
+            if (q < end) decode(q);
+            ti = starT = skipTo(m_tokens[pi], q);
+            continue;
+        }
+        return false;
     }
-    return run(folded.data(), folded.size());
+    while (pi < m && m_tokens[pi].kind == Token::Star) ++pi;
+    return pi == m;
 }
 
 // ---- Translation -----------------------------------------------------------------------------

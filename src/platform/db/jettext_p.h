@@ -3,6 +3,8 @@
 // them over, and the translation with knowledge of bound parameters.
 #include <QString>
 #include <QVariantList>
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +27,10 @@ private:
         char32_t ch = 0;
         std::vector<char32_t> chars;                       // folded members of a set
         std::vector<std::pair<uint64_t, uint64_t>> ranges; // order keys of a set's ranges
+        std::bitset<256> low;                              // the answer for folded characters below 256
+        std::array<bool, 256> lead{};                      // UTF-8 bytes that can begin a matching character
     };
+    bool matchOne(const Token& t, char32_t c) const { return c < 256 ? t.low[c] : tokenMatches(t, c); }
     bool tokenMatches(const Token& t, char32_t folded) const;
     bool run(const char32_t* text, size_t n) const;
     std::vector<Token> m_tokens;

@@ -376,9 +376,7 @@ public:
         self->ensureCurrentRow();
         const Row& row = m_rows[size_t(m_cur)];
         const Cell c = cellAt(row.data, index);
-        return FromStored(c.type, c.i, c.d,
-                          c.type == SQLITE_TEXT || c.type == SQLITE_BLOB ? QByteArray(c.p, c.n) : QByteArray(),
-                          col.type);
+        return FromStored(c.type, c.i, c.d, c.p, c.n, col.type);
     }
 
     void SetValue(const QString& field, const QVariant& value) override
@@ -444,7 +442,8 @@ private:
     bool m_updatable = false;
     bool m_keyed = false; // rows carry the base table's rowid
     QList<Column> m_cols;
-    QHash<QString, int> m_colIndex;
+    QHash<QString, int> m_colIndex; // by lower-case name
+    QHash<QString, int> m_colExact; // by name as the engine gives it
 
     std::vector<Row> m_rows;
     QHash<qint64, int> m_pos;
@@ -473,7 +472,12 @@ private:
     {
         if (!m_updatable) RaiseJetError(jet::UpdateNotAllowed);
     }
-    int columnOf(const QString& name) const { return m_colIndex.value(name.toLower(), -1); }
+    int columnOf(const QString& name) const
+    {
+        const auto exact = m_colExact.constFind(name);
+        if (exact != m_colExact.constEnd()) return *exact;
+        return m_colIndex.value(name.toLower(), -1);
+    }
     int requireColumn(const QString& name) const
     {
         const int i = columnOf(name);
@@ -591,6 +595,7 @@ private:
         if (m_cols.isEmpty() || m_cols.size() != n) {
             m_cols.clear();
             m_colIndex.clear();
+            m_colExact.clear();
             const TableMeta* meta = m_keyed ? m_conn->table(m_base) : nullptr;
             for (int i = 0; i < n; ++i) {
                 Column c;
@@ -610,6 +615,7 @@ private:
                 if (meta && origin && tab && QString::fromUtf8(tab).compare(m_base, Qt::CaseInsensitive) == 0)
                     c.baseField = meta->fieldIndex(QString::fromUtf8(origin));
                 m_colIndex.insert(c.name.toLower(), int(m_cols.size()));
+                m_colExact.insert(c.name, int(m_cols.size()));
                 m_cols.append(c);
             }
         }
@@ -792,6 +798,15 @@ void RecordsetImpl::Update()
 
     const qint64 key = adding ? 0 : m_rows[size_t(m_cur)].key;
     qint64 newKey = key;
+    // An addition with nothing to check before it is one statement.
+    bool checks = !adding || !meta.autoField.isEmpty();
+    for (const Index& ix : meta.indexes) {
+        if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
+        const int fi = meta.fieldIndex(ix.Fields[0]);
+        if (fi < 0 || !values.contains(fi)) continue;
+        for (QChar c : values.value(fi).toString())
+            if (c.unicode() >= 0x80) checks = true;
+    }
     m_conn->writeTransaction([&] {
         // Unique text indexes: case variants beyond ASCII, which the stored index cannot see.
         for (const Index& ix : meta.indexes) {
@@ -873,14 +888,13 @@ void RecordsetImpl::Update()
             sqlite3_reset(st);
             if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
         }
-    });
+    }, jet::RecordLocked, !checks);
     if (adding) {
         const QString counterKey = m_conn->path + QLatin1Char('|') + meta.name.toLower();
         if (reservedCounters().value(counterKey) < newKey) reservedCounters()[counterKey] = newKey;
         m_rows.push_back(Row{newKey, QByteArray(), 0, Live});
         if (m_posValid) m_pos.insert(newKey, int(m_rows.size()) - 1);
-        ++m_live;
-        refetch(int(m_rows.size()) - 1, true);
+        ++m_live; // its values are read when it is reached
         if (m_eof) m_cur = int(m_rows.size()); // past the end stays past the end
     } else {
         refetch(m_cur, true);
