@@ -1,0 +1,460 @@
+#include "platform/ui/richtextbox.h"
+
+#include "platform/sys/cp1252.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/richclipboard.h"
+#include "platform/ui/rtfreader.h"
+#include "platform/ui/rtfwriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+#include <algorithm>
+
+// ---- CrLfPositions ----------------------------------------------------------------------
+
+CrLfPositions::CrLfPositions(const QTextDocument* document)
+{
+    m_breaks.reserve(size_t(document->blockCount()));
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        if (text.contains(QChar(QChar::LineSeparator)))
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if (text[i] == QChar(QChar::LineSeparator)) m_breaks.push_back(b.position() + int(i));
+        if (b.next().isValid()) m_breaks.push_back(b.position() + b.length() - 1);
+    }
+}
+
+int CrLfPositions::toText(int docPos) const
+{
+    // Each break before the position counts two characters (CR LF) instead of one.
+    const auto before = std::lower_bound(m_breaks.begin(), m_breaks.end(), docPos) - m_breaks.begin();
+    return docPos + int(before);
+}
+
+int CrLfPositions::toDoc(int textPos) const
+{
+    // Break j ends (after its LF) at text position m_breaks[j] + j + 2.
+    size_t lo = 0;
+    size_t hi = m_breaks.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (m_breaks[mid] + int(mid) + 2 <= textPos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return textPos - int(lo);
+}
+
+QString CrLfPositions::text(const QTextDocument* document)
+{
+    QString raw = document->toRawText();
+    raw.replace(QChar(QChar::ParagraphSeparator), QLatin1String("\r\n"));
+    raw.replace(QChar(QChar::LineSeparator), QLatin1String("\r\n"));
+    return raw;
+}
+
+QString CrLfPositions::fromCrLf(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace('\r', '\n');
+    return out;
+}
+
+// ---- RichTextBox --------------------------------------------------------------------------
+
+RichTextBox::RichTextBox(QWidget* parent) : QTextEdit(parent)
+{
+    setAcceptRichText(true);
+    setTabChangesFocus(false);
+    connect(document(), &QTextDocument::contentsChange, this, [this] { m_positionsValid = false; });
+    connect(this, &QTextEdit::textChanged, this, [this] {
+        m_positionsValid = false;
+        m_changed = true;
+    });
+}
+
+const CrLfPositions& RichTextBox::positions() const
+{
+    if (!m_positionsValid) {
+        m_positions = CrLfPositions(document());
+        m_positionsValid = true;
+    }
+    return m_positions;
+}
+
+QString RichTextBox::TextRTF() const { return rtf::RtfBytesToString(rtf::WriteRtf(document())); }
+
+void RichTextBox::SetTextRTF(const QString& rtfText)
+{
+    const QByteArray bytes = rtf::RtfStringToBytes(rtfText);
+    if (!rtf::LooksLikeRtf(bytes)) {
+        SetText(rtfText);
+        return;
+    }
+    auto* doc = new QTextDocument(this);
+    doc->setDefaultFont(document()->defaultFont());
+    doc->setUndoRedoEnabled(false);
+    rtf::ReadRtf(bytes, doc);
+    replaceDocument(doc);
+}
+
+void RichTextBox::replaceDocument(QTextDocument* doc)
+{
+    // A document filled apart from the widget is laid out once, when it is shown.
+    QTextDocument* old = document();
+    doc->setUndoRedoEnabled(true);
+    setDocument(doc);
+    if (old && old->parent() == this) old->deleteLater();
+    connect(doc, &QTextDocument::contentsChange, this, [this] { m_positionsValid = false; });
+    m_positionsValid = false;
+    moveCursor(QTextCursor::Start);
+    m_changed = true;
+    emit textChanged();
+}
+
+void RichTextBox::setBoundRtf(const QString& rtfText)
+{
+    SetTextRTF(rtfText);
+    m_changed = false;
+}
+
+QString RichTextBox::Text() const { return CrLfPositions::text(document()); }
+
+int RichTextBox::TextLength() const
+{
+    const QTextDocument* doc = document();
+    return positions().toText(doc->characterCount() - 1);
+}
+
+void RichTextBox::SetText(const QString& text)
+{
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    const QTextCharFormat f = currentCharFormat();
+    c.insertText(CrLfPositions::fromCrLf(text), f);
+    m_positionsValid = false;
+    moveCursor(QTextCursor::Start);
+}
+
+int RichTextBox::SelStart() const { return positions().toText(textCursor().selectionStart()); }
+
+void RichTextBox::SetSelStart(int start)
+{
+    const int max = document()->characterCount() - 1;
+    QTextCursor c = textCursor();
+    c.setPosition(std::clamp(positions().toDoc(std::max(0, start)), 0, max));
+    setTextCursor(c);
+}
+
+int RichTextBox::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    return positions().toText(c.selectionEnd()) - positions().toText(c.selectionStart());
+}
+
+void RichTextBox::SetSelLength(int length)
+{
+    const int max = document()->characterCount() - 1;
+    QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    const int endText = positions().toText(start) + std::max(0, length);
+    c.setPosition(start);
+    c.setPosition(std::clamp(positions().toDoc(endText), start, max), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+QString RichTextBox::SelText() const
+{
+    QString s = textCursor().selectedText();
+    s.replace(QChar(QChar::ParagraphSeparator), QLatin1String("\r\n"));
+    s.replace(QChar(QChar::LineSeparator), QLatin1String("\r\n"));
+    return s;
+}
+
+void RichTextBox::SetSelText(const QString& text)
+{
+    QTextCursor c = textCursor();
+    c.insertText(CrLfPositions::fromCrLf(text));
+    setTextCursor(c);
+}
+
+QString RichTextBox::SelRTF() const { return rtf::RtfBytesToString(rtf::WriteRtf(textCursor())); }
+
+void RichTextBox::SetSelRTF(const QString& rtfText)
+{
+    const QByteArray bytes = rtf::RtfStringToBytes(rtfText);
+    QTextCursor c = textCursor();
+    if (!rtf::InsertRtf(bytes, c).isRtf) c.insertText(CrLfPositions::fromCrLf(rtfText));
+    setTextCursor(c);
+}
+
+template <class Get> std::optional<QVariant> RichTextBox::selectionValue(Get get) const
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection()) return get(c.charFormat());
+    const int from = c.selectionStart();
+    const int to = c.selectionEnd();
+    std::optional<QVariant> value;
+    for (QTextBlock b = document()->findBlock(from); b.isValid() && b.position() < to; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.position() >= to || f.position() + f.length() <= from) continue;
+            const QVariant v = get(f.charFormat());
+            if (!value)
+                value = v;
+            else if (*value != v)
+                return std::nullopt;
+        }
+    }
+    if (!value) return get(c.charFormat());
+    return value;
+}
+
+void RichTextBox::mergeSelection(const QTextCharFormat& format)
+{
+    QTextCursor c = textCursor();
+    if (c.hasSelection()) c.mergeCharFormat(format);
+    mergeCurrentCharFormat(format);
+}
+
+namespace {
+std::optional<bool> AsBool(const std::optional<QVariant>& v)
+{
+    if (!v) return std::nullopt;
+    return v->toBool();
+}
+} // namespace
+
+std::optional<bool> RichTextBox::SelBold() const
+{
+    return AsBool(selectionValue([](const QTextCharFormat& f) { return QVariant(f.fontWeight() >= QFont::DemiBold); }));
+}
+
+void RichTextBox::SetSelBold(bool on)
+{
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    mergeSelection(f);
+}
+
+std::optional<bool> RichTextBox::SelItalic() const
+{
+    return AsBool(selectionValue([](const QTextCharFormat& f) { return QVariant(f.fontItalic()); }));
+}
+
+void RichTextBox::SetSelItalic(bool on)
+{
+    QTextCharFormat f;
+    f.setFontItalic(on);
+    mergeSelection(f);
+}
+
+std::optional<bool> RichTextBox::SelUnderline() const
+{
+    return AsBool(selectionValue([](const QTextCharFormat& f) { return QVariant(f.fontUnderline()); }));
+}
+
+void RichTextBox::SetSelUnderline(bool on)
+{
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    mergeSelection(f);
+}
+
+std::optional<QString> RichTextBox::SelFontName() const
+{
+    const QString fallback = document()->defaultFont().family();
+    const auto v = selectionValue([&](const QTextCharFormat& f) {
+        const QStringList families = f.fontFamilies().toStringList();
+        return QVariant(families.isEmpty() ? fallback : families.first());
+    });
+    if (!v) return std::nullopt;
+    return v->toString();
+}
+
+void RichTextBox::SetSelFontName(const QString& name)
+{
+    QTextCharFormat f;
+    f.setFontFamilies({name});
+    mergeSelection(f);
+}
+
+std::optional<double> RichTextBox::SelFontSize() const
+{
+    const double fallback = document()->defaultFont().pointSizeF();
+    const auto v = selectionValue([&](const QTextCharFormat& f) {
+        return QVariant(f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : fallback);
+    });
+    if (!v) return std::nullopt;
+    return v->toDouble();
+}
+
+void RichTextBox::SetSelFontSize(double points)
+{
+    QTextCharFormat f;
+    f.setFontPointSize(std::clamp(points, 1.0, 1638.0));
+    mergeSelection(f);
+}
+
+std::optional<QColor> RichTextBox::SelColor() const
+{
+    const QColor fallback = palette().color(QPalette::Text);
+    const auto v = selectionValue([&](const QTextCharFormat& f) {
+        return QVariant(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : fallback);
+    });
+    if (!v) return std::nullopt;
+    return v->value<QColor>();
+}
+
+void RichTextBox::SetSelColor(const QColor& color)
+{
+    QTextCharFormat f;
+    f.setForeground(color);
+    mergeSelection(f);
+}
+
+int RichTextBox::Find(const QString& what, int start, int end, int options)
+{
+    if (what.isEmpty()) return -1;
+    const QString text = Text();
+    if (end < 0 || end > text.size()) end = int(text.size());
+    start = std::max(0, start);
+    const Qt::CaseSensitivity cs = (options & rtfMatchCase) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == '_'; };
+    qsizetype at = start;
+    while (true) {
+        at = text.indexOf(what, at, cs);
+        if (at < 0 || at + what.size() > end) return -1;
+        const bool whole =
+            !(options & rtfWholeWord) || ((at == 0 || !isWordChar(text[at - 1])) &&
+                                          (at + what.size() >= text.size() || !isWordChar(text[at + what.size()])));
+        if (whole) break;
+        ++at;
+    }
+    if (!(options & rtfNoHighlight)) {
+        SetSelStart(int(at));
+        SetSelLength(int(what.size()));
+    }
+    return int(at);
+}
+
+void RichTextBox::LoadFile(const QString& path, FileType type)
+{
+    QFile file(path);
+    if (path.isEmpty() || QFileInfo(path).isDir()) RaiseVbError(vberr::BadFileNameOrNumber);
+    if (!file.exists()) RaiseVbError(vberr::FileNotFound);
+    if (!file.open(QIODevice::ReadOnly)) RaiseVbError(VbNumberForFileError(file.error(), path));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) RaiseVbError(VbNumberForFileError(file.error(), path));
+    if (type == rtfRTF) {
+        if (!rtf::LooksLikeRtf(bytes)) RaiseVbError(321, QStringLiteral("Formato de archivo no válido"));
+        auto* doc = new QTextDocument(this);
+        doc->setDefaultFont(document()->defaultFont());
+        doc->setUndoRedoEnabled(false);
+        rtf::ReadRtf(bytes, doc);
+        replaceDocument(doc);
+    } else {
+        SetText(FromCp1252(bytes));
+    }
+}
+
+void RichTextBox::SaveFile(const QString& path, FileType type) const
+{
+    const QByteArray bytes = type == rtfRTF ? rtf::WriteRtf(document()) : ToCp1252(Text());
+    QFile file(path);
+    if (path.isEmpty() || QFileInfo(path).isDir()) RaiseVbError(vberr::BadFileNameOrNumber);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) RaiseVbError(VbNumberForFileError(file.error(), path));
+    if (file.write(bytes) != bytes.size() || !file.flush()) RaiseVbError(VbNumberForFileError(file.error(), path));
+}
+
+void RichTextBox::SetLocked(bool locked)
+{
+    setReadOnly(locked);
+    if (locked) setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+int RichTextBox::roomLeft() const
+{
+    if (m_maxLength <= 0) return std::numeric_limits<int>::max();
+    return std::max(0, m_maxLength - TextLength() + SelLength());
+}
+
+QMimeData* RichTextBox::createMimeDataFromSelection() const
+{
+    const QTextCursor c = textCursor();
+    return richclipboard::MimeDataOfDocument(document(), c.selectionStart(), c.selectionEnd());
+}
+
+bool RichTextBox::canInsertFromMimeData(const QMimeData* source) const
+{
+    return !richclipboard::RtfOfMimeData(source).isEmpty() || source->hasImage() ||
+           QTextEdit::canInsertFromMimeData(source);
+}
+
+void RichTextBox::insertFromMimeData(const QMimeData* source)
+{
+    if (isReadOnly() || !source) return;
+    QTextCursor c = textCursor();
+    const int room = roomLeft();
+    const QByteArray rtfBytes = richclipboard::RtfOfMimeData(source);
+    if (!rtfBytes.isEmpty() && room == std::numeric_limits<int>::max()) {
+        rtf::InsertRtf(rtfBytes, c);
+        setTextCursor(c);
+        ensureCursorVisible();
+        return;
+    }
+    if (source->hasImage() && !source->hasText() && room == std::numeric_limits<int>::max()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        if (image.isNull()) return;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        static int counter = 0;
+        const QString name = QStringLiteral("pasted:%1").arg(++counter);
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat f;
+        f.setName(name);
+        f.setWidth(image.width());
+        f.setHeight(image.height());
+        f.setProperty(rtf::PictureData, png);
+        f.setProperty(rtf::PictureKind, QStringLiteral("png"));
+        c.insertImage(f);
+        setTextCursor(c);
+        return;
+    }
+    if (room != std::numeric_limits<int>::max()) {
+        // With a length limit only as much plain text as fits goes in.
+        QString text = CrLfPositions::fromCrLf(source->text());
+        text.replace('\n', QLatin1String("\r\n"));
+        text = CrLfPositions::fromCrLf(text.left(room));
+        c.insertText(text);
+        setTextCursor(c);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+void RichTextBox::keyPressEvent(QKeyEvent* event)
+{
+    if (m_maxLength > 0 && !isReadOnly()) {
+        const QString typed = event->text();
+        const bool newLine = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const bool inserts = newLine || (!typed.isEmpty() && typed[0].isPrint());
+        if (inserts && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            roomLeft() < (newLine ? 2 : int(typed.size()))) {
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}

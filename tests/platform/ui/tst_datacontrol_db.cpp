@@ -1,0 +1,291 @@
+// Record views over real database files: what the boxes store, read back on a second
+// connection.
+#include "platform/db/dao.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/datacontrol.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#define DBTRY(...)                                                                                                     \
+    try {                                                                                                              \
+        __VA_ARGS__                                                                                                    \
+    } catch (const VbError& e) {                                                                                       \
+        QFAIL(qPrintable(QStringLiteral("VbError %1: %2").arg(e.number()).arg(e.description())));                      \
+    }
+
+namespace {
+dao::Field field(const dao::TableDefPtr& t, const QString& name, int type, int size = 0, bool required = false,
+                 bool zeroLength = true, int attributes = 0)
+{
+    dao::Field f = t->CreateField(name, type, size);
+    f.Required = required;
+    f.AllowZeroLength = zeroLength;
+    f.Attributes = attributes;
+    return f;
+}
+
+// The pets and agenda tables, with the fields the record views here need.
+dao::DatabasePtr createClinic(const QString& path)
+{
+    dao::DatabasePtr db = dao::CreateDatabase(path);
+    dao::TableDefPtr t = db->CreateTableDef("Identificacion");
+    t->AppendField(field(t, "IDPac", dao::dbLong, 0, false, false, dao::dbAutoIncrField));
+    t->AppendField(field(t, "Mascotas", dao::dbText, 21, true, false));
+    t->AppendField(field(t, "BirthDate", dao::dbDate));
+    t->AppendField(field(t, "Propietario", dao::dbText, 35, false, false));
+    t->AppendField(field(t, "Tel", dao::dbText, 100));
+    t->AppendField(field(t, "Notas", dao::dbMemo));
+    t->AppendField(field(t, "NoDepurable", dao::dbBoolean));
+    dao::Index pk = t->CreateIndex("IDPac");
+    pk.Primary = pk.Unique = true;
+    pk.CreateField("IDPac");
+    t->AppendIndex(pk);
+    dao::Index name = t->CreateIndex("Mascotas");
+    name.Unique = true;
+    name.CreateField("Mascotas");
+    t->AppendIndex(name);
+    db->AppendTableDef(t);
+
+    dao::TableDefPtr a = db->CreateTableDef("Agenda");
+    a->AppendField(field(a, "Fecha", dao::dbDate));
+    a->AppendField(field(a, "Citas", dao::dbMemo));
+    dao::Index day = a->CreateIndex("Fecha");
+    day.Primary = day.Unique = true;
+    day.CreateField("Fecha");
+    a->AppendIndex(day);
+    db->AppendTableDef(a);
+    return db;
+}
+
+void addPets(const dao::DatabasePtr& db, const QStringList& names)
+{
+    dao::RecordsetPtr rs = db->OpenRecordset("Identificacion", dao::dbOpenTable);
+    db->BeginTrans();
+    for (const QString& n : names) {
+        rs->AddNew();
+        rs->SetValue("Mascotas", n);
+        rs->Update();
+    }
+    db->CommitTrans();
+    rs->Close();
+}
+
+QVariant storedValue(const QString& path, const QString& pet, const QString& column)
+{
+    dao::DatabasePtr other = dao::OpenDatabase(path);
+    dao::RecordsetPtr rs =
+        other->OpenRecordset("SELECT * FROM Identificacion WHERE Mascotas = ?", dao::dbOpenSnapshot, 0, {pet});
+    const QVariant v = rs->HasCurrent() ? rs->Value(column) : QVariant();
+    other->Close();
+    return v;
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+} // namespace
+
+class DataControlDbTest : public QObject {
+    Q_OBJECT
+    QString m_path;
+    dao::DatabasePtr m_db;
+
+private slots:
+    void init()
+    {
+        m_path = mirvotest::freshProgramFolder() + "MIRVODAT.MDB";
+        DBTRY(m_db = createClinic(m_path); addPets(m_db, {"Bruno", "Ñoño", "Ángel", "Nube"});)
+    }
+    void cleanup()
+    {
+        dao::CloseAllDAO();
+        m_db.reset();
+    }
+
+    void boxesStoreWhatTheyShow()
+    {
+        DBTRY({
+            QWidget window;
+            DataControl view(&window);
+            QLineEdit name(&window), birth(&window), owner(&window);
+            QPlainTextEdit tel(&window);
+            QCheckBox keep(&window);
+            view.bind(&name, "Mascotas");
+            view.bind(&birth, "BirthDate");
+            view.bind(&owner, "Propietario");
+            view.bind(&tel, "Tel");
+            view.bind(&keep, "NoDepurable");
+            view.setDatabase(m_db);
+            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
+            view.Refresh();
+            // Spanish order: Ángel, Bruno, Nube, Ñoño.
+            QCOMPARE(name.text(), QStringLiteral("Ángel"));
+            QCOMPARE(name.maxLength(), 21);
+            QCOMPARE(owner.maxLength(), 35);
+            QCOMPARE(view.binding(&tel)->maxLength(), 100);
+
+            birth.setText("24/12/2005");
+            tel.setFocus();
+            typeText(&tel, "555 1234");
+            QTest::keyClick(&tel, Qt::Key_Return);
+            typeText(&tel, "555 9876");
+            keep.setChecked(true);
+            view.Recordset()->MoveNext();
+            QCOMPARE(name.text(), QStringLiteral("Bruno"));
+
+            QCOMPARE(storedValue(m_path, "Ángel", "Tel").toString(), QStringLiteral("555 1234\r\n555 9876"));
+            QCOMPARE(storedValue(m_path, "Ángel", "BirthDate").toDate(), QDate(2005, 12, 24));
+            QCOMPARE(storedValue(m_path, "Ángel", "NoDepurable").toBool(), true);
+            QVERIFY(dao::IsNull(storedValue(m_path, "Ángel", "Propietario"))); // untouched: still Null
+
+            // Coming back shows the stored values, line ends as the box uses them.
+            view.Recordset()->MovePrevious();
+            QCOMPARE(tel.toPlainText(), QStringLiteral("555 1234\n555 9876"));
+            QCOMPARE(birth.text(), QStringLiteral("24/12/2005"));
+            QVERIFY(keep.isChecked());
+            QCOMPARE(owner.text(), QString());
+        })
+    }
+
+    void newRowShowsItsKeyAndIsStored()
+    {
+        DBTRY({
+            DataControl view;
+            QLineEdit name;
+            BoundLabel id;
+            view.bind(&name, "Mascotas");
+            view.bind(&id, "IDPac");
+            view.setDatabase(m_db);
+            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
+            view.Refresh();
+            dao::RecordsetPtr rs = view.Recordset();
+            rs->AddNew();
+            QCOMPARE(id.text(), QStringLiteral("5"));
+            name.setText("Rex");
+            rs->Update();
+            rs->MoveLast(); // the added row, at the end of the dynaset
+            QCOMPARE(name.text(), QStringLiteral("Rex"));
+            QCOMPARE(id.text(), QStringLiteral("5"));
+            QCOMPARE(storedValue(m_path, "Rex", "IDPac").toInt(), 5);
+            // A duplicate name is refused by the database when the view writes it.
+            name.setText("bruno");
+            try {
+                rs->MoveFirst();
+                QFAIL("duplicate stored");
+            } catch (const VbError& e) {
+                QCOMPARE(e.number(), int(jet::DuplicateKey));
+            }
+            QCOMPARE(name.text(), QStringLiteral("bruno"));
+        })
+    }
+
+    // The agenda's record view: its own connection from DatabaseName, a bound date label whose
+    // Change event writes the view's caption, and Refresh after a DELETE on another connection.
+    void ownConnectionAndDateLabel()
+    {
+        DBTRY({
+            dao::RecordsetPtr days = m_db->OpenRecordset("Agenda", dao::dbOpenTable);
+            for (int d : {20, 21}) {
+                days->AddNew();
+                days->SetValue("Fecha", QDate(2030, 12, d));
+                days->SetValue("Citas", d == 20 ? "10:00 Bruno" : "No hay citas");
+                days->Update();
+            }
+            days->Close();
+            DataControl view;
+            view.setCaption("Fechas");
+            BoundLabel fecha;
+            view.bind(&fecha, "Fecha");
+            connect(&fecha, &BoundLabel::changed, &view, [&] { view.setCaption(fecha.text()); });
+            view.setDatabaseName(m_path);
+            view.setRecordSource("SELECT * FROM Agenda ORDER BY Fecha");
+            view.Refresh();
+            QCOMPARE(fecha.text(), QStringLiteral("20/12/2030"));
+            QCOMPARE(view.Caption(), QStringLiteral("20/12/2030"));
+            view.show();
+            QTest::mouseClick(view.nextButton(), Qt::LeftButton);
+            QCOMPARE(view.Caption(), QStringLiteral("21/12/2030"));
+            m_db->Execute("DELETE FROM Agenda WHERE Citas = 'No hay citas'");
+            view.Refresh();
+            QCOMPARE(view.Recordset()->RecordCount(), 1);
+            QCOMPARE(view.Caption(), QStringLiteral("20/12/2030"));
+        })
+    }
+
+    void rowDeletedByAnotherUserAnsweredSilently()
+    {
+        DBTRY({
+            QWidget window;
+            DataControl view(&window);
+            QLineEdit name(&window);
+            view.bind(&name, "Mascotas");
+            view.setDatabase(m_db);
+            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
+            view.Refresh();
+            QList<int> errors;
+            connect(&view, &DataControl::Error, &view, [&](int number, int& response) {
+                errors << number;
+                response = DataControl::ErrContinue;
+            });
+            dao::DatabasePtr other = dao::OpenDatabase(m_path);
+            other->Execute("DELETE FROM Identificacion WHERE Mascotas = 'Bruno'");
+            other->Close();
+            window.show();
+            QTest::mouseClick(view.nextButton(), Qt::LeftButton);
+            QCOMPARE(errors, QList<int>{jet::RecordDeleted});
+            QCOMPARE(name.text(), QString());
+            QTest::mouseClick(view.nextButton(), Qt::LeftButton);
+            QCOMPARE(name.text(), QStringLiteral("Nube"));
+        })
+    }
+
+    // The quick-locate combo over the pets view: order, bookmarks valid in the view, and
+    // nothing read while the combo is bound and its text set.
+    void comboOverThePetsView()
+    {
+        DBTRY({
+            QStringList many;
+            for (int i = 0; i < 1000; ++i)
+                many << QStringLiteral("Gato %1").arg(i, 4, 10, QLatin1Char('0'));
+            addPets(m_db, many);
+            QWidget window;
+            DataControl view(&window);
+            QLineEdit name(&window);
+            view.bind(&name, "Mascotas");
+            view.setDatabase(m_db);
+            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
+            view.Refresh();
+            DataCombo combo(&window);
+            combo.setRowSource(&view, "Mascotas");
+            combo.setText(name.text());
+            window.show();
+            QCOMPARE(combo.model()->rowsRead(), 0);
+            QCOMPARE(combo.ListText(0), QStringLiteral("Ángel"));
+            QCOMPARE(combo.ListText(1), QStringLiteral("Bruno"));
+            QCOMPARE(combo.ListCount(), 1004);
+            QCOMPARE(combo.ListText(1002), QStringLiteral("Nube"));
+            QCOMPARE(combo.ListText(1003), QStringLiteral("Ñoño"));
+            QCOMPARE(name.text(), QStringLiteral("Ángel")); // reading the list left the view alone
+            combo.textPart()->setFocus();
+            combo.textPart()->selectAll(); // typing replaces the name put there
+            typeText(combo.textPart(), "gato 05");
+            view.Recordset()->SetBookmark(combo.SelectedItem());
+            QCOMPARE(name.text(), QStringLiteral("Gato 0500"));
+        })
+    }
+};
+MIRVO_TEST_CLASS(DataControlDbTest)
+#include "tst_datacontrol_db.moc"
