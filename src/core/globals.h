@@ -84,6 +84,8 @@ struct ProgramState {
     bool NormalExit = false;      // the main window is in normal use (exit question, save prompts)
     QString CurrentSQL;           // the SQL text just about to be used
     QString AlertText;            // the current pet's alert, for the alert window
+    QDate AgeBirthDate;           // the birth date handed to the age dialog and back
+    QString ShowIDPetName;        // the pet the identification window shows
     bool UcaseNoAccents = false;  // spell checker switches, cleared by every main-window load
     bool BeepOnMisspelling = false;
     // The calendar dialog's date, in and out (null: none).

@@ -11,6 +11,8 @@
 #include "platform/db/dao.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/boxes.h"
+#include "platform/ui/codelistbox.h"
+#include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
 
 #include <QAction>
@@ -59,8 +61,9 @@ QToolButton* FrmHistoria::toolbarWidget(const QString& key) const
 
 bool FrmHistoria::keyAvailable(const QString& key)
 {
-    // The windows behind Hist, Report, Agenda, Farmacos, Tools and BackUp come later.
-    return key == QLatin1String("ID") || key == QLatin1String("Calculator") || key == QLatin1String("Exit");
+    // The windows behind Report, Agenda, Farmacos, Tools and BackUp come later.
+    return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Calculator") ||
+           key == QLatin1String("Exit");
 }
 
 QString FrmHistoria::statusText() const { return StatusBar->currentMessage(); }
@@ -335,8 +338,9 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
     // Whatever happens in a key, the pointer comes back and the exits are not left locked.
     Trapped(QStringLiteral("frmHistoria/Toolbar_ButtonClick"), [&] {
         if (key == QLatin1String("ID")) {
-            ShowIDGroup();
-            SearchView = false;
+            IDKey();
+        } else if (key == QLatin1String("Hist")) {
+            HistKey();
         } else if (key == QLatin1String("Agenda")) {
             LoadAgenda();
         } else if (key == QLatin1String("Calculator")) {

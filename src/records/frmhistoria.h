@@ -5,10 +5,15 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QVariant>
+#include <functional>
+#include <QVector>
+#include <QDateTime>
 
 #include "platform/db/dao.h"
 
 class AutoResize;
+class CodeListBox;
+class RichTextBox;
 class DataControl;
 class DataCombo;
 class QAction;
@@ -99,7 +104,9 @@ public:
     void CountIDs();
     void SetAllFromID();
     void AskSaveID();
-    void AskSaveHist();
+    // Settles a changed note before it is left: true when nothing is pending any more (saved
+    // or dropped), false when its save was refused or failed (the user stays on it).
+    bool AskSaveHist();
     void SetFocusLastIDField();
     void cmdFirstID_Click();
     void cmdPreviousID_Click();
@@ -137,6 +144,47 @@ public:
     void cmdNegatoscopio_Click();
     void TimerConsulta_Timer();
     void tmrIDLE_Timer();
+
+    // ---- Notes view ----
+    // Dates of the note-date list while it is re-sorted, entries 1 to NoteDateCount.
+    QVector<QDateTime> NoteDates;
+    // Refused entries of the note date and time boxes, for the life of the window.
+    int BadNoteDateCount = 0;
+    int BadNoteTimeCount = 0;
+    void SetAllFromHistorias();
+    void SetHist();
+    void FillcboDate();
+    void CountHist();
+    void SortFecha();
+    void ConvertComboToArray();
+    void ConvertArrayToCombo();
+    void CheckHistSize();
+    void SetFocusLastHistField();
+    void New_History();
+    void cmdNewHist_Click();
+    void cmdSaveHist_Click();
+    void cmdEditHist_Click();
+    void cmdCancelHist_Click();
+    void cmdDeleteHist_Click();
+    void cmdFirstHist_Click();
+    void cmdPreviousHist_Click();
+    void cmdNextHist_Click();
+    void cmdLastHist_Click();
+    void cboDate_Click();
+    void datHist_Reposition();
+    void datHist_Validate(int& action, bool& save);
+    void cmdChangeFont_Click();
+    void cmdShowMoreHist_Click();
+    void cmdShowNormalHist_Click();
+    void imgCopyDiag_Click();
+    void imgCopyTto_Click();
+    void txtFechaDeLaHistoria_LostFocus();
+    void txtHoraDeLaHistoria_LostFocus();
+    // The toolbar's Hist key (the current pet's notes) and ID key (back to the note's pet).
+    void HistKey();
+    void IDKey();
+    // The date-list entry of the current note ("dd/mm/yyyy hh:mm"), "" without one.
+    QString currentNoteEntry() const;
 
     // The element of the view frames: 1 pets, 2 notes, 4 report.
     QFrame* fraGroup(int index) const;
@@ -208,10 +256,10 @@ public:
     QLabel *lblNameHist = nullptr, *lblHistNumID = nullptr, *lblAgeHist = nullptr, *lblHistEdad = nullptr,
            *lblIDHistoria = nullptr, *lblIDPacHist = nullptr, *lblNumHist = nullptr, *imgExistImagenes = nullptr;
     QLineEdit *txtProxCitaHist = nullptr, *txtFechaDeLaHistoria = nullptr, *txtHoraDeLaHistoria = nullptr;
-    QTextEdit* txtHistory = nullptr;
+    RichTextBox* txtHistory = nullptr;
     QPlainTextEdit *txtDx = nullptr, *txtTTO = nullptr;
     QCheckBox *checkPrimeraVez = nullptr, *checkNoDepurable = nullptr;
-    QComboBox* cboDate = nullptr;
+    CodeListBox* cboDate = nullptr;
     QGroupBox *fraHistCboFechas = nullptr, *fraHistNumNotas = nullptr;
     QPushButton *cmdShowID = nullptr, *cmdIDAviso = nullptr, *cmdShowMoreHist = nullptr, *cmdShowNormalHist = nullptr,
                 *cmdChangeFont = nullptr, *cmdRecipe = nullptr;
@@ -250,9 +298,48 @@ public:
     QLabel* lblDate = nullptr;
     QPushButton *cmdRefresh = nullptr, *cmdNegatoscopio = nullptr;
 
+    // ---- Pet records: new, save, update, cancel, delete, photo, pet dialogs ----
+    void cmdNewID_Click();
+    void cmdSaveID_Click();
+    void cmdEditID_Click();
+    // The update command's work; false when nothing was stored (its message was shown).
+    bool SaveIDChanges();
+    void cmdCancelID_Click();
+    void cmdDeleteID_Click();
+    void cmdDelPhoto_Click();
+    void datID_Reposition();
+    void dbcboIDShowNames_DblClick(int area);
+    // Yes to the pets view's save question: stores through the update command; false when
+    // refused (the view then stays on the pet).
+    bool ValidateSaveYes();
+    // While a new pet is being added (the window closing): asks to save it through
+    // cmdSaveID_Click, or drops it.
+    void AskSaveNewID();
+    // Tells the user why the pets view could not write a change; false for other errors.
+    bool ReportIDWriteError(int number, const QString& description);
+    void txtAnimalName_LostFocus();
+    void txtBirthDate_LostFocus();
+    void cmdIDAviso_Click();
+    void cmdSaveText_Click();
+    void cmdCalculateAge_Click();
+    void cmdShowID_Click();
+    // The alert window for the shown pet, when it has an alert.
+    void ShowPetAlert();
+    void cmdInsertFileFoto_Click();
+    void cmdInsertFileClipB_Click();
+    // Converts AppFolder + source (a bitmap) to the JPEG destination; shows its own failure
+    // messages and tells whether the JPEG was written.
+    bool ConvBMP2JPG(QString& strFNameSource, const QString& strFNameDestination, int intQuality);
+    int BadBirthDateCount = 0;
+    // Tests: runs inside the pet delete's transaction, just before the pet row is deleted.
+    static void SetPetDeleteHookForTests(std::function<void()> hook);
+
 signals:
     // The window was left in normal use, or its load failed: the program ends.
     void programEnds();
+    // A new note was stored under another key than the one reserved when it was started
+    // (another workstation took it meanwhile).
+    void noteKeyChanged(long oldKey, long newKey);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -275,10 +362,26 @@ private:
     void bringGroupToFront(int index);
     void bindRecordViews();
     void connectCommands();
+    // The notes view's commands, key rules and hints.
+    void buildNoteCommands();
+    // Writes the new note (true) or refuses it with a message (false; the note stays open).
+    bool saveNewHist();
+    // Writes the changes of the shown note (true) or reports why not (false; they stay on screen).
+    bool saveEditedHist();
+    // Selects the date-list entry of the current note without moving to another note.
+    void selectCurrentNoteEntry();
+    bool m_selectingEntry = false;
     // Enables a command unless its window comes later.
     void enableCommand(QWidget* control, bool on);
+    // Pet records (frmhistoria_petedit.cpp).
+    void setUpPetEditing();
+    QString photosFolder() const;
+    QString writePhotoForSave(bool adding);
+    void commitPhoto(const QString& pending);
+    QObject* m_petRules = nullptr;
     bool m_loaded = false;
     bool m_unloading = false;
+    bool m_placed = false;
 
     QWidget* m_canvas = nullptr;
     QMap<int, QFrame*> m_groups;

@@ -5,6 +5,8 @@
 
 #include "core/globals.h"
 #include "platform/ui/boundcontrols.h"
+#include "platform/ui/codelistbox.h"
+#include "platform/ui/richtextbox.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/statushints.h"
 
@@ -170,6 +172,8 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     connectCommands();
     m_hints = new StatusHints(this, StatusBar);
     buildHints();
+    setUpPetEditing();
+    buildNoteCommands();
 
     m_resize = new AutoResize(this, m_canvas);
     adjustSize();
@@ -312,8 +316,11 @@ void FrmHistoria::buildPetsView(QFrame* view)
     label(g, "lblBirthDate", QStringLiteral("Nacimiento:"), 10, 56, 88);
     txtBirthDate = line(g, "txtBirthDate", 100, 56, 100);
     cmdCalculateAge = button(g, "cmdCalculateAge", QStringLiteral("..."), 202, 56, 28, 24);
-    fraEdad = group(g, "fraEdad", QStringLiteral("Edad"), 240, 42, 202, 44);
-    txtAgeID = line(fraEdad, "txtAgeID", 8, 16, 186, 0, 22);
+    // The age frame reads "Edad:" beside its box, on the birth-date row.
+    fraEdad = group(g, "fraEdad", QString(), 240, 56, 202, 24);
+    fraEdad->setStyleSheet(QStringLiteral("QGroupBox#fraEdad { border: none; margin: 0px; padding: 0px; }"));
+    label(fraEdad, "lblEdadCaption", QStringLiteral("Edad:"), 4, 0, 42);
+    txtAgeID = line(fraEdad, "txtAgeID", 48, 0, 154);
     txtAgeID->setReadOnly(true);
     txtAgeID->setFocusPolicy(Qt::NoFocus);
     label(g, "lblSexo", QStringLiteral("Sexo:"), 10, 88, 88);
@@ -471,7 +478,7 @@ void FrmHistoria::buildNotesView(QFrame* view)
     lblIDPacHist = valueLabel(view, "lblIDPacHist", 0, 0, 1, 1, true);
     lblIDPacHist->hide();
     fraHistCboFechas = group(view, "fraHistCboFechas", QStringLiteral("Fechas de consultas"), 516, 66, 192, 58);
-    cboDate = place(new QComboBox(fraHistCboFechas), "cboDate", 8, 24, 176, 26);
+    cboDate = place(new CodeListBox(fraHistCboFechas), "cboDate", 8, 24, 176, 26);
 
     label(view, "lblNotaCaption", QStringLiteral("Nota de consulta:"), 8, 120, 130);
     imgSearchHist = image(view, "imgSearchHist", QStringLiteral("search"), 140, 116, 26, 26);
@@ -489,7 +496,8 @@ void FrmHistoria::buildNotesView(QFrame* view)
     imgExistImagenes = place(new QLabel(view), "imgExistImagenes", 504, 116, 26, 26);
     imgExistImagenes->setPixmap(PicturePixmap(QStringLiteral("camera_images"), QSize(26, 26)));
     imgExistImagenes->hide();
-    txtHistory = richBox(view, "txtHistory", 8, 146, 700, 143);
+    txtHistory = place(new RichTextBox(view), "txtHistory", 8, 146, 700, 143);
+    txtHistory->setTabChangesFocus(false);
 
     label(view, "lblDx", QStringLiteral("Diagnóstico:"), 8, 294, 96, 24);
     imgCopyDiag = image(view, "imgCopyDiag", QStringLiteral("copy"), 106, 294, 24, 24);

@@ -20,6 +20,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
+#include "platform/ui/richtextbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -75,6 +77,7 @@ void FrmHistoria::bindRecordViews()
     datID->bind(static_cast<BoundLabel*>(lblHistNumID), QStringLiteral("Propietario"));
     datID->bind(txtProxCitaHist, QStringLiteral("ProxCita"));
 
+    datHist->bind(txtHistory, QStringLiteral("Historia"));
     datHist->bind(txtDx, QStringLiteral("Diagnostico"));
     datHist->bind(txtTTO, QStringLiteral("Tratamiento"));
     datHist->bind(txtFechaDeLaHistoria, QStringLiteral("FechaDeLaHistoria"));
@@ -149,6 +152,16 @@ bool FrmHistoria::Form_Load()
                     MeForm = this;
                     break;
                 case 13:
+                    if (!m_placed) {
+                        // The first time, centred on the screen.
+                        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                            QRect area = screen->availableGeometry();
+                            const QSize size = frameGeometry().size();
+                            move(area.x() + qMax(0, (area.width() - size.width()) / 2),
+                                 area.y() + qMax(0, (area.height() - size.height()) / 2));
+                        }
+                        m_placed = true;
+                    }
                     show();
                     UnloadProgressWindow();
                     break;
@@ -257,7 +270,9 @@ bool FrmHistoria::Form_QueryUnload()
     if (!p.NormalExit) return true;
     p.MessageText = QStringLiteral("¿Desea salir del programa?");
     p.LastAnswer = MsgBox(p.MessageText, vb::Question | vb::YesNo, QStringLiteral("Mirvo"));
-    return p.LastAnswer == vb::Yes;
+    if (p.LastAnswer != vb::Yes) return false;
+    // A changed or new note is settled first: a refused save keeps the window open on it.
+    return AskSaveHist();
 }
 
 void FrmHistoria::Form_Unload()

@@ -15,6 +15,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
+#include "platform/ui/richtextbox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,11 +159,6 @@ void FrmHistoria::AskSaveID()
                    QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
                vb::Critical, QStringLiteral("Mirvo"));
     }
-}
-
-void FrmHistoria::AskSaveHist()
-{
-    // The notes' save question comes with the notes view.
 }
 
 void FrmHistoria::SetFocusLastIDField()

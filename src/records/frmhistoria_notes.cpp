@@ -1,0 +1,1028 @@
+// The consultation notes view: loading a pet's notes, the date list and navigation, new, save,
+// update, cancel and delete, the save question when a changed note is left, the note boxes'
+// rules, the editor's size and font, and the toolbar's Hist key.
+#include "records/frmhistoria.h"
+#include "records/notekeys.h"
+#include "records/notesize.h"
+
+#include "core/globals.h"
+#include "core/showerror.h"
+#include "platform/db/dao.h"
+#include "platform/db/jeterrors.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/twips.h"
+#include "platform/sys/vbconv.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/boundcontrols.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/codelistbox.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/datacontrol.h"
+#include "platform/ui/richtextbox.h"
+#include "platform/ui/statushints.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kTitle = QStringLiteral("Mirvo");
+const QString kNoImages = QStringLiteral("No hay imagenes");
+const QString kDiskProblem = QStringLiteral("Existen problemas en su disco o al escribir en la base de datos.");
+constexpr int kMaxDateEntries = 32500;
+// Heights of the note editor, in twips at the window's loading height.
+constexpr int kNormalEditorTwips = 2145;
+constexpr int kEnlargedEditorTwips = 5565;
+const QColor kFocusColour(255, 255, 192);
+
+// The busy pointer for the life of a scope, also when the scope ends by an error.
+struct BusyPointer {
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+};
+
+QString describe(std::exception_ptr error, int* number = nullptr)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const VbError& e) {
+        if (number) *number = e.number();
+        return e.description();
+    } catch (const std::exception& e) {
+        if (number) *number = 5;
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        if (number) *number = 5;
+        return QStringLiteral("Error desconocido");
+    }
+}
+
+// A stored note time as the list shows it: "hh:mm" when it reads as a time, else as stored.
+QString noteTimeText(const QVariant& time)
+{
+    if (dao::IsNull(time)) return QString();
+    const QString text = time.toString();
+    if (const auto t = ParseTimeText(text)) return Format(*t, QStringLiteral("hh:mm"));
+    return text;
+}
+
+// One entry of the note-date list: the date "dd/mm/yyyy", a blank, the time "hh:mm".
+QString noteEntry(const QVariant& date, const QVariant& time)
+{
+    return Format(date, QStringLiteral("dd/mm/yyyy")) + QLatin1Char(' ') + noteTimeText(time);
+}
+
+bool hasImages(const QVariant& images)
+{
+    const QString text = dao::IsNull(images) ? QString() : images.toString();
+    return !text.isEmpty() && text != kNoImages;
+}
+
+void paintFocus(QWidget* box, bool focused)
+{
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Base, focused ? kFocusColour : QApplication::palette(box).color(QPalette::Base));
+    box->setPalette(pal);
+}
+
+QString boxText(const QWidget* box)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
+    if (auto* multi = qobject_cast<const QPlainTextEdit*>(box)) return multi->toPlainText();
+    return QString();
+}
+
+// The key rules, focus colours and focus tests of the note boxes.
+class NoteBoxRules : public QObject {
+public:
+    explicit NoteBoxRules(FrmHistoria* window) : QObject(window), w(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (!box) return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            paintFocus(box, true);
+            if (box == w->txtHistory) {
+                for (QAction* a : {w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts, w->mnuToolsHistFont})
+                    a->setEnabled(true);
+                w->mnuToolsFormato->setEnabled(true);
+            }
+            break;
+        case QEvent::FocusOut: {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // The window losing the activation, or a menu opening, is no leaving of the box.
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
+            if (box == w->txtFechaDeLaHistoria) {
+                Trapped(QStringLiteral("frmHistoria/txtFechaDeLaHistoria_LostFocus"),
+                        [&] { w->txtFechaDeLaHistoria_LostFocus(); });
+            } else if (box == w->txtHoraDeLaHistoria) {
+                Trapped(QStringLiteral("frmHistoria/txtHoraDeLaHistoria_LostFocus"),
+                        [&] { w->txtHoraDeLaHistoria_LostFocus(); });
+            } else {
+                paintFocus(box, false);
+                if (box == w->txtHistory) {
+                    w->LastHistField = 1;
+                    for (QAction* a : {w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts, w->mnuToolsHistFont})
+                        a->setEnabled(false);
+                    w->mnuToolsFormato->setEnabled(false);
+                } else if (box == w->txtDx) {
+                    w->LastHistField = 2;
+                } else if (box == w->txtTTO) {
+                    w->LastHistField = 3;
+                }
+            }
+            break;
+        }
+        case QEvent::KeyPress: return keyPress(box, static_cast<QKeyEvent*>(event));
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    bool keyPress(QWidget* box, QKeyEvent* key)
+    {
+        if (box == w->txtDx) {
+            // An apostrophe or a bar is dropped; Enter types the full stop that separates diagnoses.
+            if (key->text() == QLatin1String("'") || key->text() == QLatin1String("|")) return true;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                w->txtDx->textCursor().insertText(QStringLiteral("."));
+                return true;
+            }
+        } else if (box == w->txtHistory && key->modifiers() == Qt::ControlModifier) {
+            switch (key->key()) {
+            case Qt::Key_V: w->txtHistory->paste(); return true;
+            case Qt::Key_X: w->txtHistory->cut(); return true;
+            case Qt::Key_Z: w->txtHistory->undo(); return true;
+            default: break;
+            }
+        }
+        return false;
+    }
+
+    FrmHistoria* w;
+};
+} // namespace
+
+// ---- Set-up ----
+
+void FrmHistoria::buildNoteCommands()
+{
+    connect(cmdNewHist, &QPushButton::clicked, this, &FrmHistoria::cmdNewHist_Click);
+    connect(cmdSaveHist, &QPushButton::clicked, this, &FrmHistoria::cmdSaveHist_Click);
+    connect(cmdEditHist, &QPushButton::clicked, this, &FrmHistoria::cmdEditHist_Click);
+    connect(cmdCancelHist, &QPushButton::clicked, this, &FrmHistoria::cmdCancelHist_Click);
+    connect(cmdDeleteHist, &QPushButton::clicked, this, &FrmHistoria::cmdDeleteHist_Click);
+    connect(cmdFirstHist, &QPushButton::clicked, this, &FrmHistoria::cmdFirstHist_Click);
+    connect(cmdPreviousHist, &QPushButton::clicked, this, &FrmHistoria::cmdPreviousHist_Click);
+    connect(cmdNextHist, &QPushButton::clicked, this, &FrmHistoria::cmdNextHist_Click);
+    connect(cmdLastHist, &QPushButton::clicked, this, &FrmHistoria::cmdLastHist_Click);
+    connect(cmdChangeFont, &QPushButton::clicked, this, &FrmHistoria::cmdChangeFont_Click);
+    connect(cmdShowMoreHist, &QPushButton::clicked, this, &FrmHistoria::cmdShowMoreHist_Click);
+    connect(cmdShowNormalHist, &QPushButton::clicked, this, &FrmHistoria::cmdShowNormalHist_Click);
+    connect(imgCopyDiag, &QToolButton::clicked, this, &FrmHistoria::imgCopyDiag_Click);
+    connect(imgCopyTto, &QToolButton::clicked, this, &FrmHistoria::imgCopyTto_Click);
+    connect(cboDate, &CodeListBox::Click, this, &FrmHistoria::cboDate_Click);
+    connect(datHist, &DataControl::Reposition, this, &FrmHistoria::datHist_Reposition);
+    connect(datHist, &DataControl::Validate, this, &FrmHistoria::datHist_Validate);
+    // The data control shows no message of its own.
+    connect(datHist, &DataControl::Error, this, [](int, int& response) { response = DataControl::ErrContinue; });
+
+    auto* rules = new NoteBoxRules(this);
+    for (QWidget* box : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx),
+                         static_cast<QWidget*>(txtTTO), static_cast<QWidget*>(txtFechaDeLaHistoria),
+                         static_cast<QWidget*>(txtHoraDeLaHistoria)})
+        box->installEventFilter(rules);
+    if (BoundControl* dx = datHist->binding(txtDx)) dx->setMaxLength(210);
+    txtHoraDeLaHistoria->setMaxLength(11);
+
+    // The images panel and the prescription come later: their commands stay disabled.
+    for (QWidget* w : std::initializer_list<QWidget*>{imgImagenes[0], imgImagenes[1], cmdRecipe})
+        w->setProperty("NotYet", true);
+
+    m_hints->add({
+        {"cmdPreviousHist", "Muestra la nota de consulta previa."},
+        {"cmdNextHist", "Muestra la nota de consulta siguiente."},
+        {"cmdLastHist", "Muestra la última nota de consulta (en orden cronológico)."},
+        {"lblNameHist", "Nombre de la mascota"},
+        {"lblNumHist", "Número de notas de consultas."},
+        {"txtHistory", "Sitio para escribir o mostrar el historial clínico o notas de consulta."},
+        {"txtDx", "Muestra o permite escribir los diagnósticos. Cada diagnóstico debe ir separado con un punto y un "
+                  "espacio."},
+        {"txtTTO", "Muestra o permite escribir los tratamientos."},
+        {"txtFechaDeLaHistoria", "Fecha de elaboración de Nota de consulta. Ejemplo: 24/12/2005 (día/mes/año)"},
+        {"txtHoraDeLaHistoria",
+         "Hora de elaboración de la nota de consulta - Ejemplos para modificarla:: 4:30 PM  ó  16:30"},
+    });
+}
+
+// ---- Loading, listing and counting ----
+
+void FrmHistoria::SetAllFromHistorias()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = Trapped(QStringLiteral("frmHistoria/SetAllFromHistorias"), [&] {
+        ProgramState& p = Prog();
+        p.CurrentSQL = QStringLiteral("SELECT * FROM [Historias]");
+        const dao::RecordsetPtr all = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset);
+        // The counter is the highest key stored, whatever row the query returns last.
+        LastIDHistoria = HighestNoteKey(p.MainDb);
+        WorkRecordset = all;
+        datHist->setRecordset(WorkRecordset);
+    });
+    if (done) QApplication::restoreOverrideCursor();
+}
+
+void FrmHistoria::SetHist()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = Trapped(QStringLiteral("frmHistoria/SetHist"), [&] {
+        ProgramState& p = Prog();
+        p.CurrentSQL = QStringLiteral("SELECT * FROM Historias WHERE IDPac = ") + QString::number(CurrentIDPac) +
+                       QStringLiteral(" ORDER BY FechaDeLaHistoria,HoraDeLaHistoria");
+        WorkRecordset = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset);
+        datHist->setRecordset(WorkRecordset);
+    });
+    if (!done) return;
+    FillcboDate();
+    CountHist();
+    QApplication::restoreOverrideCursor();
+}
+
+void FrmHistoria::FillcboDate()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = Trapped(QStringLiteral("frmHistoria/FillcboDate"), [&] {
+        if (SearchView) {
+            cboDate->hide();
+            return;
+        }
+        m_selectingEntry = true;
+        cboDate->Clear();
+        m_selectingEntry = false;
+        const dao::RecordsetPtr rs = datHist->Recordset();
+        // The entries are read from the view's rows in the view's order without moving the
+        // view through every note (each move would load the note into the boxes).
+        bool images = false;
+        const dao::RecordsetPtr rows = Prog().MainDb->OpenRecordset(rs->Source(), dao::dbOpenSnapshot);
+        QStringList entries;
+        for (; rows->HasCurrent(); rows->MoveNext()) {
+            entries << noteEntry(rows->Value(QStringLiteral("FechaDeLaHistoria")),
+                                 rows->Value(QStringLiteral("HoraDeLaHistoria")));
+            images = images || hasImages(rows->Value(QStringLiteral("Imagenes")));
+        }
+        rows->Close();
+        cboDate->addItems(entries);
+        if (rs->RecordCount() > 0) rs->MoveLast();
+        imgExistImagenes->setVisible(images);
+        cboDate->show();
+    });
+    if (done) QApplication::restoreOverrideCursor();
+}
+
+void FrmHistoria::CountHist()
+{
+    Trapped(QStringLiteral("frmHistoria/CountHist"), [&] {
+        WorkRecordset = datHist->Recordset();
+        if (!WorkRecordset || !WorkRecordset->HasCurrent()) {
+            lblNumHist->setText(QStringLiteral("0"));
+            NoNotes = true;
+        } else {
+            // The layer's count is exact without moving: the shown note stays as it is.
+            lblNumHist->setText(QString::number(WorkRecordset->RecordCount()));
+            NoNotes = false;
+        }
+        cmdNewHist->setVisible(!SearchView);
+    });
+}
+
+QString FrmHistoria::currentNoteEntry() const
+{
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    if (!rs || !rs->HasCurrent() || rs->EditMode() == dao::dbEditAdd) return QString();
+    return noteEntry(rs->Value(QStringLiteral("FechaDeLaHistoria")), rs->Value(QStringLiteral("HoraDeLaHistoria")));
+}
+
+void FrmHistoria::selectCurrentNoteEntry()
+{
+    if (!cboDate->isVisible()) return;
+    m_selectingEntry = true;
+    cboDate->setText(currentNoteEntry());
+    m_selectingEntry = false;
+}
+
+// ---- Sorting the date list ----
+
+void FrmHistoria::SortFecha()
+{
+    const int n = NoteDateCount;
+    for (int gap = n / 2; gap >= 1; gap /= 2) {
+        for (int i = gap + 1; i <= n; ++i) {
+            const QDateTime v = NoteDates[i];
+            int j = i - gap;
+            while (j >= 1 && NoteDates[j] > v) {
+                NoteDates[j + gap] = NoteDates[j];
+                j -= gap;
+            }
+            NoteDates[j + gap] = v;
+        }
+    }
+}
+
+void FrmHistoria::ConvertComboToArray()
+{
+    Trapped(QStringLiteral("frmHistoria/ConvertComboToArray"), [&] {
+        DateListFull = false;
+        NoteDateCount = cboDate->ListCount();
+        NoteDates.resize(NoteDateCount + 1);
+        for (int i = 1; i <= cboDate->ListCount(); ++i) {
+            if (i > kMaxDateEntries) {
+                MsgBox(QStringLiteral("Listado de fechas lleno."), vb::Exclamation | vb::OKOnly, kTitle);
+                DateListFull = true;
+                NoteDateCount = kMaxDateEntries;
+                NoteDates.resize(NoteDateCount + 1);
+                break;
+            }
+            NoteDates[i] = CDate(cboDate->List(i - 1).trimmed());
+        }
+    });
+}
+
+void FrmHistoria::ConvertArrayToCombo()
+{
+    Trapped(QStringLiteral("frmHistoria/ConvertArrayToCombo"), [&] {
+        m_selectingEntry = true;
+        cboDate->Clear();
+        m_selectingEntry = false;
+        DateListFull = false;
+        for (int i = 1; i <= NoteDateCount && !DateListFull; ++i) {
+            if (cboDate->ListCount() < kMaxDateEntries) {
+                cboDate->AddItem(Format(NoteDates[i], QStringLiteral("dd/mm/yyyy hh:mm")));
+            } else {
+                MsgBox(QStringLiteral("Ventana de fecha llena.") + kCrLf +
+                           QStringLiteral("No es posible agregar más fechas."),
+                       vb::Exclamation | vb::OKOnly, kTitle);
+                DateListFull = true;
+            }
+        }
+        // Selecting the first entry shows the earliest note.
+        if (cboDate->ListCount() > 0) cboDate->setListIndex(0);
+    });
+}
+
+// ---- The chosen note ----
+
+void FrmHistoria::cboDate_Click()
+{
+    if (m_selectingEntry) return;
+    Trapped(QStringLiteral("frmHistoria/cboDate_Click"), [&] {
+        const QString entry = cboDate->Text();
+        if (entry.isEmpty()) return;
+        const dao::RecordsetPtr rs = datHist->Recordset();
+        if (!rs) return;
+        const QString wantedTime = entry.mid(11, 5).trimmed();
+        const auto day = ParseDateText(entry.left(10));
+        if (!day) RaiseVbError(13);
+        const QString monthFirst = Format(day->date(), QStringLiteral("mm/dd/yyyy"));
+        const QString criteria = QStringLiteral("FechaDeLaHistoria = #") + monthFirst + QStringLiteral("#");
+        const bool pending = datHist->anyDataChanged();
+        const QByteArray before = rs->HasCurrent() ? rs->Bookmark() : QByteArray();
+        rs->FindFirst(criteria);
+        if (pending && datHist->anyDataChanged() && rs->HasCurrent() && rs->Bookmark() == before) {
+            // The shown note kept its changes because their save was refused: it stays chosen.
+            selectCurrentNoteEntry();
+            return;
+        }
+        if (rs->NoMatch()) {
+            MsgBox(QStringLiteral("Error no encuentro = FechaDeLaHistoria: ") + monthFirst, vb::OKOnly, kTitle);
+        } else {
+            while (!rs->NoMatch() && noteTimeText(rs->Value(QStringLiteral("HoraDeLaHistoria"))) != wantedTime)
+                rs->FindNext(criteria);
+        }
+        txtHistory->setFocus();
+    });
+}
+
+void FrmHistoria::datHist_Reposition()
+{
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    if (SearchView) {
+        const long idPac = lblIDPacHist->text().toLong();
+        if (idPac != 0) {
+            const dao::RecordsetPtr pets = datID->Recordset();
+            IgnoringErrors([&] {
+                pets->FindFirst(QStringLiteral("IDPac = ") + QString::number(idPac));
+                if (pets->NoMatch())
+                    MsgBox(QStringLiteral("Error al encontrar la mascota de esta nota de consulta."),
+                           vb::Critical | vb::OKOnly, kTitle);
+            });
+        }
+    }
+    bool images = false;
+    IgnoringErrors([&] {
+        if (rs && rs->HasCurrent() && rs->EditMode() != dao::dbEditAdd)
+            images = hasImages(rs->Value(QStringLiteral("Imagenes")));
+    });
+    imgImagenes[1]->setVisible(images);
+    imgImagenes[0]->setVisible(!images);
+    (images ? imgImagenes[1] : imgImagenes[0])->raise();
+}
+
+void FrmHistoria::datHist_Validate(int& action, bool& save)
+{
+    if (!save || AddingRecord || UpdatingRecord) return;
+    ProgramState& p = Prog();
+    p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
+    p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
+    if (p.LastAnswer != vb::Yes) {
+        datHist->UpdateControls();
+        save = false;
+        return;
+    }
+    CheckHistSize();
+    if (p.CancelFlag) {
+        // Too large to be stored: the note stays shown with its text, for the user to shorten it.
+        p.CancelFlag = false;
+        action = DataControl::Cancel;
+        return;
+    }
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    UpdatingRecord = true;
+    try {
+        if (rs->EditMode() == dao::dbEditNone) rs->Edit();
+        rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
+        datHist->UpdateRecord();
+        UpdatingRecord = false;
+        save = false; // written
+    } catch (...) {
+        UpdatingRecord = false;
+        const QString why = describe(std::current_exception());
+        IgnoringErrors([&] {
+            if (rs->EditMode() != dao::dbEditNone) rs->CancelUpdate();
+        });
+        // The typed text stays on screen and the note stays shown.
+        MsgBox(why + kCrLf + kDiskProblem, vb::Critical | vb::OKOnly, kTitle);
+        action = DataControl::Cancel;
+    }
+}
+
+// ---- Questions and checks ----
+
+bool FrmHistoria::AskSaveHist()
+{
+    ProgramState& p = Prog();
+    try {
+        bool changed = false;
+        for (QWidget* box : {static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO),
+                             static_cast<QWidget*>(txtFechaDeLaHistoria), static_cast<QWidget*>(txtHoraDeLaHistoria),
+                             static_cast<QWidget*>(checkPrimeraVez), static_cast<QWidget*>(checkNoDepurable),
+                             static_cast<QWidget*>(txtHistory)})
+            changed = changed || datHist->DataChanged(box);
+        if (!changed) return true;
+        p.MessageText =
+            QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
+        p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
+        if (p.LastAnswer != vb::Yes) {
+            if (AddingRecord) {
+                cmdCancelHist_Click();
+            } else {
+                datHist->UpdateControls();
+            }
+            return true;
+        }
+        // A note being added is stored as a new note, never over the one shown before it.
+        return AddingRecord ? saveNewHist() : saveEditedHist();
+    } catch (...) {
+        MsgBox(describe(std::current_exception()) + kCrLf + kDiskProblem, vb::Critical | vb::OKOnly, kTitle);
+        return false;
+    }
+}
+
+void FrmHistoria::CheckHistSize()
+{
+    ProgramState& p = Prog();
+    if (NoteFitsSize(txtHistory->TextRTF())) {
+        p.CancelFlag = false;
+        return;
+    }
+    p.MessageText = NoteTooLargeMessage();
+    MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+    p.CancelFlag = true;
+}
+
+void FrmHistoria::SetFocusLastHistField()
+{
+    IgnoringErrors([&] {
+        if (LastHistField == 2)
+            txtDx->setFocus();
+        else if (LastHistField == 3)
+            txtTTO->setFocus();
+        else
+            txtHistory->setFocus();
+    });
+}
+
+void FrmHistoria::txtFechaDeLaHistoria_LostFocus()
+{
+    QLineEdit* box = txtFechaDeLaHistoria;
+    if (!box->isVisible()) return;
+    if (ParseDateText(box->text())) {
+        paintFocus(box, false);
+        return;
+    }
+    Prog().MessageText =
+        QStringLiteral("La fecha de la nota de consulta no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
+    MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
+    const QString today = Format(Today(), QStringLiteral("dd/mm/yyyy"));
+    if (box->text().trimmed().isEmpty()) box->setText(today);
+    if (BadNoteDateCount >= 1) {
+        box->setText(today);
+        BadNoteDateCount = 0;
+    }
+    ++BadNoteDateCount;
+    QTimer::singleShot(0, box, [box] { box->setFocus(); });
+}
+
+void FrmHistoria::txtHoraDeLaHistoria_LostFocus()
+{
+    QLineEdit* box = txtHoraDeLaHistoria;
+    if (!box->isVisible()) return;
+    std::optional<QTime> time = ParseTimeText(box->text());
+    if (!time) {
+        if (const auto moment = ParseDateText(box->text())) time = moment->time();
+    }
+    if (time) {
+        const QString text = Format(*time, QStringLiteral("hh:mm"));
+        if (text != box->text()) box->setText(text);
+        paintFocus(box, false);
+        return;
+    }
+    Prog().MessageText = QStringLiteral("La hora de la nota de consulta no es válida. Ejemplos: 4:30 PM  ó  16:30");
+    MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
+    const QString now = Format(Now(), QStringLiteral("hh:mm"));
+    if (box->text().trimmed().isEmpty()) box->setText(now);
+    if (BadNoteTimeCount >= 2) {
+        box->setText(now);
+        BadNoteTimeCount = 0;
+    }
+    QTimer::singleShot(0, box, [box] { box->setFocus(); });
+    ++BadNoteTimeCount;
+}
+
+// ---- New note ----
+
+void FrmHistoria::cmdNewHist_Click()
+{
+    if (!AskSaveHist()) return;
+    New_History();
+}
+
+void FrmHistoria::New_History()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    IgnoringErrors([&] {
+        if (NoNotes) {
+            lblNumHist->setText(QStringLiteral("0"));
+        } else {
+            rs->MoveLast();
+            imgCopyDiag->show();
+            imgCopyTto->show();
+            const QVariant dx = rs->Value(QStringLiteral("Diagnostico"));
+            const QVariant tto = rs->Value(QStringLiteral("Tratamiento"));
+            if (!dao::IsNull(dx)) PrevDiagnosis = dx.toString();
+            if (!dao::IsNull(tto)) PrevTreatment = tto.toString();
+        }
+    });
+    IgnoringErrors([&] { datHist->UpdateControls(); });
+    const bool done = Trapped(QStringLiteral("frmHistoria/New_History"), [&] {
+        rs->AddNew();
+        AddingRecord = true;
+        // The body is written in the default note font, whatever font the previous note used.
+        const ProgramState& p = Prog();
+        QTextCharFormat font = txtHistory->currentCharFormat();
+        if (!p.HistoriaFName.isEmpty()) font.setFontFamilies({p.HistoriaFName});
+        if (p.HistoriaFSize > 0) font.setFontPointSize(p.HistoriaFSize);
+        font.setFontWeight(p.HistoriaFBold ? QFont::Bold : QFont::Normal);
+        font.setFontItalic(p.HistoriaFItalic);
+        txtHistory->setCurrentCharFormat(font);
+        // The key is reserved now: the note's images are saved under it while it is written.
+        LastIDHistoria = ReserveNoteKey(Prog().MainDb, LastIDHistoria);
+        lblIDHistoria->setText(QString::number(LastIDHistoria));
+        CurrentIDPac = long(datID->Recordset()->Value(QStringLiteral("IDPac")).toLongLong());
+        lblIDPacHist->setText(QString::number(CurrentIDPac));
+        txtFechaDeLaHistoria->setText(Format(Today(), QStringLiteral("dd/mm/yyyy")));
+        txtHoraDeLaHistoria->setText(Format(Now(), QStringLiteral("h:mm")));
+        fraHistEdit->hide();
+        fraHistDat->hide();
+        fraHistSaveCancel->show();
+        mnuToolsActivSearch->setEnabled(false);
+        cmdSaveHist->setFocusPolicy(Qt::FocusPolicy(cmdSaveHist->focusPolicy() | Qt::TabFocus));
+        cboDate->hide();
+        HideSearchTools();
+        cmdRecipe->hide();
+        DisableAllExits();
+        txtHistory->setFocus();
+    });
+    QApplication::restoreOverrideCursor();
+    Q_UNUSED(done);
+}
+
+// The panel of a note being browsed after a new note was stored or abandoned.
+static void showBrowsingPanel(FrmHistoria* w)
+{
+    w->fraHistEdit->show();
+    w->fraHistDat->show();
+    w->fraHistSaveCancel->hide();
+    w->cmdSaveHist->setFocusPolicy(Qt::FocusPolicy(w->cmdSaveHist->focusPolicy() & ~Qt::TabFocus));
+    w->cboDate->show();
+    w->cmdIDAviso->show();
+    if (w->SearchToolsOn) w->ShowSearchTools();
+    w->cmdRecipe->show();
+    w->imgCopyDiag->hide();
+    w->imgCopyTto->hide();
+    w->mnuFileExit->setEnabled(true);
+}
+
+void FrmHistoria::cmdSaveHist_Click() { saveNewHist(); }
+
+bool FrmHistoria::saveNewHist()
+{
+    ProgramState& p = Prog();
+    if (!AddingRecord) return false;
+    if (!ParseDateText(txtFechaDeLaHistoria->text())) {
+        MsgBox(QStringLiteral("La fecha de la nota de consulta no es válida."), vb::Critical | vb::OKOnly, kTitle);
+        txtFechaDeLaHistoria->setFocus();
+        return false;
+    }
+    std::optional<QTime> time = ParseTimeText(txtHoraDeLaHistoria->text());
+    if (!time) {
+        if (const auto moment = ParseDateText(txtHoraDeLaHistoria->text())) time = moment->time();
+    }
+    if (!time) {
+        MsgBox(QStringLiteral("La hora de la nota de consulta no es válida."), vb::Critical | vb::OKOnly, kTitle);
+        txtHoraDeLaHistoria->setFocus();
+        return false;
+    }
+    txtHoraDeLaHistoria->setText(Format(*time, QStringLiteral("hh:mm")));
+    if (txtHistory->Text().trimmed().isEmpty()) txtHistory->SetText(QStringLiteral("No recabada"));
+    if (txtDx->toPlainText().trimmed().isEmpty()) txtDx->setPlainText(QStringLiteral("En estudio"));
+    if (txtTTO->toPlainText().trimmed().isEmpty()) txtTTO->setPlainText(QStringLiteral("No anotado"));
+    CheckHistSize();
+    if (p.CancelFlag) {
+        p.CancelFlag = false;
+        return false;
+    }
+
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    const long reserved = LastIDHistoria;
+    try {
+        BusyPointer busy;
+        rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
+        const long stored = StoreNoteUnderFreeKey(
+            p.MainDb, reserved, [&](long key) { lblIDHistoria->setText(QString::number(key)); },
+            [&] { rs->Update(); });
+        if (stored != reserved) {
+            LastIDHistoria = std::max(LastIDHistoria, stored);
+            emit noteKeyChanged(reserved, stored);
+        }
+    } catch (...) {
+        // The note stays open with everything typed; the message says why it was not stored.
+        MsgBox(describe(std::current_exception()), vb::Critical | vb::OKOnly, kTitle);
+        txtHistory->setFocus();
+        return false;
+    }
+
+    return Trapped(QStringLiteral("frmHistoria/cmdSaveHist_Click"), [&] {
+        SetHist();
+        AddingRecord = false;
+        const dao::RecordsetPtr notes = datHist->Recordset();
+        if (notes->RecordCount() > 0) notes->MoveLast();
+        showBrowsingPanel(this);
+        mnuToolsActivSearch->setEnabled(true);
+        SetButtons(2);
+        SetFocusLastHistField();
+        selectCurrentNoteEntry();
+    });
+}
+
+// ---- Changes of the shown note ----
+
+void FrmHistoria::cmdEditHist_Click()
+{
+    if (AddingRecord) {
+        saveNewHist();
+        return;
+    }
+    saveEditedHist();
+}
+
+bool FrmHistoria::saveEditedHist()
+{
+    ProgramState& p = Prog();
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    if (!rs || !rs->HasCurrent()) {
+        cmdDeleteHist->setEnabled(false);
+        cmdEditHist->setEnabled(false);
+        MsgBox(QStringLiteral("No hay notas de consulta por editar."), vb::Critical | vb::OKOnly, kTitle);
+        txtHistory->setFocus();
+        SetFocusLastHistField();
+        return false;
+    }
+    if (txtHistory->Text().trimmed().isEmpty()) txtHistory->SetText(QStringLiteral("No recabada"));
+    if (txtDx->toPlainText().trimmed().isEmpty()) txtDx->setPlainText(QStringLiteral("En estudio"));
+    if (txtTTO->toPlainText().trimmed().isEmpty()) txtTTO->setPlainText(QStringLiteral("No anotado"));
+    CheckHistSize();
+    if (p.CancelFlag) {
+        p.CancelFlag = false;
+        return false;
+    }
+
+    UpdatingRecord = true;
+    try {
+        BusyPointer busy;
+        rs->Edit();
+        rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
+        datHist->UpdateRecord();
+        UpdatingRecord = false;
+    } catch (...) {
+        UpdatingRecord = false;
+        const QString why = describe(std::current_exception());
+        IgnoringErrors([&] {
+            if (rs->EditMode() != dao::dbEditNone) rs->CancelUpdate();
+        });
+        MsgBox(why, vb::Critical | vb::OKOnly, kTitle);
+        txtHistory->setFocus();
+        return false;
+    }
+
+    Trapped(QStringLiteral("frmHistoria/cmdEditHist_Click"), [&] {
+        if (SearchView) {
+            SetFocusLastHistField();
+            return;
+        }
+        const qlonglong key = rs->Value(QStringLiteral("IDHistoria")).toLongLong();
+        FillcboDate();
+        ConvertComboToArray();
+        SortFecha();
+        ConvertArrayToCombo();
+        rs->MoveFirst();
+        rs->FindFirst(QStringLiteral("IDHistoria = ") + QString::number(key));
+        if (rs->NoMatch())
+            MsgBox(QStringLiteral("No encuentro la nota de consulta. cmdEditHist_Click"), vb::OKOnly, kTitle);
+        selectCurrentNoteEntry();
+        SetFocusLastHistField();
+    });
+    return true;
+}
+
+// ---- Abandoning a new note ----
+
+void FrmHistoria::cmdCancelHist_Click()
+{
+    try {
+        AddingRecord = false;
+        showBrowsingPanel(this);
+        if (NoNotes) {
+            const dao::RecordsetPtr pets = datID->Recordset();
+            if (pets && pets->HasCurrent()) LastIDBookmark = pets->Bookmark();
+            datHist->UpdateControls();
+            datHist->Refresh();
+            Toolbar_ButtonClick(QStringLiteral("ID"));
+            if (pets && LastIDBookmark.isValid()) pets->SetBookmark(LastIDBookmark.toByteArray());
+        } else {
+            datHist->UpdateControls();
+            mnuToolsActivSearch->setEnabled(true);
+            SetButtons(2);
+            CountHist();
+            SetFocusLastHistField();
+            cmdShowNormalHist_Click();
+        }
+    } catch (...) {
+        MsgBox(describe(std::current_exception()), vb::Critical | vb::OKOnly, kTitle);
+    }
+}
+
+// ---- Deleting the shown note ----
+
+void FrmHistoria::cmdDeleteHist_Click()
+{
+    ProgramState& p = Prog();
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    if (!rs || !rs->HasCurrent()) return;
+    p.MessageText = QStringLiteral("¿Está seguro que desea eliminar esta consulta?") + kCrLf +
+                    QStringLiteral(" Ya que no podrá recuperarla.");
+    p.LastAnswer = MsgBox(p.MessageText, vb::OKCancel | vb::Critical | vb::DefaultButton2, kTitle);
+    if (p.LastAnswer != vb::OK) {
+        txtHistory->setFocus();
+        return;
+    }
+    try {
+        // Unsaved changes of the note go with it.
+        datHist->UpdateControls();
+        rs->Delete();
+    } catch (...) {
+        // Refused (locked by another workstation, disk error): said so, and nothing else changes.
+        MsgBox(describe(std::current_exception()) + kCrLf + QStringLiteral("La nota de consulta no fue eliminada."),
+               vb::Critical | vb::OKOnly, kTitle);
+        IgnoringErrors([&] { datHist->UpdateControls(); });
+        txtHistory->setFocus();
+        return;
+    }
+    // The note image files stay on disk.
+    IgnoringErrors([&] {
+        rs->MoveNext();
+        if (rs->RecordCount() >= 1) {
+            if (rs->IsBOF()) rs->MoveFirst();
+            else if (rs->IsEOF()) rs->MoveLast();
+        }
+    });
+    IgnoringErrors([&] { CountHist(); });
+    if (!NoNotes) {
+        IgnoringErrors([&] {
+            FillcboDate();
+            selectCurrentNoteEntry();
+            txtHistory->setFocus();
+        });
+    } else {
+        IgnoringErrors([&] {
+            datHist->Refresh();
+            ShowIDGroup();
+            txtAnimalName->setFocus();
+        });
+    }
+}
+
+// ---- Navigation ----
+
+void FrmHistoria::cmdFirstHist_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdFirstHist_Click"), [&] {
+        const dao::RecordsetPtr rs = datHist->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        if (!AskSaveHist()) return;
+        rs->MoveFirst();
+        txtHistory->setFocus();
+        selectCurrentNoteEntry();
+    });
+}
+
+void FrmHistoria::cmdPreviousHist_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdPreviousHist_Click"), [&] {
+        const dao::RecordsetPtr rs = datHist->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        if (!AskSaveHist()) return;
+        if (rs->IsBOF()) {
+            rs->MoveFirst();
+        } else {
+            rs->MovePrevious();
+            if (rs->IsBOF()) rs->MoveFirst();
+        }
+        selectCurrentNoteEntry();
+        txtHistory->setFocus();
+    });
+}
+
+void FrmHistoria::cmdNextHist_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdNextHist_Click"), [&] {
+        const dao::RecordsetPtr rs = datHist->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        if (!AskSaveHist()) return;
+        if (rs->IsEOF()) {
+            rs->MoveLast();
+        } else {
+            rs->MoveNext();
+            if (rs->IsEOF()) rs->MoveLast();
+        }
+        selectCurrentNoteEntry();
+        txtHistory->setFocus();
+    });
+}
+
+void FrmHistoria::cmdLastHist_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdLastHist_Click"), [&] {
+        const dao::RecordsetPtr rs = datHist->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        if (!AskSaveHist()) return;
+        rs->MoveLast();
+        txtHistory->setFocus();
+        selectCurrentNoteEntry();
+    });
+}
+
+// ---- The editor ----
+
+void FrmHistoria::cmdChangeFont_Click()
+{
+    const ProgramState& p = Prog();
+    txtHistory->SetSelStart(0);
+    txtHistory->SetSelLength(txtHistory->TextLength());
+    if (!p.HistoriaFName.isEmpty()) txtHistory->SetSelFontName(p.HistoriaFName);
+    if (p.HistoriaFSize > 0) txtHistory->SetSelFontSize(p.HistoriaFSize);
+    txtHistory->SetSelBold(p.HistoriaFBold);
+    txtHistory->SetSelItalic(p.HistoriaFItalic);
+    txtHistory->setFocus();
+}
+
+void FrmHistoria::cmdShowMoreHist_Click()
+{
+    txtHistory->resize(txtHistory->width(), TwipsToPixelsY(qRound(HeightRatio * kEnlargedEditorTwips)));
+    txtHistory->raise();
+    cmdShowMoreHist->hide();
+    cmdShowNormalHist->show();
+    cboDate->hide();
+    fraHistCboFechas->hide();
+    fraHistNumNotas->hide();
+    if (SearchToolsOn) {
+        HideSearchTools();
+        mnuToolsActivSearch->setEnabled(false);
+    }
+    txtHistory->setFocus();
+}
+
+void FrmHistoria::cmdShowNormalHist_Click()
+{
+    txtHistory->resize(txtHistory->width(), TwipsToPixelsY(qRound(HeightRatio * kNormalEditorTwips)));
+    cmdShowMoreHist->show();
+    cmdShowNormalHist->hide();
+    fraHistNumNotas->show();
+    fraHistCboFechas->show();
+    if (SearchToolsOn) {
+        ShowSearchTools();
+        mnuToolsActivSearch->setEnabled(true);
+    }
+    if (!cmdNewHist->isHidden()) cboDate->show();
+    txtHistory->setFocus();
+}
+
+void FrmHistoria::imgCopyDiag_Click() { txtDx->setPlainText(PrevDiagnosis); }
+
+void FrmHistoria::imgCopyTto_Click() { txtTTO->setPlainText(PrevTreatment); }
+
+// ---- Toolbar keys ----
+
+void FrmHistoria::HistKey()
+{
+    ProgramState& p = Prog();
+    cmdShowNormalHist_Click();
+    AskSaveID();
+    SearchView = false;
+    SetAllFromHistorias();
+    if (IDSearchView) {
+        SetAllFromID();
+        cmdShowPreviousSearch->setEnabled(true);
+    }
+    NoNotes = false;
+    ShowHistGroup();
+    const dao::RecordsetPtr notes = datHist->Recordset();
+    const dao::RecordsetPtr pets = datID->Recordset();
+    CurrentIDPac = long(pets->Value(QStringLiteral("IDPac")).toLongLong());
+    if (notes && notes->HasCurrent()) {
+        notes->FindFirst(QStringLiteral("IDPac = ") + QString::number(CurrentIDPac));
+        if (notes->NoMatch()) {
+            NoNotes = true;
+            New_History();
+        } else {
+            SetHist();
+        }
+    } else {
+        NoNotes = true;
+        New_History();
+    }
+    txtHistory->setFocus();
+    selectCurrentNoteEntry();
+    ShowPetAlert();
+}
+
+void FrmHistoria::IDKey()
+{
+    if (!AskSaveHist()) return;
+    ShowIDGroup();
+    SearchView = false;
+    const dao::RecordsetPtr notes = datHist->Recordset();
+    if (notes && notes->HasCurrent() && notes->EditMode() != dao::dbEditAdd) {
+        NotePetID = long(notes->Value(QStringLiteral("IDPac")).toLongLong());
+        const dao::RecordsetPtr pets = datID->Recordset();
+        pets->FindFirst(QStringLiteral("IDPac = ") + QString::number(NotePetID));
+        if (pets->NoMatch()) Beep();
+    }
+    dbcboIDShowNames->ReFill();
+    dbcboIDShowNames->setText(txtAnimalName->text());
+}

@@ -1,0 +1,966 @@
+// The pet record commands: new, save, update, cancel, delete; the photo (file, clipboard,
+// JPEG, delete, display); the pet boxes' rules; the alert, age, other-data and
+// identification commands.
+#include "records/frmage.h"
+#include "records/frmalert.h"
+#include "records/frmhistoria.h"
+#include "records/frmshowid.h"
+#include "records/petfieldrules.h"
+
+#include "core/agetext.h"
+#include "core/globals.h"
+#include "core/options.h"
+#include "core/showerror.h"
+#include "core/windowutils.h"
+#include "platform/db/dao.h"
+#include "platform/db/jeterrors.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/clipboard.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/cp1252.h"
+#include "platform/sys/doevents.h"
+#include "platform/sys/vbconv.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/boundcontrols.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/datacontrol.h"
+#include "platform/ui/modal.h"
+#include "platform/ui/statushints.h"
+#include "reports/petphoto.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kTitle = QStringLiteral("Mirvo");
+const QString kPlaceholder = QStringLiteral("Clic en el botón [Nuevo]");
+const QColor kFocusColour(255, 255, 192);
+
+std::function<void()>& deleteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+QString noPermissionText()
+{
+    return QStringLiteral("No tiene permiso para modificar datos en la identificación. ") +
+           QStringLiteral("Informe al administrador del programa.");
+}
+
+QString duplicateNameText()
+{
+    return QStringLiteral("El nombre de este registro ya existe.") + kCrLf + QStringLiteral("No se admiten duplicados.");
+}
+
+QString noNameText()
+{
+    return QStringLiteral("No hay nombre de mascota para este registro.") + kCrLf +
+           QStringLiteral("No es posible guardarlo.");
+}
+
+QString lockedText()
+{
+    return QStringLiteral("Otro usuario está revisando estos registros, espere un minuto e inténtelo de nuevo.");
+}
+
+void paintFocus(QWidget* box, bool focused)
+{
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, focused ? kFocusColour : QApplication::palette(box).color(QPalette::Base));
+    box->setPalette(palette);
+}
+
+void setLocked(QWidget* box, bool locked)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setReadOnly(locked);
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
+        multi->setReadOnly(locked);
+}
+
+// The texts of the boxes that hold unsaved changes, to put back after a failed write was
+// undone.
+struct PendingEdits {
+    QList<QPair<QWidget*, QString>> boxes;
+    explicit PendingEdits(const DataControl* view)
+    {
+        for (BoundControl* b : view->bindings()) {
+            if (!b->dataChanged()) continue;
+            if (auto* line = qobject_cast<QLineEdit*>(b->widget()))
+                boxes.append({line, line->text()});
+            else if (auto* multi = qobject_cast<QPlainTextEdit*>(b->widget()))
+                boxes.append({multi, multi->toPlainText()});
+        }
+    }
+    void restore() const
+    {
+        for (const auto& [box, text] : boxes) {
+            if (auto* line = qobject_cast<QLineEdit*>(box))
+                line->setText(text);
+            else if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
+                multi->setPlainText(text);
+        }
+    }
+};
+
+// The number and description of the exception being handled.
+void currentError(int& number, QString& description)
+{
+    try {
+        throw;
+    } catch (const VbError& e) {
+        number = e.number();
+        description = e.description();
+    } catch (const std::exception& e) {
+        number = 5;
+        description = QString::fromUtf8(e.what());
+    } catch (...) {
+        number = 5;
+        description = QStringLiteral("Llamada a procedimiento o argumento no válido");
+    }
+}
+
+void restorePointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+} // namespace
+
+// ---- The pet boxes' rules: focus colour, keys, leaving a box ----
+
+class PetBoxRules : public QObject {
+public:
+    explicit PetBoxRules(FrmHistoria* window) : QObject(window), w(window) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QWidget*>(watched);
+        const int number = w->petBoxes().indexOf(box) + 1;
+        if (!box || number < 1) return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (box == w->txtAnimalName) {
+                const dao::RecordsetPtr rs = w->datID->Recordset();
+                if (rs && rs->HasCurrent() && !w->txtAnimalName->text().isEmpty())
+                    w->dbcboIDShowNames->setText(w->txtAnimalName->text());
+            }
+            paintFocus(box, true);
+            break;
+        case QEvent::FocusOut:
+            if (busy) break; // focus moved by a rule that is running
+            if (box == w->txtAnimalName) {
+                run([&] { w->txtAnimalName_LostFocus(); });
+            } else if (box == w->txtBirthDate) {
+                run([&] { w->txtBirthDate_LostFocus(); });
+            } else {
+                w->LastIDField = number;
+                paintFocus(box, false);
+            }
+            break;
+        case QEvent::KeyPress: return keyPress(box, static_cast<QKeyEvent*>(event));
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    template <class F> void run(F&& rule)
+    {
+        busy = true;
+        Trapped(QStringLiteral("frmHistoria/LostFocus"), rule);
+        busy = false;
+    }
+
+    bool keyPress(QWidget* box, QKeyEvent* key)
+    {
+        if (box == w->txtBirthDate) {
+            if (key->key() == Qt::Key_Down && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                                                    Qt::AltModifier))) {
+                Trapped(QStringLiteral("frmHistoria/cmdCalculateAge_Click"), [&] { w->cmdCalculateAge_Click(); });
+                return true;
+            }
+            return false;
+        }
+        QString ch = key->text();
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ch = QStringLiteral("\r");
+        if (key->key() == Qt::Key_Backspace) ch = QStringLiteral("\b");
+        if (ch.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+        petrules::KeyOutcome outcome;
+        if (box == w->txtSexo)
+            outcome = petrules::SexKey(ch);
+        else if (box == w->txtPeso)
+            outcome = petrules::WeightKey(ch);
+        else
+            outcome = petrules::GeneralKey(ch, w->RefusedKeys);
+        if (!outcome.message.isEmpty()) {
+            Prog().MessageText = outcome.message;
+            MsgBox(outcome.message, vb::Information | vb::OKOnly, petrules::ConventionTitle);
+        }
+        if (outcome.setText) {
+            if (auto* line = qobject_cast<QLineEdit*>(box)) line->setText(outcome.text);
+        }
+        return !outcome.pass;
+    }
+
+    FrmHistoria* w;
+
+public:
+    bool busy = false;
+};
+
+void FrmHistoria::SetPetDeleteHookForTests(std::function<void()> hook) { deleteHook() = std::move(hook); }
+
+void FrmHistoria::setUpPetEditing()
+{
+    // The commands of this part are ready.
+    for (QWidget* command : std::initializer_list<QWidget*>{cmdNewID, cmdEditID, cmdDeleteID, cmdCalculateAge,
+                                                            cmdSaveText, cmdInsertFileFoto, cmdInsertFileClipB,
+                                                            cmdDelPhoto})
+        command->setProperty("NotYet", false);
+    auto trap = [this](const char* location, void (FrmHistoria::*command)()) {
+        return [this, location, command] { Trapped(QString::fromLatin1(location), [&] { (this->*command)(); }); };
+    };
+    connect(cmdNewID, &QPushButton::clicked, this, [this] { cmdNewID_Click(); });
+    connect(cmdSaveID, &QPushButton::clicked, this, [this] { cmdSaveID_Click(); });
+    connect(cmdEditID, &QPushButton::clicked, this, [this] { cmdEditID_Click(); });
+    connect(cmdCancelID, &QPushButton::clicked, this, [this] { cmdCancelID_Click(); });
+    connect(cmdDeleteID, &QPushButton::clicked, this, [this] { cmdDeleteID_Click(); });
+    connect(cmdDelPhoto, &QPushButton::clicked, this, [this] { cmdDelPhoto_Click(); });
+    connect(cmdInsertFileFoto, &QPushButton::clicked, this, [this] { cmdInsertFileFoto_Click(); });
+    connect(cmdInsertFileClipB, &QPushButton::clicked, this, [this] { cmdInsertFileClipB_Click(); });
+    connect(cmdIDAviso, &QPushButton::clicked, this, trap("frmHistoria/cmdIDAviso_Click", &FrmHistoria::cmdIDAviso_Click));
+    connect(cmdSaveText, &QPushButton::clicked, this,
+            trap("frmHistoria/cmdSaveText_Click", &FrmHistoria::cmdSaveText_Click));
+    connect(cmdCalculateAge, &QPushButton::clicked, this,
+            trap("frmHistoria/cmdCalculateAge_Click", &FrmHistoria::cmdCalculateAge_Click));
+    connect(cmdShowID, &QPushButton::clicked, this, trap("frmHistoria/cmdShowID_Click", &FrmHistoria::cmdShowID_Click));
+    connect(dbcboIDShowNames, &DataCombo::DblClick, this, &FrmHistoria::dbcboIDShowNames_DblClick);
+    connect(datID, &DataControl::Reposition, this,
+            [this] { Trapped(QStringLiteral("frmHistoria/datID_Reposition"), [&] { datID_Reposition(); }); });
+    // A new pet is never written by the window's closing: the unload asks about it.
+    connect(datID, &DataControl::Validate, this, [this](int& action, bool& save) {
+        if (action == DataControl::Unload && AddingRecord) save = false;
+    });
+    // A change that the view itself could not write is reported, and the pet stays shown.
+    connect(datID, &DataControl::Error, this, [this](int number, int& response) {
+        if (ReportIDWriteError(number, QString())) response = DataControl::ErrContinue;
+    });
+    // The name box's text follows into the quick-locate combo.
+    connect(txtAnimalName, &QLineEdit::textChanged, this,
+            [this](const QString& text) { dbcboIDShowNames->setText(text); });
+
+    // The other-data box takes 210 characters, although its field is a memo.
+    if (BoundControl* notes = datID->binding(txtObservaciones)) notes->setMaxLength(210);
+
+    m_petRules = new PetBoxRules(this);
+    for (QWidget* box : petBoxes())
+        box->installEventFilter(m_petRules);
+
+    hints()->add({
+        {"txtAnimalName", "Nombre de la mascota, use la tecla de tabulación para moverse al siguiente campo (edad)."},
+        {"txtBirthDate", "Fecha de nacimiento. Ejemplo: 24/12/2005 (día/mes/año). Presione flecha hacia abajo para "
+                         "seleccionar la fecha en un calendario."},
+        {"txtSexo", "Escriba (M) para macho y (H) para hembra."},
+        {"txtObservaciones",
+         "Anote aquí otros datos de identificación relacionados con la mascota (máximo 210 caracteres)."},
+        {"txtNameID", "Nombre del propietario de la mascota."},
+        {"txtDomicilio", "Domicilio completo del ppropietario de la mascota."},
+        {"txtTel", "Para anotar los teléfonos del propietario de la mascota"},
+        {"txtProxCitaID", "La cita otorgada a través de la Agenda. Se puede editar la cita directamente en este "
+                          "cuadro de texto."},
+    });
+}
+
+QString FrmHistoria::photosFolder() const
+{
+    return PhotosFolder.isEmpty() ? AppFolder() + QStringLiteral("Fotos/") : PhotosFolder;
+}
+
+bool FrmHistoria::ReportIDWriteError(int number, const QString& description)
+{
+    QString text;
+    switch (number) {
+    case 3022: text = duplicateNameText(); break;
+    case 3186:
+    case 3260: text = lockedText(); break;
+    case 3314:
+    case 3315:
+        if (txtAnimalName->text().trimmed().isEmpty()) {
+            text = noNameText();
+            break;
+        }
+        [[fallthrough]];
+    case 3163:
+    case 3421:
+    case 3197:
+        text = description.isEmpty() ? dao::JetErrorText(number) : description;
+        break;
+    default: return false;
+    }
+    Prog().MessageText = text;
+    MsgBox(text, vb::Critical | vb::OKOnly, kTitle);
+    return true;
+}
+
+// ---- New, save, update, cancel ----
+
+void FrmHistoria::cmdNewID_Click()
+{
+    try {
+        AskSaveID();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        AddingRecord = true;
+        SetPanelsVisibleFalse();
+        fraIDSaveCancel->show();
+        cmdSaveID->setFocusPolicy(Qt::StrongFocus);
+        cmdSearchName->setEnabled(false);
+        dbcboIDShowNames->setEnabled(false);
+        DisableAllExits();
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (rs->HasCurrent()) {
+            LastIDBookmark = rs->Bookmark();
+        } else {
+            for (QWidget* box : petBoxes())
+                setLocked(box, false);
+            cmdInsertFileFoto->setEnabled(true);
+            cmdInsertFileClipB->setEnabled(true);
+        }
+        datID->UpdateControls();
+        rs->AddNew();
+        Picture2->clear();
+        txtAnimalName->setFocus();
+        restorePointer();
+    } catch (...) {
+        int number = 0;
+        QString description;
+        currentError(number, description);
+        restorePointer();
+        MsgBox(description, vb::Critical, kTitle);
+        txtAnimalName->setFocus();
+    }
+}
+
+QString FrmHistoria::writePhotoForSave(bool adding)
+{
+    // The photo is converted beside its final name and takes that name only once the row is
+    // stored; a failed conversion leaves the photo name out of the row.
+    const QString name = txtFotoFilename->text().trimmed();
+    if (name.isEmpty()) return QString();
+    if (Picture2->pixmap().isNull()) {
+        Beep();
+        return QString();
+    }
+    const QString bitmap = AppFolder() + QStringLiteral("picture.bmp");
+    IgnoringErrors([&] { QFile::remove(bitmap); });
+    Picture2->pixmap().save(bitmap, "BMP");
+    const QString pending = photosFolder() + name + QStringLiteral(".part");
+    QString source = QStringLiteral("picture.bmp");
+    if (ConvBMP2JPG(source, pending, 80)) return pending;
+    QFile::remove(pending);
+    // Without a JPEG the row keeps no name for it (an update keeps the name of a photo
+    // already on disk).
+    if (adding || !QFile::exists(photosFolder() + name)) txtFotoFilename->clear();
+    return QString();
+}
+
+void FrmHistoria::commitPhoto(const QString& pending)
+{
+    if (pending.isEmpty()) return;
+    const QString final = pending.left(pending.size() - 5);
+    QFile::remove(final);
+    if (!QFile::rename(pending, final)) {
+        QFile::remove(pending);
+        RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+    }
+}
+
+void FrmHistoria::cmdSaveID_Click()
+{
+    ProgramState& p = Prog();
+    p.CurrentPetName = txtAnimalName->text();
+    if (p.CurrentPetName.trimmed().isEmpty()) {
+        p.MessageText = noNameText();
+        MsgBox(p.MessageText, vb::Information, kTitle);
+        txtAnimalName->setFocus();
+        return;
+    }
+    QString pending;
+    const QList<BoundControl*> changed = [&] {
+        QList<BoundControl*> list;
+        for (BoundControl* b : datID->bindings())
+            if (b->dataChanged()) list.append(b);
+        return list;
+    }();
+    try {
+        pending = writePhotoForSave(true);
+        const dao::RecordsetPtr rs = datID->Recordset();
+        rs->SetValue(QStringLiteral("NoDepurable"), true);
+        rs->Update();
+        IgnoringErrors([&] { commitPhoto(pending); });
+        pending.clear();
+        rs->SetBookmark(rs->LastModified());
+        AddingRecord = false;
+        cmdSearchName->setEnabled(true);
+        dbcboIDShowNames->setEnabled(true);
+        SetButtons(1);
+        SetAllFromID();
+        p.CurrentSQL = QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas");
+        PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);
+        SetFocusLastIDField();
+        Picture2->clear();
+    } catch (...) {
+        int number = 0;
+        QString description;
+        currentError(number, description);
+        restorePointer();
+        if (!pending.isEmpty()) QFile::remove(pending);
+        if (AddingRecord) {
+            // The addition stays open with everything typed, to be corrected and saved again.
+            for (BoundControl* b : changed)
+                b->setDataChanged(true);
+            if (!ReportIDWriteError(number, description)) MsgBox(description, vb::Critical, kTitle);
+        } else {
+            ShowError(QStringLiteral("frmHistoria/cmdSaveID_Click"), number, description);
+        }
+        txtAnimalName->setFocus();
+    }
+}
+
+void FrmHistoria::cmdEditID_Click() { SaveIDChanges(); }
+
+bool FrmHistoria::SaveIDChanges()
+{
+    ProgramState& p = Prog();
+    const dao::RecordsetPtr rs = datID->Recordset();
+    if (!rs || !rs->HasCurrent()) {
+        cmdDeleteID->hide();
+        cmdEditID->hide();
+        p.MessageText = QStringLiteral("No hay ningún registro activo.") + kCrLf +
+                        (cmdShowAllID->isEnabled() ? QStringLiteral("Efectúe un clic en [Todos los nombres].")
+                                                   : QStringLiteral("Para agregar una mascota efectúe un clic en [Nuevo]."));
+        MsgBox(p.MessageText, vb::Critical, kTitle);
+        SetFocusLastIDField();
+        return false;
+    }
+    if (!p.UserFullAccess) {
+        p.MessageText = noPermissionText();
+        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+        datID->UpdateControls();
+        return false;
+    }
+    UpdatingRecord = true;
+    RefreshIDCombo = true;
+    QString pending;
+    const PendingEdits edits(datID);
+    try {
+        pending = writePhotoForSave(false);
+        if (SaveFromValidate) {
+            datID->UpdateRecord();
+        } else {
+            rs->Edit();
+            rs->Update();
+        }
+        IgnoringErrors([&] { commitPhoto(pending); });
+        pending.clear();
+        dbcboIDShowNames->ReFill();
+        datID->UpdateControls();
+        datID_Reposition();
+        UpdatingRecord = false;
+        RefreshIDCombo = false;
+        Picture2->clear();
+        SetFocusLastIDField();
+        return true;
+    } catch (...) {
+        int number = 0;
+        QString description;
+        currentError(number, description);
+        restorePointer();
+        if (!pending.isEmpty()) QFile::remove(pending);
+        if (number == 3167) {
+            p.MessageText = QStringLiteral("La mascota fue eliminada.");
+            MsgBox(p.MessageText, vb::Critical, kTitle);
+            IgnoringErrors([&] {
+                datID->UpdateControls();
+                if (rs->RecordCount() > 0) {
+                    if (rs->IsBOF())
+                        rs->MoveFirst();
+                    else if (rs->IsEOF())
+                        rs->MoveLast();
+                    else
+                        rs->MovePrevious();
+                }
+                SetAllFromID();
+            });
+        } else {
+            // The failed write is undone; the boxes keep what the user typed.
+            IgnoringErrors([&] {
+                if (rs->EditMode() != dao::dbEditNone) {
+                    rs->CancelUpdate();
+                    edits.restore();
+                }
+            });
+            if (!ReportIDWriteError(number, description)) MsgBox(description, vb::Critical, kTitle);
+        }
+        UpdatingRecord = false;
+        RefreshIDCombo = false;
+        txtAnimalName->setFocus();
+        return false;
+    }
+}
+
+bool FrmHistoria::ValidateSaveYes()
+{
+    SaveFromValidate = true;
+    const bool saved = SaveIDChanges();
+    SaveFromValidate = false;
+    return saved;
+}
+
+void FrmHistoria::cmdCancelID_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdCancelID_Click"), [&] {
+        AddingRecord = false;
+        cmdSearchName->setEnabled(true);
+        dbcboIDShowNames->setEnabled(true);
+        SetButtons(1);
+        datID->UpdateControls();
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (rs->HasCurrent() && LastIDBookmark.isValid()) rs->SetBookmark(LastIDBookmark.toByteArray());
+        datID_Reposition();
+        CountIDs();
+        SetFocusLastIDField();
+    });
+}
+
+void FrmHistoria::AskSaveNewID()
+{
+    if (!AddingRecord) return;
+    ProgramState& p = Prog();
+    bool changed = false;
+    for (QWidget* box : petBoxes())
+        changed = changed || datID->DataChanged(box);
+    changed = changed || datID->DataChanged(txtFotoFilename);
+    if (changed) {
+        p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
+        p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
+        if (p.LastAnswer == vb::Yes) cmdSaveID_Click();
+    }
+    if (AddingRecord) {
+        // Not saved: the addition is dropped.
+        IgnoringErrors([&] { datID->UpdateControls(); });
+        AddingRecord = false;
+    }
+}
+
+// ---- Record events, quick locate, deletion ----
+
+void FrmHistoria::datID_Reposition()
+{
+    if (RefreshIDCombo) {
+        dbcboIDShowNames->ReFill();
+        RefreshIDCombo = false;
+    }
+    auto showText = [this](const QString& text) {
+        picFoto->clear();
+        picFoto->setStyleSheet(QString());
+        picFoto->setText(text);
+    };
+    Picture2->clear();
+    const QString name = txtFotoFilename->text().trimmed();
+    const QString file = photosFolder() + name;
+    if (name.isEmpty()) {
+        showText(QStringLiteral("Foto"));
+    } else if (QFileInfo(file).isFile()) {
+        const QPixmap photo(file);
+        if (photo.isNull()) {
+            showText(QStringLiteral("La foto no se puede") + QLatin1Char('\n') + QStringLiteral("mostrar"));
+            return;
+        }
+        picFoto->setStyleSheet(QStringLiteral("background-color: black;"));
+        Picture2->setPixmap(photo);
+        StretchPicture(Picture2, picFoto);
+    } else {
+        showText(QStringLiteral("La foto no está") + QLatin1Char('\n') + QStringLiteral("en la carpeta"));
+    }
+}
+
+void FrmHistoria::dbcboIDShowNames_DblClick(int area)
+{
+    Q_UNUSED(area);
+    const QString location = QStringLiteral("frmHistoria/dbcboIDShowNames_DblClick() ");
+    try {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (dbcboIDShowNames->Text().isEmpty() || !rs || !rs->HasCurrent() || !dbcboIDShowNames->hasSelectedItem())
+            return;
+        rs->SetBookmark(dbcboIDShowNames->SelectedItem());
+        txtAnimalName->setFocus();
+    } catch (const VbError& e) {
+        ShowError(location, e.number(), QStringLiteral("Prob. Error no encuentro = lo seleccionado"));
+        return;
+    }
+    if (Prog().UserFullAccess) Toolbar_ButtonClick(QStringLiteral("Hist"));
+}
+
+void FrmHistoria::cmdDeleteID_Click()
+{
+    ProgramState& p = Prog();
+    if (!p.UserFullAccess) {
+        p.MessageText = noPermissionText();
+        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+        return;
+    }
+    p.MessageText = QStringLiteral("¿Está seguro que desea eliminar esta mascota?") + kCrLf + txtAnimalName->text() +
+                    kCrLf + QStringLiteral("No podrá recuperar los datos borrados.") + kCrLf +
+                    QStringLiteral("También se eliminan todas sus notas de consulta.");
+    p.LastAnswer = MsgBox(p.MessageText, vb::OKCancel | vb::Critical | vb::DefaultButton2, kTitle);
+    if (p.LastAnswer == vb::Cancel) {
+        txtAnimalName->setFocus();
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool inTransaction = false;
+    try {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (!rs->HasCurrent()) {
+            restorePointer();
+            txtAnimalName->setFocus();
+            return;
+        }
+        CurrentIDPac = rs->Value(QStringLiteral("IDPac")).toLongLong();
+        const QString photo = txtFotoFilename->text().trimmed();
+        // The notes and the pet go together or not at all.
+        p.MainDb->BeginTrans();
+        inTransaction = true;
+        p.CurrentSQL = QStringLiteral("DELETE FROM Historias WHERE Historias.IDPac = ?");
+        p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError, {qlonglong(CurrentIDPac)});
+        UpdatingRecord = true;
+        if (deleteHook()) deleteHook()();
+        rs->Delete();
+        p.MainDb->CommitTrans();
+        inTransaction = false;
+        UpdatingRecord = false;
+        IgnoringErrors([&] {
+            if (datHist->Recordset()) datHist->Refresh();
+        });
+        // The note images stay on disk; the photo goes.
+        if (!photo.isEmpty()) IgnoringErrors([&] { QFile::remove(photosFolder() + photo); });
+        dbcboIDShowNames->ReFill();
+
+        if (rs->IsBOF() || rs->IsEOF()) {
+            SetAllFromID();
+        } else {
+            rs->MovePrevious();
+            if (rs->RecordCount() > 0) {
+                if (rs->IsBOF())
+                    rs->MoveFirst();
+                else if (rs->IsEOF())
+                    rs->MoveLast();
+            }
+            if (rs->HasCurrent()) {
+                SetAllFromID();
+            } else {
+                p.CurrentSQL = QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas");
+                datID->setRecordSource(p.CurrentSQL);
+                datID->Refresh();
+                if (!datID->Recordset()->HasCurrent()) {
+                    restorePointer();
+                    CountIDs();
+                    p.MessageText = QStringLiteral("No hay registros, proceda a agregar una mascota, y guárdela.");
+                    MsgBox(p.MessageText, vb::Critical, kTitle);
+                    cmdNewID_Click();
+                }
+            }
+        }
+        p.CurrentSQL = QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas");
+        PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);
+        DoEvents();
+        dao::Idle(dao::dbFreeLocks);
+        restorePointer();
+        if (!AddingRecord) txtAnimalName->setFocus();
+    } catch (...) {
+        int number = 0;
+        QString description;
+        currentError(number, description);
+        if (inTransaction) IgnoringErrors([&] { p.MainDb->Rollback(); });
+        restorePointer();
+        UpdatingRecord = false;
+        if (number == 3186 || number == 3260) {
+            p.MessageText = lockedText();
+            MsgBox(p.MessageText, vb::Critical, kTitle);
+        } else {
+            ShowError(QStringLiteral("frmHistoria/cmdDeleteID_Click"), number, description);
+        }
+        txtAnimalName->setFocus();
+    }
+}
+
+void FrmHistoria::cmdDelPhoto_Click()
+{
+    ProgramState& p = Prog();
+    const dao::RecordsetPtr rs = datID->Recordset();
+    const bool adding = rs && rs->EditMode() != dao::dbEditNone;
+    if (!adding && !AddingRecord) {
+        if (!rs || !rs->HasCurrent()) {
+            Beep();
+            return;
+        }
+        if (!p.UserFullAccess) {
+            p.MessageText = noPermissionText();
+            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+            return;
+        }
+    }
+    const QString name = txtFotoFilename->text().trimmed();
+    if (!name.isEmpty() && QFileInfo(photosFolder() + name).isFile()) {
+        if (!QFile::remove(photosFolder() + name)) {
+            ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), 75,
+                      QStringLiteral("Error de acceso a la ruta o el archivo"));
+            return;
+        }
+    }
+    IgnoringErrors([&] {
+        if (adding || AddingRecord) {
+            txtFotoFilename->clear();
+        } else {
+            // Only the photo name is written; the other boxes keep their unsaved changes.
+            p.CurrentSQL = QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?");
+            p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError, {rs->Value(QStringLiteral("IDPac"))});
+            if (BoundControl* b = datID->binding(txtFotoFilename)) b->load(QString());
+        }
+    });
+    Picture2->clear();
+    picFoto->clear();
+    picFoto->setStyleSheet(QString());
+    picFoto->setText(QStringLiteral("Foto"));
+}
+
+// ---- Leaving the name and birth date boxes ----
+
+void FrmHistoria::txtAnimalName_LostFocus()
+{
+    ProgramState& p = Prog();
+    const QString name = txtAnimalName->text().trimmed();
+    if (name != txtAnimalName->text()) txtAnimalName->setText(name);
+    if (AddingRecord && !name.isEmpty() && PetNamesList) {
+        // The name is a parameter: quotes, brackets and wildcards are compared as typed.
+        const QString criteria = QStringLiteral("Mascotas = ?");
+        PetNamesList->FindFirst(criteria, {name});
+        if (!PetNamesList->NoMatch()) {
+            dbcboIDShowNames->setEnabled(true);
+            dbcboIDShowNames->setText(name);
+            DoEvents();
+            p.MessageText = name + kCrLf + QStringLiteral("Error esta mascota ya está anotada.");
+            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+            cmdCancelID_Click();
+            DoEvents();
+            datID->Recordset()->FindFirst(criteria, {name});
+            dbcboIDShowNames->setText(name);
+            txtAnimalName->setFocus();
+        }
+    }
+    LastIDField = 1;
+    paintFocus(txtAnimalName, false);
+}
+
+void FrmHistoria::txtBirthDate_LostFocus()
+{
+    const QString text = txtBirthDate->text();
+    if (IsDate(text)) {
+        txtAgeID->setText(AgeText(text));
+        lblAgeHist->setText(txtAgeID->text());
+    } else if (!text.trimmed().isEmpty()) {
+        Prog().MessageText = QStringLiteral("La fecha de nacimiento no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
+        MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
+        if (BadBirthDateCount >= 2) {
+            txtBirthDate->setText(Format(Today(), QStringLiteral("dd/mm/yyyy")));
+            BadBirthDateCount = 0;
+        }
+        ++BadBirthDateCount;
+        txtBirthDate->setFocus();
+        return;
+    }
+    paintFocus(txtBirthDate, false);
+    LastIDField = 2;
+}
+
+// ---- Alert, other data, age, identification ----
+
+void FrmHistoria::cmdIDAviso_Click()
+{
+    ProgramState& p = Prog();
+    const dao::RecordsetPtr rs = datID->Recordset();
+    if (!rs || !rs->HasCurrent()) {
+        Beep();
+        return;
+    }
+    if (!p.UserFullAccess) {
+        p.MessageText = noPermissionText();
+        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+        return;
+    }
+    const QVariant alert = rs->Value(QStringLiteral("Aviso"));
+    p.AlertText = dao::IsNull(alert) ? QString() : alert.toString();
+    {
+        FrmIDAviso editor(this);
+        ShowModal(&editor);
+    }
+    if (!p.AlertText.isEmpty() || !p.CancelFlag) {
+        // Only the alert is written: the pet boxes keep their own pending changes.
+        p.CurrentSQL = QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?");
+        p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError, {p.AlertText.trimmed(), rs->Value(QStringLiteral("IDPac"))});
+    }
+    p.CancelFlag = false;
+}
+
+void FrmHistoria::ShowPetAlert()
+{
+    ProgramState& p = Prog();
+    p.AlertText.clear();
+    const dao::RecordsetPtr rs = datID->Recordset();
+    if (rs && rs->HasCurrent()) {
+        const QVariant alert = rs->Value(QStringLiteral("Aviso"));
+        if (!dao::IsNull(alert)) p.AlertText = alert.toString();
+    }
+    ShowAlertaIfAny();
+}
+
+void FrmHistoria::cmdSaveText_Click()
+{
+    QSaveFile file(AppFolder() + QStringLiteral("Otros datos.txt"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ToCp1252(txtObservaciones->toPlainText())) < 0 ||
+        !file.commit())
+        RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+}
+
+void FrmHistoria::cmdCalculateAge_Click()
+{
+    ProgramState& p = Prog();
+    p.AgeBirthDate = IsDate(txtBirthDate->text()) ? CDate(txtBirthDate->text()).date() : Today();
+    {
+        FrmAge age(this);
+        ShowModal(&age);
+    }
+    if (!p.CancelFlag) {
+        txtBirthDate->setText(Format(p.AgeBirthDate, QStringLiteral("dd/mm/yyyy")));
+        txtAgeID->setText(AgeText(p.AgeBirthDate));
+        lblAgeHist->setText(txtAgeID->text());
+    }
+}
+
+void FrmHistoria::cmdShowID_Click()
+{
+    Prog().ShowIDPetName = lblNameHist->text();
+    {
+        FrmShowID window(this);
+        ShowModal(&window);
+    }
+    // Its other-data text may have changed: show it, unless the pet boxes hold edits.
+    if (!AddingRecord && !datID->anyDataChanged()) datID->UpdateControls();
+}
+
+// ---- The photo ----
+
+void FrmHistoria::cmdInsertFileFoto_Click()
+{
+    ProgramState& p = Prog();
+    try {
+        FileDialogParamsBlock& params = p.FileDialogParams;
+        params.FileDialogTitle = QStringLiteral("¿En dónde están las Fotografías?");
+        params.FileDialogFileName.clear();
+        params.FileDialogFilter =
+            QStringLiteral("Todos los archivos (*.*)|*.*|Imagenes (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|Archivos "
+                           "Bitmap (*.bmp)|*.bmp|Archivos JPG (*.jpg)|*.jpg|Archivos GIF (*.gif)|*.gif");
+        params.FileDialogFilterIndex = 2;
+        params.FileDialogAction = 1;
+        GetWorkDirs();
+        FileDialogRequest request;
+        request.action = FileDialogRequest::Open;
+        request.title = params.FileDialogTitle;
+        request.filter = params.FileDialogFilter;
+        request.filterIndex = params.FileDialogFilterIndex;
+        request.initialDir = p.FotoWorkDir;
+        request.fileMustExist = true;
+        const bool chosen = ShowFileDialog(request);
+        if (chosen) {
+            p.FilePath = request.fileName;
+            params.FileDialogFileName = request.fileName;
+            params.FileDialogDir = QFileInfo(request.fileName).absolutePath();
+        }
+        if (!params.FileDialogDir.isEmpty()) p.FotoWorkDir = params.FileDialogDir;
+        WriteWorkDirs();
+        if (!chosen) return;
+        QPixmap photo;
+        if (!photo.load(p.FilePath)) RaiseVbError(481, QStringLiteral("Imagen no válida"));
+        Picture2->setPixmap(photo);
+        StretchPicture(Picture2, picFoto);
+        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));
+    } catch (...) {
+        int number = 0;
+        QString description;
+        currentError(number, description);
+        restorePointer();
+        p.MessageText = QStringLiteral("Existe un error al insertar la imagen desde archivo, ") + kCrLf +
+                        QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") + description +
+                        QStringLiteral(".");
+        MsgBox(p.MessageText, vb::Critical, kTitle);
+    }
+}
+
+void FrmHistoria::cmdInsertFileClipB_Click()
+{
+    Trapped(QStringLiteral("frmHistoria/cmdInsertFileClipB_Click"), [&] {
+        if (!Clipboard::HasImage()) {
+            Prog().MessageText = QStringLiteral("El portapapeles no parece tener una imagen, ") + kCrLf +
+                                 QStringLiteral("revisa que solo copies una imagen.");
+            MsgBox(Prog().MessageText, vb::Critical, kTitle);
+            return;
+        }
+        Picture2->setPixmap(QPixmap::fromImage(Clipboard::GetImage()));
+        StretchPicture(Picture2, picFoto);
+        txtFotoFilename->clear();
+        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));
+    });
+}
+
+bool FrmHistoria::ConvBMP2JPG(QString& strFNameSource, const QString& strFNameDestination, int intQuality)
+{
+    ProgramState& p = Prog();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        strFNameSource = AppFolder() + strFNameSource;
+        const int result = BMPToJPG(strFNameSource, strFNameDestination, intQuality);
+        if (result != 0) {
+            p.MessageText = QStringLiteral("Existe un error en la conversión de la imagen.") + kCrLf +
+                            QStringLiteral("Es probable que la imagen capturada no sea válida.");
+            QApplication::restoreOverrideCursor();
+            MsgBox(p.MessageText, vb::Critical, kTitle);
+            return false;
+        }
+        const QPixmap converted(strFNameDestination);
+        if (!converted.isNull()) {
+            Picture2->setPixmap(converted);
+            StretchPicture(Picture2, picImg);
+        }
+        QApplication::restoreOverrideCursor();
+        return true;
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        p.MessageText = QStringLiteral("Existe un error al convertir la imagen.") + kCrLf +
+                        QStringLiteral("La causa probable es la falta de un archivo.") + kCrLf +
+                        QStringLiteral("Si el error persiste  necesitará reinstalar ") + kTitle + QStringLiteral(".");
+        MsgBox(p.MessageText, vb::Critical, kTitle);
+        return false;
+    }
+}

@@ -1,0 +1,52 @@
+#include "records/notekeys.h"
+
+#include "platform/db/jeterrors.h"
+#include "platform/sys/vberror.h"
+
+#include <algorithm>
+
+namespace {
+// More clashes in a row than this mean something else is wrong: the last refusal is raised.
+constexpr int kMaxKeyAttempts = 50;
+} // namespace
+
+long HighestNoteKey(const dao::DatabasePtr& db)
+{
+    const dao::RecordsetPtr rs =
+        db->OpenRecordset(QStringLiteral("SELECT Max(IDHistoria) AS Alto FROM Historias"), dao::dbOpenSnapshot);
+    const QVariant highest = rs->HasCurrent() ? rs->Value(0) : QVariant();
+    rs->Close();
+    return dao::IsNull(highest) ? 0 : long(highest.toLongLong());
+}
+
+bool NoteKeyTaken(const dao::DatabasePtr& db, long key)
+{
+    const dao::RecordsetPtr rs = db->OpenRecordset(
+        QStringLiteral("SELECT IDHistoria FROM Historias WHERE IDHistoria = ?"), dao::dbOpenSnapshot, 0,
+        {qlonglong(key)});
+    const bool taken = rs->HasCurrent();
+    rs->Close();
+    return taken;
+}
+
+long ReserveNoteKey(const dao::DatabasePtr& db, long lastReserved)
+{
+    return std::max(lastReserved, HighestNoteKey(db)) + 1;
+}
+
+long StoreNoteUnderFreeKey(const dao::DatabasePtr& db, long reserved, const std::function<void(long)>& setKey,
+                           const std::function<void()>& write)
+{
+    long key = reserved;
+    for (int attempt = 1;; ++attempt) {
+        if (NoteKeyTaken(db, key)) key = std::max(key, HighestNoteKey(db)) + 1;
+        setKey(key);
+        try {
+            write();
+            return key;
+        } catch (const VbError& e) {
+            // Taken between the check and the write: the next free key.
+            if (e.number() != jet::DuplicateKey || attempt >= kMaxKeyAttempts) throw;
+        }
+    }
+}

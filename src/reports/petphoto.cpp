@@ -1,0 +1,72 @@
+// The pet photograph's file name and the bitmap-to-JPEG conversion.
+#include "reports/petphoto.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace {
+std::function<int(const QString&, const QString&, int)>& conversionForTests()
+{
+    static std::function<int(const QString&, const QString&, int)> f;
+    return f;
+}
+} // namespace
+
+void SetBmpToJpgForTests(std::function<int(const QString&, const QString&, int)> conversion)
+{
+    conversionForTests() = std::move(conversion);
+}
+
+int BMPToJPG(const QString& source, const QString& destination, int quality)
+{
+    if (conversionForTests()) return conversionForTests()(source, destination, quality);
+    QImageReader reader(source);
+    reader.setDecideFormatFromContent(true);
+    QImage image = reader.read();
+    if (image.isNull()) return 1;
+    // JPEG holds no transparency: transparent parts become white, as on a bitmap.
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    // Written whole or not at all: a failed write leaves the old file of that name as it was.
+    QSaveFile file(destination);
+    if (!file.open(QIODevice::WriteOnly)) return 2;
+    QImageWriter writer(&file, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return 2;
+    }
+    return file.commit() ? 0 : 2;
+}
+
+QString SafeOwnerName(const QString& owner)
+{
+    QString safe;
+    safe.reserve(owner.size());
+    for (const QChar c : owner) {
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            safe.append(QLatin1Char('_'));
+        else
+            safe.append(c);
+    }
+    bool onlyDots = !safe.isEmpty();
+    for (const QChar c : safe)
+        onlyDots = onlyDots && c == QLatin1Char('.');
+    if (onlyDots) safe = QStringLiteral("_");
+    return safe;
+}
+
+QString PetPhotoFileName(const QString& owner, const QString& petNumber)
+{
+    return SafeOwnerName(owner) + QStringLiteral("@") + petNumber + QStringLiteral(".jpg");
+}

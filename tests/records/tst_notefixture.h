@@ -1,0 +1,118 @@
+#pragma once
+// A small fixture for the notes view: databases made ahead of the start with pets and their
+// notes, the program started through its welcome window, the notes of a pet opened with the
+// toolbar's Hist key, and the stored notes read back.
+#include "records/frmhistoria.h"
+#include "records/programrun.h"
+
+#include "core/globals.h"
+#include "datastore/schema.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/ui/boxes.h"
+#include "support/testenv.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+namespace notefixture {
+
+struct Note {
+    long id;
+    long pet;
+    QDate date;
+    QString time;
+    QString body; // plain text, stored as both Historia and HistoriaT
+    QString dx;
+    QString tto;
+    QString images = QString();
+};
+
+inline const QString kClosing = QStringLiteral("Siempre que cierre el programa, espere a que\r\naparezca este mensaje "
+                                               "antes de cerrar la tapa\r\ndel portátil o antes de apagar el equipo.");
+
+// Both databases with these pets (IDPac 1, 2, ... in order; an optional alert each) and notes.
+inline void makeDatabases(const QStringList& pets, const QList<Note>& notes, const QStringList& alerts = {})
+{
+    Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+    Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
+    EnsureDatabases();
+    {
+        dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
+        for (int i = 0; i < pets.size(); ++i)
+            db->Execute(QStringLiteral("INSERT INTO Identificacion (Mascotas, Propietario, BirthDate, Aviso) "
+                                       "VALUES (?, ?, ?, ?)"),
+                        0,
+                        {pets[i], QStringLiteral("Dueño de ") + pets[i], QDate(2020, 1, 15),
+                         alerts.value(i).isEmpty() ? QVariant() : QVariant(alerts.value(i))});
+        for (const Note& n : notes)
+            db->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
+                                       "HoraDeLaHistoria, Historia, HistoriaT, Diagnostico, Tratamiento, Imagenes, "
+                                       "NoDepurable, PrimeraVez) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, False, False)"),
+                        0,
+                        {qlonglong(n.id), qlonglong(n.pet), n.date, n.time, n.body, n.body, n.dx, n.tto,
+                         n.images.isNull() ? QVariant() : QVariant(n.images)});
+        db->Close();
+    }
+    CloseAllDAO();
+    QFile::copy(Prog().MainDbPath, AppFolder() + QStringLiteral("MIRVODAT.CPY"));
+    QFile::copy(Prog().FarmacosDbPath, AppFolder() + QStringLiteral("FARMACOS.CPY"));
+    ResetProgramState();
+}
+
+// Starts the program (welcome window, full access) and makes its window the active one.
+inline FrmHistoria* start()
+{
+    mirvotest::windows().expect(QStringLiteral("frmWellcome"), [](QDialog* dialog) {
+        auto* button = dialog->findChild<QPushButton*>(QStringLiteral("cmdCP"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    if (FormInitialize() != StartResult::Running) return nullptr;
+    FrmHistoria* w = MainWindow();
+    QApplication::setActiveWindow(w);
+    return w;
+}
+
+// Leaves through the toolbar's Exit, answering the exit question, and ends the program.
+inline void exitProgram()
+{
+    mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
+    MainWindow()->Toolbar_ButtonClick(QStringLiteral("Exit"));
+    mirvotest::boxes().expectMessage(kClosing);
+    FormTerminate();
+}
+
+// A stored note as a row of values by field name (empty when it is not there).
+inline QVariantMap storedNote(long id)
+{
+    QVariantMap row;
+    dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
+    const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Historias WHERE IDHistoria = ?"),
+                                                   dao::dbOpenSnapshot, 0, {qlonglong(id)});
+    if (rs->HasCurrent())
+        for (const QString& name : rs->FieldNames())
+            row.insert(name, rs->Value(name));
+    rs->Close();
+    db->Close();
+    return row;
+}
+
+inline QList<long> storedKeys()
+{
+    QList<long> keys;
+    dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
+    const dao::RecordsetPtr rs =
+        db->OpenRecordset(QStringLiteral("SELECT IDHistoria FROM Historias ORDER BY IDHistoria"), dao::dbOpenSnapshot);
+    for (; rs->HasCurrent(); rs->MoveNext())
+        keys << long(rs->Value(0).toLongLong());
+    rs->Close();
+    db->Close();
+    return keys;
+}
+
+} // namespace notefixture

@@ -1,0 +1,616 @@
+// The consultation notes view through the main window: new, save, update, cancel and delete
+// with the stored rows checked, the note keys, the date list and navigation, the question when
+// a changed note is left, the size limit, the note boxes' rules and the editor's size.
+#include "tst_notefixture.h"
+
+#include "records/notesize.h"
+
+#include "core/globals.h"
+#include "platform/db/jeterrors.h"
+#include <QTextEdit>
+#include "platform/sys/clock.h"
+#include "platform/sys/twips.h"
+#include "platform/ui/codelistbox.h"
+#include "platform/ui/datacontrol.h"
+#include "platform/ui/richtextbox.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace notefixture;
+
+namespace {
+const QString kAskLeave =
+    QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
+const QString kAskValidate = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
+const QString kDeleteQuestion =
+    QStringLiteral("¿Está seguro que desea eliminar esta consulta?\r\n Ya que no podrá recuperarla.");
+const QString kDiskProblem = QStringLiteral("Existen problemas en su disco o al escribir en la base de datos.");
+
+const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
+
+// Luna's notes: two on the same day, the one at 9:05 stored with a one-digit hour.
+QList<Note> lunaNotes()
+{
+    return {
+        {1, 2, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("Cojera"), QStringLiteral("D10"),
+         QStringLiteral("T10")},
+        {2, 2, QDate(2026, 3, 2), QStringLiteral("9:05"), QStringLiteral("Tos"), QStringLiteral("D905"),
+         QStringLiteral("T905")},
+        {3, 2, QDate(2026, 3, 1), QStringLiteral("16:30"), QStringLiteral("Vacuna"), QStringLiteral("D1630"),
+         QStringLiteral("T1630"), QStringLiteral("Imagenes\\3_01.jpg|Oreja")},
+        {4, 2, QDate(2026, 3, 3), QStringLiteral("08:00"), QStringLiteral("Control"), QStringLiteral("D0800"),
+         QStringLiteral("T0800")},
+    };
+}
+
+// A body whose rich text is exactly `length` characters long (lines of plain letters).
+void fillToRtfLength(RichTextBox* box, int length)
+{
+    QString line(100, QLatin1Char('a'));
+    int lines = length / 110;
+    int tail = 0;
+    for (int round = 0; round < 20; ++round) {
+        QString text;
+        text.reserve(lines * 102 + tail);
+        for (int i = 0; i < lines; ++i)
+            text += line + QStringLiteral("\r\n");
+        text += QString(tail, QLatin1Char('b'));
+        box->SetText(text);
+        const int size = box->TextRTF().size();
+        if (size == length) return;
+        tail += length - size;
+        while (tail < 0) {
+            --lines;
+            tail += 100;
+        }
+    }
+    QFAIL("the rich text did not reach the wanted length");
+}
+} // namespace
+
+class NotesTest : public QObject {
+    Q_OBJECT
+
+    FrmHistoria* w = nullptr;
+
+    bool keyEnabled(const char* key) const { return w->toolbarButton(QLatin1String(key))->isEnabled(); }
+    QStringList dateEntries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < w->cboDate->ListCount(); ++i)
+            entries << w->cboDate->List(i);
+        return entries;
+    }
+    // Opens the notes of the pet shown in the pets view.
+    void openNotes() { w->Toolbar_ButtonClick(QStringLiteral("Hist")); }
+    void showPet(const QString& name)
+    {
+        while (w->txtAnimalName->text() != name) {
+            const QString before = w->txtAnimalName->text();
+            QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
+            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
+        }
+    }
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetClockForTests(kNow);
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        w = nullptr;
+    }
+
+    void newNoteIsStoredWithItsDefaultsAndMarks_data()
+    {
+        QTest::addColumn<QStringList>("bodyLines");
+        QTest::addColumn<QString>("dx");
+        QTest::addColumn<QString>("tto");
+        QTest::addColumn<QString>("storedText");
+        QTest::addColumn<QString>("storedDx");
+        QTest::addColumn<QString>("storedTto");
+        QTest::newRow("typed") << QStringList{QStringLiteral("Vómito"), QStringLiteral("fiebre 39°")}
+                               << QStringLiteral("Gastritis") << QStringLiteral("Dieta")
+                               << QStringLiteral("Vómito\r\nfiebre 39°") << QStringLiteral("Gastritis")
+                               << QStringLiteral("Dieta");
+        QTest::newRow("left empty") << QStringList{QStringLiteral("   ")} << QStringLiteral("  ") << QString()
+                                    << QStringLiteral("No recabada") << QStringLiteral("En estudio")
+                                    << QStringLiteral("No anotado");
+    }
+    void newNoteIsStoredWithItsDefaultsAndMarks()
+    {
+        QFETCH(QStringList, bodyLines);
+        QFETCH(QString, dx);
+        QFETCH(QString, tto);
+        QFETCH(QString, storedText);
+        QFETCH(QString, storedDx);
+        QFETCH(QString, storedTto);
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        QVERIFY((w = start()));
+        openNotes();
+
+        // A pet without notes starts a new note at once; the first key of an empty table is 1.
+        QCOMPARE(w->frontGroup(), 2);
+        QVERIFY(w->AddingRecord);
+        QVERIFY(w->fraHistSaveCancel->isVisible());
+        QVERIFY(!w->fraHistEdit->isVisible());
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("1"));
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("0"));
+        QCOMPARE(w->txtFechaDeLaHistoria->text(), QStringLiteral("05/03/2026"));
+        QCOMPARE(w->txtHoraDeLaHistoria->text(), QStringLiteral("9:07"));
+        QVERIFY(w->imgCopyDiag->isHidden());
+        QVERIFY(w->cboDate->isHidden());
+        for (const char* key : {"ID", "Hist", "Report", "Exit"})
+            QVERIFY2(!keyEnabled(key), key);
+        QVERIFY(!w->mnuFileExit->isEnabled());
+        QVERIFY(!w->cmdRecipe->isEnabled());
+
+        w->txtHistory->setFocus();
+        for (int i = 0; i < bodyLines.size(); ++i) {
+            if (i) QTest::keyClick(w->txtHistory, Qt::Key_Return);
+            QTest::keyClicks(w->txtHistory, bodyLines[i]);
+        }
+        w->txtDx->setFocus();
+        QTest::keyClicks(w->txtDx, dx);
+        w->txtTTO->setFocus();
+        QTest::keyClicks(w->txtTTO, tto);
+        click(w->checkPrimeraVez);
+        click(w->checkNoDepurable);
+        click(w->cmdSaveHist);
+
+        const QVariantMap row = storedNote(1);
+        QCOMPARE(row.value(QStringLiteral("IDPac")).toInt(), 1);
+        QCOMPARE(row.value(QStringLiteral("FechaDeLaHistoria")).toDate(), QDate(2026, 3, 5));
+        QCOMPARE(row.value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("09:07"));
+        const QString rtf = row.value(QStringLiteral("Historia")).toString();
+        QVERIFY(rtf.startsWith(QStringLiteral("{\\rtf")));
+        if (!Prog().HistoriaFName.isEmpty()) QVERIFY(rtf.contains(Prog().HistoriaFName));
+        QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(), storedText);
+        QCOMPARE(row.value(QStringLiteral("Diagnostico")).toString(), storedDx);
+        QCOMPARE(row.value(QStringLiteral("Tratamiento")).toString(), storedTto);
+        QCOMPARE(row.value(QStringLiteral("PrimeraVez")).toBool(), true);
+        QCOMPARE(row.value(QStringLiteral("NoDepurable")).toBool(), true);
+
+        // Back to browsing, the defaults visible, the new note listed and chosen.
+        QVERIFY(!w->AddingRecord);
+        QVERIFY(w->fraHistEdit->isVisible());
+        QVERIFY(!w->fraHistSaveCancel->isVisible());
+        QCOMPARE(w->txtDx->toPlainText(), storedDx);
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("1"));
+        QCOMPARE(dateEntries(), QStringList{QStringLiteral("05/03/2026 09:07")});
+        QCOMPARE(w->cboDate->Text(), QStringLiteral("05/03/2026 09:07"));
+        QVERIFY(keyEnabled("ID"));
+        QVERIFY(!keyEnabled("Hist"));
+        QVERIFY(keyEnabled("Exit"));
+        exitProgram();
+    }
+
+    void keysFollowTheHighestNoteAndSurviveAClash()
+    {
+        // Stored out of order: the last row of the unordered table is not the highest key.
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")},
+                      {{7, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("A"), QStringLiteral("DA"),
+                        QStringLiteral("TA")},
+                       {3, 2, QDate(2026, 3, 2), QStringLiteral("11:00"), QStringLiteral("B"), QStringLiteral("DB"),
+                        QStringLiteral("TB")}});
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("2"));
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
+
+        click(w->cmdNewHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("8"));
+        // The copy icons offer the latest note's diagnosis and treatment.
+        QVERIFY(w->imgCopyDiag->isVisible());
+        click(w->imgCopyDiag);
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
+        click(w->cmdCancelHist);
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("2"));
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
+        click(w->cmdNewHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("9")); // the abandoned 8 stays unused
+        click(w->cmdCancelHist);
+
+        // Another workstation stores a note under the key reserved here: ours takes the next one.
+        click(w->cmdNewHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("10"));
+        {
+            dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
+            other->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, HistoriaT) VALUES (10, 1, 'x')"));
+            other->Close();
+        }
+        QSignalSpy moved(w, &FrmHistoria::noteKeyChanged);
+        w->txtHistory->setFocus();
+        QTest::keyClicks(w->txtHistory, QStringLiteral("Otitis"));
+        click(w->cmdSaveHist);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(storedKeys(), (QList<long>{3, 7, 10, 11}));
+        QCOMPARE(storedNote(11).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Otitis"));
+        QCOMPARE(storedNote(10).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("x"));
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("11"));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.at(0).at(0).toLongLong(), 10);
+        QCOMPARE(moved.at(0).at(1).toLongLong(), 11);
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("3"));
+        // The next note counts on from the stored key.
+        click(w->cmdNewHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("12"));
+        click(w->cmdCancelHist);
+        exitProgram();
+    }
+
+    void updateStoresTheChangesAndResortsTheList()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        click(w->cmdFirstHist);
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D1630"));
+
+        // A later date and an emptied diagnosis; the note moves to its place in the list.
+        w->txtFechaDeLaHistoria->setFocus();
+        w->txtFechaDeLaHistoria->selectAll();
+        QTest::keyClicks(w->txtFechaDeLaHistoria, QStringLiteral("04/03/2026"));
+        w->txtDx->setFocus();
+        w->txtDx->selectAll();
+        QTest::keyClick(w->txtDx, Qt::Key_Delete);
+        click(w->cmdEditHist);
+
+        const QVariantMap row = storedNote(3);
+        QCOMPARE(row.value(QStringLiteral("FechaDeLaHistoria")).toDate(), QDate(2026, 3, 4));
+        QCOMPARE(row.value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("En estudio"));
+        QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Vacuna"));
+        QCOMPARE(row.value(QStringLiteral("Imagenes")).toString(), QStringLiteral("Imagenes\\3_01.jpg|Oreja"));
+        QCOMPARE(dateEntries(), (QStringList{QStringLiteral("02/03/2026 09:05"), QStringLiteral("02/03/2026 10:00"),
+                                             QStringLiteral("03/03/2026 08:00"), QStringLiteral("04/03/2026 16:30")}));
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
+        QCOMPARE(w->cboDate->Text(), QStringLiteral("04/03/2026 16:30"));
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("En estudio"));
+        exitProgram();
+    }
+
+    void cancelDropsTheNewNote()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        click(w->cmdNewHist);
+        w->txtHistory->setFocus();
+        QTest::keyClicks(w->txtHistory, QStringLiteral("borrador"));
+        click(w->cmdCancelHist);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
+        QVERIFY(w->fraHistEdit->isVisible());
+        QVERIFY(w->cboDate->isVisible());
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
+        QVERIFY(keyEnabled("ID"));
+        QVERIFY(w->mnuFileExit->isEnabled());
+
+        // A first note abandoned goes back to its pet in the pets view.
+        Toolbar_ID();
+        click(w->cmdFirstID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
+        openNotes();
+        QVERIFY(w->AddingRecord);
+        click(w->cmdCancelHist);
+        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
+        QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
+        exitProgram();
+    }
+
+    void deleteAsksAndRemovesTheShownNote()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes().mid(2));
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        click(w->cmdFirstHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
+
+        mirvotest::boxes().expectMessage(kDeleteQuestion, vb::Cancel);
+        click(w->cmdDeleteHist);
+        QCOMPARE(storedKeys(), (QList<long>{3, 4}));
+        QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::OKCancel | vb::Critical | vb::DefaultButton2));
+
+        mirvotest::boxes().expectMessage(kDeleteQuestion, vb::OK);
+        click(w->cmdDeleteHist);
+        QCOMPARE(storedKeys(), (QList<long>{4}));
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("1"));
+        QCOMPARE(dateEntries(), QStringList{QStringLiteral("03/03/2026 08:00")});
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
+
+        // The last note of the pet: the pets view comes back.
+        mirvotest::boxes().expectMessage(kDeleteQuestion, vb::OK);
+        click(w->cmdDeleteHist);
+        QVERIFY(storedKeys().isEmpty());
+        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        exitProgram();
+    }
+
+    void dateListOrderAndNavigation()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        // In the view's order (time as stored text: 10:00 before 9:05), the latest note shown.
+        QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/03/2026 16:30"), QStringLiteral("02/03/2026 10:00"),
+                                             QStringLiteral("02/03/2026 09:05"), QStringLiteral("03/03/2026 08:00")}));
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
+        QCOMPARE(w->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
+        QVERIFY(w->imgExistImagenes->isVisible()); // one listed note has images
+        QVERIFY(w->imgImagenes[0]->isVisible());    // the shown one has none
+
+        // Each entry of the same day shows its own note.
+        const struct {
+            int entry;
+            const char* dx;
+            const char* body;
+        } choices[] = {{2, "D905", "Tos"}, {1, "D10", "Cojera"}, {0, "D1630", "Vacuna"}};
+        for (const auto& c : choices) {
+            w->cboDate->setListIndex(c.entry);
+            QCOMPARE(w->txtDx->toPlainText(), QString::fromLatin1(c.dx));
+            QCOMPARE(w->txtHistory->Text(), QString::fromLatin1(c.body));
+        }
+        QVERIFY(w->imgImagenes[1]->isVisible()); // the 16:30 note has an image
+
+        const struct {
+            QPushButton* button;
+            const char* dx;
+            const char* entry;
+        } steps[] = {
+            {w->cmdLastHist, "D0800", "03/03/2026 08:00"},     {w->cmdNextHist, "D0800", "03/03/2026 08:00"},
+            {w->cmdPreviousHist, "D905", "02/03/2026 09:05"}, {w->cmdFirstHist, "D1630", "01/03/2026 16:30"},
+            {w->cmdPreviousHist, "D1630", "01/03/2026 16:30"}, {w->cmdNextHist, "D10", "02/03/2026 10:00"},
+        };
+        for (const auto& s : steps) {
+            click(s.button);
+            QCOMPARE(w->txtDx->toPlainText(), QString::fromLatin1(s.dx));
+            QCOMPARE(w->cboDate->Text(), QString::fromLatin1(s.entry));
+        }
+        QCOMPARE(mirvotest::boxes().shown().size(), 0);
+        exitProgram();
+    }
+
+    void leavingAChangedNote_data()
+    {
+        QTest::addColumn<bool>("byList");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("trouble"); // "", "large", "deleted"
+        for (bool byList : {false, true}) {
+            const char* via = byList ? "list" : "Next";
+            QTest::addRow("%s, No", via) << byList << int(vb::No) << QString();
+            QTest::addRow("%s, Yes", via) << byList << int(vb::Yes) << QString();
+            QTest::addRow("%s, Yes, too large", via) << byList << int(vb::Yes) << QStringLiteral("large");
+            QTest::addRow("%s, Yes, deleted elsewhere", via) << byList << int(vb::Yes) << QStringLiteral("deleted");
+        }
+    }
+    void leavingAChangedNote()
+    {
+        QFETCH(bool, byList);
+        QFETCH(int, answer);
+        QFETCH(QString, trouble);
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        click(w->cmdFirstHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
+
+        w->txtDx->setFocus();
+        QTest::keyClicks(w->txtDx, QStringLiteral(" grave"));
+        if (trouble == QLatin1String("large")) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
+        if (trouble == QLatin1String("deleted")) {
+            dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
+            other->Execute(QStringLiteral("DELETE FROM Historias WHERE IDHistoria = 3"));
+            other->Close();
+        }
+
+        mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskLeave, answer);
+        if (trouble == QLatin1String("large")) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
+        if (trouble == QLatin1String("deleted"))
+            mirvotest::boxes().expectMessage(dao::JetErrorText(jet::RecordDeleted) + QStringLiteral("*"));
+        if (byList)
+            w->cboDate->setListIndex(1);
+        else
+            click(w->cmdNextHist);
+
+        if (!trouble.isEmpty()) {
+            // The save was refused: the user stays on the note, with what was typed.
+            QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
+            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D1630 grave"));
+            QCOMPARE(w->cboDate->Text(), QStringLiteral("01/03/2026 16:30"));
+            if (trouble == QLatin1String("large"))
+                QCOMPARE(storedNote(3).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D1630"));
+            if (byList && trouble == QLatin1String("deleted"))
+                QVERIFY(mirvotest::boxes().shown().last().text.endsWith(kDiskProblem));
+            // Dropping the changes then lets the user go on.
+            mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskLeave, vb::No);
+            if (byList)
+                w->cboDate->setListIndex(1);
+            else
+                click(w->cmdNextHist);
+        }
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D10"));
+        if (trouble != QLatin1String("deleted")) {
+            const QString stored = answer == vb::Yes && trouble.isEmpty() ? QStringLiteral("D1630 grave")
+                                                                          : QStringLiteral("D1630");
+            QCOMPARE(storedNote(3).value(QStringLiteral("Diagnostico")).toString(), stored);
+        }
+        exitProgram();
+    }
+
+    void sizeLimit_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("at the limit") << kMaxNoteRtfLength << true;
+        QTest::newRow("one above") << kMaxNoteRtfLength + 1 << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, stored);
+        QCOMPARE(kMaxNoteRtfLength, 501760);
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        QVERIFY((w = start()));
+        openNotes();
+        fillToRtfLength(w->txtHistory, length);
+        if (!stored) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
+        click(w->cmdSaveHist);
+        QCOMPARE(storedKeys().size(), stored ? 1 : 0);
+        QCOMPARE(w->AddingRecord, !stored);
+        QCOMPARE(w->fraHistSaveCancel->isVisible(), !stored);
+        QVERIFY(!Prog().CancelFlag);
+        if (stored) {
+            QCOMPARE(storedNote(1).value(QStringLiteral("Historia")).toString().size(), length);
+        } else {
+            QCOMPARE(w->txtHistory->TextRTF().size(), length); // kept for the user to shorten
+            click(w->cmdCancelHist);
+        }
+        exitProgram();
+    }
+
+    void closingWhileAddingStoresANewNote()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        click(w->cmdNewHist);
+        w->txtHistory->setFocus();
+        QTest::keyClicks(w->txtHistory, QStringLiteral("Última consulta"));
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
+        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        QVERIFY(w->close());
+        mirvotest::boxes().expectMessage(kClosing);
+        FormTerminate();
+        QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4, 5}));
+        QCOMPARE(storedNote(5).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Última consulta"));
+        QCOMPARE(storedNote(4).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Control"));
+    }
+
+    void noteBoxRules()
+    {
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        QVERIFY((w = start()));
+        openNotes();
+
+        // Diagnosis: Enter separates with a full stop, apostrophe and bar are dropped.
+        w->txtDx->setFocus();
+        QTest::keyClicks(w->txtDx, QStringLiteral("Otitis"));
+        QTest::keyClick(w->txtDx, Qt::Key_Return);
+        QTest::keyClicks(w->txtDx, QStringLiteral(" d'x|"));
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Otitis. dx"));
+
+        // Note date: the first bad entry stays for correction, the next ones become today.
+        const QString dateMessage =
+            QStringLiteral("La fecha de la nota de consulta no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
+        const struct {
+            const char* typed;
+            const char* after;
+            bool bad;
+        } dates[] = {{"31/02/2026", "31/02/2026", true},
+                     {"xx", "05/03/2026", true},
+                     {"01/03/2026", "01/03/2026", false},
+                     {"99/99/2026", "05/03/2026", true}};
+        for (const auto& d : dates) {
+            w->txtFechaDeLaHistoria->setFocus();
+            w->txtFechaDeLaHistoria->setText(QString::fromLatin1(d.typed));
+            if (d.bad) mirvotest::boxes().expectMessage(dateMessage);
+            w->txtTTO->setFocus();
+            QCoreApplication::processEvents();
+            QCOMPARE(w->txtFechaDeLaHistoria->text(), QString::fromLatin1(d.after));
+        }
+
+        // Note time: 12-hour times are rewritten; the third bad entry becomes the present time.
+        const QString timeMessage =
+            QStringLiteral("La hora de la nota de consulta no es válida. Ejemplos: 4:30 PM  ó  16:30");
+        const struct {
+            const char* typed;
+            const char* after;
+            bool bad;
+        } times[] = {{"4:30 PM", "16:30", false}, {"25:00", "25:00", true}, {"x", "x", true}, {"y", "09:07", true}};
+        for (const auto& t : times) {
+            w->txtHoraDeLaHistoria->setFocus();
+            w->txtHoraDeLaHistoria->setText(QString::fromLatin1(t.typed));
+            if (t.bad) mirvotest::boxes().expectMessage(timeMessage);
+            w->txtTTO->setFocus();
+            QCoreApplication::processEvents();
+            QCOMPARE(w->txtHoraDeLaHistoria->text(), QString::fromLatin1(t.after));
+        }
+        QCOMPARE(w->LastHistField, 3);
+        w->txtHoraDeLaHistoria->setText(QStringLiteral("10:15"));
+
+        // The editor enlarged and back, with the window at its loading height.
+        const double ratio = w->HeightRatio;
+        click(w->cmdShowMoreHist);
+        QCOMPARE(w->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 5565)));
+        QVERIFY(w->cmdShowNormalHist->isVisible());
+        QVERIFY(!w->cmdShowMoreHist->isVisible());
+        QVERIFY(!w->fraHistNumNotas->isVisible());
+        QVERIFY(!w->imgSearchHist->isVisible());
+        click(w->cmdShowNormalHist);
+        QCOMPARE(w->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 2145)));
+        QVERIFY(w->fraHistNumNotas->isVisible());
+        QVERIFY(w->imgSearchHist->isVisible());
+        QVERIFY(w->txtHistory->hasFocus());
+
+        click(w->cmdCancelHist);
+        exitProgram();
+    }
+
+    void theAlertIsShownWhenAPetsNotesOpen()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes(),
+                      {QString(), QStringLiteral("Muerde. Alérgico a la penicilina")});
+        QStringList alerts;
+        mirvotest::boxes().allowBeeps();
+        mirvotest::windows().expect(QStringLiteral("frmAlerta"), [&](QDialog* d) {
+            alerts << d->findChild<QTextEdit*>(QStringLiteral("rtfAlertaText"))->toPlainText();
+            d->accept();
+        });
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        QCOMPARE(alerts, QStringList{QStringLiteral("Muerde. Alérgico a la penicilina")});
+        // Back to the pets view on the note's pet; a pet without an alert opens without one.
+        Toolbar_ID();
+        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        click(w->cmdFirstID);
+        openNotes();
+        QCOMPARE(alerts.size(), 1);
+        click(w->cmdCancelHist);
+        exitProgram();
+    }
+
+private:
+    void Toolbar_ID() { w->Toolbar_ButtonClick(QStringLiteral("ID")); }
+};
+
+MIRVO_TEST_CLASS(NotesTest)
+#include "tst_notes.moc"
