@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
@@ -110,10 +111,13 @@ void RichTextBox::SetTextRTF(const QString& rtfText)
 void RichTextBox::replaceDocument(QTextDocument* doc)
 {
     // A document filled apart from the widget is laid out once, when it is shown.
+    // The first document belongs to the editor, which deletes it in setDocument; the later
+    // ones are ours.
     QTextDocument* old = document();
+    const bool ours = old && old->parent() == this;
     doc->setUndoRedoEnabled(true);
     setDocument(doc);
-    if (old && old->parent() == this) old->deleteLater();
+    if (ours) old->deleteLater();
     connect(doc, &QTextDocument::contentsChange, this, [this] { m_positionsValid = false; });
     m_positionsValid = false;
     moveCursor(QTextCursor::Start);
@@ -370,10 +374,18 @@ void RichTextBox::LoadFile(const QString& path, FileType type)
 void RichTextBox::SaveFile(const QString& path, FileType type) const
 {
     const QByteArray bytes = type == rtfRTF ? rtf::WriteRtf(document()) : ToCp1252(Text());
-    QFile file(path);
     if (path.isEmpty() || QFileInfo(path).isDir()) RaiseVbError(vberr::BadFileNameOrNumber);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) RaiseVbError(VbNumberForFileError(file.error(), path));
-    if (file.write(bytes) != bytes.size() || !file.flush()) RaiseVbError(VbNumberForFileError(file.error(), path));
+    // Written beside and renamed over the old file, so that a failed save leaves it whole;
+    // in place only where the folder takes no new file.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly)) RaiseVbError(VbNumberForFileError(file.error(), path));
+    if (file.write(bytes) != bytes.size()) {
+        const QFileDevice::FileError error = file.error();
+        file.cancelWriting();
+        RaiseVbError(VbNumberForFileError(error, path));
+    }
+    if (!file.commit()) RaiseVbError(VbNumberForFileError(file.error(), path));
 }
 
 void RichTextBox::SetLocked(bool locked)
