@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -1181,6 +1182,13 @@ ReadResult ReadRtf(const QByteArray& data, QTextDocument* document)
     QTextCursor cursor(document);
     Reader reader(data, cursor);
     const ReadResult result = reader.run();
+    // A document's last \par ends its last paragraph: it opens no empty one after it (word
+    // processors and the writer end every paragraph, the last one included, with \par).
+    if (document->blockCount() > 1 && document->lastBlock().length() == 1) {
+        QTextCursor end(document);
+        end.movePosition(QTextCursor::End);
+        end.deletePreviousChar();
+    }
     document->setUndoRedoEnabled(undo);
     return result;
 }

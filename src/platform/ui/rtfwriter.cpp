@@ -49,7 +49,7 @@ public:
         m_body.reserve(1 << 16);
     }
 
-    QByteArray write(int from, int to);
+    QByteArray write(int from, int to, bool wholeDocument = false);
 
 private:
     int fontIndex(const QString& family);
@@ -280,7 +280,7 @@ void Writer::writeParagraph(const QTextBlock& block)
     m_body += ' ';
 }
 
-QByteArray Writer::write(int from, int to)
+QByteArray Writer::write(int from, int to, bool wholeDocument)
 {
     m_cur.font = 0;
     m_cur.halfPoints = m_defaultHalfPoints;
@@ -288,7 +288,7 @@ QByteArray Writer::write(int from, int to)
     for (QTextBlock block = m_doc->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
         const int bStart = block.position();
         const int bEnd = bStart + block.length() - 1; // the paragraph separator
-        if (bStart >= to && !(bStart == from && from == to)) break;
+        if (bStart >= to && !(bStart == from && from == to) && !wholeDocument) break;
         writeParagraph(block);
         if (QTextList* list = block.textList(); list && from <= bStart) {
             const QTextCharFormat cf = block.charFormat();
@@ -299,7 +299,7 @@ QByteArray Writer::write(int from, int to)
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid()) writeFragment(fragment, from, to);
         }
-        if (bEnd >= from && bEnd < to) m_body += "\\par\r\n";
+        if (bEnd >= from && (bEnd < to || wholeDocument)) m_body += "\\par\r\n";
     }
 
     QByteArray out;
@@ -327,7 +327,9 @@ QByteArray Writer::write(int from, int to)
 
 QByteArray WriteRtf(const QTextDocument* document)
 {
-    return WriteRtf(document, 0, std::max(0, document->characterCount() - 1));
+    // Every paragraph ends with \par, the last one too, as word processors write it.
+    Writer writer(document);
+    return writer.write(0, std::max(0, document->characterCount() - 1), true);
 }
 
 QByteArray WriteRtf(const QTextDocument* document, int from, int to)

@@ -445,8 +445,17 @@ private slots:
         QTextDocument back;
         rtf::ReadRtf(rtf::WriteRtf(&doc, 2, 6), &back);
         QCOMPARE(back.toPlainText(), QStringLiteral("o\ndo"));
-        rtf::ReadRtf(rtf::WriteRtf(&doc, 4, 8), &back);
-        QCOMPARE(back.toPlainText(), QStringLiteral("dos\n"));
+        // A selection that takes in a paragraph end: inserted, it brings the break along; read as
+        // a whole document, its final \par only ends the last paragraph.
+        const QByteArray dos = rtf::WriteRtf(&doc, 4, 8);
+        QTextCursor at(&back);
+        at.select(QTextCursor::Document);
+        at.insertText(QStringLiteral("[]"));
+        at.setPosition(1);
+        rtf::InsertRtf(dos, at);
+        QCOMPARE(back.toPlainText(), QStringLiteral("[dos\n]"));
+        rtf::ReadRtf(dos, &back);
+        QCOMPARE(back.toPlainText(), QStringLiteral("dos"));
         rtf::ReadRtf(rtf::WriteRtf(&doc, 5, 5), &back);
         QCOMPARE(back.toPlainText(), QString());
     }
