@@ -86,6 +86,29 @@ void UnloadAllForms()
     }
 }
 
+namespace {
+std::function<QDialog*()>& farmacosFactory()
+{
+    static std::function<QDialog*()> factory;
+    return factory;
+}
+} // namespace
+
+void SetFarmacosWindowFactory(std::function<QDialog*()> factory) { farmacosFactory() = std::move(factory); }
+
+void ShowFarmacosModal()
+{
+    if (!farmacosFactory()) return;
+    QPointer<QDialog> window = farmacosFactory()();
+    if (!window) return;
+    // Discarded however the window ends, an error passing through included.
+    struct Discard {
+        QPointer<QDialog>& window;
+        ~Discard() { delete window.data(); }
+    } discard{window};
+    ShowModal(window);
+}
+
 void CenterForm(QWidget* form, QWidget* reference)
 {
     const QRect ref = reference->frameGeometry();

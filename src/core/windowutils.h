@@ -30,6 +30,13 @@ void SetHelpOpener(std::function<bool(const QUrl&)> opener);
 // listed; stops when a window refuses to close (its close event ignored).
 void UnloadAllForms();
 
+// The drug window belongs to its own subsystem, which registers how to create it.
+void SetFarmacosWindowFactory(std::function<QDialog*()> factory);
+// Shows a newly created drug window modally (ShowModal) and discards it when it has closed,
+// so that every opening starts from a fresh window. Nothing is shown while no drug window
+// is registered.
+void ShowFarmacosModal();
+
 // Moves form over reference: left + (reference width - form width) / 2, top + (reference
 // height - form height) / 2.5, whole pixels with halves to even. The form keeps its size.
 void CenterForm(QWidget* form, QWidget* reference);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -183,6 +184,32 @@ private slots:
         QVERIFY(!first.isVisible());
         QVERIFY(!main.isVisible());
         QVERIFY(!last.isVisible());
+    }
+
+    void drugWindowIsNewAtEachOpening()
+    {
+        QList<QPointer<QDialog>> made;
+        SetFarmacosWindowFactory([&made] {
+            auto* window = new QDialog;
+            window->setObjectName(QStringLiteral("frmFarmacos"));
+            made << window;
+            return window;
+        });
+        QStringList seen;
+        const auto step = [&seen](QDialog* window) {
+            seen << window->property("opened").toString();
+            window->setProperty("opened", QStringLiteral("yes"));
+            window->accept();
+        };
+        mirvotest::windows().expect(QStringLiteral("frmFarmacos"), step).expect(QStringLiteral("frmFarmacos"), step);
+        ShowFarmacosModal();
+        ShowFarmacosModal();
+        SetFarmacosWindowFactory(nullptr);
+        // Each opening starts from a fresh window, and none is left behind.
+        QCOMPARE(seen, QStringList({QString(), QString()}));
+        QCOMPARE(made.size(), 2);
+        QVERIFY(!made[0] && !made[1]);
+        ShowFarmacosModal(); // no drug window registered: nothing is shown
     }
 
     void centring_data()
