@@ -21,15 +21,19 @@ QString withSlash(QString path)
 
 QString findFolder()
 {
-    const QByteArray home = qgetenv("MIRVO_HOME");
-    if (!home.isEmpty()) return withSlash(QString::fromLocal8Bit(home));
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable()) return withSlash(exeDir);
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    QDir().mkpath(data);
-    return withSlash(data);
+    return ProgramFolderFrom(qEnvironmentVariable("MIRVO_HOME"), QCoreApplication::applicationDirPath(),
+                             QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
 }
 } // namespace
+
+QString ProgramFolderFrom(const QString& home, const QString& exeDir, const QString& dataDir)
+{
+    if (!home.isEmpty()) return withSlash(home);
+    const QFileInfo exe(exeDir);
+    if (!exeDir.isEmpty() && exe.isDir() && exe.isWritable()) return withSlash(exeDir);
+    QDir().mkpath(dataDir);
+    return withSlash(dataDir);
+}
 
 QString AppFolder()
 {
