@@ -17,7 +17,8 @@ std::map<std::string, Subcommand>& registry()
 int usage()
 {
     std::fprintf(stderr, "usage: mirvo-bench <subcommand> [--scale small|full]\nsubcommands:");
-    for (const auto& [name, fn] : registry()) std::fprintf(stderr, " %s", name.c_str());
+    for (const auto& [name, fn] : registry())
+        std::fprintf(stderr, " %s", name.c_str());
     std::fprintf(stderr, "\n");
     return 2;
 }
@@ -46,8 +47,8 @@ double TimeMs(const std::function<void()>& fn)
 
 int Run(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) return usage();

@@ -16,7 +16,7 @@ void Report(const QString& name, double oursMs, double referenceMs);
 double TimeMs(const std::function<void()>& fn);
 } // namespace bench
 
-#define MIRVO_BENCH_SUBCOMMAND(name, fn) \
-    namespace {                          \
-    [[maybe_unused]] const int bench_registered_##fn = bench::registerSubcommand(name, fn); \
+#define MIRVO_BENCH_SUBCOMMAND(name, fn)                                                                               \
+    namespace {                                                                                                        \
+    [[maybe_unused]] const int bench_registered_##fn = bench::registerSubcommand(name, fn);                            \
     }

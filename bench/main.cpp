@@ -5,7 +5,4 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
-    return bench::Run(argc, argv);
-}
+int main(int argc, char** argv) { return bench::Run(argc, argv); }

@@ -16,8 +16,8 @@ struct FileDialogParamsBlock {
     QString FileDialogFileName; // in: proposed name; out: name of the chosen existing file
     int FileDialogFilterIndex = 1;
     QString FileDialogDefaultExt;
-    int FileDialogAction = 1;   // 1 open, 2 save
-    QString FileDialogDir;      // out: folder of the chosen file
+    int FileDialogAction = 1; // 1 open, 2 save
+    QString FileDialogDir;    // out: folder of the chosen file
 };
 
 struct ProgramState {
@@ -79,25 +79,25 @@ struct ProgramState {
     QString LanguageName;
 
     // Start-up and main window.
-    bool NetworkStart = false;    // the program folder could not be made current
-    QString ScreenResolution;     // "0x0" after the start-up
-    bool NormalExit = false;      // the main window is in normal use (exit question, save prompts)
-    QString CurrentSQL;           // the SQL text just about to be used
-    QString AlertText;            // the current pet's alert, for the alert window
-    QDate AgeBirthDate;           // the birth date handed to the age dialog and back
-    QString ShowIDPetName;        // the pet the identification window shows
-    bool UcaseNoAccents = false;  // spell checker switches, cleared by every main-window load
+    bool NetworkStart = false;   // the program folder could not be made current
+    QString ScreenResolution;    // "0x0" after the start-up
+    bool NormalExit = false;     // the main window is in normal use (exit question, save prompts)
+    QString CurrentSQL;          // the SQL text just about to be used
+    QString AlertText;           // the current pet's alert, for the alert window
+    QDate AgeBirthDate;          // the birth date handed to the age dialog and back
+    QString ShowIDPetName;       // the pet the identification window shows
+    bool UcaseNoAccents = false; // spell checker switches, cleared by every main-window load
     bool BeepOnMisspelling = false;
     // The calendar dialog's date, in and out (null: none).
     QDate CalendarDate;
 
     // File dialog and note files; find in a note.
     FileDialogParamsBlock FileDialogParams;
-    QString WorkText;             // text read by OpenTextFile; the text being searched or checked
-    QString SearchText;           // the term of the find dialog and "Buscar siguiente"
-    int FindMatchCase = 0;        // 1: compare with letter case
-    bool FindIsNew = true;        // the term or search started anew since the last hit
-    bool WholeWordFound = false;  // result of IsWholeWord
+    QString WorkText;            // text read by OpenTextFile; the text being searched or checked
+    QString SearchText;          // the term of the find dialog and "Buscar siguiente"
+    int FindMatchCase = 0;       // 1: compare with letter case
+    bool FindIsNew = true;       // the term or search started anew since the last hit
+    bool WholeWordFound = false; // result of IsWholeWord
     // The last first, second and third terms of the search dialogs (read by the find dialog).
     QString LastFindText1;
     QString LastFindText2;

@@ -50,7 +50,8 @@ ScriptedBoxes& ScriptedBoxes::expectPrinterDialog(std::function<bool(PrinterDial
 QStringList ScriptedBoxes::pending() const
 {
     QStringList out;
-    for (const Step& step : m_script) out << QStringLiteral("%1: %2").arg(kindName(step.kind), step.text);
+    for (const Step& step : m_script)
+        out << QStringLiteral("%1: %2").arg(kindName(step.kind), step.text);
     return out;
 }
 

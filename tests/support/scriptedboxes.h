@@ -11,7 +11,7 @@
 struct RecordedBox {
     enum Kind { Message, Input, Beep, File, Font, Printer };
     Kind kind = Message;
-    QString text;  // prompt (message, input) or dialog title
+    QString text; // prompt (message, input) or dialog title
     QString title;
     int style = 0; // message style bits
 };

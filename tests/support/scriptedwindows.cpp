@@ -12,7 +12,8 @@ ScriptedWindows& ScriptedWindows::expect(const QString& name, Step step)
 QStringList ScriptedWindows::pending() const
 {
     QStringList out;
-    for (const auto& entry : m_script) out << entry.first;
+    for (const auto& entry : m_script)
+        out << entry.first;
     return out;
 }
 
@@ -36,9 +37,10 @@ int ScriptedWindows::runModal(QDialog* dialog)
     const QString name = dialog->objectName();
     m_shown << name;
     if (m_script.isEmpty() || m_script.front().first != name) {
-        const QByteArray message = QStringLiteral("Unexpected modal window \"%1\" (expected %2)")
-                                       .arg(name, m_script.isEmpty() ? QStringLiteral("nothing") : m_script.front().first)
-                                       .toUtf8();
+        const QByteArray message =
+            QStringLiteral("Unexpected modal window \"%1\" (expected %2)")
+                .arg(name, m_script.isEmpty() ? QStringLiteral("nothing") : m_script.front().first)
+                .toUtf8();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
         dialog->reject();
         return QDialog::Rejected;
@@ -49,7 +51,8 @@ int ScriptedWindows::runModal(QDialog* dialog)
     QPointer<QDialog> guard(dialog);
     step(dialog);
     if (guard && guard->isVisible()) {
-        const QByteArray message = QStringLiteral("Modal window \"%1\" still open after its script step").arg(name).toUtf8();
+        const QByteArray message =
+            QStringLiteral("Modal window \"%1\" still open after its script step").arg(name).toUtf8();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
         guard->reject();
     }

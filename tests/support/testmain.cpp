@@ -81,8 +81,8 @@ QString freshProgramFolder()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("MIRVO"));
@@ -104,9 +104,12 @@ int main(int argc, char** argv)
     QStringList qtArgs{args.value(0)};
     bool passThrough = false;
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == "--") passThrough = true;
-        else if (passThrough || args[i].startsWith('-')) qtArgs << args[i];
-        else only << args[i];
+        if (args[i] == "--")
+            passThrough = true;
+        else if (passThrough || args[i].startsWith('-'))
+            qtArgs << args[i];
+        else
+            only << args[i];
     }
 
     int failures = 0;

@@ -12,8 +12,8 @@ using TestFactory = std::function<std::unique_ptr<QObject>()>;
 int registerTestClass(const char* name, TestFactory factory);
 } // namespace mirvotest
 
-#define MIRVO_TEST_CLASS(Class)                                                                             \
-    namespace {                                                                                             \
-    [[maybe_unused]] const int registered_##Class =                                                         \
-        mirvotest::registerTestClass(#Class, [] { return std::unique_ptr<QObject>(new Class); });           \
+#define MIRVO_TEST_CLASS(Class)                                                                                        \
+    namespace {                                                                                                        \
+    [[maybe_unused]] const int registered_##Class =                                                                    \
+        mirvotest::registerTestClass(#Class, [] { return std::unique_ptr<QObject>(new Class); });                      \
     }

@@ -50,7 +50,8 @@ QList<QPair<QString, QString>> GetAll(const QString& section)
     QSettings store;
     store.beginGroup(section);
     QList<QPair<QString, QString>> out;
-    for (const QString& key : store.childKeys()) out.append({key, store.value(key).toString()});
+    for (const QString& key : store.childKeys())
+        out.append({key, store.value(key).toString()});
     store.endGroup();
     return out;
 }

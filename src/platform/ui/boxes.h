@@ -52,10 +52,10 @@ struct FileDialogRequest {
     Action action = Open;
     QString title;
     QString filter;
-    int filterIndex = 1;   // 1-based, as VB
-    QString defaultExt;    // without the dot
+    int filterIndex = 1; // 1-based, as VB
+    QString defaultExt;  // without the dot
     QString initialDir;
-    QString fileName;      // in: proposed name; out: chosen full path
+    QString fileName; // in: proposed name; out: chosen full path
     bool overwritePrompt = false;
     bool fileMustExist = false;
 };

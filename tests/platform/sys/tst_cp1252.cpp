@@ -9,7 +9,8 @@ private slots:
     void allCodesRoundTrip()
     {
         QByteArray all;
-        for (int c = 0; c < 256; ++c) all.append(char(c));
+        for (int c = 0; c < 256; ++c)
+            all.append(char(c));
         bool ok = false;
         QCOMPARE(ToCp1252(FromCp1252(all), &ok), all);
         QVERIFY(ok);
