@@ -8,6 +8,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -85,17 +86,30 @@ QStringList qtFilters(const QString& vbFilter)
         out << QStringLiteral("%1 (%2)").arg(parts[i], QString(parts[i + 1]).replace(';', ' '));
     return out;
 }
+
+QStringList vbDescriptions(const QString& vbFilter)
+{
+    QStringList out;
+    const QStringList parts = vbFilter.split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i];
+    return out;
+}
 } // namespace
 
 bool DesktopBoxHost::fileDialog(FileDialogRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.title, request.initialDir);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(request.action == FileDialogRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.action == FileDialogRequest::Save || !request.fileMustExist ? QFileDialog::AnyFile
-                                                                                           : QFileDialog::ExistingFile);
-    if (request.action == FileDialogRequest::Open) dialog.setFileMode(QFileDialog::ExistingFile);
+    const bool save = request.action == FileDialogRequest::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // As the common dialog: an open dialog takes a typed name that does not exist unless the
+    // caller asks for an existing file.
+    dialog.setFileMode(!save && request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    // The list of types shows each description as the caller wrote it (its patterns are added
+    // for Qt and hidden again).
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = qtFilters(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -105,11 +119,34 @@ bool DesktopBoxHost::fileDialog(FileDialogRequest& request)
     if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     request.fileName = dialog.selectedFiles().first();
-    request.filterIndex = qMax(1, int(filters.indexOf(dialog.selectedNameFilter())) + 1);
+    // The chosen type, reported by Qt with or without its patterns.
+    const QString chosenFilter = dialog.selectedNameFilter();
+    qsizetype index = filters.indexOf(chosenFilter);
+    if (index < 0) index = vbDescriptions(request.filter).indexOf(chosenFilter);
+    request.filterIndex = int(qMax<qsizetype>(0, index)) + 1;
     return true;
 }
 
 namespace {
+// The font's style as the font database names it ("Bold Italic"). The dialog looks the style
+// up by name, and the names Qt makes up are translated ("Negrita"), so without this a bold or
+// italic font would open, and come back, as some other style of its family.
+QString databaseStyle(const QFont& font)
+{
+    const QString family = font.family();
+    QString best;
+    int bestDistance = 0;
+    for (const QString& style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style) != font.italic()) continue;
+        const int distance = qAbs(QFontDatabase::weight(family, style) - int(font.weight()));
+        if (best.isEmpty() || distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // The font dialog of the common dialogs: a size range that refuses sizes outside it (the
 // dialog stays open with a warning, as the original did), the effects (underline,
 // strike-out and a colour) only when asked for.
@@ -124,6 +161,7 @@ public:
         font.setItalic(request.italic);
         font.setUnderline(request.underline);
         font.setStrikeOut(request.strikeout);
+        font.setStyleName(databaseStyle(font));
         setCurrentFont(font);
         QGroupBox* effects = nullptr;
         if (auto* check = findChild<QCheckBox*>()) effects = qobject_cast<QGroupBox*>(check->parentWidget());

@@ -5,7 +5,21 @@
 #include "support/testmain.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +52,26 @@ QStringList buttonTexts(QMessageBox* box)
     texts.sort();
     return texts;
 }
+
+// The texts of the buttons of a dialog's button box, sorted.
+QStringList dialogButtons(QWidget* dialog)
+{
+    QStringList texts;
+    for (auto* box : dialog->findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            if (b->isVisible()) texts << plain(b->text());
+    texts.sort();
+    return texts;
+}
+
+QCheckBox* checkBox(QWidget* dialog, const QString& text)
+{
+    for (auto* box : dialog->findChildren<QCheckBox*>())
+        if (plain(box->text()) == text) return box;
+    return nullptr;
+}
+
+void touch(const QString& path) { QFile(path).open(QIODevice::WriteOnly); }
 } // namespace
 
 class DesktopBoxesTest : public QObject {
@@ -147,6 +181,225 @@ private slots:
         PrinterDialogRequest request;
         whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
         QVERIFY(!host.printerDialog(request));
+    }
+
+    void openDialogShowsTheVbFilters()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("nota.txt")));
+        touch(dir.filePath(QStringLiteral("perro.jpg")));
+        DesktopBoxHost host;
+        FileDialogRequest request;
+        request.title = QStringLiteral("Insertar imagen");
+        request.filter = QStringLiteral("Texto (*.txt)|*.txt|Imágenes|*.jpg;*.bmp");
+        request.filterIndex = 2;
+        request.initialDir = dir.path();
+        QString title;
+        QString folder;
+        QStringList filters;
+        QStringList buttons;
+        QStringList shownTypes;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < types->count(); ++i)
+                    shownTypes << types->itemText(i);
+            title = dialog->windowTitle();
+            folder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            buttons = dialogButtons(dialog);
+            dialog->selectFile(QStringLiteral("perro.jpg"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QVERIFY(host.fileDialog(request));
+        QCOMPARE(title, QStringLiteral("Insertar imagen"));
+        QCOMPARE(folder, QDir(dir.path()).absolutePath());
+        QCOMPARE(filters,
+                 QStringList({QStringLiteral("Texto (*.txt) (*.txt)"), QStringLiteral("Imágenes (*.jpg *.bmp)")}));
+        QCOMPARE(shownTypes, QStringList({QStringLiteral("Texto (*.txt)"), QStringLiteral("Imágenes")}));
+        QCOMPARE(buttons, QStringList({QStringLiteral("Abrir"), QStringLiteral("Cancelar")}));
+        QCOMPARE(request.fileName, dir.filePath(QStringLiteral("perro.jpg")));
+        QCOMPARE(request.filterIndex, 2);
+    }
+
+    void saveDialogAddsTheExtensionAndAsksNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("new name") << QStringLiteral("nueva") << QStringLiteral("nueva.rtf");
+        QTest::newRow("existing file, no question") << QStringLiteral("formato") << QStringLiteral("formato.rtf");
+        QTest::newRow("own extension kept") << QStringLiteral("otra.txt") << QStringLiteral("otra.txt");
+    }
+    void saveDialogAddsTheExtensionAndAsksNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("formato.rtf")));
+        DesktopBoxHost host;
+        FileDialogRequest request;
+        request.action = FileDialogRequest::Save;
+        request.title = QStringLiteral("Guardar plantilla");
+        request.filter = QStringLiteral("Texto enriquecido (*.rtf)|*.rtf|Todos los archivos (*.*)|*.*");
+        request.defaultExt = QStringLiteral("rtf");
+        request.initialDir = dir.path();
+        request.fileName = QStringLiteral("formato.rtf");
+        QStringList buttons;
+        QString proposed;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            buttons = dialogButtons(dialog);
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            proposed = name->text();
+            // The user types once the folder is listed (the listing selects the proposed file).
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            QVERIFY(list);
+            QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+            QTest::qWait(20);
+            name->setText(typed);
+            static_cast<QDialog*>(dialog)->accept();
+            // An overwrite question would still be up here.
+            QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == dialog);
+        });
+        QVERIFY(host.fileDialog(request));
+        QCOMPARE(buttons, QStringList({QStringLiteral("Cancelar"), QStringLiteral("Guardar")}));
+        QCOMPARE(proposed, QStringLiteral("formato.rtf"));
+        QCOMPARE(request.fileName, dir.filePath(chosen));
+        QCOMPARE(request.filterIndex, 1);
+    }
+
+    void fileDialogCancel()
+    {
+        DesktopBoxHost host;
+        FileDialogRequest request;
+        request.fileName = QStringLiteral("PERSONAL.DIC");
+        request.filterIndex = 2;
+        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        QVERIFY(!host.fileDialog(request));
+        QCOMPARE(request.fileName, QStringLiteral("PERSONAL.DIC"));
+        QCOMPARE(request.filterIndex, 2);
+    }
+
+    void inputBox()
+    {
+        DesktopBoxHost host;
+        QStringList buttons;
+        QString prompt;
+        QString proposed;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(dialog);
+            buttons = dialogButtons(dialog);
+            prompt = dialog->labelText();
+            proposed = dialog->textValue();
+            dialog->setTextValue(QStringLiteral("Peña"));
+            dialog->accept();
+        });
+        QCOMPARE(
+            host.inputBox({QStringLiteral("Nombre del usuario:"), QStringLiteral("Usuarios"), QStringLiteral("Ana")}),
+            std::optional<QString>(QStringLiteral("Peña")));
+        QCOMPARE(buttons, QStringList({QStringLiteral("Aceptar"), QStringLiteral("Cancelar")}));
+        QCOMPARE(prompt, QStringLiteral("Nombre del usuario:"));
+        QCOMPARE(proposed, QStringLiteral("Ana"));
+
+        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        QCOMPARE(host.inputBox({QStringLiteral("Nombre:"), QStringLiteral("Mirvo"), QString()}), std::nullopt);
+    }
+
+    void fontDialogEffectsAndColour()
+    {
+        DesktopBoxHost host;
+        FontDialogRequest request;
+        request.name = QStringLiteral("Liberation Serif");
+        request.size = 12;
+        request.bold = true;
+        request.underline = true;
+        request.color = Qt::red;
+        QStringList buttons;
+        bool underlineShown = false;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFontDialog*>(modal);
+            QVERIFY(dialog);
+            buttons = dialogButtons(dialog);
+            QCheckBox* underline = checkBox(dialog, QStringLiteral("Subrayado"));
+            QCheckBox* strike = checkBox(dialog, QStringLiteral("Tachado"));
+            QVERIFY(underline && strike);
+            underlineShown = underline->isChecked();
+            strike->click();
+            auto* colour = dialog->findChild<QPushButton*>(QStringLiteral("colorButton"));
+            QVERIFY(colour);
+            whenModal([dialog](QWidget* over) {
+                auto* picker = qobject_cast<QColorDialog*>(over);
+                QVERIFY(picker);
+                QCOMPARE(picker->currentColor(), QColor(Qt::red));
+                picker->setCurrentColor(Qt::blue);
+                picker->accept();
+                QTimer::singleShot(0, dialog, [dialog] { dialog->accept(); });
+            });
+            colour->click();
+        });
+        QVERIFY(host.fontDialog(request));
+        QCOMPARE(buttons, QStringList({QStringLiteral("Aceptar"), QStringLiteral("Cancelar")}));
+        QVERIFY(underlineShown);
+        QCOMPARE(request.size, 12);
+        QVERIFY(request.bold);
+        QVERIFY(!request.italic);
+        QVERIFY(request.underline);
+        QVERIFY(request.strikeout);
+        QCOMPARE(request.color, QColor(Qt::blue));
+    }
+
+    void fontDialogWithoutEffects()
+    {
+        DesktopBoxHost host;
+        FontDialogRequest request;
+        request.name = QStringLiteral("Liberation Sans");
+        request.size = 10;
+        request.effects = false;
+        request.color = Qt::green;
+        bool effectsHidden = false;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFontDialog*>(modal);
+            QCheckBox* strike = checkBox(dialog, QStringLiteral("Tachado"));
+            effectsHidden = strike && !strike->isVisibleTo(dialog);
+            QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("colorButton")));
+            QFont italic(dialog->currentFont().family(), 10);
+            italic.setStyleName(QStringLiteral("Italic")); // as a click on the style list
+            dialog->setCurrentFont(italic);
+            dialog->accept();
+        });
+        QVERIFY(host.fontDialog(request));
+        QVERIFY(effectsHidden);
+        QVERIFY(request.italic);
+        QVERIFY(!request.underline && !request.strikeout);
+        QCOMPARE(request.color, QColor(Qt::green)); // no colour offered, none changed
+    }
+
+    void printerDialogStartsFromTheRequest()
+    {
+        DesktopBoxHost host;
+        PrinterDialogRequest request;
+        request.copies = 2;
+        request.landscape = true;
+        int copies = 0;
+        bool landscape = false;
+        QStringList buttons;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintDialog*>(modal);
+            QVERIFY(dialog);
+            copies = dialog->printer()->copyCount();
+            landscape = dialog->printer()->pageLayout().orientation() == QPageLayout::Landscape;
+            buttons = dialogButtons(dialog);
+            dialog->reject();
+        });
+        QVERIFY(!host.printerDialog(request));
+        QCOMPARE(copies, 2);
+        QVERIFY(landscape);
+        QVERIFY(buttons.contains(QStringLiteral("Cancelar")));
+        QVERIFY(buttons.contains(QStringLiteral("Imprimir")));
     }
 
     void cancelCanRaise32755()
