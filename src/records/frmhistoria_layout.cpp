@@ -431,6 +431,11 @@ void FrmHistoria::buildPetsPanels(QWidget* canvas)
     cmdLastID = pictureButton(fraIDDat, "cmdLastID", QStringLiteral("navlast"), 170, 6, 50, 30);
     fraIDCbo = group(c, "fraIDCbo", QStringLiteral("Listado de mascotas"), 0, 170, 230, 60);
     dbcboIDShowNames = place(new DataCombo(fraIDCbo), "dbcboIDShowNames", 8, 24, 214, 26);
+    // The combo shows the current pet's name: a click in its text part selects it, so that the
+    // first letters typed start a new quick locate.
+    connect(dbcboIDShowNames, &DataCombo::Click, dbcboIDShowNames, [combo = dbcboIDShowNames](int area) {
+        if (area == DataCombo::TextArea) combo->textPart()->selectAll();
+    });
     fraSearchID = frame(c, "fraSearchID", 0, 236, 230, 114);
     cmdSearchName = button(fraSearchID, "cmdSearchName", QStringLiteral("Buscar"), 8, 8, 214, 30);
     cmdShowAllID = button(fraSearchID, "cmdShowAllID", QStringLiteral("Todas los mascotas"), 8, 42, 214, 30);

@@ -183,10 +183,15 @@ private slots:
         }
         QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
 
-        // Quick locate: typing finds the row, a click in the list moves there.
+        // Quick locate: the combo shows the pet's name; a click in its text part selects it,
+        // typing the first letters finds the row, a click in the list moves there.
         DataCombo* combo = w->dbcboIDShowNames;
+        QCOMPARE(combo->Text(), QStringLiteral("Bruno"));
         combo->showList();
+        QTest::mouseClick(combo->textPart(), Qt::LeftButton);
+        QCOMPARE(combo->textPart()->selectedText(), QStringLiteral("Bruno"));
         QTest::keyClicks(combo->textPart(), QStringLiteral("o'm"));
+        QCOMPARE(combo->Text(), QStringLiteral("o'm"));
         QVERIFY(combo->hasSelectedItem());
         QListView* list = combo->listView();
         const QModelIndex row = list->model()->index(2, 0);
