@@ -175,6 +175,36 @@ private slots:
         QVERIFY(Prog().OverwriteOK);
     }
 
+    void existFilenameThatFailsNeverOverwrites()
+    {
+        // The question itself fails (no box can be shown): the failure is reported and the file
+        // is not to be overwritten.
+        struct FailingFirstBox : BoxHost {
+            QStringList shown;
+            int messageBox(const MessageBoxRequest& request) override
+            {
+                if (shown.isEmpty() && request.style == (vb::YesNo | vb::Question)) {
+                    shown << QString();
+                    RaiseVbError(vberr::OutOfMemory);
+                }
+                shown << request.prompt;
+                return vb::OK;
+            }
+            std::optional<QString> inputBox(const InputBoxRequest&) override { return std::nullopt; }
+            void beep() override {}
+            bool fileDialog(FileDialogRequest&) override { return false; }
+            bool fontDialog(FontDialogRequest&) override { return false; }
+            bool printerDialog(PrinterDialogRequest&) override { return false; }
+        } host;
+        touch(m_home + "PERSONAL.DIC");
+        SetBoxHost(&host);
+        ExistFilename(m_home + "PERSONAL.DIC");
+        SetBoxHost(&mirvotest::boxes());
+        QVERIFY(!Prog().OverwriteOK);
+        QCOMPARE(host.shown.size(), 2);
+        QVERIFY(host.shown[1].startsWith(QStringLiteral("Error no. 7 en modFile/ExistFilename() .\r\n")));
+    }
+
     void clearReadOnly()
     {
         touch(m_home + "MIRVODAT.MDB");
