@@ -103,7 +103,9 @@ public:
     // ---- Pets view ----
     void CountIDs();
     void SetAllFromID();
-    void AskSaveID();
+    // Settles a changed pet before it is left: false when its save was refused (the user
+    // stays on it).
+    bool AskSaveID();
     // Settles a changed note before it is left: true when nothing is pending any more (saved
     // or dropped), false when its save was refused or failed (the user stays on it).
     bool AskSaveHist();
@@ -314,7 +316,7 @@ public:
     bool ValidateSaveYes();
     // While a new pet is being added (the window closing): asks to save it through
     // cmdSaveID_Click, or drops it.
-    void AskSaveNewID();
+    bool AskSaveNewID();
     // Tells the user why the pets view could not write a change; false for other errors.
     bool ReportIDWriteError(int number, const QString& description);
     void txtAnimalName_LostFocus();

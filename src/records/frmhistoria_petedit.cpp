@@ -60,7 +60,8 @@ QString noPermissionText()
 
 QString duplicateNameText()
 {
-    return QStringLiteral("El nombre de este registro ya existe.") + kCrLf + QStringLiteral("No se admiten duplicados.");
+    return QStringLiteral("El nombre de este registro ya existe.") + kCrLf +
+           QStringLiteral("No se admiten duplicados.");
 }
 
 QString noNameText()
@@ -186,8 +187,8 @@ private:
     bool keyPress(QWidget* box, QKeyEvent* key)
     {
         if (box == w->txtBirthDate) {
-            if (key->key() == Qt::Key_Down && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                                    Qt::AltModifier))) {
+            if (key->key() == Qt::Key_Down &&
+                !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
                 Trapped(QStringLiteral("frmHistoria/cmdCalculateAge_Click"), [&] { w->cmdCalculateAge_Click(); });
                 return true;
             }
@@ -225,9 +226,9 @@ void FrmHistoria::SetPetDeleteHookForTests(std::function<void()> hook) { deleteH
 void FrmHistoria::setUpPetEditing()
 {
     // The commands of this part are ready.
-    for (QWidget* command : std::initializer_list<QWidget*>{cmdNewID, cmdEditID, cmdDeleteID, cmdCalculateAge,
-                                                            cmdSaveText, cmdInsertFileFoto, cmdInsertFileClipB,
-                                                            cmdDelPhoto})
+    for (QWidget* command :
+         std::initializer_list<QWidget*>{cmdNewID, cmdEditID, cmdDeleteID, cmdCalculateAge, cmdSaveText,
+                                         cmdInsertFileFoto, cmdInsertFileClipB, cmdDelPhoto})
         command->setProperty("NotYet", false);
     auto trap = [this](const char* location, void (FrmHistoria::*command)()) {
         return [this, location, command] { Trapped(QString::fromLatin1(location), [&] { (this->*command)(); }); };
@@ -240,7 +241,8 @@ void FrmHistoria::setUpPetEditing()
     connect(cmdDelPhoto, &QPushButton::clicked, this, [this] { cmdDelPhoto_Click(); });
     connect(cmdInsertFileFoto, &QPushButton::clicked, this, [this] { cmdInsertFileFoto_Click(); });
     connect(cmdInsertFileClipB, &QPushButton::clicked, this, [this] { cmdInsertFileClipB_Click(); });
-    connect(cmdIDAviso, &QPushButton::clicked, this, trap("frmHistoria/cmdIDAviso_Click", &FrmHistoria::cmdIDAviso_Click));
+    connect(cmdIDAviso, &QPushButton::clicked, this,
+            trap("frmHistoria/cmdIDAviso_Click", &FrmHistoria::cmdIDAviso_Click));
     connect(cmdSaveText, &QPushButton::clicked, this,
             trap("frmHistoria/cmdSaveText_Click", &FrmHistoria::cmdSaveText_Click));
     connect(cmdCalculateAge, &QPushButton::clicked, this,
@@ -304,9 +306,7 @@ bool FrmHistoria::ReportIDWriteError(int number, const QString& description)
         [[fallthrough]];
     case 3163:
     case 3421:
-    case 3197:
-        text = description.isEmpty() ? dao::JetErrorText(number) : description;
-        break;
+    case 3197: text = description.isEmpty() ? dao::JetErrorText(number) : description; break;
     default: return false;
     }
     Prog().MessageText = text;
@@ -319,7 +319,7 @@ bool FrmHistoria::ReportIDWriteError(int number, const QString& description)
 void FrmHistoria::cmdNewID_Click()
 {
     try {
-        AskSaveID();
+        if (!AskSaveID()) return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         AddingRecord = true;
         SetPanelsVisibleFalse();
@@ -339,6 +339,8 @@ void FrmHistoria::cmdNewID_Click()
         }
         datID->UpdateControls();
         rs->AddNew();
+        // The empty table's placeholder widened the name box: a name takes 21 characters.
+        txtAnimalName->setMaxLength(21);
         Picture2->clear();
         txtAnimalName->setFocus();
         restorePointer();
@@ -447,9 +449,10 @@ bool FrmHistoria::SaveIDChanges()
     if (!rs || !rs->HasCurrent()) {
         cmdDeleteID->hide();
         cmdEditID->hide();
-        p.MessageText = QStringLiteral("No hay ningún registro activo.") + kCrLf +
-                        (cmdShowAllID->isEnabled() ? QStringLiteral("Efectúe un clic en [Todos los nombres].")
-                                                   : QStringLiteral("Para agregar una mascota efectúe un clic en [Nuevo]."));
+        p.MessageText =
+            QStringLiteral("No hay ningún registro activo.") + kCrLf +
+            (cmdShowAllID->isEnabled() ? QStringLiteral("Efectúe un clic en [Todos los nombres].")
+                                       : QStringLiteral("Para agregar una mascota efectúe un clic en [Nuevo]."));
         MsgBox(p.MessageText, vb::Critical, kTitle);
         SetFocusLastIDField();
         return false;
@@ -544,9 +547,9 @@ void FrmHistoria::cmdCancelID_Click()
     });
 }
 
-void FrmHistoria::AskSaveNewID()
+bool FrmHistoria::AskSaveNewID()
 {
-    if (!AddingRecord) return;
+    if (!AddingRecord) return true;
     ProgramState& p = Prog();
     bool changed = false;
     for (QWidget* box : petBoxes())
@@ -562,6 +565,7 @@ void FrmHistoria::AskSaveNewID()
         IgnoringErrors([&] { datID->UpdateControls(); });
         AddingRecord = false;
     }
+    return true;
 }
 
 // ---- Record events, quick locate, deletion ----
@@ -819,7 +823,8 @@ void FrmHistoria::cmdIDAviso_Click()
     if (!p.AlertText.isEmpty() || !p.CancelFlag) {
         // Only the alert is written: the pet boxes keep their own pending changes.
         p.CurrentSQL = QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?");
-        p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError, {p.AlertText.trimmed(), rs->Value(QStringLiteral("IDPac"))});
+        p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError,
+                          {p.AlertText.trimmed(), rs->Value(QStringLiteral("IDPac"))});
     }
     p.CancelFlag = false;
 }
@@ -838,9 +843,10 @@ void FrmHistoria::ShowPetAlert()
 
 void FrmHistoria::cmdSaveText_Click()
 {
+    // The box's text as it is stored, with CR LF line ends.
     QSaveFile file(AppFolder() + QStringLiteral("Otros datos.txt"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(ToCp1252(txtObservaciones->toPlainText())) < 0 ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(ToCp1252(bound::ToStoredText(txtObservaciones->toPlainText()))) < 0 || !file.commit())
         RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
 }
 

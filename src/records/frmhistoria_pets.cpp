@@ -114,14 +114,16 @@ void FrmHistoria::SetAllFromID()
     if (done) QApplication::restoreOverrideCursor();
 }
 
-void FrmHistoria::AskSaveID()
+bool FrmHistoria::AskSaveID()
 {
     ProgramState& p = Prog();
+    // A pet being added is saved through the addition, never over the row shown before it.
+    if (AddingRecord) return AskSaveNewID();
     try {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs || !rs->HasCurrent()) {
             datID->UpdateControls();
-            return;
+            return true;
         }
         const QList<QWidget*> watched = {txtNameID,    txtBirthDate, txtSexo,         txtEspecie,
                                          txtRaza,      txtColor,     txtPeso,         txtObservaciones,
@@ -129,21 +131,14 @@ void FrmHistoria::AskSaveID()
         bool changed = false;
         for (QWidget* box : watched)
             changed = changed || datID->DataChanged(box);
-        if (!changed || txtNameID->text().isEmpty()) return;
+        if (!changed || txtNameID->text().isEmpty()) return true;
         p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
         p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, QStringLiteral("Mirvo"));
         if (p.LastAnswer == vb::No) {
             datID->UpdateControls();
         } else if (p.UserFullAccess) {
-            // Saved as the update command saves an edited pet.
-            UpdatingRecord = true;
-            try {
-                datID->UpdateRecord();
-            } catch (...) {
-                UpdatingRecord = false;
-                throw;
-            }
-            UpdatingRecord = false;
+            // Saved by the update command; a refused save keeps the user on the pet.
+            return SaveIDChanges();
         } else {
             p.MessageText = QStringLiteral("No tiene permiso para modificar datos en la identificación. ") +
                             QStringLiteral("Informe al administrador del programa.");
@@ -159,6 +154,7 @@ void FrmHistoria::AskSaveID()
                    QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
                vb::Critical, QStringLiteral("Mirvo"));
     }
+    return true;
 }
 
 void FrmHistoria::SetFocusLastIDField()
@@ -179,7 +175,7 @@ void FrmHistoria::cmdFirstID_Click()
     Trapped(QStringLiteral("frmHistoria/cmdFirstID_Click"), [&] {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs || !rs->HasCurrent()) return;
-        AskSaveID();
+        if (!AskSaveID()) return;
         rs->MoveFirst();
         txtAnimalName->setFocus();
     });
@@ -190,7 +186,7 @@ void FrmHistoria::cmdPreviousID_Click()
     Trapped(QStringLiteral("frmHistoria/cmdPreviousID_Click"), [&] {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs || !rs->HasCurrent()) return;
-        AskSaveID();
+        if (!AskSaveID()) return;
         if (rs->IsBOF()) {
             rs->MoveFirst();
         } else {
@@ -206,7 +202,7 @@ void FrmHistoria::cmdNextID_Click()
     Trapped(QStringLiteral("frmHistoria/cmdNextID_Click"), [&] {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs || !rs->HasCurrent()) return;
-        AskSaveID();
+        if (!AskSaveID()) return;
         if (rs->IsEOF()) {
             rs->MoveLast();
         } else {
@@ -222,7 +218,7 @@ void FrmHistoria::cmdLastID_Click()
     Trapped(QStringLiteral("frmHistoria/cmdLastID_Click"), [&] {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs || !rs->HasCurrent()) return;
-        AskSaveID();
+        if (!AskSaveID()) return;
         rs->MoveLast();
         txtAnimalName->setFocus();
     });
@@ -324,7 +320,9 @@ void FrmHistoria::datID_Validate(int& action, bool& save)
             save = false;
             RefreshIDCombo = false;
         }
-        // Yes: the view writes the changed boxes as it leaves the row.
+        // Yes: stored by the update command; a refused save keeps the user on the pet.
+        else if (!ValidateSaveYes())
+            action = DataControl::Cancel;
     }
 }
 

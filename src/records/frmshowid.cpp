@@ -124,6 +124,10 @@ FrmShowID::FrmShowID(QWidget* parent) : QDialog(parent)
     datID->bind(txtTel, QStringLiteral("Tel"));
     datID->bind(txtDomicilio, QStringLiteral("Domicilio"));
 
+    // Nothing is written back from boxes that may not be changed here.
+    connect(datID, &DataControl::Validate, this, [this](int&, bool& save) {
+        if (txtObservaciones->isReadOnly()) save = false;
+    });
     connect(cmdFecha, &QPushButton::clicked, this, &FrmShowID::cmdFecha_Click);
     connect(cmdCopy, &QPushButton::clicked, this, &FrmShowID::SetCopy);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
@@ -138,8 +142,7 @@ void FrmShowID::Form_Load()
     ProgramState& p = Prog();
     // The name is passed as a parameter: names with quotes or brackets are found as typed.
     p.CurrentSQL = QStringLiteral("SELECT * FROM Identificacion WHERE Mascotas = ? ORDER BY Mascotas");
-    if (p.MainDb)
-        datID->setRecordset(p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset, 0, {p.ShowIDPetName}));
+    if (p.MainDb) datID->setRecordset(p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset, 0, {p.ShowIDPetName}));
     txtAgeID->setText(AgeText(txtBirthDate->text()));
     // Only "Otros datos" of a pet that exists may be changed, and only with full access.
     const dao::RecordsetPtr rs = datID->Recordset();
@@ -151,8 +154,8 @@ void FrmShowID::Form_Load()
 
 void FrmShowID::cmdFecha_Click()
 {
-    txtObservaciones->setPlainText(txtObservaciones->toPlainText() +
-                                   Format(Today(), QStringLiteral("dd/mm/yyyy")) + QStringLiteral(" "));
+    txtObservaciones->setPlainText(txtObservaciones->toPlainText() + Format(Today(), QStringLiteral("dd/mm/yyyy")) +
+                                   QStringLiteral(" "));
     txtObservaciones->moveCursor(QTextCursor::End);
     txtObservaciones->setFocus();
 }
@@ -181,11 +184,9 @@ void FrmShowID::SetCopy()
     ProgramState& p = Prog();
     p.MessageText = QStringLiteral("La copia de identificación se encuentra en el PORTAPAPELES,") +
                     QStringLiteral("\r\n") + QStringLiteral("y puede pegarlo en su procesador de palabras.") +
-                    QStringLiteral("\r\n") +
-                    QStringLiteral("Active su procesador de palabras. Al estar activado su ") +
-                    QStringLiteral("\r\n") +
-                    QStringLiteral("procesador de palabras use las teclas [Control] [v],") + QStringLiteral("\r\n") +
-                    QStringLiteral("o elija [pegar] en el menú [Edición]");
+                    QStringLiteral("\r\n") + QStringLiteral("Active su procesador de palabras. Al estar activado su ") +
+                    QStringLiteral("\r\n") + QStringLiteral("procesador de palabras use las teclas [Control] [v],") +
+                    QStringLiteral("\r\n") + QStringLiteral("o elija [pegar] en el menú [Edición]");
     MsgBox(p.MessageText, vb::Information, QStringLiteral("Mirvo"));
 }
 

@@ -1,0 +1,328 @@
+// The pet dialogs through the main window: the alert editor and the alert window, the age
+// calculator, the default "Otros datos" text and the identification window.
+#include "tst_petfixture.h"
+
+#include "records/frmage.h"
+#include "records/frmalert.h"
+#include "records/frmshowid.h"
+
+#include "core/agetext.h"
+#include "core/globals.h"
+#include "platform/sys/clipboard.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/cp1252.h"
+#include "support/testmain.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QTextCursor>
+#include <QTextEdit>
+
+using namespace notefixture;
+using namespace petfixture;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
+const QString kCopied =
+    QStringLiteral("La copia de identificación se encuentra en el PORTAPAPELES,\r\ny puede pegarlo "
+                   "en su procesador de palabras.\r\nActive su procesador de palabras. Al estar "
+                   "activado su \r\nprocesador de palabras use las teclas [Control] [v],\r\no elija "
+                   "[pegar] en el menú [Edición]");
+
+template <class T> T* child(QDialog* dialog, const char* name)
+{
+    T* found = dialog->findChild<T*>(QString::fromLatin1(name));
+    if (!found) qWarning("no %s", name);
+    return found;
+}
+void press(QDialog* dialog, const char* name) { QTest::mouseClick(child<QPushButton>(dialog, name), Qt::LeftButton); }
+} // namespace
+
+class PetDialogsTest : public QObject {
+    Q_OBJECT
+
+    FrmHistoria* w = nullptr;
+
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // The pets given, the first with a note.
+    void startWith(const QStringList& pets, const QStringList& alerts = {})
+    {
+        makeDatabases(pets,
+                      {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
+                        QStringLiteral("t")}},
+                      alerts);
+        w = start();
+        QVERIFY(w);
+    }
+    void showPet(const QString& name)
+    {
+        while (w->txtAnimalName->text() != name) {
+            const QString before = w->txtAnimalName->text();
+            click(w->cmdNextID);
+            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
+        }
+    }
+    // Opens the notes of the shown pet (a pet without notes starts a new one).
+    void openNotes() { w->Toolbar_ButtonClick(QStringLiteral("Hist")); }
+    QString storedAlert(const QString& pet) { return storedPet(pet).value(QStringLiteral("Aviso")).toString(); }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetClockForTests(kNow);
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        w = nullptr;
+    }
+
+    void alertEditor_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");  // null: the box is left as it is
+        QTest::addColumn<QString>("button"); // "" closes the window by its frame
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("applied, trimmed") << ""
+                                          << "  Muerde  "
+                                          << "cmdOK"
+                                          << "Muerde";
+        QTest::newRow("blanks clear it") << "Alergia"
+                                         << "   "
+                                         << "cmdOK"
+                                         << "";
+        QTest::newRow("cancel keeps it") << "Alergia"
+                                         << "Otra cosa"
+                                         << "cmdCancel"
+                                         << "Alergia";
+        QTest::newRow("cancel without alert") << ""
+                                              << "Algo"
+                                              << "cmdCancel"
+                                              << "";
+        QTest::newRow("closed by its frame") << "Alergia" << QString() << ""
+                                             << "Alergia";
+    }
+    void alertEditor()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, stored);
+        startWith({QStringLiteral("Bruno")}, {before});
+        if (!before.isEmpty())
+            mirvotest::windows().expect(QStringLiteral("frmAlerta"), [](QDialog* d) { press(d, "cmdExit"); });
+        mirvotest::boxes().allowBeeps();
+        openNotes();
+        QVERIFY(w->cmdIDAviso->isVisible());
+        mirvotest::windows().expect(QStringLiteral("frmIDAviso"), [&](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral("Editor de alertas"));
+            auto* box = child<QPlainTextEdit>(d, "txtIDAviso");
+            QCOMPARE(box->toPlainText(), before);
+            QCOMPARE(child<QLabel>(d, "lblMainInfo")->text(), FrmIDAviso::InfoText());
+            if (!typed.isNull()) {
+                box->selectAll();
+                QTest::keyClicks(box, typed);
+            }
+            if (button.isEmpty())
+                d->close();
+            else
+                press(d, qPrintable(button));
+        });
+        click(w->cmdIDAviso);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(storedAlert(QStringLiteral("Bruno")), stored);
+        QVERIFY(!Prog().CancelFlag);
+    }
+
+    void alertTakes210Characters()
+    {
+        startWith({QStringLiteral("Bruno")});
+        openNotes();
+        mirvotest::windows().expect(QStringLiteral("frmIDAviso"), [&](QDialog* d) {
+            auto* box = child<QPlainTextEdit>(d, "txtIDAviso");
+            QTest::keyClicks(box, QString(209, QLatin1Char('a')) + QStringLiteral("bc"));
+            QCOMPARE(box->toPlainText().size(), 210);
+            press(d, "cmdOK");
+        });
+        click(w->cmdIDAviso);
+        const QString alert = QString(209, QLatin1Char('a')) + QLatin1Char('b');
+        QCOMPARE(storedAlert(QStringLiteral("Bruno")), alert);
+        // Shown whole, in red, each time the notes are opened.
+        w->Toolbar_ButtonClick(QStringLiteral("ID"));
+        mirvotest::boxes().allowBeeps();
+        const int before = mirvotest::boxes().shown().size();
+        mirvotest::windows().expect(QStringLiteral("frmAlerta"), [&](QDialog* d) {
+            QCOMPARE(d->windowTitle(), QStringLiteral(" Información importante"));
+            auto* text = child<QTextEdit>(d, "rtfAlertaText");
+            QCOMPARE(text->toPlainText(), alert);
+            QTextCursor cursor(text->document());
+            cursor.setPosition(1);
+            QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::red));
+            cursor.setPosition(210);
+            QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::red));
+            QCOMPARE(text->textCursor().position(), 0);
+            press(d, "cmdExit");
+        });
+        openNotes();
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(mirvotest::boxes().shown().at(before).kind, RecordedBox::Beep);
+    }
+
+    void noAlertNoWindow()
+    {
+        startWith({QStringLiteral("Bruno")});
+        openNotes();
+        QVERIFY(!mirvotest::windows().shown().contains(QStringLiteral("frmAlerta")));
+    }
+
+    void ageCalculator()
+    {
+        startWith({QStringLiteral("Bruno")});
+        // Cancel leaves the box alone.
+        mirvotest::windows().expect(QStringLiteral("frmAge"), [&](QDialog* d) {
+            auto* calendar = child<QCalendarWidget>(d, "Calendar");
+            QCOMPARE(calendar->selectedDate(), QDate(2020, 1, 15));
+            QVERIFY(!child<QPushButton>(d, "cmdOK")->isEnabled());
+            QCOMPARE(child<QLabel>(d, "lbldate")->text(), QStringLiteral("15/enero/2020"));
+            QCOMPARE(child<QLabel>(d, "lblAgeID")->text(), AgeText(QStringLiteral("15/01/2020")));
+            press(d, "cmdCancel");
+        });
+        click(w->cmdCalculateAge);
+        QCOMPARE(w->txtBirthDate->text(), QStringLiteral("15/01/2020"));
+        QVERIFY(!w->datID->anyDataChanged());
+
+        // A day picked: both labels follow it, and Aplicar writes it.
+        mirvotest::windows().expect(QStringLiteral("frmAge"), [&](QDialog* d) {
+            auto* calendar = child<QCalendarWidget>(d, "Calendar");
+            calendar->setSelectedDate(QDate(2024, 6, 10));
+            emit calendar->clicked(QDate(2024, 6, 10));
+            QVERIFY(child<QPushButton>(d, "cmdOK")->isEnabled());
+            QCOMPARE(child<QLabel>(d, "lbldate")->text(), QStringLiteral("10/junio/2024"));
+            QCOMPARE(child<QLabel>(d, "lblAgeID")->text(), AgeText(QStringLiteral("10/06/2024")));
+            press(d, "cmdOK");
+        });
+        click(w->cmdCalculateAge);
+        QCOMPARE(w->txtBirthDate->text(), QStringLiteral("10/06/2024"));
+        QCOMPARE(w->txtAgeID->text(), AgeText(QStringLiteral("10/06/2024")));
+        QCOMPARE(w->lblAgeHist->text(), w->txtAgeID->text());
+        QVERIFY(w->datID->DataChanged(w->txtBirthDate));
+        click(w->cmdEditID);
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("BirthDate")).toDate(), QDate(2024, 6, 10));
+
+        // Any year: a day far ahead becomes today; a text that is no date opens on today.
+        w->txtBirthDate->setText(QStringLiteral("no"));
+        mirvotest::windows().expect(QStringLiteral("frmAge"), [&](QDialog* d) {
+            auto* calendar = child<QCalendarWidget>(d, "Calendar");
+            QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 5));
+            QVERIFY(calendar->maximumDate() >= QDate(2100, 12, 31));
+            calendar->setSelectedDate(QDate(2100, 2, 1));
+            QCOMPARE(calendar->selectedDate(), QDate(2100, 2, 1));
+            emit calendar->clicked(QDate(2100, 2, 1));
+            press(d, "cmdOK");
+        });
+        click(w->cmdCalculateAge);
+        QCOMPARE(w->txtBirthDate->text(), QStringLiteral("05/03/2026"));
+        QCOMPARE(w->txtAgeID->text(), AgeText(QDate(2026, 3, 5)));
+        w->datID->UpdateControls();
+    }
+
+    void otherDataDefaultText()
+    {
+        startWith({QStringLiteral("Bruno")});
+        const QString path = AppFolder() + QStringLiteral("Otros datos.txt");
+        retype(w->txtObservaciones, QStringLiteral("Vacunas: si\nChip: no"));
+        click(w->cmdSaveText);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(FromCp1252(file.readAll()), QStringLiteral("Vacunas: si\r\nChip: no"));
+        file.close();
+        // Overwritten each time, exactly the box's text.
+        retype(w->txtObservaciones, QStringLiteral("Corto"));
+        click(w->cmdSaveText);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Corto"));
+        file.close();
+        // The label reads it back into the box.
+        w->datID->UpdateControls();
+        QCOMPARE(w->txtObservaciones->toPlainText(), QString());
+        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Corto"));
+        w->datID->UpdateControls();
+    }
+
+    void identificationWindow()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("O'Malley")},
+                      {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
+                        QStringLiteral("t")}});
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Sexo='M', Peso='12', Especie='Canino', "
+                                        "Raza='Boxer', Color='Cafe', Tel=?, Domicilio=?, Notas='Chip' "
+                                        "WHERE IDPac = 2"),
+                         {QStringLiteral("555\r\n556"), QStringLiteral("Calle 1\r\nCentro")});
+        w = start();
+        QVERIFY(w);
+        showPet(QStringLiteral("O'Malley"));
+        openNotes();
+        const QString age = AgeText(QStringLiteral("15/01/2020"));
+        mirvotest::windows().expect(QStringLiteral("frmShowID"), [&](QDialog* d) {
+            auto* window = static_cast<FrmShowID*>(d);
+            QCOMPARE(window->txtAnimalName->text(), QStringLiteral("O'Malley"));
+            QCOMPARE(window->txtAgeID->text(), age);
+            QVERIFY(window->txtNameID->isReadOnly());
+            QVERIFY(window->txtDomicilio->isReadOnly());
+            QVERIFY(!window->txtObservaciones->isReadOnly());
+            mirvotest::boxes().expectMessage(kCopied);
+            press(d, "cmdCopy");
+            QCOMPARE(Clipboard::GetText(),
+                     QStringLiteral("Identificación:\nNombre: O'Malley   Sexo: M   Edad: ") + age +
+                         QStringLiteral("\nEspecie: Canino\nRaza: Boxer\nColor: Cafe\nPeso: 12\nPropietario: Dueño "
+                                        "de O'Malley\nDomicilio: \nCalle 1\nCentro\nTeléfono: 555\n556\nOtros datos: "
+                                        "Chip\n"));
+            press(d, "cmdFecha");
+            press(d, "cmdFecha");
+            QCOMPARE(window->txtObservaciones->toPlainText(), QStringLiteral("Chip05/03/2026 05/03/2026 "));
+            press(d, "cmdExit");
+        });
+        click(w->cmdShowID);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(storedPet(QStringLiteral("O'Malley")).value(QStringLiteral("Notas")).toString(),
+                 QStringLiteral("Chip05/03/2026 05/03/2026 "));
+        // The pets view shows the new text.
+        w->Toolbar_ButtonClick(QStringLiteral("ID"));
+        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Chip05/03/2026 05/03/2026 "));
+    }
+
+    void identificationWindowOfNoPetAndForPartialAccess()
+    {
+        startWith({QStringLiteral("Bruno")});
+        // A name that matches no pet: empty boxes, the labels still copied.
+        Prog().ShowIDPetName = QStringLiteral("Nadie");
+        {
+            FrmShowID window;
+            QCOMPARE(window.txtAnimalName->text(), QString());
+            QCOMPARE(window.txtAgeID->text(), QString());
+            QVERIFY(window.CopyText().startsWith(QStringLiteral("Identificación:\nNombre:    Sexo:    Edad: \n")));
+            QVERIFY(window.CopyText().endsWith(QStringLiteral("Otros datos: \n")));
+        }
+        // Partial access: other data cannot be changed here.
+        Prog().UserFullAccess = false;
+        Prog().ShowIDPetName = QStringLiteral("Bruno");
+        {
+            FrmShowID window;
+            QCOMPARE(window.txtAnimalName->text(), QStringLiteral("Bruno"));
+            QVERIFY(window.txtObservaciones->isReadOnly());
+            QVERIFY(!window.cmdFecha->isEnabled());
+            window.txtObservaciones->setPlainText(QStringLiteral("cambiado"));
+            window.close();
+        }
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Notas")).toString(), QString());
+    }
+};
+
+MIRVO_TEST_CLASS(PetDialogsTest)
+#include "tst_petdialogs.moc"

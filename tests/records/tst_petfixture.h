@@ -1,0 +1,84 @@
+#pragma once
+// Helpers for the pet record tests: the stored pets read back, pets written by "another
+// workstation", and typing into the pet boxes through the keyboard.
+#include "tst_notefixture.h"
+
+#include "platform/ui/datacombo.h"
+#include "platform/ui/datacontrol.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace petfixture {
+
+inline QString mainDbPath() { return AppFolder() + QStringLiteral("MIRVODAT.MDB"); }
+
+// A stored pet as values by field name (empty when there is none of that name).
+inline QVariantMap storedPet(const QString& name)
+{
+    QVariantMap row;
+    dao::DatabasePtr db = dao::OpenDatabase(mainDbPath());
+    const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion WHERE Mascotas = ?"),
+                                                   dao::dbOpenSnapshot, 0, {name});
+    if (rs->HasCurrent())
+        for (const QString& field : rs->FieldNames())
+            row.insert(field, rs->Value(field));
+    rs->Close();
+    db->Close();
+    return row;
+}
+
+inline QStringList storedNames()
+{
+    QStringList names;
+    dao::DatabasePtr db = dao::OpenDatabase(mainDbPath());
+    const dao::RecordsetPtr rs =
+        db->OpenRecordset(QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY IDPac"), dao::dbOpenSnapshot);
+    for (; rs->HasCurrent(); rs->MoveNext())
+        names << rs->Value(0).toString();
+    rs->Close();
+    db->Close();
+    return names;
+}
+
+inline int storedNoteCount(long pet)
+{
+    dao::DatabasePtr db = dao::OpenDatabase(mainDbPath());
+    const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Historias WHERE IDPac = ?"),
+                                                   dao::dbOpenSnapshot, 0, {qlonglong(pet)});
+    const int count = rs->Value(0).toInt();
+    rs->Close();
+    db->Close();
+    return count;
+}
+
+// Runs a statement as another workstation would, on a connection of its own.
+inline void executeElsewhere(const QString& sql, const QList<QVariant>& values = {})
+{
+    dao::DatabasePtr db = dao::OpenDatabase(mainDbPath());
+    db->Execute(sql, dao::dbFailOnError, values);
+    db->Close();
+}
+
+// Replaces a box's text as the user would: focus, select all, type (ASCII only).
+inline void retype(QWidget* box, const QString& text)
+{
+    box->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(line, Qt::Key_Delete);
+        else
+            QTest::keyClicks(line, text);
+    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(box)) {
+        multi->selectAll();
+        if (text.isEmpty()) QTest::keyClick(multi, Qt::Key_Delete);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(multi, Qt::Key_Return);
+            QTest::keyClicks(multi, lines.at(i));
+        }
+    }
+}
+
+} // namespace petfixture

@@ -1,0 +1,714 @@
+// Pet records through the main window: new, save, update, cancel and delete with the stored
+// rows, photo files and messages checked; the duplicate-name refusal, partial access, the
+// save question when a changed pet is left and refused writes.
+#include "tst_petfixture.h"
+
+#include "core/globals.h"
+#include "platform/sys/clipboard.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/datacombo.h"
+#include "reports/petphoto.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QListView>
+
+using namespace notefixture;
+using namespace petfixture;
+
+namespace {
+const QString kTitleEmpty = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. \r\n"
+                                           "Para agregar la mascota debe hacer clic en botón [Nuevo].\r\n"
+                                           "Observe hacia donde apunta la mano.");
+const QString kAskLeave =
+    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
+const QString kAskMove =
+    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
+const QString kNoPermission = QStringLiteral("No tiene permiso para modificar datos en la identificación. Informe al "
+                                             "administrador del programa.");
+const QString kDuplicate = QStringLiteral("El nombre de este registro ya existe.\r\nNo se admiten duplicados.");
+const QString kNoName = QStringLiteral("No hay nombre de mascota para este registro.\r\nNo es posible guardarlo.");
+const QString kDeleteQuestion = QStringLiteral("¿Está seguro que desea eliminar esta mascota?\r\n%1\r\nNo podrá "
+                                               "recuperar los datos borrados.\r\nTambién se eliminan todas sus notas "
+                                               "de consulta.");
+const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
+} // namespace
+
+class PetRecordsTest : public QObject {
+    Q_OBJECT
+
+    FrmHistoria* w = nullptr;
+
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    bool keyEnabled(const char* key) const { return w->toolbarButton(QLatin1String(key))->isEnabled(); }
+    void startWith(const QStringList& pets, const QList<Note>& notes = {})
+    {
+        makeDatabases(pets, notes);
+        w = start();
+        QVERIFY(w);
+    }
+    void showPet(const QString& name)
+    {
+        while (w->txtAnimalName->text() != name) {
+            const QString before = w->txtAnimalName->text();
+            click(w->cmdNextID);
+            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
+        }
+    }
+    // A picture file in the program folder.
+    QString pictureFile(const QString& name, const QColor& colour = Qt::red)
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = AppFolder() + name;
+        image.save(path);
+        return path;
+    }
+    void pickPhotoFile(const QString& path)
+    {
+        mirvotest::boxes().expectFileDialog([path](FileDialogRequest& request) {
+            request.fileName = path;
+            return true;
+        });
+        click(w->cmdInsertFileFoto);
+    }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetClockForTests(kNow);
+        SetBmpToJpgForTests(nullptr);
+        FrmHistoria::SetPetDeleteHookForTests(nullptr);
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetBmpToJpgForTests(nullptr);
+        FrmHistoria::SetPetDeleteHookForTests(nullptr);
+        w = nullptr;
+    }
+
+    void newPetIsStoredWithItsDefaultsInNameOrder()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Zeus")});
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
+        click(w->cmdNewID);
+        QVERIFY(w->AddingRecord);
+        QVERIFY(w->fraIDSaveCancel->isVisible());
+        QVERIFY(!w->fraIDControls->isVisible());
+        QVERIFY(!w->cmdSearchName->isEnabled());
+        QVERIFY(!w->dbcboIDShowNames->isEnabled());
+        for (const char* key : {"ID", "Hist", "Exit"})
+            QVERIFY2(!keyEnabled(key), key);
+        QVERIFY(!w->mnuFileExit->isEnabled());
+        QCOMPARE(w->txtAnimalName->text(), QString());
+        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("3"));
+        QVERIFY(w->txtAnimalName->hasFocus());
+
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("  Milo "));
+        retype(w->txtSexo, QStringLiteral("m"));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo")); // trimmed on leaving
+        retype(w->txtEspecie, QStringLiteral("Canino"));
+        retype(w->txtPeso, QStringLiteral("12,5"));
+        retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
+        retype(w->txtTel, QStringLiteral("555 1234"));
+        click(w->cmdSaveID);
+
+        QVERIFY(!w->AddingRecord);
+        QVERIFY(w->fraIDControls->isVisible());
+        QVERIFY(!w->fraIDSaveCancel->isVisible());
+        QVERIFY(w->dbcboIDShowNames->isEnabled());
+        QVERIFY(keyEnabled("Hist"));
+        QVERIFY(keyEnabled("Exit"));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("3"));
+        const QVariantMap row = storedPet(QStringLiteral("Milo"));
+        QCOMPARE(row.value(QStringLiteral("IDPac")).toInt(), 3);
+        QCOMPARE(row.value(QStringLiteral("Sexo")).toString(), QStringLiteral("M"));
+        QCOMPARE(row.value(QStringLiteral("Especie")).toString(), QStringLiteral("Canino"));
+        QCOMPARE(row.value(QStringLiteral("Peso")).toString(), QStringLiteral("12,5"));
+        QCOMPARE(row.value(QStringLiteral("Propietario")).toString(), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(row.value(QStringLiteral("NoDepurable")).toBool(), true);
+        QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
+        // In its place in name order: Bruno, Milo, Zeus.
+        click(w->cmdNextID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+        click(w->cmdFirstID);
+        click(w->cmdNextID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo"));
+        // The name counts at once for the next addition, in any case.
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("MILO"));
+        mirvotest::boxes().expectMessage(QStringLiteral("MILO\r\nError esta mascota ya está anotada."));
+        w->txtSexo->setFocus();
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo"));
+        QCOMPARE(storedNames().size(), 3);
+    }
+
+    void blankNameIsNotSaved()
+    {
+        startWith({QStringLiteral("Bruno")});
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("   "));
+        retype(w->txtNameID, QStringLiteral("Ana"));
+        mirvotest::boxes().expectMessage(kNoName);
+        click(w->cmdSaveID);
+        QVERIFY(w->AddingRecord);
+        QVERIFY(w->fraIDSaveCancel->isVisible());
+        QVERIFY(w->txtAnimalName->hasFocus());
+        QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana"));
+        QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
+        // Corrected and saved.
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
+        click(w->cmdSaveID);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(storedPet(QStringLiteral("Kira")).value(QStringLiteral("Propietario")).toString(),
+                 QStringLiteral("Ana"));
+    }
+
+    void takenNameEndsTheAddition_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("other case") << QStringLiteral("Rex") << QStringLiteral("REX");
+        QTest::newRow("apostrophe") << QStringLiteral("O'Malley") << QStringLiteral("o'malley");
+        QTest::newRow("brackets and wildcards") << QStringLiteral("[Ka*t?]%_") << QStringLiteral("[KA*T?]%_");
+    }
+    void takenNameEndsTheAddition()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        startWith({QStringLiteral("Abel"), stored, QStringLiteral("Zoe")});
+        showPet(QStringLiteral("Zoe"));
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, typed);
+        mirvotest::boxes().expectMessage(typed + QStringLiteral("\r\nError esta mascota ya está anotada."));
+        w->txtBirthDate->setFocus();
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(w->txtAnimalName->text(), stored); // the pet that bears the name
+        QCOMPARE(w->dbcboIDShowNames->Text(), typed);
+        QVERIFY(w->fraIDControls->isVisible());
+        QCOMPARE(storedNames().size(), 3);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+    }
+
+    void similarNamesAreNotTaken()
+    {
+        // Wildcards and a longer name are not matches of a stored name.
+        startWith({QStringLiteral("Rexo"), QStringLiteral("R_x")});
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Rex"));
+        w->txtBirthDate->setFocus();
+        QVERIFY(w->AddingRecord);
+        click(w->cmdSaveID);
+        QCOMPARE(storedNames().size(), 3);
+    }
+
+    void duplicateReachingTheDatabaseKeepsTheAdditionOpen()
+    {
+        startWith({QStringLiteral("Bruno")});
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
+        retype(w->txtRaza, QStringLiteral("Mestiza"));
+        // Another workstation stores the same name meanwhile.
+        executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('NALA')"));
+        mirvotest::boxes().expectMessage(kDuplicate);
+        click(w->cmdSaveID);
+        QVERIFY(w->AddingRecord);
+        QVERIFY(w->fraIDSaveCancel->isVisible());
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Nala"));
+        QCOMPARE(w->txtRaza->text(), QStringLiteral("Mestiza"));
+        // The name corrected, the same addition is stored.
+        retype(w->txtAnimalName, QStringLiteral("Nala II"));
+        click(w->cmdSaveID);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(storedPet(QStringLiteral("Nala II")).value(QStringLiteral("Raza")).toString(),
+                 QStringLiteral("Mestiza"));
+        QCOMPARE(storedNames().size(), 3);
+    }
+
+    void cancelReturnsToThePetShownBefore()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        showPet(QStringLiteral("Luna"));
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Tom"));
+        click(w->cmdCancelID);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Luna"));
+        QVERIFY(w->fraIDControls->isVisible());
+        QVERIFY(keyEnabled("Hist"));
+        QCOMPARE(storedNames().size(), 3);
+    }
+
+    void newOnAnEmptyTable()
+    {
+        makeDatabases({}, {});
+        mirvotest::boxes().expectMessage(kTitleEmpty);
+        w = start();
+        QVERIFY(w);
+        QVERIFY(w->txtNameID->isReadOnly());
+        click(w->cmdNewID);
+        QVERIFY(!w->txtNameID->isReadOnly());
+        QVERIFY(!w->txtAnimalName->isReadOnly());
+        QVERIFY(w->cmdInsertFileFoto->isEnabled());
+        QCOMPARE(w->txtAnimalName->text(), QString());
+        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
+        // The name box takes 21 characters again.
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("abcdefghijklmnopqrstu"));
+        // Cancel: the empty table again.
+        mirvotest::boxes().expectMessage(kTitleEmpty);
+        click(w->cmdCancelID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Clic en el botón [Nuevo]"));
+        QVERIFY(w->txtNameID->isReadOnly());
+        QVERIFY(storedNames().isEmpty());
+        // And the first pet stored.
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Primero"));
+        click(w->cmdSaveID);
+        QCOMPARE(storedNames(), QStringList{QStringLiteral("Primero")});
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("1"));
+        QVERIFY(w->cmdEditID->isVisible());
+    }
+
+    void updateStoresTheShownPet()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        showPet(QStringLiteral("Luna"));
+        retype(w->txtRaza, QStringLiteral("Siames"));
+        retype(w->txtDomicilio, QStringLiteral("Calle 1\nPiso 2"));
+        click(w->cmdEditID);
+        const QVariantMap row = storedPet(QStringLiteral("Luna"));
+        QCOMPARE(row.value(QStringLiteral("Raza")).toString(), QStringLiteral("Siames"));
+        QCOMPARE(row.value(QStringLiteral("Domicilio")).toString(), QStringLiteral("Calle 1\r\nPiso 2"));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(!w->datID->anyDataChanged());
+        // Renamed: the quick-locate list follows.
+        retype(w->txtAnimalName, QStringLiteral("Lunita"));
+        click(w->cmdEditID);
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Lunita")}));
+        QCOMPARE(w->dbcboIDShowNames->ListText(1), QStringLiteral("Lunita"));
+    }
+
+    void updateRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("taken name") << QStringLiteral("bruno") << kDuplicate;
+        QTest::newRow("no name") << QString() << kNoName;
+    }
+    void updateRefusedWithAMessage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        showPet(QStringLiteral("Luna"));
+        retype(w->txtAnimalName, name);
+        retype(w->txtColor, QStringLiteral("Gris"));
+        mirvotest::boxes().expectMessage(message);
+        click(w->cmdEditID);
+        // Nothing stored, the typed texts stay for correction.
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QString());
+        QCOMPARE(w->txtAnimalName->text(), name);
+        QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
+        QVERIFY(!w->UpdatingRecord);
+        retype(w->txtAnimalName, QStringLiteral("Luna"));
+        click(w->cmdEditID);
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QStringLiteral("Gris"));
+    }
+
+    void updateOfAPetDeletedElsewhere()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        showPet(QStringLiteral("Luna"));
+        executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE Mascotas = 'Luna'"));
+        retype(w->txtColor, QStringLiteral("Gris"));
+        mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
+        click(w->cmdEditID);
+        QVERIFY(!w->UpdatingRecord);
+        QVERIFY(w->txtAnimalName->text() == QStringLiteral("Bruno") ||
+                w->txtAnimalName->text() == QStringLiteral("Zeus"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("2"));
+    }
+
+    void partialAccessChangesNothing()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        Prog().UserFullAccess = false;
+        w->SetButtons(1);
+        QVERIFY(!w->cmdEditID->isEnabled());
+        QVERIFY(!w->cmdDeleteID->isEnabled());
+        // Leaving a changed pet: the permission message, no question, the change dropped.
+        retype(w->txtRaza, QStringLiteral("Boxer"));
+        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(kNoPermission);
+        click(w->cmdNextID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Raza")).toString(), QString());
+        // The update command and the photo delete refuse too.
+        retype(w->txtRaza, QStringLiteral("Boxer"));
+        mirvotest::boxes().expectMessage(kNoPermission);
+        w->cmdEditID_Click();
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Raza")).toString(), QString());
+        mirvotest::boxes().expectMessage(kNoPermission);
+        w->cmdDelPhoto_Click();
+        // A new pet is stored whatever the right.
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nuevo"));
+        click(w->cmdSaveID);
+        QVERIFY(storedNames().contains(QStringLiteral("Nuevo")));
+    }
+
+    void leavingAChangedPetAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("byList"); // quick locate instead of the Next button
+        QTest::newRow("next, yes") << int(vb::Yes) << false;
+        QTest::newRow("next, no") << int(vb::No) << false;
+        QTest::newRow("list, yes") << int(vb::Yes) << true;
+        QTest::newRow("list, no") << int(vb::No) << true;
+    }
+    void leavingAChangedPetAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, byList);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        retype(w->txtColor, QStringLiteral("Negro"));
+        mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, answer);
+        if (byList) {
+            DataCombo* combo = w->dbcboIDShowNames;
+            combo->showList();
+            QListView* list = combo->listView();
+            const QModelIndex row = list->model()->index(2, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+        } else {
+            click(w->cmdNextID);
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(),
+                 answer == vb::Yes ? QStringLiteral("Negro") : QString());
+        QCOMPARE(w->txtColor->text(), QString());
+        QVERIFY(!w->datID->anyDataChanged());
+        click(w->cmdFirstID);
+        QCOMPARE(w->txtColor->text(), answer == vb::Yes ? QStringLiteral("Negro") : QString());
+    }
+
+    void refusedWriteOnAMoveIsReportedAndStays_data()
+    {
+        QTest::addColumn<bool>("byList");
+        QTest::newRow("next") << false;
+        QTest::newRow("list") << true;
+    }
+    void refusedWriteOnAMoveIsReportedAndStays()
+    {
+        QFETCH(bool, byList);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        retype(w->txtAnimalName, QStringLiteral("LUNA"));
+        retype(w->txtColor, QStringLiteral("Gris"));
+        mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(kDuplicate);
+        if (byList) {
+            DataCombo* combo = w->dbcboIDShowNames;
+            combo->showList();
+            QListView* list = combo->listView();
+            const QModelIndex row = list->model()->index(2, 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+        } else {
+            click(w->cmdNextID);
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        // Still on the pet, with what was typed.
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("LUNA"));
+        QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
+        QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Bruno"));
+        QVERIFY(!w->UpdatingRecord);
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QString());
+        // Corrected, the move stores it.
+        retype(w->txtAnimalName, QStringLiteral("Brunito"));
+        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        click(w->cmdNextID);
+        QCOMPARE(storedPet(QStringLiteral("Brunito")).value(QStringLiteral("Color")).toString(),
+                 QStringLiteral("Gris"));
+    }
+
+    void deleteRemovesThePetItsNotesAndPhoto()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
+                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
+                    QStringLiteral("t"), QStringLiteral("Imagenes\\1_01.jpg\r\nx\r\n")},
+                   {2, 2, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("b"), QStringLiteral("d"),
+                    QStringLiteral("t")},
+                   {3, 1, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("c"), QStringLiteral("d"),
+                    QStringLiteral("t")}});
+        const QString photo = AppFolder() + QStringLiteral("Fotos/Dueño de Luna@2.jpg");
+        QImage(8, 8, QImage::Format_RGB32).save(photo, "JPG");
+        const QString noteImage = AppFolder() + QStringLiteral("Imagenes/1_01.jpg");
+        QImage(8, 8, QImage::Format_RGB32).save(noteImage, "JPG");
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'Dueño de Luna@2.jpg' WHERE IDPac = 2"));
+        w->SetAllFromID();
+        showPet(QStringLiteral("Luna"));
+        QVERIFY(!w->picFoto->pixmap().isNull());
+
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::Cancel);
+        click(w->cmdDeleteID);
+        QCOMPARE(storedNames().size(), 3);
+        QCOMPARE(storedNoteCount(2), 2);
+
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
+        click(w->cmdDeleteID);
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Zeus")}));
+        QCOMPARE(storedNoteCount(2), 0);
+        QCOMPARE(storedNoteCount(1), 1);
+        QVERIFY(!QFile::exists(photo));
+        QVERIFY(QFile::exists(noteImage));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno")); // the previous pet
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("2"));
+        QCOMPARE(w->dbcboIDShowNames->ListCount(), 2);
+        // The deleted name may be given again.
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Luna"));
+        w->txtSexo->setFocus();
+        QVERIFY(w->AddingRecord);
+        click(w->cmdCancelID);
+        // The first pet deleted: the new first is shown.
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Bruno")), vb::OK);
+        click(w->cmdDeleteID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+        // The last one: the empty table and a new pet waiting.
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Zeus")), vb::OK);
+        mirvotest::boxes().expectMessage(kTitleEmpty);
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("No hay registros, proceda a agregar una mascota, y guárdela."));
+        click(w->cmdDeleteID);
+        QVERIFY(storedNames().isEmpty());
+        QVERIFY(w->AddingRecord);
+        QVERIFY(w->fraIDSaveCancel->isVisible());
+        QVERIFY(!w->txtAnimalName->isReadOnly());
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Otra"));
+        click(w->cmdSaveID);
+        QCOMPARE(storedNames(), QStringList{QStringLiteral("Otra")});
+    }
+
+    void deleteFailureKeepsThePetAndItsNotes()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")},
+                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
+                    QStringLiteral("t")}});
+        showPet(QStringLiteral("Luna"));
+        FrmHistoria::SetPetDeleteHookForTests([] { RaiseVbError(3186, QStringLiteral("bloqueado")); });
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("Otro usuario está revisando estos registros, espere un minuto e inténtelo de nuevo."));
+        click(w->cmdDeleteID);
+        QCOMPARE(storedNames().size(), 2);
+        QCOMPARE(storedNoteCount(2), 1);
+        QVERIFY(!w->UpdatingRecord);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+
+        FrmHistoria::SetPetDeleteHookForTests([] { RaiseVbError(3051, QStringLiteral("No se puede abrir")); });
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 3051 en frmHistoria/cmdDeleteID_Click.*"));
+        click(w->cmdDeleteID);
+        QCOMPARE(storedNoteCount(2), 1);
+        QCOMPARE(storedNames().size(), 2);
+        // Without the fault the same pet goes with its notes.
+        FrmHistoria::SetPetDeleteHookForTests(nullptr);
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
+        click(w->cmdDeleteID);
+        QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
+        QCOMPARE(storedNoteCount(2), 0);
+    }
+
+    void closingWhileAddingAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(vb::Yes);
+        QTest::newRow("no") << int(vb::No);
+    }
+    void closingWhileAddingAsks()
+    {
+        QFETCH(int, answer);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        showPet(QStringLiteral("Luna"));
+        retype(w->txtColor, QString()); // nothing changed on Luna
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nuevo"));
+        retype(w->txtColor, QStringLiteral("Blanco"));
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
+        mirvotest::boxes().expectMessage(kAskLeave, answer);
+        w->close();
+        mirvotest::boxes().expectMessage(kClosing);
+        FormTerminate();
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        const QStringList names = storedNames();
+        QCOMPARE(names.contains(QStringLiteral("Nuevo")), answer == vb::Yes);
+        QCOMPARE(names.size(), answer == vb::Yes ? 3 : 2);
+        // Luna was not written over.
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QString());
+        if (answer == vb::Yes)
+            QCOMPARE(storedPet(QStringLiteral("Nuevo")).value(QStringLiteral("Color")).toString(),
+                     QStringLiteral("Blanco"));
+    }
+
+    // ---- The photo ----
+
+    void photoFromAFileIsWrittenWhenThePetIsSaved()
+    {
+        startWith({QStringLiteral("Bruno")});
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Foto"));
+        retype(w->txtNameID, QStringLiteral("Ana/../x"));
+        const QString source = pictureFile(QStringLiteral("gato.png"));
+        pickPhotoFile(source);
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Ana_.._x@2.jpg"));
+        QVERIFY(!w->picFoto->pixmap().isNull());
+        QCOMPARE(Prog().FotoWorkDir, AppFolder().chopped(1));
+        // Nothing on disk before the save.
+        QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
+        click(w->cmdSaveID);
+        const QString jpeg = AppFolder() + QStringLiteral("Fotos/Ana_.._x@2.jpg");
+        QVERIFY(QFile::exists(jpeg));
+        QCOMPARE(QImageReader(jpeg).format(), QByteArray("jpeg"));
+        const QImage written(jpeg);
+        QCOMPARE(written.size(), QSize(40, 30));
+        QVERIFY(qAbs(written.pixelColor(20, 15).red() - 255) < 8);
+        QCOMPARE(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Ana_.._x@2.jpg")});
+        QCOMPARE(storedPet(QStringLiteral("Foto")).value(QStringLiteral("Foto")).toString(),
+                 QStringLiteral("Ana_.._x@2.jpg"));
+        // Shown again after a move.
+        click(w->cmdFirstID);
+        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+        click(w->cmdLastID);
+        QVERIFY(!w->picFoto->pixmap().isNull());
+    }
+
+    void photoFromTheClipboard()
+    {
+        startWith({QStringLiteral("Bruno")});
+        // Only text: the message, nothing changes.
+        Clipboard::SetText(QStringLiteral("hola"));
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("El portapapeles no parece tener una imagen, \r\nrevisa que solo copies una imagen."));
+        click(w->cmdInsertFileClipB);
+        QCOMPARE(w->txtFotoFilename->text(), QString());
+        // A picture: named for the shown pet, written by the update.
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        Clipboard::SetImage(image);
+        w->TimerConsulta_Timer();
+        QVERIFY(w->cmdInsertFileClipB->isEnabled());
+        click(w->cmdInsertFileClipB);
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
+        click(w->cmdEditID);
+        const QString jpeg = AppFolder() + QStringLiteral("Fotos/Dueño de Bruno@1.jpg");
+        const QImage written(jpeg);
+        QCOMPARE(written.size(), QSize(20, 10));
+        QVERIFY(qAbs(written.pixelColor(10, 5).blue() - 255) < 8);
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(),
+                 QStringLiteral("Dueño de Bruno@1.jpg"));
+        // A second update without moving: no picture in memory, a beep, the rest stored.
+        mirvotest::boxes().allowBeeps();
+        retype(w->txtColor, QStringLiteral("Azul"));
+        const int shownBefore = mirvotest::boxes().shown().size();
+        click(w->cmdEditID);
+        QCOMPARE(mirvotest::boxes().shown().size(), shownBefore + 1);
+        QCOMPARE(mirvotest::boxes().shown().last().kind, RecordedBox::Beep);
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QStringLiteral("Azul"));
+        QVERIFY(QFile::exists(jpeg));
+    }
+
+    void failedConversionStoresNoPhotoName()
+    {
+        startWith({QStringLiteral("Bruno")});
+        SetBmpToJpgForTests([](const QString&, const QString&, int) { return 1; });
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Sin foto"));
+        pickPhotoFile(pictureFile(QStringLiteral("a.png")));
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("@2.jpg"));
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no "
+                           "sea válida."));
+        click(w->cmdSaveID);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(storedPet(QStringLiteral("Sin foto")).value(QStringLiteral("Foto")).toString(), QString());
+        QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+    }
+
+    void refusedSaveLeavesNoPhotoFile()
+    {
+        startWith({QStringLiteral("Bruno")});
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
+        pickPhotoFile(pictureFile(QStringLiteral("a.png")));
+        executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('nala')"));
+        mirvotest::boxes().expectMessage(kDuplicate);
+        click(w->cmdSaveID);
+        QVERIFY(w->AddingRecord);
+        QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("@2.jpg"));
+        click(w->cmdCancelID);
+        QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
+    }
+
+    void missingPhotoFileIsSaidInTheBox()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'nada@2.jpg' WHERE IDPac = 2"));
+        w->SetAllFromID();
+        showPet(QStringLiteral("Luna"));
+        QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no está\nen la carpeta"));
+    }
+
+    void deletingThePhotoKeepsOtherEdits()
+    {
+        startWith({QStringLiteral("Bruno")});
+        const QString jpeg = AppFolder() + QStringLiteral("Fotos/x@1.jpg");
+        QImage(8, 8, QImage::Format_RGB32).save(jpeg, "JPG");
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@1.jpg' WHERE IDPac = 1"));
+        w->SetAllFromID();
+        QVERIFY(!w->picFoto->pixmap().isNull());
+        retype(w->txtRaza, QStringLiteral("Beagle"));
+        click(w->cmdDelPhoto);
+        QVERIFY(!QFile::exists(jpeg));
+        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(), QString());
+        // The breed is still typed, not stored, and goes with the next update.
+        QCOMPARE(w->txtRaza->text(), QStringLiteral("Beagle"));
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Raza")).toString(), QString());
+        click(w->cmdEditID);
+        const QVariantMap row = storedPet(QStringLiteral("Bruno"));
+        QCOMPARE(row.value(QStringLiteral("Raza")).toString(), QStringLiteral("Beagle"));
+        QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QString());
+        // While adding, only the name box is emptied.
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
+        pickPhotoFile(pictureFile(QStringLiteral("b.png")));
+        click(w->cmdDelPhoto);
+        QCOMPARE(w->txtFotoFilename->text(), QString());
+        QVERIFY(w->AddingRecord);
+        click(w->cmdSaveID);
+        QCOMPARE(storedPet(QStringLiteral("Kira")).value(QStringLiteral("Foto")).toString(), QString());
+        QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
+    }
+};
+
+MIRVO_TEST_CLASS(PetRecordsTest)
+#include "tst_petrecords.moc"
