@@ -373,6 +373,10 @@ private:
     // Selects the date-list entry of the current note without moving to another note.
     void selectCurrentNoteEntry();
     bool m_selectingEntry = false;
+    // The date-list entry of the note shown, and whether the last move away from a changed
+    // note was refused (its save failed): the list then goes back to that entry.
+    QString m_shownEntry;
+    bool m_leaveRefused = false;
     // Enables a command unless its window comes later.
     void enableCommand(QWidget* control, bool on);
     // Pet records (frmhistoria_petedit.cpp).

@@ -90,6 +90,9 @@ bool hasImages(const QVariant& images)
     return !text.isEmpty() && text != kNoImages;
 }
 
+// Writes the caption of a bound label; the write counts as a change of its field.
+void setBoundCaption(QLabel* label, long value) { static_cast<BoundLabel*>(label)->setCaption(QString::number(value)); }
+
 void paintFocus(QWidget* box, bool focused)
 {
     QPalette pal = box->palette();
@@ -203,9 +206,8 @@ void FrmHistoria::buildNoteCommands()
     connect(datHist, &DataControl::Error, this, [](int, int& response) { response = DataControl::ErrContinue; });
 
     auto* rules = new NoteBoxRules(this);
-    for (QWidget* box : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx),
-                         static_cast<QWidget*>(txtTTO), static_cast<QWidget*>(txtFechaDeLaHistoria),
-                         static_cast<QWidget*>(txtHoraDeLaHistoria)})
+    for (QWidget* box : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO),
+                         static_cast<QWidget*>(txtFechaDeLaHistoria), static_cast<QWidget*>(txtHoraDeLaHistoria)})
         box->installEventFilter(rules);
     if (BoundControl* dx = datHist->binding(txtDx)) dx->setMaxLength(210);
     txtHoraDeLaHistoria->setMaxLength(11);
@@ -320,8 +322,9 @@ QString FrmHistoria::currentNoteEntry() const
 void FrmHistoria::selectCurrentNoteEntry()
 {
     if (!cboDate->isVisible()) return;
+    IgnoringErrors([&] { m_shownEntry = currentNoteEntry(); });
     m_selectingEntry = true;
-    cboDate->setText(currentNoteEntry());
+    cboDate->setText(m_shownEntry);
     m_selectingEntry = false;
 }
 
@@ -399,12 +402,15 @@ void FrmHistoria::cboDate_Click()
         if (!day) RaiseVbError(13);
         const QString monthFirst = Format(day->date(), QStringLiteral("mm/dd/yyyy"));
         const QString criteria = QStringLiteral("FechaDeLaHistoria = #") + monthFirst + QStringLiteral("#");
-        const bool pending = datHist->anyDataChanged();
-        const QByteArray before = rs->HasCurrent() ? rs->Bookmark() : QByteArray();
+        m_leaveRefused = false;
         rs->FindFirst(criteria);
-        if (pending && datHist->anyDataChanged() && rs->HasCurrent() && rs->Bookmark() == before) {
+        if (m_leaveRefused) {
             // The shown note kept its changes because their save was refused: it stays chosen.
-            selectCurrentNoteEntry();
+            m_leaveRefused = false;
+            m_selectingEntry = true;
+            cboDate->setText(m_shownEntry);
+            m_selectingEntry = false;
+            txtHistory->setFocus();
             return;
         }
         if (rs->NoMatch()) {
@@ -413,6 +419,7 @@ void FrmHistoria::cboDate_Click()
             while (!rs->NoMatch() && noteTimeText(rs->Value(QStringLiteral("HoraDeLaHistoria"))) != wantedTime)
                 rs->FindNext(criteria);
         }
+        m_shownEntry = entry;
         txtHistory->setFocus();
     });
 }
@@ -458,6 +465,7 @@ void FrmHistoria::datHist_Validate(int& action, bool& save)
         // Too large to be stored: the note stays shown with its text, for the user to shorten it.
         p.CancelFlag = false;
         action = DataControl::Cancel;
+        m_leaveRefused = true;
         return;
     }
     const dao::RecordsetPtr rs = datHist->Recordset();
@@ -477,6 +485,7 @@ void FrmHistoria::datHist_Validate(int& action, bool& save)
         // The typed text stays on screen and the note stays shown.
         MsgBox(why + kCrLf + kDiskProblem, vb::Critical | vb::OKOnly, kTitle);
         action = DataControl::Cancel;
+        m_leaveRefused = true;
     }
 }
 
@@ -487,10 +496,10 @@ bool FrmHistoria::AskSaveHist()
     ProgramState& p = Prog();
     try {
         bool changed = false;
-        for (QWidget* box : {static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO),
-                             static_cast<QWidget*>(txtFechaDeLaHistoria), static_cast<QWidget*>(txtHoraDeLaHistoria),
-                             static_cast<QWidget*>(checkPrimeraVez), static_cast<QWidget*>(checkNoDepurable),
-                             static_cast<QWidget*>(txtHistory)})
+        for (QWidget* box :
+             {static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO), static_cast<QWidget*>(txtFechaDeLaHistoria),
+              static_cast<QWidget*>(txtHoraDeLaHistoria), static_cast<QWidget*>(checkPrimeraVez),
+              static_cast<QWidget*>(checkNoDepurable), static_cast<QWidget*>(txtHistory)})
             changed = changed || datHist->DataChanged(box);
         if (!changed) return true;
         p.MessageText =
@@ -622,9 +631,9 @@ void FrmHistoria::New_History()
         txtHistory->setCurrentCharFormat(font);
         // The key is reserved now: the note's images are saved under it while it is written.
         LastIDHistoria = ReserveNoteKey(Prog().MainDb, LastIDHistoria);
-        lblIDHistoria->setText(QString::number(LastIDHistoria));
+        setBoundCaption(lblIDHistoria, LastIDHistoria);
         CurrentIDPac = long(datID->Recordset()->Value(QStringLiteral("IDPac")).toLongLong());
-        lblIDPacHist->setText(QString::number(CurrentIDPac));
+        setBoundCaption(lblIDPacHist, CurrentIDPac);
         txtFechaDeLaHistoria->setText(Format(Today(), QStringLiteral("dd/mm/yyyy")));
         txtHoraDeLaHistoria->setText(Format(Now(), QStringLiteral("h:mm")));
         fraHistEdit->hide();
@@ -694,8 +703,7 @@ bool FrmHistoria::saveNewHist()
         BusyPointer busy;
         rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
         const long stored = StoreNoteUnderFreeKey(
-            p.MainDb, reserved, [&](long key) { lblIDHistoria->setText(QString::number(key)); },
-            [&] { rs->Update(); });
+            p.MainDb, reserved, [&](long key) { setBoundCaption(lblIDHistoria, key); }, [&] { rs->Update(); });
         if (stored != reserved) {
             LastIDHistoria = std::max(LastIDHistoria, stored);
             emit noteKeyChanged(reserved, stored);
@@ -847,8 +855,10 @@ void FrmHistoria::cmdDeleteHist_Click()
     IgnoringErrors([&] {
         rs->MoveNext();
         if (rs->RecordCount() >= 1) {
-            if (rs->IsBOF()) rs->MoveFirst();
-            else if (rs->IsEOF()) rs->MoveLast();
+            if (rs->IsBOF())
+                rs->MoveFirst();
+            else if (rs->IsEOF())
+                rs->MoveLast();
         }
     });
     IgnoringErrors([&] { CountHist(); });

@@ -21,9 +21,9 @@ long HighestNoteKey(const dao::DatabasePtr& db)
 
 bool NoteKeyTaken(const dao::DatabasePtr& db, long key)
 {
-    const dao::RecordsetPtr rs = db->OpenRecordset(
-        QStringLiteral("SELECT IDHistoria FROM Historias WHERE IDHistoria = ?"), dao::dbOpenSnapshot, 0,
-        {qlonglong(key)});
+    const dao::RecordsetPtr rs =
+        db->OpenRecordset(QStringLiteral("SELECT IDHistoria FROM Historias WHERE IDHistoria = ?"), dao::dbOpenSnapshot,
+                          0, {qlonglong(key)});
     const bool taken = rs->HasCurrent();
     rs->Close();
     return taken;

@@ -64,6 +64,22 @@ inline void makeDatabases(const QStringList& pets, const QList<Note>& notes, con
     ResetProgramState();
 }
 
+// Types text into a widget as the keyboard would, one character at a time. Characters outside
+// ASCII go as key events carrying their text (QTest's own typing takes ASCII only).
+inline void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(widget, Qt::Key_Return);
+        } else if (c.unicode() < 128) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
 // Starts the program (welcome window, full access) and makes its window the active one.
 inline FrmHistoria* start()
 {

@@ -215,8 +215,8 @@ private slots:
             texts.insert(rs->Value(1).toString());
         }
         QCOMPARE(rows, 2 * perProcess);
-        QCOMPARE(keys.size(), rows);     // no key twice
-        QCOMPARE(texts.size(), rows);    // no note lost
+        QCOMPARE(keys.size(), rows);                                       // no key twice
+        QCOMPARE(texts.size(), rows);                                      // no note lost
         QCOMPARE(*std::max_element(keys.begin(), keys.end()), long(rows)); // numbered on without gaps
     }
 };

@@ -164,12 +164,12 @@ private slots:
         w->txtHistory->setFocus();
         for (int i = 0; i < bodyLines.size(); ++i) {
             if (i) QTest::keyClick(w->txtHistory, Qt::Key_Return);
-            QTest::keyClicks(w->txtHistory, bodyLines[i]);
+            typeText(w->txtHistory, bodyLines[i]);
         }
         w->txtDx->setFocus();
-        QTest::keyClicks(w->txtDx, dx);
+        typeText(w->txtDx, dx);
         w->txtTTO->setFocus();
-        QTest::keyClicks(w->txtTTO, tto);
+        typeText(w->txtTTO, tto);
         click(w->checkPrimeraVez);
         click(w->checkNoDepurable);
         click(w->cmdSaveHist);
@@ -238,7 +238,7 @@ private slots:
         }
         QSignalSpy moved(w, &FrmHistoria::noteKeyChanged);
         w->txtHistory->setFocus();
-        QTest::keyClicks(w->txtHistory, QStringLiteral("Otitis"));
+        typeText(w->txtHistory, QStringLiteral("Otitis"));
         click(w->cmdSaveHist);
         QVERIFY(!w->AddingRecord);
         QCOMPARE(storedKeys(), (QList<long>{3, 7, 10, 11}));
@@ -268,7 +268,7 @@ private slots:
         // A later date and an emptied diagnosis; the note moves to its place in the list.
         w->txtFechaDeLaHistoria->setFocus();
         w->txtFechaDeLaHistoria->selectAll();
-        QTest::keyClicks(w->txtFechaDeLaHistoria, QStringLiteral("04/03/2026"));
+        typeText(w->txtFechaDeLaHistoria, QStringLiteral("04/03/2026"));
         w->txtDx->setFocus();
         w->txtDx->selectAll();
         QTest::keyClick(w->txtDx, Qt::Key_Delete);
@@ -295,7 +295,7 @@ private slots:
         openNotes();
         click(w->cmdNewHist);
         w->txtHistory->setFocus();
-        QTest::keyClicks(w->txtHistory, QStringLiteral("borrador"));
+        typeText(w->txtHistory, QStringLiteral("borrador"));
         click(w->cmdCancelHist);
         QVERIFY(!w->AddingRecord);
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
         QCOMPARE(w->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
         QVERIFY(w->imgExistImagenes->isVisible()); // one listed note has images
-        QVERIFY(w->imgImagenes[0]->isVisible());    // the shown one has none
+        QVERIFY(w->imgImagenes[0]->isVisible());   // the shown one has none
 
         // Each entry of the same day shows its own note.
         const struct {
@@ -383,7 +383,7 @@ private slots:
             const char* entry;
         } steps[] = {
             {w->cmdLastHist, "D0800", "03/03/2026 08:00"},     {w->cmdNextHist, "D0800", "03/03/2026 08:00"},
-            {w->cmdPreviousHist, "D905", "02/03/2026 09:05"}, {w->cmdFirstHist, "D1630", "01/03/2026 16:30"},
+            {w->cmdPreviousHist, "D905", "02/03/2026 09:05"},  {w->cmdFirstHist, "D1630", "01/03/2026 16:30"},
             {w->cmdPreviousHist, "D1630", "01/03/2026 16:30"}, {w->cmdNextHist, "D10", "02/03/2026 10:00"},
         };
         for (const auto& s : steps) {
@@ -421,7 +421,8 @@ private slots:
         QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
 
         w->txtDx->setFocus();
-        QTest::keyClicks(w->txtDx, QStringLiteral(" grave"));
+        QTest::keyClick(w->txtDx, Qt::Key_End, Qt::ControlModifier);
+        typeText(w->txtDx, QStringLiteral(" grave"));
         if (trouble == QLatin1String("large")) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
         if (trouble == QLatin1String("deleted")) {
             dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
@@ -456,8 +457,8 @@ private slots:
         }
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D10"));
         if (trouble != QLatin1String("deleted")) {
-            const QString stored = answer == vb::Yes && trouble.isEmpty() ? QStringLiteral("D1630 grave")
-                                                                          : QStringLiteral("D1630");
+            const QString stored =
+                answer == vb::Yes && trouble.isEmpty() ? QStringLiteral("D1630 grave") : QStringLiteral("D1630");
             QCOMPARE(storedNote(3).value(QStringLiteral("Diagnostico")).toString(), stored);
         }
         exitProgram();
@@ -502,7 +503,7 @@ private slots:
         openNotes();
         click(w->cmdNewHist);
         w->txtHistory->setFocus();
-        QTest::keyClicks(w->txtHistory, QStringLiteral("Última consulta"));
+        typeText(w->txtHistory, QStringLiteral("Última consulta"));
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
         mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
         QVERIFY(w->close());
@@ -521,9 +522,9 @@ private slots:
 
         // Diagnosis: Enter separates with a full stop, apostrophe and bar are dropped.
         w->txtDx->setFocus();
-        QTest::keyClicks(w->txtDx, QStringLiteral("Otitis"));
+        typeText(w->txtDx, QStringLiteral("Otitis"));
         QTest::keyClick(w->txtDx, Qt::Key_Return);
-        QTest::keyClicks(w->txtDx, QStringLiteral(" d'x|"));
+        typeText(w->txtDx, QStringLiteral(" d'x|"));
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Otitis. dx"));
 
         // Note date: the first bad entry stays for correction, the next ones become today.
@@ -589,11 +590,11 @@ private slots:
                       {QString(), QStringLiteral("Muerde. Alérgico a la penicilina")});
         QStringList alerts;
         mirvotest::boxes().allowBeeps();
+        QVERIFY((w = start()));
         mirvotest::windows().expect(QStringLiteral("frmAlerta"), [&](QDialog* d) {
             alerts << d->findChild<QTextEdit*>(QStringLiteral("rtfAlertaText"))->toPlainText();
             d->accept();
         });
-        QVERIFY((w = start()));
         showPet(QStringLiteral("Luna"));
         openNotes();
         QCOMPARE(alerts, QStringList{QStringLiteral("Muerde. Alérgico a la penicilina")});
