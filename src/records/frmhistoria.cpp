@@ -12,6 +12,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/codelistbox.h"
+#include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
 
@@ -86,7 +87,8 @@ void FrmHistoria::InitControls()
     cmdShowAllSearchID->setEnabled(false);
     fraHistSaveCancel->hide();
 
-    lblDate->setText(QLocale().toString(Now(), QStringLiteral("dd/MM/yyyy HH:mm")));
+    // The date label shows what the one-second timer writes: the date.
+    lblDate->setText(QLocale().toString(Today(), QStringLiteral("dd/MM/yyyy")));
     lblNumHist->setText(QStringLiteral("0"));
     StatusBar->clearMessage();
 
@@ -334,9 +336,10 @@ void FrmHistoria::enableCommand(QWidget* control, bool on)
 void FrmHistoria::Toolbar_ButtonClick(const QString& key)
 {
     TimerConsulta->stop();
+    const bool exitsBefore = toolbarButton(QStringLiteral("Exit"))->isEnabled();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // Whatever happens in a key, the pointer comes back and the exits are not left locked.
-    Trapped(QStringLiteral("frmHistoria/Toolbar_ButtonClick"), [&] {
+    const bool done = Trapped(QStringLiteral("frmHistoria/Toolbar_ButtonClick"), [&] {
         if (key == QLatin1String("ID")) {
             IDKey();
         } else if (key == QLatin1String("Hist")) {
@@ -354,6 +357,18 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
     });
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+    // A key that failed half-way gives back the keys of the view shown, unless a new record
+    // is being entered (its own save and cancel are then the way out).
+    if (!done && exitsBefore && m_loaded && !AddingRecord && !toolbarButton(QStringLiteral("Exit"))->isEnabled()) {
+        const int view = Prog().HistoriaState;
+        SetButtons(view == 1 || view == 2 ? view : 1);
+        // The empty pets table keeps only the New button, Calculator and Exit.
+        const dao::RecordsetPtr pets = datID->Recordset();
+        if (!pets || !pets->HasCurrent()) {
+            for (const char* k : {"ID", "Hist", "Farmacos", "Report", "Agenda", "BackUp", "Tools"})
+                toolbarButton(QLatin1String(k))->setEnabled(false);
+        }
+    }
 }
 
 void FrmHistoria::LoadAgenda()

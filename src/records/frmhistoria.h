@@ -99,6 +99,8 @@ public:
     void Form_Unload();
     // True while the window is loaded (between a successful load and its unload).
     bool isLoaded() const { return m_loaded; }
+    // Tests: runs before each step of the load (1 to 21); it may raise the step's error.
+    static void SetLoadStepHookForTests(std::function<void(int step)> hook);
 
     // ---- Pets view ----
     void CountIDs();

@@ -92,6 +92,16 @@ void FrmHistoria::bindRecordViews()
     DBComboIDNames->setRowSource(datID, QStringLiteral("Mascotas"));
 }
 
+namespace {
+std::function<void(int)>& loadStepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+} // namespace
+
+void FrmHistoria::SetLoadStepHookForTests(std::function<void(int step)> hook) { loadStepHook() = std::move(hook); }
+
 bool FrmHistoria::Form_Load()
 {
     ProgramState& p = Prog();
@@ -99,11 +109,15 @@ bool FrmHistoria::Form_Load()
     bool retried = false;
     int step = 1;
     m_loaded = false;
-    // The design layout, recorded afresh at every load.
+    // The design layout, recorded afresh at every load; from then on the window may be sized
+    // freely and AutoResize places the controls.
     m_resize->CaptureLayout();
+    m_canvas->setMinimumSize(0, 0);
+    m_canvas->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     for (;;) {
         try {
             for (; step <= 21; ++step) {
+                if (loadStepHook()) loadStepHook()(step);
                 switch (step) {
                 case 1:
                     Loading = true;

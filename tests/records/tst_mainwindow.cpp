@@ -1,5 +1,7 @@
 // The program's start-up, the main window's pets view and the shut-down, end to end under
 // the offscreen platform with the box and window seams answering.
+#include "records/autoresize.h"
+#include "records/calculator.h"
 #include "records/frmhistoria.h"
 #include "records/programrun.h"
 
@@ -7,10 +9,12 @@
 #include "core/options.h"
 #include "datastore/schema.h"
 #include "platform/db/dao.h"
+#include "platform/db/jeterrors.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/endprogram.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
+#include "platform/ui/richtextbox.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -25,6 +29,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 const QString kEmptyTable = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. \r\n"
@@ -113,6 +120,8 @@ private slots:
         DestroyMainWindow();
         CloseAllDAO();
         SetLibraryCheckForTests(nullptr);
+        FrmHistoria::SetLoadStepHookForTests(nullptr);
+        SetCalculatorCandidates({});
     }
 
     void firstStartCreatesEverythingAndShowsTheEmptyTable()
@@ -264,6 +273,45 @@ private slots:
         QVERIFY(!Prog().MainDb);
     }
 
+    // A file found damaged during the load is repaired once and the load resumes: at the open
+    // when the database was already open (an open file cannot be compacted), else at the step.
+    void aDamagedFileFoundDuringTheLoadIsRepairedOnce_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("resumed");
+        QTest::newRow("monthly copy") << 4 << QStringLiteral("MIRVODAT.MDB") << 4;
+        QTest::newRow("migrations") << 6 << QStringLiteral("MIRVODAT.MDB") << 5;
+        QTest::newRow("drugs open") << 9 << QStringLiteral("FARMACOS.MDB") << 9;
+        QTest::newRow("record views") << 10 << QStringLiteral("FARMACOS.MDB") << 9;
+    }
+    void aDamagedFileFoundDuringTheLoadIsRepairedOnce()
+    {
+        QFETCH(int, failing);
+        QFETCH(QString, file);
+        QFETCH(int, resumed);
+        makeDatabasesWithPets({QStringLiteral("Bruno")});
+        QList<int> steps;
+        FrmHistoria::SetLoadStepHookForTests([&](int step) {
+            steps << step;
+            if (step == failing && steps.count(step) == 1) dao::RaiseJetError(jet::DatabaseDamaged);
+        });
+        expectWelcome();
+        mirvotest::boxes().expectMessage(QStringLiteral("La Base de Datos [") + file +
+                                         QStringLiteral("] tiene errores. Se intentará repararla.*"));
+        QCOMPARE(FormInitialize(), StartResult::Running);
+        QCOMPARE(shownPet(), QStringLiteral("Bruno"));
+        QList<int> expected;
+        for (int step = 1; step <= failing; ++step)
+            expected << step;
+        for (int step = resumed; step <= 21; ++step)
+            expected << step;
+        QCOMPARE(steps, expected);
+        QVERIFY(Prog().MainDb);
+        QVERIFY(Prog().FarmacosDb);
+        exitAndTerminate();
+    }
+
     void cancellingTheLoginEndsAtOnce()
     {
         expectWelcome(true);
@@ -330,6 +378,69 @@ private slots:
         mirvotest::boxes().expectMessage(QStringLiteral("Falta un archivo necesario para el manejo de imágenes.\r\n"
                                                         "Debe de reinstalar el programa."));
         startWith({});
+    }
+
+    void calculatorStartsTheFirstOneFound_data()
+    {
+        QTest::addColumn<QStringList>("programs");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("found") << QStringList{QStringLiteral("no-such-calculator"), QStringLiteral("true")}
+                               << QString();
+        QTest::newRow("none") << QStringList{QStringLiteral("no-such-calculator")}
+                              << QStringLiteral("Error no. 53 en frmHistoria/Toolbar_ButtonClick.*");
+    }
+    void calculatorStartsTheFirstOneFound()
+    {
+        QFETCH(QStringList, programs);
+        QFETCH(QString, message);
+        startWith({QStringLiteral("Bruno")});
+        FrmHistoria* w = window();
+        SetCalculatorCandidates(programs);
+        if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
+        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Calculator")), Qt::LeftButton);
+        QCOMPARE(mirvotest::boxes().pending(), QStringList());
+        // The view and its keys stay; the one-second timer is left stopped; the pointer is back.
+        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(shownPet(), QStringLiteral("Bruno"));
+        QVERIFY(keyEnabled("Hist"));
+        QVERIFY(keyEnabled("Exit"));
+        QVERIFY(!w->TimerConsulta->isActive());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        exitAndTerminate();
+    }
+
+    // The window is laid out at its design size; AutoResize scales controls and fonts with
+    // it (the note box keeps its font) and holds the minimum size.
+    void theWindowScalesWithItsSize()
+    {
+        startWith({QStringLiteral("Bruno")});
+        FrmHistoria* w = window();
+        QWidget* canvas = w->centralWidget();
+        QCOMPARE(canvas->size(), FrmHistoria::designSize());
+        const QRect name = w->txtAnimalName->geometry();
+        const QRect panel = w->fraIDControls->geometry();
+        const qreal font = w->txtAnimalName->font().pointSizeF();
+        const qreal noteFont = w->txtHistory->font().pointSizeF();
+
+        w->resize(w->size() + FrmHistoria::designSize());
+        QCOMPARE(canvas->size(), FrmHistoria::designSize() * 2);
+        QCOMPARE(w->txtAnimalName->geometry(), QRect(name.topLeft() * 2, name.size() * 2));
+        QCOMPARE(w->fraIDControls->geometry(), QRect(panel.topLeft() * 2, panel.size() * 2));
+        QCOMPARE(w->txtAnimalName->font().pointSizeF(), font * 2);
+        QCOMPARE(w->txtHistory->font().pointSizeF(), noteFont);
+        QVERIFY(w->HeightRatio > 1.5);
+
+        // Only wider: the fonts keep their size.
+        w->resize(w->size() - QSize(0, FrmHistoria::designSize().height()));
+        QCOMPARE(w->txtAnimalName->font().pointSizeF(), font);
+
+        // Never smaller than the minimum.
+        w->resize(200, 150);
+        const QSize outer = w->frameGeometry().size();
+        QVERIFY2(outer.width() >= 12030 / AutoResize::TwipsPerPixel &&
+                     outer.height() >= 8550 / AutoResize::TwipsPerPixel,
+                 qPrintable(QStringLiteral("%1 x %2").arg(outer.width()).arg(outer.height())));
+        exitAndTerminate();
     }
 
     void loadRunsAgainOnTheSameWindow()
