@@ -70,7 +70,7 @@ void reportBackupLockError(int number, const QString& path)
 
 void checkedCopy(const QString& source, const QString& target)
 {
-    dbfiles::ReplaceWithCopy(source, target, [](const QString& copy) { CheckDatabaseFile(copy); });
+    dbfiles::ReplaceWithCopy(source, target, maintenance::CheckTemporaryCopy);
 }
 } // namespace
 

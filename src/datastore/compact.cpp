@@ -3,7 +3,6 @@
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "core/systemchecks.h"
-#include "datastore/dbcheck.h"
 #include "datastore/dbfiles.h"
 #include "datastore/maintenance_p.h"
 #include "datastore/schema.h"
@@ -108,7 +107,7 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
         dbfiles::CallWriteHook(compacted, 0);
         dao::CompactDatabase(path, compacted, DbLocale, dao::dbVersion40 | dao::dbEncrypt);
         dbfiles::CallWriteHook(compacted, QFileInfo(compacted).size());
-        CheckDatabaseFile(compacted);
+        maintenance::CheckTemporaryCopy(compacted);
     } catch (const VbError& e) {
         maintenance::RemoveDatabaseFile(compacted);
         SetDefaultPointer();

@@ -1,5 +1,6 @@
 #include "datastore/maintenance_p.h"
 
+#include "datastore/dbcheck.h"
 #include "datastore/dbfiles.h"
 #include "platform/db/dao.h"
 
@@ -35,8 +36,24 @@ QString StandardText(int number)
 void RemoveDatabaseFile(const QString& path)
 {
     dbfiles::RemoveQuiet(path);
+    RemoveSideFiles(path);
+}
+
+void RemoveSideFiles(const QString& path)
+{
     dbfiles::RemoveQuiet(path + QStringLiteral("-journal"));
     dbfiles::RemoveQuiet(path + QStringLiteral("-mirvolock"));
+}
+
+void CheckTemporaryCopy(const QString& path)
+{
+    try {
+        CheckDatabaseFile(path);
+    } catch (...) {
+        RemoveSideFiles(path);
+        throw;
+    }
+    RemoveSideFiles(path);
 }
 
 } // namespace maintenance

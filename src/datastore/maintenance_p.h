@@ -13,4 +13,9 @@ QString StandardText(int number);
 // Deletes a temporary database file with its journal and side lock file, ignoring errors.
 // Never called on a live database.
 void RemoveDatabaseFile(const QString& path);
+// Deletes only the journal and side lock file that opening a temporary database file left.
+void RemoveSideFiles(const QString& path);
+// Checks a copy that is being written (a temporary file nobody else knows) and removes the side
+// files the check left; throws what the check throws.
+void CheckTemporaryCopy(const QString& path);
 } // namespace maintenance

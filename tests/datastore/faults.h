@@ -4,12 +4,13 @@
 #include <QDir>
 #include <QProcess>
 #include <QString>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace faults {
 
-// Makes folder read-only (true) or writable again (false). As root the permission bits do not
-// stop writes, so the folder is made immutable instead. Returns false when that is not possible.
+// Makes a folder (or a file) read-only (true) or writable again (false). As root the permission
+// bits do not stop writes, so it is made immutable instead. Returns false when that is not possible.
 inline bool setFolderReadOnly(const QString& folder, bool readOnly)
 {
     if (::geteuid() == 0) {
@@ -22,7 +23,7 @@ inline bool setFolderReadOnly(const QString& folder, bool readOnly)
     return QFile::setPermissions(folder, p);
 }
 
-// A read-only folder for the lifetime of the object.
+// A read-only folder (or file) for the lifetime of the object.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const QString& folder) : m_folder(folder) { m_ok = setFolderReadOnly(folder, true); }
@@ -53,6 +54,23 @@ public:
         if (m_ok) QProcess::execute(QStringLiteral("umount"), {m_folder});
     }
     bool ok() const { return m_ok; }
+    // Fills the file system with a filler file until about bytes are left free.
+    bool leaveFree(qint64 bytes)
+    {
+        struct statvfs st {};
+        if (!m_ok || ::statvfs(QFile::encodeName(m_folder).constData(), &st) != 0) return false;
+        qint64 fill = qint64(st.f_bavail) * qint64(st.f_frsize) - bytes;
+        if (fill < 0) return false;
+        QFile filler(m_folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+        const QByteArray block(64 * 1024, '\0');
+        while (fill > 0) {
+            const qint64 n = std::min<qint64>(fill, block.size());
+            if (filler.write(block.constData(), n) != n) return false;
+            fill -= n;
+        }
+        return filler.flush();
+    }
 
 private:
     QString m_folder;

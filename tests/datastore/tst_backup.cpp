@@ -1,6 +1,7 @@
 #include "core/filehelpers.h"
 #include "core/globals.h"
 #include "datastore/backup.h"
+#include "datastore/compact.h"
 #include "datastore/dbfiles.h"
 #include "datastore/schema.h"
 #include "faults.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace dao;
@@ -119,6 +121,10 @@ private slots:
                                         << "Otro equipo de computo está usando la base de datos.\r\nNo es posible "
                                            "hacer copia de la base de datos."
                                         << int(vb::Critical);
+        QTest::newRow("no permission to write it") << "readonly"
+                                                   << "Se generó un error desconocido al intentar abrir\r\nla base "
+                                                      "de datos. No es posible copiarla.%1"
+                                                   << int(vb::Exclamation);
     }
     void lockTestRefusals()
     {
@@ -129,6 +135,12 @@ private slots:
         const QByteArray older = fixtures::digest(dir + "MIRVODAT.CPY");
         const QString path = dir + "OTRA.MDB";
         if (situation == "garbage") fixtures::writeFile(path, QByteArray(4096, 'q'));
+        std::unique_ptr<faults::ReadOnlyFolder> readOnly;
+        if (situation == "readonly") {
+            QVERIFY(QFile::copy(db, path));
+            readOnly = std::make_unique<faults::ReadOnlyFolder>(path);
+            if (!readOnly->ok()) QSKIP("cannot make a file read-only here");
+        }
         std::unique_ptr<fixtures::OtherProcessLock> other;
         QString target = path;
         if (situation == "other") {
@@ -194,6 +206,35 @@ private slots:
         QVERIFY(Prog().CancelFlag);
         QVERIFY(!QFile::exists(dir + "MIRVODAT.CPY"));
         QCOMPARE(pets(db), QStringList{"Firulais"});
+    }
+
+    // Databases in a folder whose name holds a "." (/home/ana.lopez): every copy is made beside
+    // its own database under its own name, and the two databases never share one.
+    void folderWithADot()
+    {
+        const QString folder = dir + "ana.lopez/";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(db, folder + "MIRVODAT.MDB"));
+        QVERIFY(QFile::copy(drugs, folder + "FARMACOS.MDB"));
+        BackupDbase(folder + "MIRVODAT.MDB", false);
+        QVERIFY(!Prog().CancelFlag);
+        BackupDbase(folder + "FARMACOS.MDB", false);
+        QVERIFY(!Prog().CancelFlag);
+        mirvotest::boxes().expectMessage("Restaurando: " + folder + "MIRVODAT.CPY de fecha *");
+        RestoreDbase(folder + "MIRVODAT.MDB", false);
+        CompactRepairDbase(folder + "FARMACOS.MDB", false);
+        QVERIFY(!Prog().CancelFlag);
+        // (the side lock files of the databases themselves are the database layer's)
+        const QRegularExpression copyName("^[A-Z]+\\.[A-Z0-9]{3}$");
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name).filter(copyName),
+                 QStringList({"FARMACOS.BAK", "FARMACOS.BK3", "FARMACOS.CPY", "FARMACOS.MDB", "MIRVODAT.BK2",
+                              "MIRVODAT.BK3", "MIRVODAT.CPY", "MIRVODAT.MDB"}));
+        QCOMPARE(QDir(respaldo).entryList(QDir::Files, QDir::Name), QStringList({"FARMACOS.BK4", "MIRVODAT.BK4"}));
+        // Nothing is left of the copies' temporary files.
+        QCOMPARE(QDir(folder).entryList({"*.partial*"}, QDir::Files), QStringList());
+        QCOMPARE(QDir(dir).entryList({"ana.*"}, QDir::Files), QStringList());
+        QCOMPARE(pets(folder + "MIRVODAT.CPY"), QStringList{"Firulais"});
+        QCOMPARE(fixtures::rowsOf(folder + "FARMACOS.CPY", "SELECT count(*) FROM Farmacos"), QStringList{"0"});
     }
 
     // ---- Restore ----
@@ -319,6 +360,56 @@ private slots:
         QCOMPARE(fixtures::digest(db), before);
         QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
         if (fault != "cpy") QCOMPARE(fixtures::digest(dir + "MIRVODAT.CPY"), cpyBefore);
+    }
+
+    // A real small file system that fills up at a backup's copies, at the restore's safety copy
+    // or at its copy over the database: the database and the older copies stay as they were.
+    void realFullDisk_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<double>("room"); // free space left, in database sizes
+        QTest::addColumn<QString>("message");
+        QTest::newRow("backup") << "backup" << 0.5 << "Error no. 61 en BackupDbase/Respaldando datos.*";
+        QTest::newRow("restore, safety copy")
+            << "restore" << 0.5 << "Error no. 61 en Error recuperando base de datos.*";
+        QTest::newRow("restore, copy over the database")
+            << "restore" << 1.5 << "Error no. 61 en Error recuperando base de datos.*";
+    }
+    void realFullDisk()
+    {
+        QFETCH(QString, operation);
+        QFETCH(double, room);
+        QFETCH(QString, message);
+        const QString small = dir + "small/";
+        faults::SmallDisk disk(small, 2048);
+        if (!disk.ok()) QSKIP("mounting a small file system is not allowed here");
+        const QString path = small + "MIRVODAT.MDB";
+        QVERIFY(QFile::copy(db, path));
+        BackupDbase(path, false);
+        QVERIFY(!Prog().CancelFlag);
+        {
+            DatabasePtr d = OpenDatabase(path);
+            fixtures::addPet(d, "Nube");
+            d->Close();
+        }
+        const QByteArray before = fixtures::digest(path);
+        const QByteArray cpyBefore = fixtures::digest(small + "MIRVODAT.CPY");
+        const QByteArray bk3Before = fixtures::digest(small + "MIRVODAT.BK3");
+        QVERIFY(disk.leaveFree(qint64(QFileInfo(path).size() * room)));
+        if (operation == "restore") mirvotest::boxes().expectMessage("Restaurando: *");
+        mirvotest::boxes().expectMessage(message);
+        if (operation == "backup") {
+            BackupDbase(path, false);
+            QVERIFY(Prog().CancelFlag);
+            QCOMPARE(pets(respaldo + "MIRVODAT.BK4"), QStringList({"Firulais", "Nube"}));
+        } else {
+            RestoreDbase(path, false);
+        }
+        QCOMPARE(fixtures::digest(path), before);
+        QCOMPARE(pets(path), QStringList({"Firulais", "Nube"}));
+        QCOMPARE(fixtures::digest(small + "MIRVODAT.CPY"), cpyBefore);
+        QCOMPARE(fixtures::digest(small + "MIRVODAT.BK3"), bk3Before);
+        QCOMPARE(QDir(small).entryList({"*.partial*"}, QDir::Files), QStringList());
     }
 
     // ---- Monthly copy ----
