@@ -33,6 +33,17 @@ inline void makeDatabases()
 
 inline dao::DatabasePtr openMain() { return dao::OpenDatabase(Prog().MainDbPath); }
 
+// Older files could hold notes without a pet key: Historias rebuilt, empty, without Required.
+inline void looseNoteKeys()
+{
+    dao::DatabasePtr db = openMain();
+    db->DeleteTableDef(QStringLiteral("Historias"));
+    db->Execute(
+        QStringLiteral("CREATE TABLE Historias (IDHistoria LONG NOT NULL PRIMARY KEY, IDPac LONG, "
+                       "FechaDeLaHistoria DATETIME, HoraDeLaHistoria TEXT(5), Historia MEMO, NoDepurable BIT)"));
+    db->Close();
+}
+
 inline qint64 addPet(const dao::DatabasePtr& db, const QString& name, bool noDepurable = true)
 {
     dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Identificacion"), dao::dbOpenDynaset);

@@ -33,15 +33,6 @@ class IntegrityTest : public QObject {
     Q_OBJECT
     QStringList toolsCalls;
 
-    // Older files could hold notes without a pet key: Historias rebuilt without Required.
-    void looseNoteKeys()
-    {
-        DatabasePtr db = fixtures::openMain();
-        db->DeleteTableDef("Historias");
-        db->Execute("CREATE TABLE Historias (IDHistoria LONG NOT NULL PRIMARY KEY, IDPac LONG, FechaDeLaHistoria "
-                    "DATETIME, HoraDeLaHistoria TEXT(5), Historia MEMO, NoDepurable BIT)");
-        db->Close();
-    }
     static QStringList notes()
     {
         return fixtures::rowsOf(Prog().MainDbPath, "SELECT IDHistoria, IDPac, HoraDeLaHistoria FROM Historias ORDER BY "
@@ -110,12 +101,25 @@ private slots:
     }
 
     // Every note of a missing pet gets the same new pet, however the notes lie in the pass;
-    // the numbering continues after the highest rescued pet already in the file, in any case.
+    // the numbering starts at 1, or continues after the highest rescued pet already in the file,
+    // in any case, and a second run goes on from there.
+    void orphansGetNewPets_data()
+    {
+        QTest::addColumn<QString>("existing"); // a second pet already in the file
+        QTest::addColumn<QStringList>("rescued");
+        QTest::newRow("first run") << "Luna" << QStringList({"3|AA_Mascota1", "4|AA_Mascota2", "5|AA_Mascota3"});
+        QTest::newRow("after an earlier run")
+            << "aa_mascota4" << QStringList({"3|AA_Mascota5", "4|AA_Mascota6", "5|AA_Mascota7"});
+        QTest::newRow("a name that only looks alike")
+            << "AA_Mascota 9b" << QStringList({"3|AA_Mascota1", "4|AA_Mascota2", "5|AA_Mascota3"});
+    }
     void orphansGetNewPets()
     {
+        QFETCH(QString, existing);
+        QFETCH(QStringList, rescued);
         DatabasePtr db = fixtures::openMain();
         const qint64 rex = fixtures::addPet(db, "Rex");
-        fixtures::addPet(db, "aa_mascota4");
+        fixtures::addPet(db, existing);
         fixtures::addNote(db, {1, rex});
         fixtures::addNote(db, {2, 7});
         fixtures::addNote(db, {3, 9});
@@ -126,7 +130,7 @@ private slots:
         mirvotest::boxes().expectMessage(orphans(4));
         CheckDbIntegrity(false);
         QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Critical));
-        QCOMPARE(pets(), QStringList({"1|Rex", "2|aa_mascota4", "3|AA_Mascota5", "4|AA_Mascota6"}));
+        QCOMPARE(pets(), QStringList({"1|Rex", "2|" + existing}) + rescued.mid(0, 2));
         QCOMPARE(notes(), QStringList({"1|1|10:30", "2|3|10:30", "3|4|10:30", "4|3|10:30", "5|1|10:30", "6|3|09:05"}));
         QCOMPARE(toolsCalls, QStringList({"close", "show"}));
 
@@ -136,7 +140,7 @@ private slots:
         db->Close();
         mirvotest::boxes().expectMessage(orphans(1));
         CheckDbIntegrity(false);
-        QVERIFY(pets().contains("5|AA_Mascota7"));
+        QCOMPARE(pets().last(), rescued.last());
         QVERIFY(!Prog().CancelFlag);
     }
 
@@ -167,7 +171,7 @@ private slots:
 
     void notesWithoutKeyOrTooLarge()
     {
-        looseNoteKeys();
+        fixtures::looseNoteKeys();
         DatabasePtr db = fixtures::openMain();
         const qint64 rex = fixtures::addPet(db, "Rex");
         fixtures::addNote(db, {1, QVariant()});

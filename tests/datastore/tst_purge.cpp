@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace dao;
 
@@ -32,9 +33,10 @@ class PurgeTest : public QObject {
 
     // Pets: Rex (marked, one marked note), Luna (marked, only an unmarked note), Toby (marked, no
     // note), Kira (unmarked, one marked note). A marked note of a pet that does not exist.
-    void makeFixture(bool allNotesMarked = false)
+    void makeFixture(bool allNotesMarked = false, bool looseNoteKeys = false)
     {
         fixtures::makeDatabases();
+        if (looseNoteKeys) fixtures::looseNoteKeys();
         DatabasePtr db = fixtures::openMain();
         const qint64 rex = fixtures::addPet(db, "Rex");
         const qint64 luna = fixtures::addPet(db, "Luna");
@@ -228,6 +230,51 @@ private slots:
         QCOMPARE(pets(), before);
         QCOMPARE(notes().size(), 4);
         OpenDatabase(Prog().MainDbPath, true)->Close(); // nothing left open
+    }
+
+    // A failure while the pets are looked at one by one, behind the progress window: nothing is
+    // kept, the progress window goes, the tools window is not shown again, the file is closed.
+    void failureDuringThePetPass()
+    {
+        makeFixture();
+        const QStringList marks =
+            fixtures::rowsOf(Prog().MainDbPath, "SELECT Mascotas, NoDepurable FROM Identificacion");
+        {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(Prog().MainDbPath).constData(), &raw), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw,
+                                  "CREATE TRIGGER refuse BEFORE UPDATE ON Identificacion "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        mirvotest::boxes().expectMessage(FirstQuestion).expectMessage(ErrorMessage);
+        PurgeDbase();
+        QCOMPARE(toolsCalls, QStringList{"close"});
+        QVERIFY(mirvotest::windows().shown().contains("frmSowProcess"));
+        QVERIFY(!ProgressWindow());
+        QCOMPARE(fixtures::rowsOf(Prog().MainDbPath, "SELECT Mascotas, NoDepurable FROM Identificacion"), marks);
+        QCOMPARE(notes().size(), 4);
+        QVERIFY(!QFile::exists(AppPath("MIRVODAT.BAK")));
+        OpenDatabase(Prog().MainDbPath, true)->Close(); // nothing left open
+    }
+
+    // Marked notes without a pet key stay, and do not keep any pet.
+    void keylessNotes()
+    {
+        makeFixture(false, true);
+        DatabasePtr db = fixtures::openMain();
+        fixtures::addNote(db, {5, QVariant(), true});
+        fixtures::addNote(db, {6, QVariant(), false});
+        db->Close();
+        mirvotest::boxes()
+            .expectMessage(FirstQuestion)
+            .expectMessage(counts(2, 3))
+            .expectMessage("Operación Completa.");
+        PurgeDbase();
+        QCOMPARE(pets(), QStringList{"Rex"});
+        QCOMPARE(notes(), QStringList({"1|1", "3|4", "4|99", "5|Null"}));
     }
 
     void missingDatabase()
