@@ -159,6 +159,10 @@ public:
 private:
     bool keyPress(QWidget* box, QKeyEvent* key)
     {
+        // The general rule of the note and treatment boxes: refused characters are dropped.
+        if ((box == w->txtHistory || box == w->txtTTO) && key->key() != Qt::Key_Backspace && !key->text().isEmpty() &&
+            w->RefusedKeys.contains(key->text()))
+            return true;
         if (box == w->txtDx) {
             // An apostrophe or a bar is dropped; Enter types the full stop that separates diagnoses.
             if (key->text() == QLatin1String("'") || key->text() == QLatin1String("|")) return true;
@@ -307,6 +311,9 @@ void FrmHistoria::CountHist()
             // The layer's count is exact without moving: the shown note stays as it is.
             lblNumHist->setText(QString::number(WorkRecordset->RecordCount()));
             NoNotes = false;
+            // Taken away when an update found no note to store.
+            cmdEditHist->setEnabled(true);
+            cmdDeleteHist->setEnabled(true);
         }
         cmdNewHist->setVisible(!SearchView);
     });
@@ -978,7 +985,8 @@ void FrmHistoria::cmdShowNormalHist_Click()
         ShowSearchTools();
         mnuToolsActivSearch->setEnabled(true);
     }
-    if (!cmdNewHist->isHidden()) cboDate->show();
+    // Never while a new note is written: choosing a date would move away from it and drop it.
+    if (!cmdNewHist->isHidden() && !AddingRecord) cboDate->show();
     txtHistory->setFocus();
 }
 

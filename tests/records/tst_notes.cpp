@@ -6,6 +6,7 @@
 #include "records/notesize.h"
 
 #include "core/globals.h"
+#include "core/options.h"
 #include "platform/db/jeterrors.h"
 #include <QTextEdit>
 #include "platform/sys/clock.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -579,8 +581,149 @@ private slots:
         QVERIFY(w->fraHistNumNotas->isVisible());
         QVERIFY(w->imgSearchHist->isVisible());
         QVERIFY(w->txtHistory->hasFocus());
+        // A new note is being written: the date list stays hidden (choosing a date would leave it).
+        QVERIFY(w->cboDate->isHidden());
+
+        // Note and treatment: the bar is refused, Backspace passes.
+        for (QWidget* box : {static_cast<QWidget*>(w->txtHistory), static_cast<QWidget*>(w->txtTTO)}) {
+            box->setFocus();
+            typeText(box, QStringLiteral("a|bc"));
+            QTest::keyClick(box, Qt::Key_Backspace);
+        }
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("ab"));
+        QCOMPARE(w->txtTTO->toPlainText(), QStringLiteral("ab"));
+
+        // The note box: its menus while it has the focus, Ctrl+X, Ctrl+V and Ctrl+Z.
+        w->txtHistory->setFocus();
+        QVERIFY(w->mnuEditSearch->isEnabled());
+        QVERIFY(w->mnuToolsFonts->isEnabled());
+        w->txtHistory->selectAll();
+        QTest::keyClick(w->txtHistory, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(w->txtHistory->Text(), QString());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ab"));
+        QTest::keyClick(w->txtHistory, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(w->txtHistory, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("abab"));
+        QTest::keyClick(w->txtHistory, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("ab"));
+        w->txtDx->setFocus();
+        QVERIFY(!w->mnuEditSearch->isEnabled());
+        QVERIFY(!w->mnuToolsFonts->isEnabled());
+        QCOMPARE(w->LastHistField, 1);
 
         click(w->cmdCancelHist);
+        exitProgram();
+    }
+
+    void editorFollowsTheWindowAndTheDefaultFont()
+    {
+        SaveSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFName"), QStringLiteral("DejaVu Serif"));
+        SaveSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFSize"), QStringLiteral("14"));
+        SaveSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFBold"), BoolToSetting(true));
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+
+        // The window made 1.5 times as high: both heights follow it.
+        w->resize(w->width(), w->height() * 3 / 2);
+        QCoreApplication::processEvents();
+        const double ratio = w->HeightRatio;
+        QVERIFY(qAbs(ratio - 1.5) < 0.01);
+        click(w->cmdShowMoreHist);
+        QCOMPARE(w->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 5565)));
+        QVERIFY(w->cboDate->isHidden());
+        click(w->cmdShowNormalHist);
+        QCOMPARE(w->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 2145)));
+        QVERIFY(w->cboDate->isVisible());
+
+        // With the search tools switched off, enlarging leaves their menu item as it was.
+        w->SearchToolsOn = false;
+        w->mnuToolsActivSearch->setEnabled(true);
+        click(w->cmdShowMoreHist);
+        QVERIFY(w->mnuToolsActivSearch->isEnabled());
+        click(w->cmdShowNormalHist);
+        w->SearchToolsOn = true;
+
+        // The default font over the whole note, in the editor only until the note is stored.
+        w->txtHistory->SetSelStart(0);
+        w->txtHistory->SetSelLength(3);
+        w->txtHistory->SetSelFontName(QStringLiteral("Liberation Sans"));
+        w->txtHistory->SetSelItalic(true);
+        click(w->cmdChangeFont);
+        QVERIFY(w->txtHistory->hasFocus());
+        QCOMPARE(w->txtHistory->SelStart(), 0);
+        QCOMPARE(w->txtHistory->SelLength(), w->txtHistory->Text().size());
+        QCOMPARE(w->txtHistory->SelFontName(), std::optional<QString>(QStringLiteral("DejaVu Serif")));
+        QCOMPARE(w->txtHistory->SelFontSize(), std::optional<double>(14));
+        QCOMPARE(w->txtHistory->SelBold(), std::optional<bool>(true));
+        QCOMPARE(w->txtHistory->SelItalic(), std::optional<bool>(false));
+        QVERIFY(!storedNote(4).value(QStringLiteral("Historia")).toString().contains(QStringLiteral("DejaVu Serif")));
+        click(w->cmdEditHist);
+        QVERIFY(storedNote(4).value(QStringLiteral("Historia")).toString().contains(QStringLiteral("DejaVu Serif")));
+
+        // An empty note: nothing to change, the focus stays in the editor.
+        click(w->cmdNewHist);
+        click(w->cmdChangeFont);
+        QVERIFY(w->txtHistory->hasFocus());
+        QCOMPARE(w->txtHistory->Text(), QString());
+        // A new note is written in the default font.
+        typeText(w->txtHistory, QStringLiteral("Revisión"));
+        click(w->cmdSaveHist);
+        const QString rtf = storedNote(5).value(QStringLiteral("Historia")).toString();
+        QVERIFY(rtf.contains(QStringLiteral("DejaVu Serif")));
+        QVERIFY(rtf.contains(QStringLiteral("\\b")));
+        QVERIFY(rtf.contains(QStringLiteral("\\fs28")));
+        exitProgram();
+    }
+
+    void dateListHoldsAtMost32500Entries()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+
+        // 32,501 entries, latest first, one minute apart from 24/12/2005 10:00 on.
+        const QDateTime start(QDate(2005, 12, 24), QTime(10, 0));
+        w->cboDate->Clear();
+        QStringList entries;
+        for (int k = 0; k <= 32500; ++k)
+            entries << start.addSecs(60 * (32500 - k)).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        w->cboDate->addItems(entries);
+
+        mirvotest::boxes().expectMessage(QStringLiteral("Listado de fechas lleno."));
+        w->ConvertComboToArray();
+        QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Exclamation | vb::OKOnly));
+        QVERIFY(w->DateListFull);
+        QCOMPARE(w->NoteDateCount, 32500);
+        w->SortFecha();
+        // The first entry is chosen; it names no note of the pet (its date month first).
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no encuentro = FechaDeLaHistoria: 12/24/2005"));
+        w->ConvertArrayToCombo();
+        QCOMPARE(w->cboDate->ListCount(), 32500);
+        QCOMPARE(w->cboDate->List(0), QStringLiteral("24/12/2005 10:01"));
+        QCOMPARE(w->cboDate->List(32499), start.addSecs(60 * 32500).toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        QCOMPARE(w->cboDate->Text(), QStringLiteral("24/12/2005 10:01"));
+        QVERIFY(!w->DateListFull);
+        exitProgram();
+    }
+
+    void aChangedCheckBoxAsksOnLeaving()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        click(w->cmdPreviousHist);
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D905"));
+        click(w->checkPrimeraVez);
+        mirvotest::boxes().expectMessage(kAskLeave, vb::No);
+        click(w->cmdNextHist);
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
+        click(w->cmdPreviousHist);
+        QVERIFY(!w->checkPrimeraVez->isChecked());
+        QCOMPARE(storedNote(2).value(QStringLiteral("PrimeraVez")).toBool(), false);
         exitProgram();
     }
 
