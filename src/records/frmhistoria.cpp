@@ -48,7 +48,11 @@ void setTabStop(QWidget* w, bool on)
 }
 } // namespace
 
-FrmHistoria::~FrmHistoria() = default;
+FrmHistoria::~FrmHistoria()
+{
+    // The boxes' leaving rules must not run while the window's controls are being destroyed.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+}
 
 QFrame* FrmHistoria::fraGroup(int index) const { return m_groups.value(index); }
 

@@ -408,6 +408,29 @@ private slots:
         QCOMPARE(w->txtColor->text(), answer == vb::Yes ? QStringLiteral("Negro") : QString());
     }
 
+    void quickLocateDoubleClickOpensTheNotes_data()
+    {
+        QTest::addColumn<bool>("fullAccess");
+        QTest::newRow("full access") << true;
+        QTest::newRow("partial access") << false;
+    }
+    void quickLocateDoubleClickOpensTheNotes()
+    {
+        QFETCH(bool, fullAccess);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")},
+                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Tos"), QStringLiteral("d"),
+                    QStringLiteral("t")}});
+        Prog().UserFullAccess = fullAccess;
+        DataCombo* combo = w->dbcboIDShowNames;
+        combo->showList();
+        QListView* list = combo->listView();
+        const QModelIndex row = list->model()->index(1, 0);
+        emit list->doubleClicked(row); // the list's own double click
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(w->frontGroup(), fullAccess ? 2 : 1);
+        if (fullAccess) QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+    }
+
     void refusedWriteOnAMoveIsReportedAndStays_data()
     {
         QTest::addColumn<bool>("byList");
@@ -679,7 +702,7 @@ private slots:
 
     void deletingThePhotoKeepsOtherEdits()
     {
-        startWith({QStringLiteral("Bruno")});
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/x@1.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(jpeg, "JPG");
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@1.jpg' WHERE IDPac = 1"));
@@ -697,6 +720,11 @@ private slots:
         const QVariantMap row = storedPet(QStringLiteral("Bruno"));
         QCOMPARE(row.value(QStringLiteral("Raza")).toString(), QStringLiteral("Beagle"));
         QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QString());
+        // Shown so after a move away and back.
+        click(w->cmdNextID);
+        click(w->cmdFirstID);
+        QCOMPARE(w->txtFotoFilename->text(), QString());
+        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
         // While adding, only the name box is emptied.
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
