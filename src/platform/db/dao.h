@@ -304,6 +304,12 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
 // replaced). Use this, never plain file I/O, for a database that may be open in this process.
 void CopyDatabase(const QString& source, const QString& destination);
 
+// Reads the whole file through the engine's own consistency check (every page, record and
+// index entry). 3049 when anything in it is damaged or it is no database, 3024 when missing,
+// 3051 when it cannot be read or another connection holds it exclusively. The file is opened
+// read-only and closed again; it may be open shared elsewhere.
+void CheckDatabase(const QString& path);
+
 // DBEngine.Idle: with dbFreeLocks, recordsets see changes of other processes on their next
 // move (the layer holds no read lock between calls anyway).
 void Idle(int options = dbFreeLocks);

@@ -119,6 +119,26 @@ std::pair<int, int> DaoTypeOf(const QString& declType)
 }
 
 namespace {
+// A plain day, without going through a local-time QDateTime (whose construction reads the
+// system's time zone each time).
+QString isoOf(const QDate& d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (!d.isValid() || y < 1 || y > 9999) return d.toString(QStringLiteral("yyyy-MM-dd"));
+    const char text[10] = {char('0' + y / 1000),
+                           char('0' + y / 100 % 10),
+                           char('0' + y / 10 % 10),
+                           char('0' + y % 10),
+                           '-',
+                           char('0' + m / 10),
+                           char('0' + m % 10),
+                           '-',
+                           char('0' + day / 10),
+                           char('0' + day % 10)};
+    return QString::fromLatin1(text, 10);
+}
+
 QString isoOf(const QDateTime& dt)
 {
     if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -181,7 +201,7 @@ QVariant ToStorage(const QVariant& v, int daoType)
         return d;
     }
     case dbDate: {
-        if (v.typeId() == QMetaType::QDate) return isoOf(QDateTime(v.toDate(), QTime(0, 0)));
+        if (v.typeId() == QMetaType::QDate) return isoOf(v.toDate());
         if (v.typeId() == QMetaType::QDateTime) return isoOf(v.toDateTime());
         if (v.typeId() == QMetaType::QTime) return isoOf(QDateTime(QDate(1899, 12, 30), v.toTime()));
         if (v.typeId() == QMetaType::QString) {
@@ -266,7 +286,7 @@ void Bind(sqlite3_stmt* st, int index, const QVariant& v)
     case QMetaType::Double:
     case QMetaType::Float: sqlite3_bind_double(st, index, v.toDouble()); break;
     case QMetaType::QDate: {
-        const QByteArray s = isoOf(QDateTime(v.toDate(), QTime(0, 0))).toUtf8();
+        const QByteArray s = isoOf(v.toDate()).toUtf8();
         sqlite3_bind_text(st, index, s.constData(), int(s.size()), SQLITE_TRANSIENT);
         break;
     }
@@ -499,6 +519,7 @@ void Conn::close()
     }
     txnDepth = 0;
     meta.clear();
+    lastTable = nullptr;
 }
 
 void Conn::requireOpen() const
@@ -568,6 +589,7 @@ qint64 Conn::scalarInt(const QString& sql, qint64 fallback)
 void Conn::invalidateMeta()
 {
     meta.clear();
+    lastTable = nullptr;
     metaSchemaVersion = -1;
     BumpSchemaGeneration();
     // Statements prepared against the old schema are re-prepared by SQLite itself.
@@ -626,12 +648,18 @@ const TableMeta* Conn::table(const QString& name)
         schemaCheck.start();
         if (sv != metaSchemaVersion) {
             meta.clear();
+            lastTable = nullptr;
             metaSchemaVersion = sv;
         }
     }
+    if (lastTable && name == lastTableName) return lastTable;
     const QString key = name.toLower();
     auto it = meta.find(key);
-    if (it != meta.end()) return &*it;
+    if (it != meta.end()) {
+        lastTableName = name;
+        lastTable = &*it;
+        return lastTable;
+    }
 
     sqlite3_stmt* st = cached(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? "
                                              "COLLATE NOCASE"));
@@ -722,7 +750,9 @@ const TableMeta* Conn::table(const QString& name)
         }
         sqlite3_finalize(list);
     }
-    return &*meta.insert(key, m);
+    lastTableName = name;
+    lastTable = &*meta.insert(key, m); // may move the others: only this one is remembered
+    return lastTable;
 }
 
 // ---- Opening ---------------------------------------------------------------------------------
@@ -1512,6 +1542,28 @@ void CopyDatabase(const QString& source, const QString& destination)
         if (ext == SQLITE_FULL) RaiseJetError(jet::DiskFull);
         RaiseJetError(jet::DiskIO);
     }
+}
+
+void CheckDatabase(const QString& path)
+{
+    DatabasePtr db = OpenDatabase(path, false, true);
+    auto* impl = static_cast<DatabaseImpl*>(db.get());
+    QString verdict;
+    try {
+        sqlite3_stmt* st = impl->conn->prepare(QStringLiteral("PRAGMA integrity_check(1)"), jet::DatabaseDamaged);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        else
+            RaiseFromSqlite(impl->conn->db, rc, jet::DatabaseDamaged);
+    } catch (...) {
+        db->Close();
+        throw;
+    }
+    db->Close();
+    if (verdict != QLatin1String("ok"))
+        RaiseJetError(jet::DatabaseDamaged, JetErrorText(jet::DatabaseDamaged) + QStringLiteral(" (%1)").arg(verdict));
 }
 
 void Idle(int) { ++g_idleCount; }

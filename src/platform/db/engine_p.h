@@ -41,6 +41,8 @@ struct Conn {
     quint64 idleSeen = 0;
     QElapsedTimer lastCheck;
     QHash<QString, TableMeta> meta;
+    QString lastTableName; // the name of the last table() answer, as asked
+    const TableMeta* lastTable = nullptr;
     qint64 metaSchemaVersion = -1;
     quint64 schemaGenSeen = 0;
     QElapsedTimer schemaCheck;

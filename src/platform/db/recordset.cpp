@@ -120,6 +120,38 @@ struct Column {
     int baseField = -1; // index in the base table's fields, -1 for a computed column
 };
 
+// The values set since AddNew or Edit, by column.
+class PendingValues {
+public:
+    void clear()
+    {
+        for (int i : m_order)
+            m_values[size_t(i)] = QVariant();
+        std::fill(m_set.begin(), m_set.end(), char(0));
+        m_order.clear();
+    }
+    void put(int col, QVariant value)
+    {
+        if (size_t(col) >= m_values.size()) {
+            m_values.resize(size_t(col) + 1);
+            m_set.resize(size_t(col) + 1, 0);
+        }
+        if (!m_set[size_t(col)]) m_order.push_back(col);
+        m_set[size_t(col)] = 1;
+        m_values[size_t(col)] = std::move(value);
+    }
+    const QVariant* find(int col) const
+    {
+        return size_t(col) < m_set.size() && m_set[size_t(col)] ? &m_values[size_t(col)] : nullptr;
+    }
+    const std::vector<int>& columns() const { return m_order; } // in the order first set
+
+private:
+    std::vector<QVariant> m_values;
+    std::vector<char> m_set;
+    std::vector<int> m_order;
+};
+
 class RecordsetImpl : public Recordset {
 public:
     RecordsetImpl(ConnPtr conn, QString source, int type, int options, QVariantList params)
@@ -286,7 +318,7 @@ public:
             const qint64 next = std::max(seq, reservedCounters().value(key, 0)) + 1;
             reservedCounters()[key] = next;
             m_autoValue = next;
-            if (col >= 0) m_pending[col] = QVariant(next);
+            if (col >= 0) m_pending.put(col, QVariant(next));
         }
     }
 
@@ -367,8 +399,7 @@ public:
         if (index < 0 || index >= m_cols.size()) RaiseJetError(jet::ItemNotFound);
         const Column& col = m_cols[index];
         if (m_edit != dbEditNone) {
-            auto it = m_pending.find(index);
-            if (it != m_pending.end()) return storageToCaller(*it, col.type);
+            if (const QVariant* pending = m_pending.find(index)) return storageToCaller(*pending, col.type);
             if (m_edit == dbEditAdd) return QVariant();
         }
         requireCurrent();
@@ -385,7 +416,7 @@ public:
         const int i = requireColumn(field);
         if (m_edit == dbEditNone) RaiseJetError(jet::UpdateWithoutEdit);
         if (m_cols[i].baseField < 0) RaiseJetError(jet::UpdateNotAllowed);
-        m_pending[i] = ToStorage(value, m_cols[i].type);
+        m_pending.put(i, ToStorage(value, m_cols[i].type));
     }
 
     int FieldCount() const override { return requireOpen(), int(m_cols.size()); }
@@ -454,11 +485,14 @@ private:
     bool m_noMatch = false;
 
     int m_edit = dbEditNone;
-    QHash<int, QVariant> m_pending;
+    PendingValues m_pending;
     QByteArray m_editOriginal;
     qint64 m_autoValue = 0;
     QByteArray m_lastModified;
     bool m_lockEdits = true;
+    // INSERT statements by the table fields they write (field indexes), for one schema version.
+    QHash<QByteArray, QString> m_insertSql;
+    qint64 m_insertSqlVersion = -2;
 
     void requireOpen() const
     {
@@ -769,16 +803,26 @@ void RecordsetImpl::Update()
     const TableMeta meta = *metaPtr;
     const bool adding = m_edit == dbEditAdd;
 
+    // The values given, by base field index.
+    const int fieldCount = int(meta.fields.size());
+    std::vector<QVariant> values(static_cast<size_t>(fieldCount));
+    std::vector<char> given(size_t(fieldCount), 0);
+    int givenCount = 0;
+    for (int col : m_pending.columns()) {
+        const int fi = m_cols[col].baseField;
+        if (fi < 0 || fi >= fieldCount) continue;
+        values[size_t(fi)] = *m_pending.find(col);
+        givenCount += given[size_t(fi)] ? 0 : 1;
+        given[size_t(fi)] = 1;
+    }
+    const int autoIndex = meta.autoField.isEmpty() ? -1 : meta.fieldIndex(meta.autoField);
+
     // Field rules, as Jet checks them before writing.
-    QHash<int, QVariant> values; // base field index -> storage value
-    for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
-        values[m_cols[it.key()].baseField] = it.value();
-    for (int fi = 0; fi < meta.fields.size(); ++fi) {
+    for (int fi = 0; fi < fieldCount; ++fi) {
         const Field& f = meta.fields[fi];
-        const bool given = values.contains(fi);
-        if (!adding && !given) continue;
-        const QVariant v = values.value(fi);
-        if (f.Name.compare(meta.autoField, Qt::CaseInsensitive) == 0) continue;
+        if (!adding && !given[size_t(fi)]) continue;
+        if (fi == autoIndex) continue;
+        const QVariant& v = values[size_t(fi)];
         if (IsNull(v)) {
             if (meta.inKeyIndex(f.Name)) RaiseJetError(jet::NullInIndex);
             if (f.Required)
@@ -803,98 +847,121 @@ void RecordsetImpl::Update()
     for (const Index& ix : meta.indexes) {
         if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
         const int fi = meta.fieldIndex(ix.Fields[0]);
-        if (fi < 0 || !values.contains(fi)) continue;
-        for (QChar c : values.value(fi).toString())
+        if (fi < 0 || !given[size_t(fi)]) continue;
+        if (meta.fields[fi].Type != dbText && meta.fields[fi].Type != dbMemo) continue;
+        for (QChar c : values[size_t(fi)].toString())
             if (c.unicode() >= 0x80) checks = true;
     }
-    m_conn->writeTransaction([&] {
-        // Unique text indexes: case variants beyond ASCII, which the stored index cannot see.
-        for (const Index& ix : meta.indexes) {
-            if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
-            const int fi = meta.fieldIndex(ix.Fields[0]);
-            if (fi < 0 || !values.contains(fi)) continue;
-            const int t = meta.fields[fi].Type;
-            if (t != dbText && t != dbMemo) continue;
-            const QString s = values.value(fi).toString();
-            bool ascii = true;
-            for (QChar c : s)
-                ascii = ascii && c.unicode() < 0x80;
-            if (ascii) continue;
-            sqlite3_stmt* st =
-                m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? COLLATE %3 AND rowid <> ?")
-                                   .arg(Quote(meta.name), Quote(meta.fields[fi].Name), QLatin1String(CollationName)));
-            Bind(st, 1, s);
-            sqlite3_bind_int64(st, 2, adding ? std::numeric_limits<qint64>::min() : key);
-            const int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc == SQLITE_ROW) RaiseJetError(jet::DuplicateKey);
-        }
-        if (adding) {
-            QStringList cols, marks;
-            QVariantList binds;
-            for (auto it = values.begin(); it != values.end(); ++it) {
-                if (it.key() < 0) continue;
-                const QString name = meta.fields[it.key()].Name;
-                if (name.compare(meta.autoField, Qt::CaseInsensitive) == 0) {
-                    // The number shown since AddNew, unless another user took it meanwhile.
-                    const qint64 taken = m_conn->scalarInt(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid = %2")
-                                                               .arg(Quote(meta.name))
-                                                               .arg(m_autoValue));
-                    if (taken) continue;
+    m_conn->writeTransaction(
+        [&] {
+            // Unique text indexes: case variants beyond ASCII, which the stored index cannot see.
+            for (const Index& ix : meta.indexes) {
+                if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
+                const int fi = meta.fieldIndex(ix.Fields[0]);
+                if (fi < 0 || !given[size_t(fi)]) continue;
+                const int t = meta.fields[fi].Type;
+                if (t != dbText && t != dbMemo) continue;
+                const QString s = values[size_t(fi)].toString();
+                bool ascii = true;
+                for (QChar c : s)
+                    ascii = ascii && c.unicode() < 0x80;
+                if (ascii) continue;
+                sqlite3_stmt* st = m_conn->cached(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? COLLATE %3 AND rowid <> ?")
+                        .arg(Quote(meta.name), Quote(meta.fields[fi].Name), QLatin1String(CollationName)));
+                Bind(st, 1, s);
+                sqlite3_bind_int64(st, 2, adding ? std::numeric_limits<qint64>::min() : key);
+                const int rc = sqlite3_step(st);
+                sqlite3_reset(st);
+                if (rc == SQLITE_ROW) RaiseJetError(jet::DuplicateKey);
+            }
+            if (adding) {
+                // The fields given, in table order (the statement text is kept per set of fields).
+                QByteArray written;
+                QVariantList binds;
+                binds.reserve(givenCount);
+                for (int fi = 0; fi < fieldCount; ++fi) {
+                    if (!given[size_t(fi)]) continue;
+                    if (fi == autoIndex) {
+                        // The number shown since AddNew, unless another user took it meanwhile.
+                        sqlite3_stmt* taken =
+                            m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Quote(meta.name)));
+                        sqlite3_bind_int64(taken, 1, m_autoValue);
+                        const int rc = sqlite3_step(taken);
+                        sqlite3_reset(taken);
+                        if (rc == SQLITE_ROW) continue;
+                        if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+                    }
+                    written.append(reinterpret_cast<const char*>(&fi), sizeof fi);
+                    binds << values[size_t(fi)];
                 }
-                cols << Quote(name);
-                marks << QStringLiteral("?");
-                binds << it.value();
-            }
-            const QString sql =
-                cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
-                               : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(Quote(meta.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-            sqlite3_stmt* st = m_conn->cached(sql);
-            BindAll(st, binds);
-            const int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-            newKey = sqlite3_last_insert_rowid(m_conn->db);
-        } else {
-            // Optimistic check: the row as read at Edit.
-            sqlite3_stmt* chk = m_conn->cached(
-                QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
-            sqlite3_bind_int64(chk, 1, key);
-            int rc = sqlite3_step(chk);
-            if (rc != SQLITE_ROW) {
+                if (m_insertSqlVersion != m_conn->metaSchemaVersion) {
+                    m_insertSql.clear();
+                    m_insertSqlVersion = m_conn->metaSchemaVersion;
+                }
+                auto sqlIt = m_insertSql.find(written);
+                if (sqlIt == m_insertSql.end()) {
+                    QStringList cols, marks;
+                    for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
+                        int fi;
+                        std::memcpy(&fi, written.constData() + k, sizeof fi);
+                        cols << Quote(meta.fields[fi].Name);
+                        marks << QStringLiteral("?");
+                    }
+                    sqlIt = m_insertSql.insert(
+                        written, cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
+                                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                      .arg(Quote(meta.name), cols.join(QLatin1Char(',')),
+                                                           marks.join(QLatin1Char(','))));
+                }
+                sqlite3_stmt* st = m_conn->cached(*sqlIt);
+                BindAll(st, binds);
+                const int rc = sqlite3_step(st);
+                sqlite3_reset(st);
+                if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+                newKey = sqlite3_last_insert_rowid(m_conn->db);
+            } else {
+                // Optimistic check: the row as read at Edit.
+                sqlite3_stmt* chk = m_conn->cached(
+                    QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
+                sqlite3_bind_int64(chk, 1, key);
+                int rc = sqlite3_step(chk);
+                if (rc != SQLITE_ROW) {
+                    sqlite3_reset(chk);
+                    if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
+                    RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+                }
+                QByteArray now;
+                for (int i = 0; i < m_cols.size(); ++i)
+                    appendColumn(now, chk, i);
                 sqlite3_reset(chk);
-                if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
-                RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+                if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
+                if (givenCount == 0) return;
+                QStringList sets;
+                QVariantList binds;
+                for (int fi = 0; fi < fieldCount; ++fi) {
+                    if (!given[size_t(fi)]) continue;
+                    sets << Quote(meta.fields[fi].Name) + QStringLiteral(" = ?");
+                    binds << values[size_t(fi)];
+                }
+                binds << key;
+                sqlite3_stmt* st = m_conn->cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                                      .arg(Quote(meta.name), sets.join(QLatin1Char(','))));
+                BindAll(st, binds);
+                rc = sqlite3_step(st);
+                sqlite3_reset(st);
+                if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
             }
-            QByteArray now;
-            for (int i = 0; i < m_cols.size(); ++i)
-                appendColumn(now, chk, i);
-            sqlite3_reset(chk);
-            if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
-            if (values.isEmpty()) return;
-            QStringList sets;
-            QVariantList binds;
-            for (auto it = values.begin(); it != values.end(); ++it) {
-                if (it.key() < 0) continue;
-                sets << Quote(meta.fields[it.key()].Name) + QStringLiteral(" = ?");
-                binds << it.value();
-            }
-            binds << key;
-            sqlite3_stmt* st = m_conn->cached(
-                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(meta.name), sets.join(QLatin1Char(','))));
-            BindAll(st, binds);
-            rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-        }
-    }, jet::RecordLocked, !checks);
+        },
+        jet::RecordLocked, !checks);
     if (adding) {
-        const QString counterKey = m_conn->path + QLatin1Char('|') + meta.name.toLower();
-        if (reservedCounters().value(counterKey) < newKey) reservedCounters()[counterKey] = newKey;
+        if (autoIndex >= 0) {
+            const QString counterKey = m_conn->path + QLatin1Char('|') + meta.name.toLower();
+            if (reservedCounters().value(counterKey) < newKey) reservedCounters()[counterKey] = newKey;
+        }
         m_rows.push_back(Row{newKey, QByteArray(), 0, Live});
         if (m_posValid) m_pos.insert(newKey, int(m_rows.size()) - 1);
-        ++m_live; // its values are read when it is reached
+        ++m_live;                              // its values are read when it is reached
         if (m_eof) m_cur = int(m_rows.size()); // past the end stays past the end
     } else {
         refetch(m_cur, true);
