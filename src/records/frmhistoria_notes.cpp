@@ -1000,7 +1000,8 @@ void FrmHistoria::HistKey()
 {
     ProgramState& p = Prog();
     cmdShowNormalHist_Click();
-    AskSaveID();
+    // A pet whose changes could not be stored stays shown, with them.
+    if (!AskSaveID()) return;
     SearchView = false;
     SetAllFromHistorias();
     if (IDSearchView) {

@@ -727,6 +727,30 @@ private slots:
         exitProgram();
     }
 
+    void histKeyStaysOnAPetWhoseChangesWereNotStored()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        w->txtTel->setFocus();
+        typeText(w->txtTel, QStringLiteral("555"));
+        {
+            dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
+            other->Execute(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 2"));
+            other->Close();
+        }
+        // The pet's save fails: the notes view does not open, no note is started.
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+"), vb::Yes);
+        mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
+        openNotes();
+        QCOMPARE(w->frontGroup(), 1);
+        QVERIFY(!w->AddingRecord);
+        QVERIFY(keyEnabled("Hist"));
+        QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
+        exitProgram();
+    }
+
     void theAlertIsShownWhenAPetsNotesOpen()
     {
         makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes(),
