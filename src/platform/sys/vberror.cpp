@@ -31,6 +31,7 @@ QString VbErrorText(int number)
     case 75: return QStringLiteral("Error de acceso a la ruta o el archivo");
     case 76: return QStringLiteral("No se ha encontrado la ruta de acceso");
     case 91: return QStringLiteral("Variable de objeto o bloque With no establecido");
+    case 321: return QStringLiteral("Formato de archivo no válido");
     case 380: return QStringLiteral("Valor de propiedad no válido");
     case 424: return QStringLiteral("Se requiere un objeto");
     case 438: return QStringLiteral("El objeto no admite esta propiedad o método");

@@ -42,6 +42,7 @@ constexpr int ObjectRequired = 424;
 constexpr int NoSuchPropertyOrMethod = 438;
 constexpr int ObjectVariableNotSet = 91;
 constexpr int InvalidPropertyValue = 380;
+constexpr int InvalidFileFormat = 321; // a file that is not of the expected format (rich text)
 constexpr int DeviceUnavailable = 68;
 constexpr int CancelError = 32755; // common dialog cancelled
 } // namespace vberr

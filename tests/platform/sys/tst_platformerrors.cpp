@@ -91,6 +91,13 @@ private slots:
             QCOMPARE(e.description(), QStringLiteral("Se ha seleccionado Cancelar."));
         }
         try {
+            RaiseVbError(vberr::InvalidFileFormat);
+            QFAIL("nothing raised");
+        } catch (const VbError& e) {
+            QCOMPARE(e.number(), 321);
+            QCOMPARE(e.description(), QStringLiteral("Formato de archivo no válido"));
+        }
+        try {
             RaiseVbError(3049, QStringLiteral("Base de datos dañada"));
             QFAIL("nothing raised");
         } catch (const VbError& e) {

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QMessageBox>
@@ -25,21 +26,52 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace {
-// Runs `step` on the modal widget once it is up (the desktop host blocks in exec()).
+// Runs `step` on the modal widget once it is up (the desktop host blocks in exec()). A window
+// that never comes up, or that is still open five seconds after its step, fails the test (and
+// is closed), so that a test never hangs.
 void whenModal(std::function<void(QWidget*)> step)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, step, waited] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
+        if (!modal) {
+            if (++*waited < 500) return;
+            timer->stop();
+            timer->deleteLater();
+            QTest::qFail("No modal window came up", __FILE__, __LINE__);
+            return;
+        }
         timer->stop();
         timer->deleteLater();
+        QPointer<QWidget> window(modal);
         step(modal);
+        if (!window) return;
+        QTimer::singleShot(5000, window, [window] {
+            if (!window->isVisible()) return;
+            QTest::qFail("The window is still open after its step", __FILE__, __LINE__);
+            if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
+        });
+        if (QTest::currentTestFailed())
+            if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
     });
     timer->start();
+}
+
+// Types a file name into the dialog's name box as the user would, once the folder is listed
+// (the listing selects the proposed file and would override an earlier typing).
+void typeFileName(QFileDialog* dialog, const QString& name)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(edit && list);
+    QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+    QTest::qWait(20);
+    edit->setText(name);
 }
 
 QString plain(QString text) { return text.remove('&'); }
@@ -209,7 +241,7 @@ private slots:
             folder = dialog->directory().absolutePath();
             filters = dialog->nameFilters();
             buttons = dialogButtons(dialog);
-            dialog->selectFile(QStringLiteral("perro.jpg"));
+            typeFileName(dialog, QStringLiteral("perro.jpg"));
             static_cast<QDialog*>(dialog)->accept();
         });
         QVERIFY(host.fileDialog(request));
@@ -254,12 +286,7 @@ private slots:
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
             proposed = name->text();
-            // The user types once the folder is listed (the listing selects the proposed file).
-            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-            QVERIFY(list);
-            QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
-            QTest::qWait(20);
-            name->setText(typed);
+            typeFileName(dialog, typed);
             static_cast<QDialog*>(dialog)->accept();
             // An overwrite question would still be up here.
             QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == dialog);
