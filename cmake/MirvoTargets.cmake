@@ -24,5 +24,7 @@ function(mirvo_test name)
   target_compile_definitions(${name} PRIVATE MIRVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              MIRVO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+  # A test function that hangs (a window left open) is stopped after a minute with its stack.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000"
+                                          TIMEOUT 900)
 endfunction()
