@@ -1,5 +1,6 @@
 #include "core/globals.h"
 #include "datastore/compact.h"
+#include "datastore/dbcheck.h"
 #include "datastore/dbfiles.h"
 #include "datastore/schema.h"
 #include "faults.h"
@@ -199,12 +200,77 @@ private slots:
         QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(bak)));
     }
 
-    // A real small file system: the safety copy does not fit.
+    // Between the compaction and the replacement: a damaged compacted file, a write by somebody
+    // else, another process holding the file. The database keeps what it has, that write
+    // included, and the compacted file is thrown away.
+    void faultsBeforeTheReplacement_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("petsAfter");
+        QTest::newRow("compacted file damaged") << "damaged"
+                                                << "Error no. 3049 en compactado de la base de datos.*" << 50;
+        QTest::newRow("written meanwhile")
+            << "written"
+            << "Error no. 70 en  eliminando la base de datos durante el compactado.*" << 51;
+        QTest::newRow("held by another process")
+            << "held"
+            << "Error no. 3356 en  eliminando la base de datos durante el compactado.*" << 50;
+    }
+    void faultsBeforeTheReplacement()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        QFETCH(int, petsAfter);
+        makeFixture();
+        const QString compacted = dbfiles::TemporaryNameFor(db);
+        std::unique_ptr<fixtures::OtherProcessLock> other;
+        bool struck = false;
+        dbfiles::SetWriteHookForTests([&](const QString& t, qint64 written) {
+            if (t != compacted || written == 0 || struck) return;
+            struck = true; // the compaction is written: the database is closed again
+            if (fault == "damaged") {
+                QFile f(compacted);
+                if (f.open(QIODevice::ReadWrite)) {
+                    f.seek(4096); // every page but the first
+                    f.write(QByteArray(int(f.size() - 4096), '\x5a'));
+                }
+            } else if (fault == "written") {
+                DatabasePtr d = fixtures::openMain();
+                fixtures::addPet(d, "Escrita entretanto");
+                d->Close();
+            } else {
+                other = std::make_unique<fixtures::OtherProcessLock>(db);
+            }
+        });
+        mirvotest::boxes().expectMessage(message);
+        CompactRepairDbase(db, false);
+        QVERIFY(struck);
+        if (other) QVERIFY(other->ok());
+        other.reset();
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(petCount(db), petsAfter);
+        QCOMPARE(petCount(bak), 50);
+        QVERIFY(!QFile::exists(compacted));
+        CheckDatabaseFile(db);
+    }
+
+    // A real small file system that fills up: at the safety copy, or at the compaction.
+    void realFullDisk_data()
+    {
+        QTest::addColumn<double>("room"); // free space left, in database sizes
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the safety copy does not fit") << 0.5 << "Error no. 61 en copiado de *";
+        QTest::newRow("the compaction does not fit")
+            << 1.5 << QString("Error no. %1 en compactado de la base de datos.*").arg(jet::DiskFull);
+    }
     void realFullDisk()
     {
+        QFETCH(double, room);
+        QFETCH(QString, message);
         fixtures::setPaths();
         const QString small = dir + "small/";
-        faults::SmallDisk disk(small, 160);
+        faults::SmallDisk disk(small, 1024);
         if (!disk.ok()) QSKIP("mounting a small file system is not allowed here");
         const QString path = small + "MIRVODAT.MDB";
         {
@@ -221,11 +287,14 @@ private slots:
             d->Close();
         }
         const QByteArray before = fixtures::digest(path);
-        mirvotest::boxes().expectMessage("Error no. 61 en copiado de *");
+        QVERIFY(disk.leaveFree(qint64(QFileInfo(path).size() * room)));
+        mirvotest::boxes().expectMessage(message);
         CompactRepairDbase(path, false);
         QVERIFY(Prog().CancelFlag);
         QCOMPARE(fixtures::digest(path), before);
         QCOMPARE(fixtures::rowsOf(path, "SELECT Texto FROM Datos").size(), 9);
+        if (room > 1) QCOMPARE(fixtures::digest(small + "MIRVODAT.BAK"), before);
+        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(path)));
     }
 };
 MIRVO_TEST_CLASS(CompactTest)
