@@ -5,6 +5,7 @@
 #include "records/notekeys.h"
 #include "records/notesize.h"
 
+#include "core/editcommands.h"
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "platform/db/dao.h"
@@ -172,9 +173,9 @@ private:
             }
         } else if (box == w->txtHistory && key->modifiers() == Qt::ControlModifier) {
             switch (key->key()) {
-            case Qt::Key_V: w->txtHistory->paste(); return true;
-            case Qt::Key_X: w->txtHistory->cut(); return true;
-            case Qt::Key_Z: w->txtHistory->undo(); return true;
+            case Qt::Key_V: EditPaste(); return true;
+            case Qt::Key_X: SendCut(w->txtHistory); return true;
+            case Qt::Key_Z: SendUndo(w->txtHistory); return true;
             default: break;
             }
         }

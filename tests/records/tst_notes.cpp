@@ -289,6 +289,43 @@ private slots:
         exitProgram();
     }
 
+    void anEarlierNewNoteTakesItsPlaceByDate()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        click(w->cmdNewHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("5"));
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
+        w->txtFechaDeLaHistoria->setFocus();
+        w->txtFechaDeLaHistoria->selectAll();
+        typeText(w->txtFechaDeLaHistoria, QStringLiteral("28/02/2026"));
+        w->txtHoraDeLaHistoria->setFocus();
+        w->txtHoraDeLaHistoria->selectAll();
+        typeText(w->txtHoraDeLaHistoria, QStringLiteral("4:30 PM"));
+        w->txtDx->setFocus();
+        QCOMPARE(w->txtHoraDeLaHistoria->text(), QStringLiteral("16:30"));
+        typeText(w->txtDx, QStringLiteral("Otitis"));
+        click(w->cmdSaveHist);
+
+        const QVariantMap row = storedNote(5);
+        QCOMPARE(row.value(QStringLiteral("IDPac")).toInt(), 2);
+        QCOMPARE(row.value(QStringLiteral("FechaDeLaHistoria")).toDate(), QDate(2026, 2, 28));
+        QCOMPARE(row.value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("16:30"));
+        QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("No recabada"));
+        QCOMPARE(row.value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("Otitis"));
+        // Listed first; the pet's latest note stays the one shown.
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("5"));
+        QCOMPARE(w->cboDate->List(0), QStringLiteral("28/02/2026 16:30"));
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
+        QCOMPARE(w->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
+        w->cboDate->setListIndex(0);
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Otitis"));
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("No recabada"));
+        exitProgram();
+    }
+
     void cancelDropsTheNewNote()
     {
         makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
