@@ -286,7 +286,10 @@ private slots:
             press(d, "cmdFecha");
             press(d, "cmdFecha");
             QCOMPARE(window->txtObservaciones->toPlainText(), QStringLiteral("Chip05/03/2026 05/03/2026 "));
-            press(d, "cmdExit");
+            QCOMPARE(d->windowTitle(), QStringLiteral(" Identificación de la mascotapaciente - No se permiten "
+                                                      "modificaciones en esta sección"));
+            // A click on the window's background closes it.
+            QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(2, 2));
         });
         click(w->cmdShowID);
         QVERIFY(mirvotest::windows().pending().isEmpty());

@@ -12,11 +12,14 @@
 #include "support/testmain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QListView>
+
+#include <stdexcept>
 
 using namespace notefixture;
 using namespace petfixture;
@@ -37,6 +40,12 @@ const QString kDeleteQuestion = QStringLiteral("¿Está seguro que desea elimina
                                                "recuperar los datos borrados.\r\nTambién se eliminan todas sus notas "
                                                "de consulta.");
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
+bool dialogAsExpected = true;
+#define EXPECT_DIALOG(condition)                                                                                       \
+    if (!(condition)) {                                                                                                \
+        qWarning("file dialog: %s", #condition);                                                                       \
+        dialogAsExpected = false;                                                                                      \
+    }
 } // namespace
 
 class PetRecordsTest : public QObject {
@@ -69,12 +78,22 @@ class PetRecordsTest : public QObject {
         image.save(path);
         return path;
     }
-    void pickPhotoFile(const QString& path)
+    // The photo file dialog, answered with `path` (empty: cancelled).
+    void pickPhotoFile(const QString& path, const QString& thenMessage = QString())
     {
         mirvotest::boxes().expectFileDialog([path](FileDialogRequest& request) {
+            EXPECT_DIALOG(request.title == QStringLiteral("¿En dónde están las Fotografías?"));
+            EXPECT_DIALOG(request.action == FileDialogRequest::Open);
+            EXPECT_DIALOG(request.filterIndex == 2);
+            EXPECT_DIALOG(request.filter ==
+                          QStringLiteral("Todos los archivos (*.*)|*.*|Imagenes (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|"
+                                         "Archivos Bitmap (*.bmp)|*.bmp|Archivos JPG (*.jpg)|*.jpg|Archivos GIF "
+                                         "(*.gif)|*.gif"));
+            if (path.isEmpty()) return false;
             request.fileName = path;
             return true;
         });
+        if (!thenMessage.isEmpty()) mirvotest::boxes().expectMessage(thenMessage);
         click(w->cmdInsertFileFoto);
     }
 
@@ -88,9 +107,11 @@ private slots:
         SetClockForTests(kNow);
         SetBmpToJpgForTests(nullptr);
         FrmHistoria::SetPetDeleteHookForTests(nullptr);
+        dialogAsExpected = true;
     }
     void cleanup()
     {
+        QVERIFY(dialogAsExpected);
         DestroyMainWindow();
         CloseAllDAO();
         SetBmpToJpgForTests(nullptr);
@@ -620,6 +641,69 @@ private slots:
         QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
         click(w->cmdLastID);
         QVERIFY(!w->picFoto->pixmap().isNull());
+    }
+
+    void photoFileCancelledOrUnreadable()
+    {
+        startWith({QStringLiteral("Bruno")});
+        // Cancelled: only the folder is remembered.
+        pickPhotoFile(QString());
+        QCOMPARE(w->txtFotoFilename->text(), QString());
+        QVERIFY(!w->datID->anyDataChanged());
+        // A file that is no picture: the message, the old name kept.
+        pickPhotoFile(pictureFile(QStringLiteral("a.png")));
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
+        QFile bad(AppFolder() + QStringLiteral("roto.jpg"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("no picture here");
+        bad.close();
+        retype(w->txtNameID, QStringLiteral("Otro"));
+        pickPhotoFile(bad.fileName(),
+                      QStringLiteral("Existe un error al insertar la imagen desde archivo, \r\nError Nº *"));
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
+        QCOMPARE(Prog().FotoWorkDir, AppFolder().chopped(1));
+    }
+
+    void conversionThatCannotRun()
+    {
+        startWith({QStringLiteral("Bruno")});
+        SetBmpToJpgForTests([](const QString&, const QString&, int) -> int { throw std::runtime_error("no library"); });
+        pickPhotoFile(pictureFile(QStringLiteral("a.png")));
+        retype(w->txtColor, QStringLiteral("Pardo"));
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("Existe un error al convertir la imagen.\r\nLa causa probable es "
+                           "la falta de un archivo.\r\nSi el error persiste  necesitará "
+                           "reinstalar Mirvo."));
+        click(w->cmdEditID);
+        // The save goes on without the photo.
+        const QVariantMap row = storedPet(QStringLiteral("Bruno"));
+        QCOMPARE(row.value(QStringLiteral("Color")).toString(), QStringLiteral("Pardo"));
+        QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QString());
+        QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void updateWithNoPetShown_data()
+    {
+        QTest::addColumn<bool>("searchShown");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("all pets") << false << QStringLiteral("Para agregar una mascota efectúe un clic en [Nuevo].");
+        QTest::newRow("search result") << true << QStringLiteral("Efectúe un clic en [Todos los nombres].");
+    }
+    void updateWithNoPetShown()
+    {
+        QFETCH(bool, searchShown);
+        QFETCH(QString, advice);
+        startWith({QStringLiteral("Bruno")});
+        // An empty result in the pets view.
+        w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE IDPac = 0"));
+        w->datID->Refresh();
+        w->cmdShowAllID->setEnabled(searchShown);
+        mirvotest::boxes().expectMessage(QStringLiteral("No hay ningún registro activo.\r\n") + advice);
+        w->cmdEditID_Click();
+        QVERIFY(w->cmdEditID->isHidden());
+        QVERIFY(w->cmdDeleteID->isHidden());
+        QVERIFY(!w->UpdatingRecord);
     }
 
     void photoFromTheClipboard()
