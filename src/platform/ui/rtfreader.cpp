@@ -868,6 +868,30 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     }
     flushBytes();
 
+    if (m_inPict) {
+        // Inside a picture only its own words count: anything else there (code pages, tables,
+        // fields) belongs to the picture's data, which an unknown picture keeps as it is.
+        switch (kw) {
+        case Kw::Bin:
+        case Kw::Pict:
+        case Kw::PngBlip:
+        case Kw::JpegBlip:
+        case Kw::OtherBlip:
+        case Kw::PicW:
+        case Kw::PicH:
+        case Kw::PicWGoal:
+        case Kw::PicHGoal:
+        case Kw::PicScaleX:
+        case Kw::PicScaleY: break;
+        default:
+            if (g.star) {
+                g.star = false;
+                skipGroup();
+            }
+            return;
+        }
+    }
+
     if (g.star) {
         g.star = false;
         switch (kw) {

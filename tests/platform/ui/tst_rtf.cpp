@@ -276,6 +276,8 @@ private slots:
         QTest::newRow("font charset wins") << QByteArray("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset0 "
                                                          "A;}{\\f1\\fcharset204 B;}}\\f0\\'e1\\f1\\'e1}")
                                            << u"áб"_qs;
+        QTest::newRow("code page inside a picture is the picture's")
+            << QByteArray("{\\rtf1\\ansi {\\pict\\wmetafile8 {\\ansicpg1251\\mac 00}}\\'e1}") << u"\uFFFCá"_qs;
         QTest::newRow("cpg on font") << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg1253 A;}}\\f0\\'e1}") << u"α"_qs;
     }
     void codePages()
