@@ -14,6 +14,9 @@ int Run(int argc, char** argv);
 void Report(const QString& name, double oursMs, double referenceMs);
 // Milliseconds taken by fn.
 double TimeMs(const std::function<void()>& fn);
+// The clinical database of the db benchmark (full: 100,000 pets and 1,000,000 notes), built
+// once per scale in the temporary folder and reused by later runs and other subcommands.
+QString ClinicalDatabase(Scale scale);
 } // namespace bench
 
 #define MIRVO_BENCH_SUBCOMMAND(name, fn)                                                                               \

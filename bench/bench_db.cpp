@@ -359,4 +359,6 @@ int runDb(bench::Scale scale)
 
 } // namespace
 
+QString bench::ClinicalDatabase(Scale scale) { return database(scale); }
+
 MIRVO_BENCH_SUBCOMMAND("db", runDb)

@@ -7,25 +7,20 @@
 //   backup:  lock test, three copies each checked before it replaces the older one.
 //            Reference: exclusive open and close, three backup-API copies, the same checks,
 //            renames.
-// The check is the one the program makes of every copy: the rows of every table counted.
+// The check is the one the program makes of every copy: the engine's integrity check.
 //
-// Scale small: 2,000 pets and 20,000 notes; full: 100,000 pets and 1,000,000 notes. The
-// database is built once per scale in the temporary folder and reused by later runs.
+// The database is the db benchmark's (full: 100,000 pets and 1,000,000 notes); each run works
+// on a fresh copy of it.
 #include "bench/bench.h"
 
 #include "core/globals.h"
 #include "datastore/backup.h"
 #include "datastore/compact.h"
-#include "datastore/schema.h"
-#include "platform/db/dao.h"
-#include "platform/sys/appfolder.h"
 #include "platform/sys/copynames.h"
 #include "platform/ui/boxes.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -45,165 +40,6 @@ public:
     bool fontDialog(FontDialogRequest&) override { return false; }
     bool printerDialog(PrinterDialogRequest&) override { return false; }
 };
-
-const char* const kWords[] = {"paciente",
-                              "presenta",
-                              "vómito",
-                              "diarrea",
-                              "desde",
-                              "hace",
-                              "tres",
-                              "días",
-                              "apetito",
-                              "disminuido",
-                              "temperatura",
-                              "normal",
-                              "mucosas",
-                              "rosadas",
-                              "hidratado",
-                              "abdomen",
-                              "doloroso",
-                              "palpación",
-                              "se",
-                              "indica",
-                              "dieta",
-                              "blanda",
-                              "y",
-                              "control",
-                              "en",
-                              "una",
-                              "semana",
-                              "vacuna",
-                              "antirrábica",
-                              "aplicada",
-                              "sin",
-                              "complicaciones",
-                              "otitis",
-                              "externa",
-                              "oído",
-                              "izquierdo",
-                              "limpieza",
-                              "gotas",
-                              "cada",
-                              "doce",
-                              "horas",
-                              "dermatitis",
-                              "alérgica",
-                              "pulgas",
-                              "baño",
-                              "champú",
-                              "medicado",
-                              "peso",
-                              "estable",
-                              "revisión",
-                              "dental",
-                              "sarro",
-                              "abundante",
-                              "profilaxis",
-                              "próxima",
-                              "cita",
-                              "cachorro",
-                              "desparasitado",
-                              "cojera",
-                              "pata",
-                              "trasera",
-                              "radiografía",
-                              "fractura",
-                              "descartada",
-                              "reposo",
-                              "analgésico",
-                              "dueño",
-                              "refiere",
-                              "tos",
-                              "nocturna",
-                              "auscultación",
-                              "soplo",
-                              "leve",
-                              "ecocardiograma",
-                              "recomendado",
-                              "gato",
-                              "esterilizado",
-                              "herida",
-                              "sutura",
-                              "retirar",
-                              "puntos",
-                              "diez",
-                              "señora",
-                              "López",
-                              "niño",
-                              "Núñez",
-                              "año",
-                              "baño",
-                              "pequeño"};
-constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
-
-QString sentence(QRandomGenerator& rng, int words)
-{
-    QString s;
-    for (int i = 0; i < words; ++i) {
-        if (i) s += QLatin1Char(' ');
-        s += QString::fromUtf8(kWords[rng.bounded(kWordCount)]);
-    }
-    s += QLatin1Char('.');
-    s[0] = s[0].toUpper();
-    return s;
-}
-
-// The clinical database of the scale, built with the program's own creation and the layer.
-QString baseDatabase(bench::Scale scale)
-{
-    const bool full = scale == bench::Scale::Full;
-    const int pets = full ? 100000 : 2000;
-    const int notes = full ? 1000000 : 20000;
-    const QString folder = QDir::tempPath() + QStringLiteral("/mirvo-bench-maintenance-") +
-                           (full ? QStringLiteral("full") : QStringLiteral("small"));
-    const QString path = folder + QStringLiteral("/MIRVODAT.MDB");
-    const QString done = folder + QStringLiteral("/complete");
-    if (QFile::exists(done) && QFile::exists(path)) return path;
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    std::fprintf(stderr, "building %d pets and %d notes in %s ...\n", pets, notes, qPrintable(path));
-    Prog().MainDbPath = path;
-    CreateMainDbase();
-    QRandomGenerator rng(20240601);
-    dao::DatabasePtr db = dao::OpenDatabase(path);
-    db->BeginTrans();
-    const QString petSql = QStringLiteral("INSERT INTO Identificacion (Mascotas, Especie, Raza, Color, Propietario, "
-                                          "Domicilio, Tel, NoDepurable) VALUES (?, ?, ?, ?, ?, ?, ?, True)");
-    static const char* const species[] = {"Canino", "Felino", "Ave", "Conejo"};
-    for (int i = 1; i <= pets; ++i) {
-        db->Execute(petSql, 0,
-                    {QStringLiteral("Mascota %1").arg(i), QString::fromLatin1(species[rng.bounded(4)]),
-                     QStringLiteral("Mestizo"), QStringLiteral("Café"), QStringLiteral("Propietario Núñez %1").arg(i),
-                     QStringLiteral("Calle Hidalgo %1, Col. Centro").arg(rng.bounded(900)),
-                     QStringLiteral("55 %1").arg(rng.bounded(10000000, 99999999))});
-    }
-    const QString noteSql = QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
-                                           "HoraDeLaHistoria, Historia, HistoriaT, Diagnostico, Tratamiento, "
-                                           "NoDepurable, PrimeraVez) VALUES (?, ?, ?, ?, ?, ?, ?, ?, True, False)");
-    const QDate first(2015, 1, 1);
-    for (int i = 1; i <= notes; ++i) {
-        const QString text =
-            sentence(rng, 20 + rng.bounded(60)) + QLatin1Char(' ') + sentence(rng, 10 + rng.bounded(30));
-        db->Execute(noteSql, 0,
-                    {i, 1 + rng.bounded(pets), first.addDays(rng.bounded(3650)),
-                     QStringLiteral("%1:%2")
-                         .arg(8 + rng.bounded(12), 2, 10, QLatin1Char('0'))
-                         .arg(rng.bounded(60), 2, 10, QLatin1Char('0')),
-                     QStringLiteral("{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ") + text +
-                         QStringLiteral("\\par }"),
-                     text, sentence(rng, 4), sentence(rng, 12)});
-        if (i % 100000 == 0) {
-            db->CommitTrans();
-            db->BeginTrans();
-            std::fprintf(stderr, "  %d notes\n", i);
-        }
-    }
-    db->CommitTrans();
-    db->Close();
-    QFile(done).open(QIODevice::WriteOnly);
-    return path;
-}
 
 // ---- The reference: SQLite's own means ------------------------------------------------------
 
@@ -227,24 +63,20 @@ void execRaw(sqlite3* db, const QString& sql)
     }
 }
 
-// The same check as the program's: every table's rows counted.
+// The same check as the program's: the engine's consistency check of the whole file.
 void checkRaw(const QString& path)
 {
     sqlite3* db = openRaw(path, SQLITE_OPEN_READONLY);
-    sqlite3_stmt* list = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list, nullptr);
-    QStringList tables;
-    while (sqlite3_step(list) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-    sqlite3_finalize(list);
-    for (const QString& t : tables) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t).toUtf8().constData(), -1, &st,
-                           nullptr);
-        sqlite3_step(st);
-        sqlite3_finalize(st);
-    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
+    const bool ok =
+        sqlite3_step(st) == SQLITE_ROW && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sqlite3_finalize(st);
     sqlite3_close_v2(db);
+    if (!ok) {
+        std::fprintf(stderr, "check failed: %s\n", qPrintable(path));
+        std::exit(1);
+    }
 }
 
 void lockTestRaw(const QString& path)
@@ -323,7 +155,7 @@ int runMaintenance(bench::Scale scale)
 {
     PrintingBoxes boxes;
     SetBoxHost(&boxes);
-    const QString base = baseDatabase(scale);
+    const QString base = bench::ClinicalDatabase(scale);
     const QString folder = QDir::tempPath() + QStringLiteral("/mirvo-bench-maintenance-work");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder + QStringLiteral("/program"));
