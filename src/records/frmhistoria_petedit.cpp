@@ -377,15 +377,22 @@ QString FrmHistoria::writePhotoForSave(bool adding)
     return QString();
 }
 
-void FrmHistoria::commitPhoto(const QString& pending)
+namespace {
+// The converted photo takes its final name (an older file of that name is replaced).
+void movePhoto(const QString& pending, const QString& final)
 {
-    if (pending.isEmpty()) return;
-    const QString final = pending.left(pending.size() - 5);
     QFile::remove(final);
     if (!QFile::rename(pending, final)) {
         QFile::remove(pending);
         RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
     }
+}
+} // namespace
+
+void FrmHistoria::commitPhoto(const QString& pending)
+{
+    if (pending.isEmpty()) return;
+    movePhoto(pending, pending.left(pending.size() - 5));
 }
 
 void FrmHistoria::cmdSaveID_Click()
@@ -406,13 +413,36 @@ void FrmHistoria::cmdSaveID_Click()
         return list;
     }();
     try {
+        const QString shownNumber = lblIDPacID->text();
         pending = writePhotoForSave(true);
         const dao::RecordsetPtr rs = datID->Recordset();
         rs->SetValue(QStringLiteral("NoDepurable"), true);
         rs->Update();
-        IgnoringErrors([&] { commitPhoto(pending); });
-        pending.clear();
         rs->SetBookmark(rs->LastModified());
+        if (!pending.isEmpty()) {
+            // The photo is named by the number the row got (another workstation may have taken
+            // the one shown), and the row names only a photo that was written.
+            const QString stored = rs->Value(QStringLiteral("Foto")).toString();
+            const QString number = rs->Value(QStringLiteral("IDPac")).toString();
+            const QString shownTail = QStringLiteral("@") + shownNumber + QStringLiteral(".jpg");
+            QString name = stored;
+            if (number != shownNumber && name.endsWith(shownTail))
+                name = name.chopped(shownTail.size()) + QStringLiteral("@") + number + QStringLiteral(".jpg");
+            bool written = false;
+            IgnoringErrors([&] {
+                movePhoto(pending, photosFolder() + name);
+                written = true;
+            });
+            pending.clear();
+            if (!written) name.clear();
+            if (name != stored) {
+                IgnoringErrors([&] {
+                    rs->Edit();
+                    rs->SetValue(QStringLiteral("Foto"), name);
+                    rs->Update();
+                });
+            }
+        }
         AddingRecord = false;
         cmdSearchName->setEnabled(true);
         dbcboIDShowNames->setEnabled(true);

@@ -252,7 +252,15 @@ private slots:
         QCOMPARE(w->txtObservaciones->toPlainText(), QString());
         QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
         QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Corto"));
+        // Several lines come back as they were typed, and are stored with the pet.
+        retype(w->txtObservaciones, QStringLiteral("Uno\nDos"));
+        click(w->cmdSaveText);
         w->datID->UpdateControls();
+        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Uno\nDos"));
+        click(w->cmdEditID);
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Notas")).toString(),
+                 QStringLiteral("Uno\r\nDos"));
     }
 
     void identificationWindow()

@@ -643,6 +643,27 @@ private slots:
         QVERIFY(!w->picFoto->pixmap().isNull());
     }
 
+    void newPhotoIsNamedByTheNumberTheRowGot()
+    {
+        startWith({QStringLiteral("Bruno")});
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
+        retype(w->txtNameID, QStringLiteral("Ana"));
+        pickPhotoFile(pictureFile(QStringLiteral("a.png")));
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Ana@2.jpg"));
+        // Another workstation takes number 2 meanwhile.
+        executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('Otro')"));
+        click(w->cmdSaveID);
+        const QVariantMap row = storedPet(QStringLiteral("Kira"));
+        QCOMPARE(row.value(QStringLiteral("IDPac")).toInt(), 3);
+        QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QStringLiteral("Ana@3.jpg"));
+        QCOMPARE(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Ana@3.jpg")});
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Kira"));
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Ana@3.jpg"));
+        QVERIFY(!w->picFoto->pixmap().isNull());
+    }
+
     void photoFileCancelledOrUnreadable()
     {
         startWith({QStringLiteral("Bruno")});
