@@ -5,6 +5,7 @@
 #include "support/testmain.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -17,10 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -144,6 +148,25 @@ private slots:
                  answer);
         QCOMPARE(seen, texts);
         QCOMPARE(title, QStringLiteral("Mirvo"));
+    }
+
+    void textBoxMenusAndCalendarReadSpanish()
+    {
+        QLineEdit line;
+        QTextEdit rich;
+        QStringList texts;
+        for (QMenu* menu : {line.createStandardContextMenu(), rich.createStandardContextMenu()}) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) texts << plain(action->text()).section('\t', 0, 0);
+            delete menu;
+        }
+        for (const char* expected : {"Deshacer", "Cortar", "Copiar", "Pegar", "Seleccionar todo"})
+            QVERIFY2(texts.contains(QString::fromUtf8(expected)), qPrintable(texts.join(", ")));
+        QCalendarWidget calendar;
+        calendar.setCurrentPage(2024, 3);
+        const auto* month = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(), QStringLiteral("marzo"));
     }
 
     void defaultButtonAndEscape()
