@@ -317,7 +317,7 @@ int runDb(bench::Scale scale)
         const double insertOurs = bench::TimeMs([&] {
             db->BeginTrans();
             dao::RecordsetPtr n =
-                db->OpenRecordset(QStringLiteral("SELECT * FROM Historias WHERE IDPac = 0"), dao::dbOpenDynaset);
+                db->OpenRecordset(QStringLiteral("SELECT * FROM Historias WHERE IDHistoria = 0"), dao::dbOpenDynaset);
             for (int i = 0; i < inserts; ++i) {
                 n->AddNew();
                 n->SetValue(QStringLiteral("IDHistoria"), base + i);

@@ -166,13 +166,15 @@ LikePattern::LikePattern(const QString& pattern)
         m_tokens.push_back(std::move(t));
     }
     for (Token& t : m_tokens) {
-        for (char32_t c = 0; c < 256; ++c) t.low[c] = tokenMatches(t, c);
+        for (char32_t c = 0; c < 256; ++c)
+            t.low[c] = tokenMatches(t, c);
         // Lead bytes of the one- and two-byte characters that match; three- and four-byte
         // characters are always looked at.
         for (char32_t r = 0; r < 0x800; ++r)
             if (tokenMatches(t, FoldChar(r))) t.lead[r < 0x80 ? r : (0xC0 | (r >> 6))] = true;
         if (t.kind != Token::Digit)
-            for (int b = 0xE0; b < 0x100; ++b) t.lead[size_t(b)] = true;
+            for (int b = 0xE0; b < 0x100; ++b)
+                t.lead[size_t(b)] = true;
     }
 }
 
@@ -215,7 +217,8 @@ bool LikePattern::run(const char32_t* text, size_t n) const
             if (pi == m) return true; // a trailing star takes the rest
             // Skip ahead to where the token after the star can match.
             const Token& next = m_tokens[pi];
-            while (ti < n && !matchOne(next, text[ti])) ++ti;
+            while (ti < n && !matchOne(next, text[ti]))
+                ++ti;
             starT = ti;
             continue;
         }
@@ -228,13 +231,15 @@ bool LikePattern::run(const char32_t* text, size_t n) const
             pi = size_t(starP) + 1;
             ti = starT + 1;
             const Token& next = m_tokens[pi];
-            while (ti < n && !matchOne(next, text[ti])) ++ti;
+            while (ti < n && !matchOne(next, text[ti]))
+                ++ti;
             starT = ti;
             continue;
         }
         return false;
     }
-    while (pi < m && m_tokens[pi].kind == Token::Star) ++pi;
+    while (pi < m && m_tokens[pi].kind == Token::Star)
+        ++pi;
     return pi == m;
 }
 
@@ -259,7 +264,8 @@ bool LikePattern::matchesUtf8(const char* text, int bytes) const
         return FoldChar(nextUtf8(p, end));
     };
     auto skipTo = [&](const Token& t, const unsigned char* p) {
-        while (p < end && !t.lead[*p]) ++p;
+        while (p < end && !t.lead[*p])
+            ++p;
         return p;
     };
     const size_t m = m_tokens.size();
@@ -290,7 +296,8 @@ bool LikePattern::matchesUtf8(const char* text, int bytes) const
         }
         return false;
     }
-    while (pi < m && m_tokens[pi].kind == Token::Star) ++pi;
+    while (pi < m && m_tokens[pi].kind == Token::Star)
+        ++pi;
     return pi == m;
 }
 
@@ -468,6 +475,32 @@ bool isAscii(const QString& s)
     return true;
 }
 
+// Every text that differs from s in the case of its accented Latin letters alone (at most 16),
+// or none when s holds a character whose case variants are not all known here.
+QStringList caseVariants(const QString& s)
+{
+    QStringList out{QString()};
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        QString options(c);
+        if (u >= 0xC0 && u <= 0xFE && u != 0xD7 && u != 0xDF && u != 0xF7) {
+            options = c.toLower();
+            if (c.toLower().toUpper() != c.toLower()) options += c.toLower().toUpper();
+        } else if (u >= 0x80 && u < 0xA0) {
+            return {};
+        } else if (u > 0xFE) {
+            return {};
+        }
+        if (options.size() > 1 && out.size() >= 16) return {};
+        QStringList next;
+        for (const QString& prefix : std::as_const(out))
+            for (QChar o : std::as_const(options))
+                next << prefix + o;
+        out = next;
+    }
+    return out;
+}
+
 class Translator {
 public:
     Translator(std::vector<Tok> toks, const QVariantList* params) : t(std::move(toks)), params(params) {}
@@ -574,6 +607,61 @@ private:
         t.insert(t.begin() + ptrdiff_t(e), Tok{Tok::Op, collate(c)});
     }
 
+    // "name = ?" bound to text beyond ASCII: the rows are first looked up among the case
+    // variants of its accented letters with the engine's case-insensitive order (which an
+    // index on the field can answer), then compared in the layer's own order.
+    // i: the "=" token; on success it is left on the last token written.
+    bool rewriteIndexedEquality(size_t& i)
+    {
+        if (!params) return false;
+        const size_t p = skipSpace(i + 1);
+        if (p >= t.size() || t[p].kind != Tok::Param || primaryEnd(i + 1) != p + 1) return false;
+        if (t[p].param < 0 || t[p].param >= params->size()) return false;
+        const QVariant& value = params->at(t[p].param);
+        if (value.typeId() != QMetaType::QString || isAscii(value.toString())) return false;
+        // Nothing after the value that binds tighter than "=".
+        const size_t after = skipSpace(p + 1);
+        if (after < t.size() && t[after].kind == Tok::Op && !isOp(t[after], ")") && !isOp(t[after], ",")) return false;
+        // A field name, maybe qualified, right before "=", after nothing that binds tighter.
+        size_t le = i;
+        while (le > 0 && t[le - 1].kind == Tok::Space)
+            --le;
+        if (le == 0 || !(t[le - 1].kind == Tok::Word || t[le - 1].kind == Tok::Name)) return false;
+        size_t lb = le - 1;
+        while (lb >= 2 && isOp(t[lb - 1], ".") && (t[lb - 2].kind == Tok::Word || t[lb - 2].kind == Tok::Name))
+            lb -= 2;
+        size_t bb = lb;
+        while (bb > 0 && t[bb - 1].kind == Tok::Space)
+            --bb;
+        if (bb > 0) {
+            const Tok& b = t[bb - 1];
+            if (!(isOp(b, "(") || isWord(b, "AND") || isWord(b, "OR") || isWord(b, "NOT") || isWord(b, "WHERE") ||
+                  isWord(b, "ON") || isWord(b, "HAVING") || isWord(b, "WHEN")))
+                return false;
+        }
+        const QStringList variants = caseVariants(value.toString());
+        if (variants.isEmpty()) return false;
+        QString lhs;
+        for (size_t j = lb; j < le; ++j)
+            lhs += t[j].text;
+        QStringList literals;
+        for (const QString& v : variants)
+            literals << quoteText(v);
+        const Tok param = t[p];
+        const std::vector<Tok> with = {
+            Tok{Tok::Op, QStringLiteral("(")},
+            Tok{Tok::Op,
+                QStringLiteral("%1 COLLATE NOCASE IN (%2) AND %1 = ").arg(lhs, literals.join(QStringLiteral(", ")))},
+            param,
+            Tok{Tok::Op, QStringLiteral(" COLLATE ") + QLatin1String(CollationName)},
+            Tok{Tok::Op, QStringLiteral(")")},
+        };
+        t.erase(t.begin() + ptrdiff_t(lb), t.begin() + ptrdiff_t(p + 1));
+        t.insert(t.begin() + ptrdiff_t(lb), with.begin(), with.end());
+        i = lb + with.size() - 1;
+        return true;
+    }
+
     void addComparisonCollations()
     {
         for (size_t i = 0; i < t.size(); ++i) {
@@ -585,6 +673,7 @@ private:
             if (cmp) {
                 // Assignments of UPDATE ... SET a = b are no comparisons.
                 if (k.text == QLatin1String("=") && inSetClause(i)) continue;
+                if (k.text == QLatin1String("=") && rewriteIndexedEquality(i)) continue;
                 const size_t e = primaryEnd(i + 1);
                 const Coll c =
                     operandCollation(i + 1, e, k.text == QLatin1String("=") || k.text == QLatin1String("=="));

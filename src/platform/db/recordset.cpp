@@ -4,6 +4,7 @@
 #include "platform/db/jettext_p.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 #include <cstring>
 #include <unordered_set>
 
@@ -23,32 +24,64 @@ constexpr int ChunkSize = 64;
 
 // Row values encoded compactly: per column a type byte, then 8 bytes (integer, float) or a
 // 4-byte length and the bytes (text, blob).
-void appendColumn(QByteArray& out, sqlite3_stmt* st, int col)
+// The columns first..first+n-1 of the current result row, encoded as above, in one
+// allocation.
+QByteArray encodeRow(sqlite3_stmt* st, int first, int n)
 {
-    const int t = sqlite3_column_type(st, col);
-    out.append(char(t));
-    switch (t) {
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(st, col);
-        out.append(reinterpret_cast<const char*>(&v), 8);
-        break;
+    struct Part {
+        int type;
+        const char* p;
+        quint32 bytes;
+    };
+    QVarLengthArray<Part, 32> parts(n);
+    qsizetype total = 0;
+    for (int i = 0; i < n; ++i) {
+        Part& part = parts[i];
+        part.type = sqlite3_column_type(st, first + i);
+        part.p = nullptr;
+        part.bytes = 0;
+        switch (part.type) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: total += 9; break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            part.p = part.type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(st, first + i))
+                                              : static_cast<const char*>(sqlite3_column_blob(st, first + i));
+            part.bytes = quint32(sqlite3_column_bytes(st, first + i));
+            total += 5 + qsizetype(part.bytes);
+            break;
+        default: total += 1; break;
+        }
     }
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(st, col);
-        out.append(reinterpret_cast<const char*>(&v), 8);
-        break;
+    QByteArray out(total, Qt::Uninitialized);
+    char* w = out.data();
+    for (int i = 0; i < n; ++i) {
+        const Part& part = parts[i];
+        *w++ = char(part.type);
+        switch (part.type) {
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(st, first + i);
+            std::memcpy(w, &v, 8);
+            w += 8;
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(st, first + i);
+            std::memcpy(w, &v, 8);
+            w += 8;
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            std::memcpy(w, &part.bytes, 4);
+            w += 4;
+            if (part.bytes) std::memcpy(w, part.p, part.bytes);
+            w += part.bytes;
+            break;
+        default: break;
+        }
     }
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-        const char* p = t == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(st, col))
-                                         : static_cast<const char*>(sqlite3_column_blob(st, col));
-        const quint32 n = quint32(sqlite3_column_bytes(st, col));
-        out.append(reinterpret_cast<const char*>(&n), 4);
-        out.append(p, n);
-        break;
-    }
-    default: break;
-    }
+    return out;
 }
 
 struct Cell {
@@ -663,9 +696,7 @@ private:
                 Row row{m_keyed ? sqlite3_column_int64(st, n) : seq, QByteArray(), 0, Live};
                 ++seq;
                 if (budget > 0) {
-                    row.data.reserve(128);
-                    for (int i = 0; i < n; ++i)
-                        appendColumn(row.data, st, first + i);
+                    row.data = encodeRow(st, first, n);
                     budget -= row.data.size();
                     row.gen = gen;
                 }
@@ -721,10 +752,7 @@ private:
         int rc;
         const int n = int(m_cols.size());
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            QByteArray data;
-            for (int i = 0; i < n; ++i)
-                appendColumn(data, st, i);
-            found.insert(sqlite3_column_int64(st, n), data);
+            found.insert(sqlite3_column_int64(st, n), encodeRow(st, 0, n));
         }
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
@@ -931,9 +959,7 @@ void RecordsetImpl::Update()
                     if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
                     RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
                 }
-                QByteArray now;
-                for (int i = 0; i < m_cols.size(); ++i)
-                    appendColumn(now, chk, i);
+                const QByteArray now = encodeRow(chk, 0, int(m_cols.size()));
                 sqlite3_reset(chk);
                 if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
                 if (givenCount == 0) return;

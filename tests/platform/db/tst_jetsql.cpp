@@ -242,6 +242,61 @@ private slots:
             got << q->Value(0).toString();
         QCOMPARE(got, names);
     }
+
+    // Typed names bound as parameters: equality ignores case, accented capitals included, and
+    // keeps accents, in a WHERE clause, in a Find and in an UPDATE alike.
+    void equalityWithParameters_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found"); // empty: none
+        QTest::newRow("accented capital typed") << "ÁNGEL"
+                                                << "Ángel";
+        QTest::newRow("accented small typed") << "ángel"
+                                              << "Ángel";
+        QTest::newRow("accent missing") << "Angel"
+                                        << "";
+        QTest::newRow("accent on another letter") << "Ángél"
+                                                  << "";
+        QTest::newRow("enye and accents") << "ÑANDÚ"
+                                          << "ñandú";
+        QTest::newRow("mixed") << "nÚÑez"
+                               << "Núñez";
+        QTest::newRow("enye is not n") << "Nunez"
+                                       << "";
+        QTest::newRow("plain letters") << "rex"
+                                       << "REX";
+        QTest::newRow("quote and accent") << "Ó'BRIEN"
+                                          << "ó'Brien";
+        QTest::newRow("sign beyond Latin letters") << "REX\u2122"
+                                                   << "";
+        QTest::newRow("many accented letters") << "ÁÉÍÓÚÜÑÀÈ"
+                                               << "áéíóúüñàè";
+    }
+    void equalityWithParameters()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        dao::DatabasePtr db = dbtest::createSample(AppPath("iguales.mdb"));
+        DBTRY({
+            for (const char* name : {"REX", "bruno", "Ángel", "ñandú", "Núñez", "ó'Brien", "áéíóúüñàè", "Angela"})
+                dbtest::addPet(db, QString::fromUtf8(name));
+            dao::RecordsetPtr q = db->OpenRecordset("SELECT Mascotas FROM Pets WHERE Mascotas = ? AND IDPac > ?",
+                                                    dao::dbOpenSnapshot, 0, {typed, 0});
+            QCOMPARE(q->RecordCount(), found.isEmpty() ? 0 : 1);
+            if (!found.isEmpty()) QCOMPARE(q->Value(0).toString(), found);
+
+            dao::RecordsetPtr all = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            all->MoveLast();
+            all->FindFirst("[Pets].[Mascotas] = ?", {typed});
+            QCOMPARE(all->NoMatch(), found.isEmpty());
+            if (!found.isEmpty()) QCOMPARE(all->Value("Mascotas").toString(), found);
+
+            db->Execute("UPDATE Pets SET Sexo = 'M' WHERE (Mascotas = ?) OR IDPac = 0", dao::dbFailOnError, {typed});
+            QCOMPARE(db->RecordsAffected(), found.isEmpty() ? 0LL : 1LL);
+            db->Execute("UPDATE Pets SET Sexo = 'H' WHERE NOT Mascotas = ?", dao::dbFailOnError, {typed});
+            QCOMPARE(db->RecordsAffected(), found.isEmpty() ? 8LL : 7LL);
+        })
+    }
 };
 
 MIRVO_TEST_CLASS(JetSqlTest)
