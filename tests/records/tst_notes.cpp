@@ -388,6 +388,59 @@ private slots:
         exitProgram();
     }
 
+    void writesRefusedByALockAreReported_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("update") << QStringLiteral("update");
+        QTest::newRow("delete") << QStringLiteral("delete");
+    }
+    void writesRefusedByALockAreReported()
+    {
+        QFETCH(QString, command);
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        w->txtDx->setFocus();
+        QTest::keyClick(w->txtDx, Qt::Key_End, Qt::ControlModifier);
+        typeText(w->txtDx, QStringLiteral(" leve"));
+
+        // Another workstation holds the table while writing.
+        const int timeout = dao::LockTimeout();
+        dao::SetLockTimeout(100);
+        dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
+        other->BeginTrans();
+        other->Execute(QStringLiteral("UPDATE Historias SET Tratamiento = 'T1' WHERE IDHistoria = 1"));
+        const QString locked = dao::JetErrorText(jet::RecordLocked);
+        if (command == QLatin1String("update")) {
+            mirvotest::boxes().expectMessage(locked + QStringLiteral("*"));
+            click(w->cmdEditHist);
+        } else {
+            mirvotest::boxes().expectMessage(kDeleteQuestion, vb::OK);
+            mirvotest::boxes().expectMessage(locked + QStringLiteral("\r\nLa nota de consulta no fue eliminada."));
+            click(w->cmdDeleteHist);
+        }
+        other->Rollback();
+        other->Close();
+        dao::SetLockTimeout(timeout);
+        QCOMPARE(mirvotest::boxes().shown().last().style & int(vb::Critical), int(vb::Critical));
+
+        // Nothing stored or removed; the note stays shown, with what was typed unless deleted.
+        QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
+        QCOMPARE(storedNote(4).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D0800"));
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("4"));
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(w->cboDate->ListCount(), 4);
+        QVERIFY(!w->UpdatingRecord);
+        if (command == QLatin1String("update")) {
+            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800 leve"));
+            // Stored once the lock is gone.
+            click(w->cmdEditHist);
+            QCOMPARE(storedNote(4).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D0800 leve"));
+        }
+        exitProgram();
+    }
+
     void dateListOrderAndNavigation()
     {
         makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
