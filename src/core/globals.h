@@ -77,6 +77,8 @@ struct ProgramState {
     // System checks.
     QString CountryName;
     QString LanguageName;
+    // The About window shows itself as a start-up banner (the Help menu clears it).
+    bool AboutAsSplash = false;
 
     // Start-up and main window.
     bool NetworkStart = false;   // the program folder could not be made current
