@@ -307,7 +307,9 @@ void FrmHistoria::buildToolbar()
 
 void FrmHistoria::buildPetsView(QFrame* view)
 {
-    FraMainID = group(view, "FraMainID", QStringLiteral("Datos de la mascota"), 8, 6, 452, 318);
+    // Left column: the pet's data, then its owner; right column: the photograph, then the
+    // other data. The pet search panel covers the right column while it is open.
+    FraMainID = group(view, "FraMainID", QStringLiteral("Datos de la mascota"), 8, 6, 452, 222);
     QWidget* g = FraMainID;
     label(g, "lblAnimalName", QStringLiteral("Nombre:"), 10, 24, 88);
     txtAnimalName = line(g, "txtAnimalName", 100, 24, 230, 21);
@@ -333,29 +335,32 @@ void FrmHistoria::buildPetsView(QFrame* view)
     txtRaza = line(g, "txtRaza", 100, 152, 230, 25);
     label(g, "lblColor", QStringLiteral("Color:"), 10, 184, 88);
     txtColor = line(g, "txtColor", 100, 184, 230, 15);
-    lblOtrosDatos = label(g, "lblOtrosDatos", QStringLiteral("Otros datos:"), 10, 216, 88);
-    lblOtrosDatos->setCursor(Qt::PointingHandCursor);
-    cmdSaveText = button(g, "cmdSaveText", QStringLiteral("Guardar"), 10, 246, 80, 26);
-    txtObservaciones = multi(g, "txtObservaciones", 100, 216, 342, 92);
 
-    auto* owner = group(view, "fraPropietario", QStringLiteral("Propietario"), 8, 330, 452, 254);
+    // Made before the owner's boxes so that Tab goes from the pet's data to them, then on.
+    auto* other = group(view, "fraOtrosDatos", QString(), 470, 330, 238, 254);
+    lblOtrosDatos = label(other, "lblOtrosDatos", QStringLiteral("Otros datos:"), 10, 12, 130);
+    lblOtrosDatos->setCursor(Qt::PointingHandCursor);
+    cmdSaveText = button(other, "cmdSaveText", QStringLiteral("Guardar"), 146, 10, 82, 28);
+    txtObservaciones = multi(other, "txtObservaciones", 10, 44, 218, 200);
+
+    auto* owner = group(view, "fraPropietario", QStringLiteral("Propietario"), 8, 234, 452, 350);
     label(owner, "lblNameID", QStringLiteral("Nombre:"), 10, 24, 88);
     txtNameID = line(owner, "txtNameID", 100, 24, 342, 35);
     label(owner, "lblDomicilio", QStringLiteral("Domicilio:"), 10, 56, 88);
-    txtDomicilio = multi(owner, "txtDomicilio", 100, 56, 342, 64);
-    label(owner, "lblTel", QStringLiteral("Teléfonos:"), 10, 126, 88);
-    txtTel = multi(owner, "txtTel", 100, 126, 342, 54);
-    fraProxCita = group(owner, "fraProxCita", QStringLiteral("Próxima cita"), 10, 188, 432, 56);
-    txtProxCitaID = line(fraProxCita, "txtProxCitaID", 8, 22, 416);
+    txtDomicilio = multi(owner, "txtDomicilio", 100, 56, 342, 104);
+    label(owner, "lblTel", QStringLiteral("Teléfonos:"), 10, 168, 88);
+    txtTel = multi(owner, "txtTel", 100, 168, 342, 96);
+    fraProxCita = group(owner, "fraProxCita", QStringLiteral("Próxima cita"), 10, 272, 432, 66);
+    txtProxCitaID = line(fraProxCita, "txtProxCitaID", 8, 28, 416);
     txtProxCitaID->setReadOnly(true);
 
-    auto* photo = group(view, "fraFoto", QStringLiteral("Fotografía"), 470, 6, 238, 268);
-    picFoto = valueLabel(photo, "picFoto", 10, 22, 218, 200);
+    auto* photo = group(view, "fraFoto", QStringLiteral("Fotografía"), 470, 6, 238, 318);
+    picFoto = valueLabel(photo, "picFoto", 10, 24, 218, 248);
     picFoto->setAlignment(Qt::AlignCenter);
     picFoto->setScaledContents(false);
-    cmdInsertFileFoto = button(photo, "cmdInsertFileFoto", QStringLiteral("Archivo"), 10, 230, 62, 28);
-    cmdInsertFileClipB = button(photo, "cmdInsertFileClipB", QStringLiteral("Porta papeles"), 74, 230, 98, 28);
-    cmdDelPhoto = button(photo, "cmdDelPhoto", QStringLiteral("Quitar"), 174, 230, 54, 28);
+    cmdInsertFileFoto = button(photo, "cmdInsertFileFoto", QStringLiteral("Archivo"), 10, 280, 62, 28);
+    cmdInsertFileClipB = button(photo, "cmdInsertFileClipB", QStringLiteral("Porta papeles"), 74, 280, 98, 28);
+    cmdDelPhoto = button(photo, "cmdDelPhoto", QStringLiteral("Quitar"), 174, 280, 54, 28);
     txtFotoFilename = line(view, "txtFotoFilename", 470, 280, 238, 50);
     txtFotoFilename->hide();
     Picture2 = place(new QLabel(view), "Picture2", 0, 0, 1, 1);
@@ -397,18 +402,18 @@ void FrmHistoria::buildPetSearch(QFrame* view)
     label(age, "lblY", QStringLiteral("y"), 122, 20, 16);
     txtFinishAge = line(age, "txtFinishAge", 140, 20, 60);
     auto* sex = group(p, "fraSearchSexo", QStringLiteral("Sexo"), 8, 226, 222, 50);
-    optSexAll = place(new QRadioButton(QStringLiteral("Todos"), sex), "optSexAll", 8, 20, 66, 24);
-    optSexMasc = place(new QRadioButton(QStringLiteral("Macho"), sex), "optSexMasc", 76, 20, 70, 24);
-    optSexFem = place(new QRadioButton(QStringLiteral("Hembra"), sex), "optSexFem", 146, 20, 72, 24);
+    optSexAll = place(new QRadioButton(QStringLiteral("Todos"), sex), "optSexAll", 6, 20, 64, 24);
+    optSexMasc = place(new QRadioButton(QStringLiteral("Macho"), sex), "optSexMasc", 72, 20, 68, 24);
+    optSexFem = place(new QRadioButton(QStringLiteral("Hembra"), sex), "optSexFem", 142, 20, 76, 24);
     optSexAll->setChecked(true);
     cmdSpecialSearchName = button(p, "cmdSpecialSearchName", QStringLiteral("Buscar"), 8, 284, 108, 30);
     cmdCancelSearchID = button(p, "cmdCancelSearchID", QStringLiteral("Cancelar"), 122, 284, 108, 30);
     label(p, "lblIDNames", QStringLiteral("Listado de mascotas"), 8, 320, 222, 20);
-    DBComboIDNames = place(new DataCombo(p, DataCombo::Simple), "DBComboIDNames", 8, 340, 222, 230);
-    label(p, "lblSearchNumPacCaption", QStringLiteral("Núm de mascotas:"), 8, 372, 120);
-    lblSearchNumPac = valueLabel(p, "lblSearchNumPac", 130, 372, 100);
+    DBComboIDNames = place(new DataCombo(p, DataCombo::Simple), "DBComboIDNames", 8, 340, 222, 150);
+    label(p, "lblSearchNumPacCaption", QStringLiteral("Núm de mascotas:"), 8, 498, 120);
+    lblSearchNumPac = valueLabel(p, "lblSearchNumPac", 130, 498, 100);
     lblSearchNumPac->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
-    cmdShowAllSearchID = button(p, "cmdShowAllSearchID", QStringLiteral("Muestra todo"), 8, 404, 222, 30);
+    cmdShowAllSearchID = button(p, "cmdShowAllSearchID", QStringLiteral("Muestra todo"), 8, 534, 222, 30);
     PicSearchID->hide();
 }
 
@@ -529,29 +534,29 @@ void FrmHistoria::buildImagesPanel(QFrame* view)
     fraImagenes = frame(view, "fraImagenes", 8, 146, 700, 438);
     fraImagenes->setAutoFillBackground(true);
     QWidget* p = fraImagenes;
-    picImg = valueLabel(p, "picImg", 10, 10, 420, 330);
+    picImg = valueLabel(p, "picImg", 10, 10, 404, 330);
     picImg->setAlignment(Qt::AlignCenter);
     cmdFullScr = button(p, "cmdFullScr", QString(), 10, 348, 34, 32);
     cmdFullScr->setIcon(PictureIcon(QStringLiteral("fullscreen")));
     cmdFullScr->setEnabled(false);
     lblIDPacHistImg = valueLabel(p, "lblIDPacHistImg", 52, 352, 100, 24, true);
-    label(p, "lblDescrImg", QStringLiteral("Imágenes de esta nota:"), 440, 6, 250, 20);
-    cboDescrImg = place(new QComboBox(p), "cboDescrImg", 440, 28, 250, 26);
-    cboFNameImg = place(new QComboBox(p), "cboFNameImg", 440, 28, 250, 26);
+    label(p, "lblDescrImg", QStringLiteral("Imágenes de esta nota:"), 424, 6, 266, 20);
+    cboDescrImg = place(new QComboBox(p), "cboDescrImg", 424, 28, 266, 26);
+    cboFNameImg = place(new QComboBox(p), "cboFNameImg", 424, 28, 266, 26);
     cboFNameImg->hide();
     fraDescripcion =
-        group(p, "fraDescripcion", QStringLiteral("Teclee una nota que describa la imagen:"), 440, 64, 250, 96);
-    txtIMGDescrip = line(fraDescripcion, "txtIMGDescrip", 8, 26, 234);
+        group(p, "fraDescripcion", QStringLiteral("Teclee una nota que describa la imagen:"), 424, 64, 266, 96);
+    txtIMGDescrip = line(fraDescripcion, "txtIMGDescrip", 8, 26, 250);
     cmdEditIMG = button(fraDescripcion, "cmdEditIMG", QStringLiteral("Actualizar"), 8, 58, 110, 28);
     cmdEditIMG->setEnabled(false);
-    fraInsert = group(p, "fraInsert", QStringLiteral("Insertar imagen desde"), 440, 168, 250, 64);
-    cmdInsertFile = button(fraInsert, "cmdInsertFile", QStringLiteral("Archivo"), 8, 26, 110, 28);
-    cmdCopyClpb = button(fraInsert, "cmdCopyClpb", QStringLiteral("Portapapeles"), 124, 26, 118, 28);
-    cmdSaveIMG = button(p, "cmdSaveIMG", QStringLiteral("Guardar"), 440, 244, 122, 30);
+    fraInsert = group(p, "fraInsert", QStringLiteral("Insertar imagen desde"), 424, 168, 266, 64);
+    cmdInsertFile = button(fraInsert, "cmdInsertFile", QStringLiteral("Archivo"), 8, 26, 118, 28);
+    cmdCopyClpb = button(fraInsert, "cmdCopyClpb", QStringLiteral("Portapapeles"), 132, 26, 126, 28);
+    cmdSaveIMG = button(p, "cmdSaveIMG", QStringLiteral("Guardar"), 424, 244, 130, 30);
     cmdSaveIMG->setEnabled(false);
-    cmdDeleteIMG = button(p, "cmdDeleteIMG", QStringLiteral("Eliminar"), 568, 244, 122, 30);
+    cmdDeleteIMG = button(p, "cmdDeleteIMG", QStringLiteral("Eliminar"), 560, 244, 130, 30);
     cmdDeleteIMG->setEnabled(false);
-    cmdExitIMG = button(p, "cmdExitIMG", QStringLiteral("Historiales"), 440, 286, 250, 34);
+    cmdExitIMG = button(p, "cmdExitIMG", QStringLiteral("Historiales"), 424, 286, 266, 34);
     cmdExitIMG->setEnabled(false);
     ShapeIMG = place(new QFrame(p), "ShapeIMG", 0, 0, 700, 438);
     ShapeIMG->setFrameShape(QFrame::Box);
@@ -568,13 +573,13 @@ void FrmHistoria::buildDiagnosisPanel(QFrame* view)
     PicSearchDiag->setAutoFillBackground(true);
     QWidget* p = PicSearchDiag;
     label(p, "lblSearchDiag", QStringLiteral("Diagnósticos:"), 10, 8, 200, 22);
-    DBComboSearchDiag = place(new DataCombo(p, DataCombo::Simple), "DBComboSearchDiag", 10, 32, 460, 390);
+    DBComboSearchDiag = place(new DataCombo(p, DataCombo::Simple), "DBComboSearchDiag", 10, 32, 460, 396);
     label(p, "lblNumDiagCaption", QStringLiteral("Núm. de diagnósticos:"), 480, 32, 140, 28);
     lblNumDiag = valueLabel(p, "lblNumDiag", 620, 32, 70, 28);
-    cmdSpecialSearchDiag = button(p, "cmdSpecialSearchDiag", QStringLiteral("Buscar"), 10, 70, 140, 30);
-    cmdShowAllDiag = button(p, "cmdShowAllDiag", QStringLiteral("Muestra todo"), 160, 70, 140, 30);
+    cmdSpecialSearchDiag = button(p, "cmdSpecialSearchDiag", QStringLiteral("Buscar"), 480, 70, 210, 30);
+    cmdShowAllDiag = button(p, "cmdShowAllDiag", QStringLiteral("Muestra todo"), 480, 106, 210, 30);
     cmdSearchDiagPrimeraVez =
-        button(p, "cmdSearchDiagPrimeraVez", QStringLiteral("Sólo de Primera vez"), 310, 70, 200, 30);
+        button(p, "cmdSearchDiagPrimeraVez", QStringLiteral("Sólo de Primera vez"), 480, 142, 210, 30);
     PicSearchDiag->hide();
 }
 
@@ -598,7 +603,8 @@ void FrmHistoria::buildReportView(QFrame* view)
                          {&chkDom, "chkDom", "Domicilio"},
                          {&chkTel, "chkTel", "Teléfonos"},
                          {&chkDatos, "chkDatos", "Otros datos"}};
-    static const int widths[] = {90, 70, 70, 170, 90, 70};
+    // Column widths: each fits the longer caption of its two rows.
+    static const int widths[] = {80, 56, 86, 160, 90, 90};
     for (int i = 0; i < 12; ++i) {
         int x = 10;
         for (int c = 0; c < i % 6; ++c)
