@@ -393,6 +393,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::newRow("update") << QStringLiteral("update");
         QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("new note") << QStringLiteral("save");
     }
     void writesRefusedByALockAreReported()
     {
@@ -401,9 +402,14 @@ private slots:
         QVERIFY((w = start()));
         showPet(QStringLiteral("Luna"));
         openNotes();
-        w->txtDx->setFocus();
-        QTest::keyClick(w->txtDx, Qt::Key_End, Qt::ControlModifier);
-        typeText(w->txtDx, QStringLiteral(" leve"));
+        if (command == QLatin1String("save")) {
+            click(w->cmdNewHist);
+            typeText(w->txtHistory, QStringLiteral("Nueva"));
+        } else {
+            w->txtDx->setFocus();
+            QTest::keyClick(w->txtDx, Qt::Key_End, Qt::ControlModifier);
+            typeText(w->txtDx, QStringLiteral(" leve"));
+        }
 
         // Another workstation holds the table while writing.
         const int timeout = dao::LockTimeout();
@@ -412,9 +418,9 @@ private slots:
         other->BeginTrans();
         other->Execute(QStringLiteral("UPDATE Historias SET Tratamiento = 'T1' WHERE IDHistoria = 1"));
         const QString locked = dao::JetErrorText(jet::RecordLocked);
-        if (command == QLatin1String("update")) {
+        if (command != QLatin1String("delete")) {
             mirvotest::boxes().expectMessage(locked + QStringLiteral("*"));
-            click(w->cmdEditHist);
+            click(command == QLatin1String("save") ? w->cmdSaveHist : w->cmdEditHist);
         } else {
             mirvotest::boxes().expectMessage(kDeleteQuestion, vb::OK);
             mirvotest::boxes().expectMessage(locked + QStringLiteral("\r\nLa nota de consulta no fue eliminada."));
@@ -427,6 +433,18 @@ private slots:
 
         // Nothing stored or removed; the note stays shown, with what was typed unless deleted.
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
+        if (command == QLatin1String("save")) {
+            QVERIFY(w->AddingRecord);
+            QVERIFY(w->fraHistSaveCancel->isVisible());
+            QCOMPARE(w->txtHistory->Text(), QStringLiteral("Nueva"));
+            QVERIFY(w->txtHistory->hasFocus());
+            click(w->cmdSaveHist);
+            QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4, 5}));
+            QCOMPARE(storedNote(5).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Nueva"));
+            QCOMPARE(w->lblNumHist->text(), QStringLiteral("5"));
+            exitProgram();
+            return;
+        }
         QCOMPARE(storedNote(4).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D0800"));
         QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("4"));
         QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
