@@ -26,19 +26,6 @@ int showBox(const QString& text, int style, const QString& title = QStringLitera
     return MsgBox(Prog().MessageText, style, title);
 }
 
-// Holds the database exclusively while its copies are made, so that nobody changes it midway.
-class ExclusiveHold {
-public:
-    explicit ExclusiveHold(const QString& path) { m_db = dao::OpenDatabase(path, true, false); }
-    ~ExclusiveHold()
-    {
-        if (m_db) IgnoringErrors([&] { m_db->Close(); });
-    }
-
-private:
-    dao::DatabasePtr m_db;
-};
-
 // The lock test's message for BackupDbase; returns after showing it.
 void reportBackupLockError(int number, const QString& path)
 {
@@ -117,7 +104,7 @@ void BackupDbase(const QString& pathArg, bool ask)
     int failure = 0;
     QString failureText;
     try {
-        ExclusiveHold hold(path);
+        maintenance::ExclusiveHold hold(path);
         for (const QString& target : {cpy, bk3, third}) {
             try {
                 if (target == third) {
@@ -195,9 +182,9 @@ void RestoreDbase(const QString& pathArg, bool ask)
     try {
         // The copy must be sound before it replaces anything.
         CheckDatabaseFile(cpy);
-        std::unique_ptr<ExclusiveHold> hold;
+        std::unique_ptr<maintenance::ExclusiveHold> hold;
         if (!databaseMissing) {
-            if (lockError == 0) hold = std::make_unique<ExclusiveHold>(path);
+            if (lockError == 0) hold = std::make_unique<maintenance::ExclusiveHold>(path);
             // The safety copy of the database as it is: without it nothing is replaced.
             dbfiles::ReplaceWithCopy(path, bk2);
         }

@@ -81,8 +81,17 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
         if (answer != vb::OK) return;
     }
 
-    // The safety copy, as the file is now (the older one is replaced only once this is whole).
+    // The safety copy, as the file is now (the older one is replaced only once this is whole),
+    // made while nobody can write to it; a file in use since the lock test is told as such.
     try {
+        std::unique_ptr<maintenance::ExclusiveHold> hold;
+        if (lockError == 0) {
+            try {
+                hold = std::make_unique<maintenance::ExclusiveHold>(path);
+            } catch (const VbError&) {
+                RaiseVbError(vberr::PermissionDenied);
+            }
+        }
         dbfiles::ReplaceWithCopy(path, safety);
     } catch (const VbError& e) {
         SetDefaultPointer();

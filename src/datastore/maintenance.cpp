@@ -1,10 +1,18 @@
 #include "datastore/maintenance_p.h"
 
 #include "datastore/dbcheck.h"
+#include "core/showerror.h"
 #include "datastore/dbfiles.h"
 #include "platform/db/dao.h"
 
 namespace maintenance {
+
+ExclusiveHold::ExclusiveHold(const QString& path) { m_db = dao::OpenDatabase(path, true, false); }
+
+ExclusiveHold::~ExclusiveHold()
+{
+    if (m_db) IgnoringErrors([&] { m_db->Close(); });
+}
 
 int LockTest(const QString& path, bool readOnly)
 {

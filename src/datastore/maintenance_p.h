@@ -1,8 +1,23 @@
 #pragma once
 // Pieces shared by the maintenance operations of this folder (not for other subsystems).
+#include "platform/db/dao.h"
+
 #include <QString>
 
 namespace maintenance {
+// Holds a database exclusively while copies of it are made, so that nobody changes it midway;
+// throws VbError when it cannot be held.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(const QString& path);
+    ~ExclusiveHold();
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+private:
+    dao::DatabasePtr m_db;
+};
+
 // Opens the database exclusively (read-write, or read-only) and closes it again at once.
 // Returns 0 when nobody else has it open, otherwise the error number of the open.
 int LockTest(const QString& path, bool readOnly);

@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -159,8 +160,11 @@ public:
             }
             paintFocus(box, true);
             break;
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
             if (busy) break; // focus moved by a rule that is running
+            // Another window or a menu taking the focus is no leaving of the box.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
             if (box == w->txtAnimalName) {
                 run([&] { w->txtAnimalName_LostFocus(); });
             } else if (box == w->txtBirthDate) {
@@ -170,6 +174,7 @@ public:
                 paintFocus(box, false);
             }
             break;
+        }
         case QEvent::KeyPress: return keyPress(box, static_cast<QKeyEvent*>(event));
         default: break;
         }

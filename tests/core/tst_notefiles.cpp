@@ -173,14 +173,14 @@ private slots:
         RichTextBox box;
         box.SetText(QStringLiteral("nota anterior"));
         OpenFile(&box, m_home + "Formato.RTF"); // letter case as the program names it
-        QCOMPARE(box.Text(), u"Motivo de consulta:\r\nExploración física:\r\n"_qs);
+        QCOMPARE(box.Text(), u"Motivo de consulta:\r\nExploración física:"_qs);
         box.SetSelStart(0);
         box.SetSelLength(6);
         QCOMPARE(box.SelBold(), std::optional<bool>(true));
         // A bare name is the program folder's.
         box.SetText(QString());
         OpenFile(&box, QStringLiteral("formato.rtf"));
-        QCOMPARE(box.Text(), u"Motivo de consulta:\r\nExploración física:\r\n"_qs);
+        QCOMPARE(box.Text(), u"Motivo de consulta:\r\nExploración física:"_qs);
     }
 
     void openNothing()

@@ -8,6 +8,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/boxes.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -198,6 +199,49 @@ private slots:
             QCOMPARE(fixtures::digest(bak), before);
         QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
         QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(bak)));
+    }
+
+    // Another workstation opens the file while the confirmation is on screen: the safety copy
+    // is not made of a file being written, the older one stays, and the user is told.
+    void openedWhileAsking()
+    {
+        makeFixture();
+        fixtures::writeFile(bak, "older");
+        const QByteArray before = fixtures::digest(db);
+        // Passes every box on to the script, and opens the file elsewhere at the confirmation.
+        struct OpeningBoxes : BoxHost {
+            QString path;
+            std::unique_ptr<fixtures::OtherProcessLock> other;
+            int messageBox(const MessageBoxRequest& r) override
+            {
+                if (r.prompt.startsWith("Su base de datos"))
+                    other = std::make_unique<fixtures::OtherProcessLock>(path, true);
+                return mirvotest::boxes().messageBox(r);
+            }
+            std::optional<QString> inputBox(const InputBoxRequest& r) override
+            {
+                return mirvotest::boxes().inputBox(r);
+            }
+            void beep() override { mirvotest::boxes().beep(); }
+            bool fileDialog(FileDialogRequest& r) override { return mirvotest::boxes().fileDialog(r); }
+            bool fontDialog(FontDialogRequest& r) override { return mirvotest::boxes().fontDialog(r); }
+            bool printerDialog(PrinterDialogRequest& r) override { return mirvotest::boxes().printerDialog(r); }
+        } boxes;
+        boxes.path = db;
+        mirvotest::boxes()
+            .expectMessage("Su base de datos *")
+            .expectMessage("Se generó un error al intentar respaldar la base de datos " + db +
+                           "\r\nCierre por favor todas las aplicaciones que tenga abiertas.\r\nAntes de volver a "
+                           "intentarlo.");
+        SetBoxHost(&boxes);
+        CompactRepairDbase(db, true);
+        SetBoxHost(&mirvotest::boxes());
+        QVERIFY(boxes.other && boxes.other->ok());
+        boxes.other.reset();
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(fixtures::digest(bak), QCryptographicHash::hash("older", QCryptographicHash::Sha1).toHex());
+        QCOMPARE(fixtures::digest(db), before);
+        QCOMPARE(petCount(db), 50);
     }
 
     // Between the compaction and the replacement: a damaged compacted file, a write by somebody

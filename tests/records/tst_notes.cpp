@@ -574,6 +574,43 @@ private slots:
         exitProgram();
     }
 
+    void idKeyAsksAboutAChangedNote_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("No") << int(vb::No) << false;
+        QTest::newRow("Yes") << int(vb::Yes) << false;
+        QTest::newRow("Yes, too large") << int(vb::Yes) << true;
+    }
+    void idKeyAsksAboutAChangedNote()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, tooLarge);
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        click(w->checkNoDepurable);
+        if (tooLarge) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
+        mirvotest::boxes().expectMessage(kAskLeave, answer);
+        if (tooLarge) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
+        Toolbar_ID();
+        QCOMPARE(storedNote(4).value(QStringLiteral("NoDepurable")).toBool(), answer == vb::Yes && !tooLarge);
+        if (tooLarge) {
+            // Kept on the note with its changes.
+            QCOMPARE(w->frontGroup(), 2);
+            QVERIFY(w->checkNoDepurable->isChecked());
+            QVERIFY(keyEnabled("ID"));
+            w->txtHistory->SetText(QStringLiteral("Control"));
+            mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+            Toolbar_ID();
+            QCOMPARE(storedNote(4).value(QStringLiteral("NoDepurable")).toBool(), true);
+        }
+        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        exitProgram();
+    }
+
     void sizeLimit_data()
     {
         QTest::addColumn<int>("length");

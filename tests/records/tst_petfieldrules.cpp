@@ -9,6 +9,8 @@
 #include "platform/ui/statushints.h"
 #include "support/testmain.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -193,6 +195,11 @@ private slots:
                      {"99", "05/03/2026"},
                      {"1/13/2000", "1/13/2000"},
                      {"x", "05/03/2026"}};
+        // Another window taking the focus is no leaving of the box: no test runs.
+        retype(w->txtBirthDate, QStringLiteral("99/99/99"));
+        QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(w->txtBirthDate, &deactivated);
+        QCOMPARE(w->txtBirthDate->text(), QStringLiteral("99/99/99"));
         for (const auto& step : steps) {
             retype(w->txtBirthDate, QString::fromLatin1(step.typed));
             const int lastField = w->LastIDField;

@@ -503,6 +503,10 @@ private:
     QString m_sql;        // translated query (with the key column first when updatable)
     QString m_base;       // base table of an updatable recordset
     QString m_selectList; // for re-reading rows by key
+    // A whole table in an order of its own: the keys are sorted alone (m_keySql) and the values
+    // read in one pass in table order (m_scanSql), which spares sorting whole rows.
+    QString m_keySql;
+    QString m_scanSql;
     bool m_updatable = false;
     bool m_keyed = false; // rows carry the base table's rowid
     QList<Column> m_cols;
@@ -611,6 +615,7 @@ private:
             m_selectList = QStringLiteral("*");
             m_sql = QStringLiteral("SELECT *, %1.rowid FROM %1%2").arg(Quote(m_base), order);
             m_keyed = true;
+            if (!order.isEmpty()) orderedScan(order);
         } else {
             if (m_type == dbOpenTable)
                 RaiseJetError(jet::InvalidArgument, QStringLiteral("Tipo de recordset no válido para una consulta."));
@@ -638,6 +643,8 @@ private:
             if (base && m_type != dbOpenSnapshot) {
                 m_base = base->name;
                 m_selectList = m.captured(1);
+                if (m_selectList.trimmed() == QLatin1String("*") && m_params.isEmpty())
+                    orderedScan(QLatin1Char(' ') + m.captured(3));
                 m_sql =
                     QStringLiteral("SELECT %2, %1.rowid FROM %1 %3").arg(Quote(m_base), m_selectList, m.captured(3));
                 m_keyed = true;
@@ -649,16 +656,127 @@ private:
         m_updatable = m_keyed && m_type != dbOpenSnapshot && !(m_options & dbReadOnly) && !m_conn->readOnly;
     }
 
+    // Used for "SELECT * FROM table ORDER BY fields of the table" and nothing else.
+    void orderedScan(const QString& order)
+    {
+        static const QRegularExpression plainOrder(
+            QStringLiteral(
+                R"(^\s*ORDER\s+BY\s+(?:(?:"(?:[^"]|"")+"|[A-Za-z_]\w*)(?:\s+COLLATE\s+\w+)?(?:\s+(?:ASC|DESC))?\s*(?:,\s*|$))+$)"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression item(
+            QStringLiteral(R"(("(?:[^"]|"")+"|[A-Za-z_]\w*)(?:\s+COLLATE\s+\w+)?(?:\s+(?:ASC|DESC))?\s*(?:,|$))"),
+            QRegularExpression::CaseInsensitiveOption);
+        if (!plainOrder.match(order).hasMatch()) return;
+        const TableMeta* meta = m_conn->table(m_base);
+        if (!meta) return;
+        const QString items =
+            order.trimmed().mid(order.trimmed().indexOf(QLatin1String("BY"), 0, Qt::CaseInsensitive) + 2);
+        for (auto it = item.globalMatch(items); it.hasNext();) {
+            QString name = it.next().captured(1);
+            if (name.startsWith(QLatin1Char('"')))
+                name = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            if (meta->fieldIndex(name) < 0) return;
+        }
+        m_keySql = QStringLiteral("SELECT %1.rowid FROM %1%2").arg(Quote(m_base), order);
+        m_scanSql = QStringLiteral("SELECT %2, %1.rowid FROM %1").arg(Quote(m_base), m_selectList);
+    }
+
     void load()
     {
         m_rows.clear();
         m_pos.clear();
         m_posValid = false;
+        if (!m_keySql.isEmpty() && !(m_options & dbAppendOnly)) {
+            loadOrderedScan();
+            return;
+        }
         sqlite3_stmt* st = m_conn->prepare(m_sql, jet::SqlSyntax);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         BindAll(st, m_params);
         const int first = 0; // the key, when there is one, is the last column
         const int n = sqlite3_column_count(st) - (m_keyed ? 1 : 0);
+        setColumns(st, n);
+        const quint64 gen = m_conn->generation();
+        if (!(m_options & dbAppendOnly)) {
+            qsizetype budget =
+                (m_type == dbOpenSnapshot || !m_keyed) ? std::numeric_limits<qsizetype>::max() : ValueBudget;
+            qint64 seq = 0;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                Row row{m_keyed ? sqlite3_column_int64(st, n) : seq, QByteArray(), 0, Live};
+                ++seq;
+                if (budget > 0) {
+                    row.data = encodeRow(st, first, n);
+                    budget -= row.data.size();
+                    row.gen = gen;
+                }
+                m_rows.push_back(std::move(row));
+            }
+            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        }
+        loaded();
+    }
+
+    // The keys in order, then the values in table order, both in one read transaction.
+    void loadOrderedScan()
+    {
+        const bool own = sqlite3_get_autocommit(m_conn->db);
+        if (own) m_conn->exec(QStringLiteral("BEGIN"));
+        try {
+            {
+                sqlite3_stmt* keys = m_conn->prepare(m_keySql, jet::SqlSyntax);
+                std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(keys, sqlite3_finalize);
+                int rc;
+                while ((rc = sqlite3_step(keys)) == SQLITE_ROW)
+                    m_rows.push_back(Row{sqlite3_column_int64(keys, 0), QByteArray(), 0, Live});
+                if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+            }
+            positionOf(0); // builds the key index
+            sqlite3_stmt* st = m_conn->prepare(m_scanSql, jet::SqlSyntax);
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+            const int n = sqlite3_column_count(st) - 1;
+            setColumns(st, n);
+            const quint64 gen = m_conn->generation();
+            qsizetype budget = ValueBudget;
+            int rc = SQLITE_DONE;
+            while (budget > 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+                const int p = m_pos.value(sqlite3_column_int64(st, n), -1);
+                if (p < 0) continue;
+                Row& row = m_rows[size_t(p)];
+                row.data = encodeRow(st, 0, n);
+                row.gen = gen;
+                budget -= row.data.size();
+            }
+            if (budget > 0 && rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+            guard.reset();
+            if (own) m_conn->exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (own && !sqlite3_get_autocommit(m_conn->db))
+                sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_rows.clear();
+            m_pos.clear();
+            m_posValid = false;
+            throw;
+        }
+        loaded();
+    }
+
+    void loaded()
+    {
+        m_live = int(m_rows.size());
+        m_noMatch = false;
+        if (m_rows.empty()) {
+            m_cur = -1;
+            m_bof = m_eof = true;
+        } else {
+            setPos(0);
+        }
+    }
+
+    // Column descriptions from a statement on the source (its first n columns).
+    void setColumns(sqlite3_stmt* st, int n)
+    {
+        const int first = 0;
         if (m_cols.isEmpty() || m_cols.size() != n) {
             m_cols.clear();
             m_colIndex.clear();
@@ -685,32 +803,6 @@ private:
                 m_colExact.insert(c.name, int(m_cols.size()));
                 m_cols.append(c);
             }
-        }
-        const quint64 gen = m_conn->generation();
-        if (!(m_options & dbAppendOnly)) {
-            qsizetype budget =
-                (m_type == dbOpenSnapshot || !m_keyed) ? std::numeric_limits<qsizetype>::max() : ValueBudget;
-            qint64 seq = 0;
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                Row row{m_keyed ? sqlite3_column_int64(st, n) : seq, QByteArray(), 0, Live};
-                ++seq;
-                if (budget > 0) {
-                    row.data = encodeRow(st, first, n);
-                    budget -= row.data.size();
-                    row.gen = gen;
-                }
-                m_rows.push_back(std::move(row));
-            }
-            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
-        }
-        m_live = int(m_rows.size());
-        m_noMatch = false;
-        if (m_rows.empty()) {
-            m_cur = -1;
-            m_bof = m_eof = true;
-        } else {
-            setPos(0);
         }
     }
 

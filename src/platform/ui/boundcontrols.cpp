@@ -127,7 +127,9 @@ void BoundControl::setDataChanged(bool changed)
 void BoundControl::setMaxLength(int length)
 {
     m_maxLength = length;
+    m_limitByCall = true;
     if (m_widget) applyMaxLength();
+    m_limitByCall = false;
 }
 
 int BoundControl::maxLength() const
@@ -217,16 +219,24 @@ void BoundLineEdit::show(const QVariant& value)
     else if (value.isValid() && !value.isNull())
         text = value.toString();
     // A one-line box shows the text as stored; QLineEdit itself turns line breaks into blanks.
+    setLimit(int(text.size()));
     edit()->setText(text);
 }
 
 QString BoundLineEdit::contents() const { return edit()->text(); }
 
-void BoundLineEdit::applyMaxLength()
+void BoundLineEdit::applyMaxLength() { setLimit(int(edit()->text().size())); }
+
+void BoundLineEdit::setLimit(int shownLength)
 {
+    QLineEdit* e = edit();
+    // A limit that the window set on the box itself is its own limit.
+    if (!m_limitByCall && e->maxLength() != m_applied) m_maxLength = e->maxLength() >= 32767 ? 0 : e->maxLength();
     const int n = maxLength();
-    // The box never cuts what the view loads: the limit only applies to what is typed.
-    edit()->setMaxLength(n > 0 ? n : 32767);
+    // QLineEdit cuts a text longer than its limit: the limit never goes below the text shown,
+    // so that a longer stored text is shown and kept whole.
+    m_applied = qMax(n > 0 ? n : 32767, shownLength);
+    e->setMaxLength(m_applied);
 }
 
 // ---- BoundMultiLine ----

@@ -19,6 +19,8 @@
 //   done here, in ToWidgetText / ToStoredText, and nowhere else.
 // - MaxLength: the size of a Text field unless the window sets its own limit (0: none).
 //   In multi-line boxes every line break counts as the two characters it takes when stored.
+//   The limit applies to typing only: a longer stored text is shown and kept whole. A limit
+//   that the window sets on a QLineEdit itself (QLineEdit::setMaxLength) counts as its own.
 #include "platform/ui/rtfbindable.h"
 
 #include <QLabel>
@@ -113,6 +115,7 @@ protected:
     QString m_field;
     bound::FieldInfo m_info;
     int m_maxLength = -1;
+    bool m_limitByCall = false; // setMaxLength is applying its limit
     bool m_changed = false;
     bool m_loading = false;
     friend class DataControl;
@@ -129,6 +132,10 @@ protected:
     void show(const QVariant& value) override;
     QString contents() const override;
     void applyMaxLength() override;
+
+private:
+    void setLimit(int shownLength);
+    int m_applied = 32767; // the QLineEdit limit last set here (its default at first)
 };
 
 // Multi-line text box: stored with CR LF, shown with LF.

@@ -292,6 +292,51 @@ private:
 };
 } // namespace
 
+// Closing of a window that holds record views. The window's own close handling (its
+// question, its unload) runs first; only when the window accepts to close does each view
+// validate with the Unload action, and a view that cancels keeps the window open. One
+// watch per window serves every view in it.
+class WindowCloseWatch : public QObject {
+public:
+    static WindowCloseWatch* of(QWidget* window)
+    {
+        for (QObject* child : window->children())
+            if (auto* watch = dynamic_cast<WindowCloseWatch*>(child)) return watch;
+        auto* watch = new WindowCloseWatch(window);
+        window->installEventFilter(watch);
+        return watch;
+    }
+    void add(DataControl* view)
+    {
+        if (!m_views.contains(view)) m_views.append(view);
+    }
+    void remove(DataControl* view) { m_views.removeAll(view); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != parent() || event->type() != QEvent::Close || m_busy) return false;
+        {
+            FlagScope scope(m_busy);
+            static_cast<QObject*>(watched)->event(event); // the window's own closeEvent
+        }
+        if (!event->isAccepted()) return true;
+        const QList<QPointer<DataControl>> views = m_views;
+        for (const auto& v : views) {
+            if (v && !v->validateUnload()) {
+                event->ignore();
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    explicit WindowCloseWatch(QWidget* window) : QObject(window) {}
+    QList<QPointer<DataControl>> m_views;
+    bool m_busy = false;
+};
+
 // ---- DataControl ----
 
 DataControl::DataControl(QWidget* parent) : QWidget(parent)
@@ -632,9 +677,9 @@ void DataControl::watchWindow()
 {
     QWidget* w = window();
     if (w == m_window) return;
-    if (m_window) m_window->removeEventFilter(this);
+    if (m_window) WindowCloseWatch::of(m_window)->remove(this);
     m_window = w;
-    if (w && w != this) w->installEventFilter(this);
+    if (w && w != this) WindowCloseWatch::of(w)->add(this);
 }
 
 void DataControl::changeEvent(QEvent* event)
@@ -643,17 +688,13 @@ void DataControl::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-bool DataControl::eventFilter(QObject* watched, QEvent* event)
+bool DataControl::validateUnload()
 {
-    if (watched == m_window && event->type() == QEvent::Close && m_view) {
-        try {
-            if (!beforeLeave(Unload)) {
-                event->ignore();
-                return true;
-            }
-        } catch (const VbError& e) {
-            raiseError(e.number(), e.description());
-        }
+    if (!m_view) return true;
+    try {
+        return beforeLeave(Unload);
+    } catch (const VbError& e) {
+        raiseError(e.number(), e.description());
     }
-    return QWidget::eventFilter(watched, event);
+    return true;
 }

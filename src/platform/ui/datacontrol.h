@@ -30,7 +30,9 @@
 // Validate actions: MoveFirst/MovePrevious/MoveNext/MoveLast (also Move(n) and the arrows),
 // Find (FindFirst/Next/Last/Previous), Bookmark (Bookmark or AbsolutePosition set), AddNew,
 // Update (Update called by code), Delete, Close (Refresh, Requery, a new recordset), Unload
-// (the window closes; Cancel keeps it open).
+// (the window closes; Cancel keeps it open). Unload comes after the window's own close
+// handling (its closeEvent: questions, unload work) has accepted the closing; a window that
+// refuses to close, or that let go of its recordsets while unloading, raises nothing.
 // Reposition follows every move, successful find, bookmark, AddNew, Refresh, Requery, new
 // recordset, and the Update or CancelUpdate that ends an AddNew (the row before AddNew comes
 // back). It does not follow a find that found nothing (the row stays; its boxes show it as
@@ -138,11 +140,11 @@ signals:
     void recordsetReplaced();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     friend class ViewRecordset;
+    friend class WindowCloseWatch;
     template <class T, class W> T* addBinding(W* widget, const QString& field);
     void attach(const std::shared_ptr<ViewRecordset>& view);
     void detach();
@@ -156,6 +158,7 @@ private:
     void raiseError(int number, const QString& description);
     void arrow(int action);
     void watchWindow();
+    bool validateUnload(); // false: the window stays open
 
     QString m_databaseName;
     dao::DatabasePtr m_database;    // given by the window

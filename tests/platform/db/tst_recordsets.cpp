@@ -305,6 +305,47 @@ private slots:
         })
     }
 
+    // The order of a dynaset, whether its keys are sorted on their own (whole table by its
+    // fields) or with the rows (ordinals, aliases, criteria); rows show their own values.
+    void orderings_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected"); // "name/sex"
+        const QStringList byName{"Bruno/Null", "Kira/H", "Misi/Null", "Rex/M", "Toby/M"};
+        QTest::newRow("by name") << "SELECT * FROM Pets ORDER BY Mascotas" << byName;
+        QTest::newRow("bracketed, descending") << "SELECT * FROM [Pets] ORDER BY [Mascotas] DESC"
+                                               << QStringList{"Toby/M", "Rex/M", "Misi/Null", "Kira/H", "Bruno/Null"};
+        QTest::newRow("two fields") << "SELECT * FROM Pets ORDER BY Sexo DESC, Mascotas"
+                                    << QStringList{"Rex/M", "Toby/M", "Kira/H", "Bruno/Null", "Misi/Null"};
+        QTest::newRow("ordinal") << "SELECT * FROM Pets ORDER BY 2" << byName;
+        QTest::newRow("with criteria") << "SELECT * FROM Pets WHERE IDPac > 1 ORDER BY Mascotas DESC"
+                                       << QStringList{"Toby/M", "Misi/Null", "Kira/H", "Bruno/Null"};
+        QTest::newRow("chosen fields") << "SELECT Mascotas, Sexo FROM Pets ORDER BY Sexo, Mascotas DESC"
+                                       << QStringList{"Misi/Null", "Bruno/Null", "Kira/H", "Toby/M", "Rex/M"};
+    }
+    void orderings()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        DBTRY({
+            db->Execute("UPDATE Pets SET Sexo = 'M' WHERE Mascotas IN ('Rex', 'Toby')");
+            db->Execute("UPDATE Pets SET Sexo = 'H' WHERE Mascotas = 'Kira'");
+            dao::RecordsetPtr rs = db->OpenRecordset(sql, dao::dbOpenDynaset);
+            QStringList got;
+            for (; !rs->IsEOF(); rs->MoveNext()) {
+                const QVariant sex = rs->Value("Sexo");
+                got << rs->Value("Mascotas").toString() + "/" + (dao::IsNull(sex) ? QString("Null") : sex.toString());
+            }
+            QCOMPARE(got, expected);
+            // Requery runs the same way and keeps the bookmarks.
+            rs->MoveLast();
+            const QByteArray last = rs->Bookmark();
+            rs->Requery();
+            rs->SetBookmark(last);
+            QCOMPARE(rs->Value("Mascotas").toString(), expected.last().section('/', 0, 0));
+        })
+    }
+
     void tableAndQueryKinds()
     {
         DBTRY({

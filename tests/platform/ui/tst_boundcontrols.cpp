@@ -126,6 +126,38 @@ private slots:
         QCOMPARE(prox.maxLength(), 0);
         QTest::keyClicks(&cita, QStringLiteral("9").repeated(40));
         QCOMPARE(cita.text().size(), 40);
+        // A limit the window set on the box itself stays when the field's size comes.
+        QLineEdit own;
+        own.setMaxLength(11);
+        BoundLineEdit ownBox(&own, QStringLiteral("HoraDeLaHistoria"));
+        ownBox.setFieldInfo({bound::FieldKind::Text, 5});
+        QCOMPARE(own.maxLength(), 11);
+        QCOMPARE(ownBox.maxLength(), 11);
+        ownBox.setMaxLength(-1); // back to the field's size
+        QCOMPARE(own.maxLength(), 5);
+    }
+
+    // A stored text longer than the box's limit is shown and written back whole; typing is
+    // still limited, and a shorter row brings the limit back.
+    void longerStoredTextNotCut()
+    {
+        QLineEdit edit;
+        BoundLineEdit box(&edit, QStringLiteral("Color"));
+        box.setFieldInfo({bound::FieldKind::Text, 25});
+        box.setMaxLength(15);
+        box.load(QStringLiteral("Blanco con manchas negras"));
+        QCOMPARE(edit.text(), QStringLiteral("Blanco con manchas negras"));
+        QVERIFY(!box.dataChanged());
+        edit.setFocus();
+        edit.end(false);
+        QTest::keyClicks(&edit, QStringLiteral("xy"));
+        QCOMPARE(edit.text(), QStringLiteral("Blanco con manchas negras"));
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(box.storedValue().toString(), QStringLiteral("Blanco con manchas negra"));
+        box.load(QStringLiteral("Gris"));
+        QCOMPARE(edit.maxLength(), 15);
+        QTest::keyClicks(&edit, QStringLiteral("x").repeated(20));
+        QCOMPARE(edit.text().size(), 15);
     }
 
     // Null and empty text, per kind of box and field.

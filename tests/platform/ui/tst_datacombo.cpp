@@ -122,6 +122,9 @@ private slots:
         QTest::mouseDClick(combo.textPart(), Qt::LeftButton);
         QCOMPARE(doubles, QList<int>{1});
 
+        QTest::mouseDClick(combo.button(), Qt::LeftButton);
+        QCOMPARE(doubles, (QList<int>{1, 0}));
+        if (combo.isListShown()) combo.hideList();
         QTest::mouseClick(combo.button(), Qt::LeftButton);
         QCOMPARE(clicks.last(), 0);
         QVERIFY(combo.isListShown());

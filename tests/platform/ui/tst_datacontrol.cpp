@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 // Types text into a widget one character at a time (accented letters included).
@@ -130,11 +131,17 @@ private slots:
         QTest::newRow("MoveLast") << "MoveLast" << QStringList{"V4+", "R:Ñoño"} << "Ñoño" << true;
         QTest::newRow("FindFirst") << "FindFirst" << QStringList{"V8+", "R:Ñoño"} << "Ñoño" << true;
         QTest::newRow("FindFirst, no match: no Reposition") << "FindNone" << QStringList{"V8+"} << "Canela" << true;
+        QTest::newRow("FindNext") << "FindNext" << QStringList{"V8+", "R:Ñoño"} << "Ñoño" << true;
+        QTest::newRow("FindPrevious") << "FindPrevious" << QStringList{"V8+", "R:Bobby"} << "Bobby" << true;
+        QTest::newRow("FindLast") << "FindLast" << QStringList{"V8+", "R:Bobby"} << "Bobby" << true;
+        QTest::newRow("Move(-1)") << "MoveBack" << QStringList{"V2+", "R:Bobby"} << "Bobby" << true;
+        QTest::newRow("AbsolutePosition") << "AbsolutePosition" << QStringList{"V9+", "R:Ñoño"} << "Ñoño" << true;
         QTest::newRow("Bookmark") << "Bookmark" << QStringList{"V9+", "R:Bobby"} << "Bobby" << true;
         QTest::newRow("AddNew") << "AddNew" << QStringList{"V5+", "R:"} << "" << true;
         QTest::newRow("Delete: nothing written") << "Delete" << QStringList{"V7+"} << "Canela" << false;
         QTest::newRow("Refresh") << "Refresh" << QStringList{"V10+", "R:Bobby"} << "Bobby" << true;
         QTest::newRow("Requery") << "Requery" << QStringList{"V10+", "R:Bobby"} << "Bobby" << true;
+        QTest::newRow("another recordset") << "Assign" << QStringList{"V10+", "R:Bobby"} << "Bobby" << true;
         QTest::newRow("Update by code") << "Update" << QStringList{"V6+"} << "Canela" << true;
         QTest::newRow("window closed") << "Close" << QStringList{"V11+"} << "Canela" << true;
         QTest::newRow("arrow next") << "ArrowNext" << QStringList{"V3+", "R:Ñoño"} << "Ñoño" << true;
@@ -165,6 +172,18 @@ private slots:
             rs->FindFirst("Mascotas = 'ñoño'");
         else if (op == "FindNone")
             rs->FindFirst("Mascotas = 'Rex'");
+        else if (op == "FindNext")
+            rs->FindNext("Mascotas = 'Ñoño'");
+        else if (op == "FindPrevious")
+            rs->FindPrevious("Mascotas = 'bobby'");
+        else if (op == "FindLast")
+            rs->FindLast("Mascotas = 'Bobby'");
+        else if (op == "MoveBack")
+            rs->Move(-1);
+        else if (op == "AbsolutePosition")
+            rs->SetAbsolutePosition(2);
+        else if (op == "Assign")
+            w.view->setRecordset(pets());
         else if (op == "Bookmark")
             rs->SetBookmark(first);
         else if (op == "AddNew")
@@ -223,21 +242,100 @@ private slots:
             save = false;
         });
         w.tel->setPlainText(QStringLiteral("nuevo"));
+        const QByteArray last = [&] {
+            w.rs->MoveLast(); // the raw recordset: no events
+            const QByteArray b = w.rs->Bookmark();
+            w.rs->MoveFirst();
+            return b;
+        }();
         rs->MoveNext();
+        rs->MovePrevious();
         rs->MoveLast();
+        rs->Move(2);
         rs->FindFirst("Mascotas = 'Canela'");
+        rs->FindNext("Mascotas = 'Canela'");
+        rs->SetBookmark(last);
+        rs->SetAbsolutePosition(1);
         rs->AddNew();
-        QCOMPARE(w.log, (QStringList{"V3+", "V4+", "V8+", "V5+"}));
+        rs->Delete();
+        w.view->Refresh();
+        rs->Requery();
+        w.view->setRecordset(pets());
+        QCOMPARE(w.log, (QStringList{"V3+", "V2+", "V4+", "V3+", "V8+", "V8+", "V9+", "V9+", "V5+", "V7+", "V10+",
+                                     "V10+", "V10+"}));
+        QCOMPARE(w.view->Recordset().get(), rs.get());
         QCOMPARE(w.rs->position(), 0);
+        QCOMPARE(w.rs->RecordCount(), 3);
         QCOMPARE(rs->EditMode(), int(dao::dbEditNone));
         QCOMPARE(w.name->text(), QStringLiteral("Bobby"));
         QCOMPARE(w.tel->toPlainText(), QStringLiteral("nuevo")); // the edit stays in the box
         QVERIFY(w.view->DataChanged(w.tel));
+        // An Update by code that Validate cancels writes nothing; its edit stays open.
+        w.log.clear();
+        rs->Edit();
+        rs->Update();
+        QCOMPARE(w.log, QStringList{"V6+"});
+        QCOMPARE(rs->EditMode(), int(dao::dbEditInProgress));
+        QCOMPARE(w.rs->updates, 0);
         QVERIFY(w.rs->writes.isEmpty());
-        // A window whose view refuses to leave the row stays open.
+        // The arrows are refused the same way.
         w.window.show();
+        QTest::mouseClick(w.view->nextButton(), Qt::LeftButton);
+        QCOMPARE(w.name->text(), QStringLiteral("Bobby"));
+        // A window whose view refuses to leave the row stays open.
         QVERIFY(!w.window.close());
         QVERIFY(w.window.isVisible());
+        QCOMPARE(w.log.last(), QStringLiteral("V11+"));
+    }
+
+    // Closing a window: its own close handling runs first; the views validate only once the
+    // window has accepted to close, and not at all when it let go of their recordsets.
+    void windowClosing_data()
+    {
+        QTest::addColumn<bool>("windowAccepts");
+        QTest::addColumn<bool>("releases");
+        QTest::addColumn<bool>("viewCancels");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("closes") << true << false << false << QStringList{"closeEvent", "V11+"} << true;
+        QTest::newRow("window refuses") << false << false << false << QStringList{"closeEvent"} << false;
+        QTest::newRow("view refuses") << true << false << true << QStringList{"closeEvent", "V11+"} << false;
+        QTest::newRow("recordset let go") << true << true << false << QStringList{"closeEvent", "V10+"} << true;
+    }
+    void windowClosing()
+    {
+        QFETCH(bool, windowAccepts);
+        QFETCH(bool, releases);
+        QFETCH(bool, viewCancels);
+        QFETCH(QStringList, events);
+        QFETCH(bool, closed);
+        struct Window : QWidget {
+            std::function<void(QCloseEvent*)> onClose;
+            void closeEvent(QCloseEvent* e) override { onClose(e); }
+        } window;
+        QStringList log;
+        auto* view = new DataControl(&window);
+        auto* owner = new QLineEdit(&window);
+        view->bind(owner, "Propietario");
+        auto rs = pets();
+        view->setRecordset(rs);
+        QObject::connect(view, &DataControl::Validate, view, [&](int& action, bool& save) {
+            log << QStringLiteral("V%1%2").arg(action).arg(save ? "+" : "-");
+            if (viewCancels) action = DataControl::Cancel;
+        });
+        window.onClose = [&](QCloseEvent* e) {
+            log << QStringLiteral("closeEvent");
+            if (releases) view->setRecordset(nullptr);
+            e->setAccepted(windowAccepts);
+        };
+        window.show();
+        owner->setText(QStringLiteral("Marta Díaz"));
+        QCOMPARE(window.close(), closed);
+        QCOMPARE(log, events);
+        QCOMPARE(window.isVisible(), !closed);
+        // The change is written when a view validates the window's closing or its release.
+        QCOMPARE(rs->stored(0, "Propietario").toString(),
+                 events.size() > 1 && !viewCancels ? QStringLiteral("Marta Díaz") : QStringLiteral("Ana Ruiz"));
     }
 
     // save set to False: the move happens, the changes are dropped, nothing is written.

@@ -3,6 +3,7 @@
 #include "platform/db/dao.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
+#include "platform/ui/richtextbox.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -249,6 +250,104 @@ private slots:
             QCOMPARE(name.text(), QString());
             QTest::mouseClick(view.nextButton(), Qt::LeftButton);
             QCOMPARE(name.text(), QStringLiteral("Nube"));
+        })
+    }
+
+    // The note box: a rich-text box bound through its interface stores RTF in a memo field;
+    // a change of format alone is a change; an untouched note is not written back.
+    void richTextNoteStoredAsRtf()
+    {
+        DBTRY({
+            dao::TableDefPtr t = m_db->CreateTableDef("Historias");
+            t->AppendField(field(t, "IDHistoria", dao::dbLong));
+            t->AppendField(field(t, "Historia", dao::dbMemo));
+            m_db->AppendTableDef(t);
+            m_db->Execute("INSERT INTO Historias (IDHistoria, Historia) VALUES (1, NULL)");
+            m_db->Execute("INSERT INTO Historias (IDHistoria) VALUES (2)");
+            QWidget window;
+            DataControl view(&window);
+            RichTextBox note(&window);
+            view.bind(static_cast<RtfBindable*>(&note), "Historia");
+            view.setDatabase(m_db);
+            view.setRecordSource("SELECT * FROM Historias ORDER BY IDHistoria");
+            view.Refresh();
+            dao::RecordsetPtr rs = view.Recordset();
+            QCOMPARE(note.Text(), QString()); // Null: an empty box
+            QVERIFY(!view.anyDataChanged());
+            rs->MoveNext();
+            rs->MoveFirst();
+            QVERIFY(dao::IsNull(rs->Value("Historia"))); // shown, not changed: not written
+
+            note.setFocus();
+            typeText(&note, "Otitis ");
+            note.SetSelStart(0);
+            note.SetSelLength(6);
+            note.SetSelBold(true);
+            QVERIFY(view.DataChanged(&note));
+            rs->MoveNext();
+            rs->MoveFirst();
+            const QString stored = rs->Value("Historia").toString();
+            QVERIFY2(stored.startsWith("{\\rtf1"), qPrintable(stored));
+            QCOMPARE(note.Text(), QStringLiteral("Otitis "));
+            QVERIFY(!view.DataChanged(&note));
+            note.SetSelStart(0);
+            note.SetSelLength(6);
+            QCOMPARE(note.SelBold(), std::optional<bool>(true));
+
+            // Only the format changes: still written.
+            note.SetSelItalic(true);
+            QVERIFY(view.DataChanged(&note));
+            view.UpdateRecord();
+            RichTextBox reader;
+            reader.SetTextRTF(rs->Value("Historia").toString());
+            reader.SetSelStart(0);
+            reader.SetSelLength(6);
+            QCOMPARE(reader.SelItalic(), std::optional<bool>(true));
+            QCOMPARE(reader.Text(), QStringLiteral("Otitis "));
+        })
+    }
+
+    // The diagnosis list: a DISTINCT snapshot handed to a view and refreshed feeds a combo
+    // whose list is always shown; a Null diagnosis lists as an empty row.
+    void comboOverADistinctSnapshot()
+    {
+        DBTRY({
+            dao::TableDefPtr t = m_db->CreateTableDef("Historias");
+            t->AppendField(field(t, "IDHistoria", dao::dbLong));
+            t->AppendField(field(t, "Diagnostico", dao::dbText, 210));
+            m_db->AppendTableDef(t);
+            int id = 0;
+            for (const char* dx : std::initializer_list<const char*>{"Otitis", "Sarna", "Otitis", nullptr, "Gastritis", "Sarna"})
+                m_db->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, Diagnostico) VALUES (?, ?)"),
+                              0, {++id, dx ? QVariant(QString::fromUtf8(dx)) : QVariant()});
+            QWidget window;
+            DataControl view(&window);
+            QLineEdit dx(&window);
+            view.bind(&dx, "Diagnostico");
+            view.hide();
+            DataCombo list(&window, DataCombo::Simple);
+            list.setRowSource(&view, "Diagnostico");
+            window.show();
+            dao::RecordsetPtr rs = m_db->OpenRecordset(
+                "SELECT DISTINCT [Diagnostico] FROM Historias  ORDER BY Diagnostico", dao::dbOpenSnapshot);
+            view.setRecordset(rs);
+            view.Refresh();
+            QCOMPARE(list.ListCount(), 4);
+            QCOMPARE(list.ListText(0), QString());
+            QCOMPARE(list.ListText(1), QStringLiteral("Gastritis"));
+            QCOMPARE(list.ListText(3), QStringLiteral("Sarna"));
+            QCOMPARE(dx.text(), QString()); // the view stays on its first row
+            list.textPart()->setFocus();
+            typeText(list.textPart(), "sa");
+            view.Recordset()->SetBookmark(list.SelectedItem());
+            QCOMPARE(dx.text(), QStringLiteral("Sarna"));
+            // A narrower list handed to the view: the combo follows.
+            view.setRecordset(m_db->OpenRecordset(
+                "Select DISTINCT Diagnostico FROM Historias WHERE Diagnostico LIKE '*itis*'  ORDER BY Diagnostico",
+                dao::dbOpenDynaset));
+            QCOMPARE(list.ListCount(), 2);
+            QCOMPARE(list.ListText(0), QStringLiteral("Gastritis"));
+            QVERIFY(!list.hasSelectedItem());
         })
     }
 
