@@ -317,9 +317,10 @@ private slots:
             t->AppendField(field(t, "Diagnostico", dao::dbText, 210));
             m_db->AppendTableDef(t);
             int id = 0;
-            for (const char* dx : std::initializer_list<const char*>{"Otitis", "Sarna", "Otitis", nullptr, "Gastritis", "Sarna"})
-                m_db->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, Diagnostico) VALUES (?, ?)"),
-                              0, {++id, dx ? QVariant(QString::fromUtf8(dx)) : QVariant()});
+            for (const char* dx :
+                 std::initializer_list<const char*>{"Otitis", "Sarna", "Otitis", nullptr, "Gastritis", "Sarna"})
+                m_db->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, Diagnostico) VALUES (?, ?)"), 0,
+                              {++id, dx ? QVariant(QString::fromUtf8(dx)) : QVariant()});
             QWidget window;
             DataControl view(&window);
             QLineEdit dx(&window);
