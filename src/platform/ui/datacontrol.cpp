@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <utility>
 
 // ---- The recordset as the views see it ----
 //
@@ -55,7 +56,16 @@ public:
         for (const auto& v : views)
             if (v && hasView(v) && !v->beforeLeave(action)) return;
         const int modeBefore = m_raw->EditMode();
-        op();
+        try {
+            op();
+        } catch (...) {
+            // A refused Update: the boxes keep the changes they put into it.
+            for (const auto& v : views)
+                if (v) v->keepUnwritten(true);
+            throw;
+        }
+        for (const auto& v : views)
+            if (v) v->keepUnwritten(false);
         settle(after, modeBefore, views, replaced);
     }
 
@@ -528,20 +538,31 @@ bool DataControl::beforeLeave(int action)
     // is no longer current.
     if (m_moves != moves || m_view != view) return true;
     if (action == Update && rs->EditMode() == dao::dbEditNone) return true; // the code's Update fails as it should
-    writeChanged(action != Update);
+    const QList<BoundControl*> written = writeChanged(action != Update);
+    if (action == Update)
+        for (BoundControl* b : written)
+            m_unwritten.append(b);
     return true;
 }
 
-void DataControl::writeChanged(bool update)
+void DataControl::keepUnwritten(bool changed)
+{
+    const QList<QPointer<BoundControl>> boxes = std::exchange(m_unwritten, {});
+    if (changed)
+        for (const auto& b : boxes)
+            if (b) b->setDataChanged(true);
+}
+
+QList<BoundControl*> DataControl::writeChanged(bool update)
 {
     dao::Recordset* rs = raw();
-    if (!rs) return;
+    if (!rs) return {};
     QList<BoundControl*> changed;
     for (BoundControl* b : m_bindings)
         if (b->widget() && b->dataChanged() && rs->HasField(b->dataField())) changed.append(b);
     bool began = false;
     if (rs->EditMode() == dao::dbEditNone) {
-        if (changed.isEmpty()) return;
+        if (changed.isEmpty()) return {};
         rs->Edit();
         began = true;
     }
@@ -560,6 +581,7 @@ void DataControl::writeChanged(bool update)
     }
     for (BoundControl* b : changed)
         b->setDataChanged(false);
+    return changed;
 }
 
 void DataControl::afterMove(bool reposition)

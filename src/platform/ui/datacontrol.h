@@ -22,7 +22,8 @@
 //   the changed boxes are written (only those whose DataChanged is True after Validate, so a
 //   handler that reloaded them with UpdateControls writes nothing): Edit, fields, Update;
 //   inside a pending AddNew or Edit the fields go into it, and for the Update action they
-//   go into the code's own Update. Delete writes nothing.
+//   go into the code's own Update (when the database refuses that Update, the boxes keep
+//   their changes: the next move validates them again). Delete writes nothing.
 //   the operation itself;
 //   the boxes show the row now current (blank boxes with the new row's values after AddNew;
 //   empty boxes when there is no current row);
@@ -152,7 +153,10 @@ private:
     // Event steps, called by the shared recordset.
     bool beforeLeave(int action); // false: cancelled
     void afterMove(bool reposition);
-    void writeChanged(bool update);
+    // Writes the changed boxes (and Updates when asked); returns the boxes written.
+    QList<BoundControl*> writeChanged(bool update);
+    // After the code's Update: a refused one gives the boxes it took their changes back.
+    void keepUnwritten(bool changed);
     void loadControls();
     void applyFieldInfo();
     void raiseError(int number, const QString& description);
@@ -167,6 +171,7 @@ private:
     bool m_sourcePending = false; // a record source was set after the last recordset
     std::shared_ptr<ViewRecordset> m_view;
     QList<BoundControl*> m_bindings;
+    QList<QPointer<BoundControl>> m_unwritten; // boxes written into the code's Update
     bool m_inValidate = false;
     bool m_inReposition = false;
     quint64 m_moves = 0; // rows shown so far, to notice moves made while an event runs

@@ -445,6 +445,55 @@ private slots:
         QCOMPARE(w.name->text(), QStringLiteral("Canela"));
     }
 
+    // An Update by code that the database refuses: the boxes keep their changes, so the next
+    // move validates them again (save True) and writes them once corrected.
+    void refusedUpdateKeepsTheChanges_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("edit") << false;
+        QTest::newRow("new row") << true;
+    }
+    void refusedUpdateKeepsTheChanges()
+    {
+        QFETCH(bool, adding);
+        PetsWindow w;
+        dao::RecordsetPtr rs = w.view->Recordset();
+        if (adding) {
+            rs->AddNew();
+            w.name->setText(QStringLiteral("Rex"));
+            w.tel->setPlainText(QStringLiteral("555"));
+        } else {
+            rs->Edit();
+        }
+        w.owner->setText(QStringLiteral("x"));
+        w.owner->setText(QString()); // the field refuses ""
+        w.log.clear();
+        try {
+            rs->Update();
+            QFAIL("zero-length owner stored");
+        } catch (const VbError& e) {
+            QCOMPARE(e.number(), int(jet::ZeroLength));
+        }
+        QCOMPARE(w.log, QStringList{"V6+"});
+        QVERIFY(w.view->DataChanged(w.owner));
+        QCOMPARE(w.view->DataChanged(w.name), adding);
+        QCOMPARE(rs->EditMode(), int(adding ? dao::dbEditAdd : dao::dbEditInProgress));
+        w.owner->setText(QStringLiteral("Marta Díaz"));
+        if (adding) {
+            rs->Update();
+            QCOMPARE(w.rs->RecordCount(), 4);
+            QCOMPARE(w.rs->stored(3, "Mascotas").toString(), QStringLiteral("Rex"));
+            QCOMPARE(w.rs->stored(3, "Tel").toString(), QStringLiteral("555"));
+            QCOMPARE(w.rs->stored(3, "Propietario").toString(), QStringLiteral("Marta Díaz"));
+        } else {
+            rs->MoveNext();
+            QCOMPARE(w.log, (QStringList{"V6+", "V3+", "R:Canela"}));
+            QCOMPARE(w.rs->stored(0, "Propietario").toString(), QStringLiteral("Marta Díaz"));
+        }
+        QCOMPARE(w.rs->updates, 1);
+        QVERIFY(!w.view->anyDataChanged());
+    }
+
     // The notes view's save from Validate: Edit and a field of its own, then the view writes
     // the changed boxes with that edit.
     void validateEditsThenViewWrites()

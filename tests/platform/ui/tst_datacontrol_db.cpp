@@ -193,6 +193,43 @@ private slots:
         })
     }
 
+    // "Update" pressed with a name another row has: the database refuses it, the name stays
+    // changed, and moving on validates it again and, once corrected, stores it.
+    void refusedUpdateValidatedAgain()
+    {
+        DBTRY({
+            DataControl view;
+            QLineEdit name;
+            QLineEdit owner;
+            view.bind(&name, "Mascotas");
+            view.bind(&owner, "Propietario");
+            view.setDatabase(m_db);
+            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
+            view.Refresh();
+            QStringList saves;
+            connect(&view, &DataControl::Validate, &view, [&](int& action, bool& save) {
+                saves << QStringLiteral("%1%2").arg(action).arg(save ? "+" : "-");
+            });
+            dao::RecordsetPtr rs = view.Recordset();
+            name.setText("Bruno");
+            owner.setText("Ana Ruiz");
+            rs->Edit();
+            try {
+                rs->Update();
+                QFAIL("duplicate stored");
+            } catch (const VbError& e) {
+                QCOMPARE(e.number(), int(jet::DuplicateKey));
+            }
+            QVERIFY(view.DataChanged(&name));
+            QVERIFY(view.DataChanged(&owner));
+            name.setText("Angelito");
+            rs->MoveNext();
+            QCOMPARE(saves, (QStringList{"6+", "3+"}));
+            QCOMPARE(storedValue(m_path, "Angelito", "Propietario").toString(), QStringLiteral("Ana Ruiz"));
+            QVERIFY(!storedValue(m_path, "Ángel", "Mascotas").isValid());
+        })
+    }
+
     // The agenda's record view: its own connection from DatabaseName, a bound date label whose
     // Change event writes the view's caption, and Refresh after a DELETE on another connection.
     void ownConnectionAndDateLabel()
