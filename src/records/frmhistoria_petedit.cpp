@@ -259,6 +259,15 @@ void FrmHistoria::setUpPetEditing()
     // A new pet is never written by the window's closing: the unload asks about it.
     connect(datID, &DataControl::Validate, this, [this](int& action, bool& save) {
         if (action == DataControl::Unload && AddingRecord) save = false;
+        // A shown pet whose name was emptied cannot be written: the user is told and stays on it.
+        const bool move = (action >= DataControl::MoveFirst && action <= DataControl::MoveLast) ||
+                          action == DataControl::Find || action == DataControl::Bookmark;
+        if (save && move && !AddingRecord && !UpdatingRecord && txtAnimalName->text().trimmed().isEmpty()) {
+            Prog().MessageText = noNameText();
+            MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
+            action = DataControl::Cancel;
+            txtAnimalName->setFocus();
+        }
     });
     // A change that the view itself could not write is reported, and the pet stays shown.
     connect(datID, &DataControl::Error, this, [this](int number, int& response) {

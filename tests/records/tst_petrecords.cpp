@@ -36,6 +36,8 @@ const QString kNoPermission = QStringLiteral("No tiene permiso para modificar da
                                              "administrador del programa.");
 const QString kDuplicate = QStringLiteral("El nombre de este registro ya existe.\r\nNo se admiten duplicados.");
 const QString kNoName = QStringLiteral("No hay nombre de mascota para este registro.\r\nNo es posible guardarlo.");
+const QString kLocked =
+    QStringLiteral("Otro usuario está revisando estos registros, espere un minuto e inténtelo de nuevo.");
 const QString kDeleteQuestion = QStringLiteral("¿Está seguro que desea eliminar esta mascota?\r\n%1\r\nNo podrá "
                                                "recuperar los datos borrados.\r\nTambién se eliminan todas sus notas "
                                                "de consulta.");
@@ -454,18 +456,40 @@ private slots:
 
     void refusedWriteOnAMoveIsReportedAndStays_data()
     {
-        QTest::addColumn<bool>("byList");
-        QTest::newRow("next") << false;
-        QTest::newRow("list") << true;
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("byList"); // quick locate instead of the Next button
+        for (const char* refusal : {"taken name", "no name", "only the name emptied", "locked"}) {
+            QTest::addRow("%s, next", refusal) << QString::fromLatin1(refusal) << false;
+            QTest::addRow("%s, list", refusal) << QString::fromLatin1(refusal) << true;
+        }
     }
     void refusedWriteOnAMoveIsReportedAndStays()
     {
+        QFETCH(QString, refusal);
         QFETCH(bool, byList);
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
-        retype(w->txtAnimalName, QStringLiteral("LUNA"));
-        retype(w->txtColor, QStringLiteral("Gris"));
-        mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, vb::Yes);
-        mirvotest::boxes().expectMessage(kDuplicate);
+        const bool noName = refusal.contains(QLatin1String("name")) && refusal != QLatin1String("taken name");
+        const bool colourTyped = refusal != QLatin1String("only the name emptied");
+        const QString typedName = refusal == QLatin1String("taken name") ? QStringLiteral("LUNA")
+                                  : noName                               ? QString()
+                                                                         : QStringLiteral("Brunito");
+        retype(w->txtAnimalName, typedName);
+        if (colourTyped) retype(w->txtColor, QStringLiteral("Gris"));
+        // Another workstation holds the table while writing.
+        const int timeout = dao::LockTimeout();
+        dao::DatabasePtr other;
+        if (refusal == QLatin1String("locked")) {
+            dao::SetLockTimeout(100);
+            other = dao::OpenDatabase(mainDbPath());
+            other->BeginTrans();
+            other->Execute(QStringLiteral("UPDATE Identificacion SET Color = 'x' WHERE IDPac = 3"));
+        }
+        // A pet without a name is not asked about (there is no name to save it under).
+        const bool asked = colourTyped && !(noName && byList);
+        if (asked) mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(refusal == QLatin1String("taken name") ? kDuplicate
+                                         : noName                               ? kNoName
+                                                                                : kLocked);
         if (byList) {
             DataCombo* combo = w->dbcboIDShowNames;
             combo->showList();
@@ -475,20 +499,29 @@ private slots:
         } else {
             click(w->cmdNextID);
         }
+        if (other) {
+            other->Rollback();
+            other->Close();
+            dao::SetLockTimeout(timeout);
+        }
         QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(mirvotest::boxes().shown().last().style & int(vb::Critical), int(vb::Critical));
         // Still on the pet, with what was typed.
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("LUNA"));
-        QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
+        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
+        QCOMPARE(w->txtAnimalName->text(), typedName);
+        QCOMPARE(w->txtColor->text(), colourTyped ? QStringLiteral("Gris") : QString());
         QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Bruno"));
         QVERIFY(!w->UpdatingRecord);
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QString());
-        // Corrected, the move stores it.
+        // Corrected (or the lock gone), the move stores it.
         retype(w->txtAnimalName, QStringLiteral("Brunito"));
-        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(colourTyped ? kAskLeave : kAskMove, vb::Yes);
         click(w->cmdNextID);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedPet(QStringLiteral("Brunito")).value(QStringLiteral("Color")).toString(),
-                 QStringLiteral("Gris"));
+                 colourTyped ? QStringLiteral("Gris") : QString());
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
     }
 
     void deleteRemovesThePetItsNotesAndPhoto()
