@@ -5,10 +5,19 @@
 CodeListBox::CodeListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_settingByCode) return;
-        // Keyboard or mouse moved the selection.
-        select(row, true);
+        // Keyboard or mouse moved the selection; the user cannot take it away (Ctrl+click).
+        const QList<QListWidgetItem*> chosen = selectedItems();
+        if (chosen.isEmpty()) {
+            if (m_lastIndex >= 0) {
+                m_settingByCode = true;
+                setCurrentRow(m_lastIndex);
+                m_settingByCode = false;
+            }
+            return;
+        }
+        select(row(chosen.first()), true);
     });
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         // A click on the entry already selected still runs Click.
@@ -66,6 +75,17 @@ void CodeListBox::select(int index, bool fromUser)
         m_settingByCode = false;
     }
     emit Click();
+}
+
+void CodeListBox::focusInEvent(QFocusEvent* event)
+{
+    QListWidget::focusInEvent(event);
+    // Qt makes the first entry current on focus; with nothing selected nothing is current.
+    if (m_lastIndex < 0 && currentIndex().isValid()) {
+        m_settingByCode = true;
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        m_settingByCode = false;
+    }
 }
 
 void CodeListBox::mousePressEvent(QMouseEvent* event)

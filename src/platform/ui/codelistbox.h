@@ -2,7 +2,8 @@
 // A list box whose Click runs whenever its selected entry changes, whether the user picked
 // it or code set it (ListIndex, Text), as the original list box did. A click of the user on
 // an entry, even the one already selected, also runs Click. Selecting by code the entry that
-// is already selected, or clearing the list, does not.
+// is already selected, or clearing the list, does not. Giving the list the focus selects
+// nothing, and the user cannot clear the selection.
 #include <QListWidget>
 
 class CodeListBox : public QListWidget {
@@ -30,6 +31,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void select(int index, bool fromUser);

@@ -340,6 +340,34 @@ private slots:
         QCOMPARE(list.ListCount(), 0);
         QCOMPARE(clicks.size(), 5);
     }
+
+    // Tabbing into a list with nothing selected selects nothing; the arrow keys then do.
+    void listBoxFocusSelectsNothing()
+    {
+        CodeListBox list;
+        list.AddItem(QStringLiteral("07/03/2004 09:05"));
+        list.AddItem(QStringLiteral("24/12/2005 16:30"));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QStringList clicks;
+        connect(&list, &CodeListBox::Click, &list, [&] { clicks << list.Text(); });
+        list.activateWindow();
+        list.setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list.hasFocus());
+        QCOMPARE(list.ListIndex(), -1);
+        QVERIFY(clicks.isEmpty());
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(list.ListIndex(), 0);
+        QCOMPARE(clicks, QStringList{QStringLiteral("07/03/2004 09:05")});
+        QTest::keyClick(&list, Qt::Key_Down);
+        QCOMPARE(clicks.last(), QStringLiteral("24/12/2005 16:30"));
+        // Ctrl+click on the selected entry leaves it selected.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list.visualItemRect(list.item(1)).center());
+        QCOMPARE(list.ListIndex(), 1);
+        QVERIFY(list.item(1)->isSelected());
+        QCOMPARE(list.Text(), QStringLiteral("24/12/2005 16:30"));
+    }
 };
 MIRVO_TEST_CLASS(BoundControlsTest)
 #include "tst_boundcontrols.moc"
