@@ -23,4 +23,5 @@ QLabel* AccessPictureLabel(const QString& name, int width, int height, QWidget* 
     return label;
 }
 
-QString MakerWebAddress() { return QStringLiteral("www.ejemplo.com"); }
+// A reserved documentation name: a neutral placeholder, never a real address.
+QString MakerWebAddress() { return QStringLiteral("www.example.com"); }

@@ -73,7 +73,7 @@ private slots:
             QVERIFY(!w(d, "cmdModifyUsers")->isEnabled());
             QCOMPARE(child<QPushButton>(d, "cmdCP")->text(), QStringLiteral("C&ontinuar "));
             QVERIFY(w(d, "cmdCP")->isVisible());
-            QCOMPARE(child<QLineEdit>(d, "txtWeb")->text(), QStringLiteral("www.ejemplo.com"));
+            QCOMPARE(child<QLineEdit>(d, "txtWeb")->text(), QStringLiteral("www.example.com"));
             QTest::keyClick(d, Qt::Key_Escape); // no cancel key: the window stays
             QVERIFY(d->isVisible());
             QTest::keyClick(d, Qt::Key_Return); // Enter is "Continuar"
