@@ -258,7 +258,9 @@ void BoundMultiLine::show(const QVariant& value)
         text = bound::FormatDateValue(value);
     else if (value.isValid() && !value.isNull())
         text = value.toString();
-    edit()->setPlainText(bound::ToWidgetText(text));
+    const QString shown = bound::ToWidgetText(text);
+    m_loadedLength = bound::StoredLength(shown);
+    edit()->setPlainText(shown);
 }
 
 QString BoundMultiLine::contents() const { return bound::ToStoredText(edit()->toPlainText()); }
@@ -267,7 +269,8 @@ void BoundMultiLine::applyMaxLength() {}
 
 void BoundMultiLine::enforceLimit()
 {
-    const int limit = maxLength();
+    // A longer stored text is kept whole: the limit never goes below it.
+    const int limit = maxLength() > 0 ? qMax(maxLength(), m_loadedLength) : 0;
     if (limit <= 0 || m_trimming) return;
     QPlainTextEdit* e = edit();
     const QString text = e->toPlainText();

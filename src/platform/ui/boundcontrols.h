@@ -153,6 +153,7 @@ protected:
 private:
     void enforceLimit();
     bool m_trimming = false;
+    int m_loadedLength = 0; // stored length of the text last loaded
 };
 
 // Rich-text box, stored as RTF.

@@ -158,6 +158,25 @@ private slots:
         QCOMPARE(edit.maxLength(), 15);
         QTest::keyClicks(&edit, QStringLiteral("x").repeated(20));
         QCOMPARE(edit.text().size(), 15);
+
+        // The same in a multi-line box: a key typed into the longer text is refused, the
+        // text is not cut.
+        QPlainTextEdit lines;
+        BoundMultiLine address(&lines, QStringLiteral("Domicilio"));
+        address.setFieldInfo({bound::FieldKind::Text, 10});
+        address.load(QStringLiteral("Calle Mayor\r\n12"));
+        QCOMPARE(lines.toPlainText(), QStringLiteral("Calle Mayor\n12"));
+        lines.setFocus();
+        lines.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&lines, QStringLiteral("b"));
+        QCOMPARE(address.storedValue().toString(), QStringLiteral("Calle Mayor\r\n12"));
+        QTest::keyClick(&lines, Qt::Key_Backspace);
+        QCOMPARE(address.storedValue().toString(), QStringLiteral("Calle Mayor\r\n1"));
+        QVERIFY(address.dataChanged());
+        address.load(QStringLiteral("Sol"));
+        lines.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&lines, QStringLiteral(" 1234567890"));
+        QCOMPARE(address.storedValue().toString(), QStringLiteral("Sol 123456"));
     }
 
     // Null and empty text, per kind of box and field.
