@@ -5,11 +5,15 @@
 
 namespace {
 bool busy = false;
-}
+
+// Code that empties Qt's override-cursor stack by itself takes our hourglass with it: the
+// pointer is then the normal one again, whatever `busy` still says.
+bool ourCursorGone() { return busy && !QGuiApplication::overrideCursor(); }
+} // namespace
 
 void SetHourglass()
 {
-    if (busy) return;
+    if (busy && !ourCursorGone()) return;
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     busy = true;
 }
@@ -17,13 +21,13 @@ void SetHourglass()
 void SetDefaultPointer()
 {
     if (!busy) return;
-    QGuiApplication::restoreOverrideCursor();
+    if (!ourCursorGone()) QGuiApplication::restoreOverrideCursor();
     busy = false;
 }
 
-bool HourglassShown() { return busy; }
+bool HourglassShown() { return busy && !ourCursorGone(); }
 
-PointerGuard::PointerGuard() : m_wasBusy(busy) {}
+PointerGuard::PointerGuard() : m_wasBusy(HourglassShown()) {}
 
 PointerGuard::~PointerGuard()
 {

@@ -68,6 +68,21 @@ private slots:
         QVERIFY(HourglassShown());
         QCOMPARE(overrideDepth(), 1);
     }
+
+    // Code that empties Qt's cursor stack itself takes the hourglass away: the next hourglass
+    // is shown again, and the normal pointer after it leaves the stack empty.
+    void hourglassAfterTheStackWasEmptiedElsewhere()
+    {
+        SetHourglass();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        QVERIFY(!HourglassShown());
+        SetHourglass();
+        QVERIFY(HourglassShown());
+        QCOMPARE(overrideDepth(), 1);
+        SetDefaultPointer();
+        QCOMPARE(overrideDepth(), 0);
+    }
 };
 
 class VbTimerTest : public QObject {
