@@ -408,6 +408,36 @@ private slots:
         QCOMPARE(Prog().UserName, QStringLiteral("Ana"));
     }
 
+    void newMasterPasswordThroughModificar()
+    {
+        // The master changes the master password in the user window: the login prompt that
+        // follows takes the new one and refuses the old one.
+        storeMaster(kMaster);
+        storeUsers(kUsers);
+        mirvotest::boxes().expectMessage(kImportant).expectMessage(kImportant).expectMessage(kWrongOnce);
+        mirvotest::windows().expect("frmWellcome", [&](QDialog* d) {
+            typePassword(d, kMaster);
+            mirvotest::windows()
+                .expect("frmKeys",
+                        [](QDialog* k) {
+                            QTest::mouseClick(w(k, "cmdSetMainKey"), Qt::LeftButton);
+                            QTest::mouseClick(w(k, "cmdExit_0"), Qt::LeftButton);
+                        })
+                .expect("frmPsWord", confirmPassword("OTRA9876"));
+            click(d, "cmdModifyUsers");
+            checkLoginPrompt(d); // the users read at load left a record: asked again
+            typePassword(d, kMaster);
+            QCOMPARE(static_cast<FrmWellcome*>(d)->failedAttempts(), 1);
+            typePassword(d, "otra9876");
+            QVERIFY(w(d, "cmdModifyUsers")->isEnabled());
+            click(d, "cmdCP");
+        });
+        QVERIFY(ShowLoginWindow());
+        QVERIFY(Prog().UserFullAccess);
+        QCOMPARE(Prog().MasterKey, QStringLiteral("OTRA9876"));
+        QCOMPARE(login::StoredUserValues().size(), 3); // the users were not touched
+    }
+
     void modificarWithSavedUsersAsksAgain()
     {
         storeMaster(kMaster);
