@@ -127,6 +127,8 @@ private slots:
                             << int(vb::OK);
         QTest::newRow("Yes/No/Cancel") << int(vb::YesNoCancel) << QStringList{"Cancelar", "No", "Sí"}
                                        << int(QMessageBox::Yes) << int(vb::Yes);
+        QTest::newRow("Retry/Cancel") << int(vb::RetryCancel | vb::Critical) << QStringList{"Cancelar", "Reintentar"}
+                                      << int(QMessageBox::Retry) << int(vb::Retry);
     }
     void buttonsReadSpanish()
     {
