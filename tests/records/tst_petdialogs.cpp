@@ -137,6 +137,14 @@ private slots:
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedAlert(QStringLiteral("Bruno")), stored);
         QVERIFY(!Prog().CancelFlag);
+        // The editor opened again shows what is stored now.
+        mirvotest::windows().expect(QStringLiteral("frmIDAviso"), [&](QDialog* d) {
+            QCOMPARE(child<QPlainTextEdit>(d, "txtIDAviso")->toPlainText(), stored);
+            press(d, "cmdCancel");
+        });
+        click(w->cmdIDAviso);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(storedAlert(QStringLiteral("Bruno")), stored);
     }
 
     void alertTakes210Characters()

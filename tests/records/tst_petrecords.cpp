@@ -207,6 +207,7 @@ private slots:
         QTest::newRow("other case") << QStringLiteral("Rex") << QStringLiteral("REX");
         QTest::newRow("apostrophe") << QStringLiteral("O'Malley") << QStringLiteral("o'malley");
         QTest::newRow("brackets and wildcards") << QStringLiteral("[Ka*t?]%_") << QStringLiteral("[KA*T?]%_");
+        QTest::newRow("accented capitals") << QStringLiteral("Ñandú") << QStringLiteral("ÑANDÚ");
     }
     void takenNameEndsTheAddition()
     {
@@ -328,16 +329,19 @@ private slots:
 
     void updateRefusedWithAMessage_data()
     {
+        QTest::addColumn<QString>("other"); // the other pet stored
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("taken name") << QStringLiteral("bruno") << kDuplicate;
-        QTest::newRow("no name") << QString() << kNoName;
+        QTest::newRow("taken name") << QStringLiteral("Bruno") << QStringLiteral("bruno") << kDuplicate;
+        QTest::newRow("taken accented name") << QStringLiteral("Ñandú") << QStringLiteral("ÑANDÚ") << kDuplicate;
+        QTest::newRow("no name") << QStringLiteral("Bruno") << QString() << kNoName;
     }
     void updateRefusedWithAMessage()
     {
+        QFETCH(QString, other);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        startWith({other, QStringLiteral("Luna")});
         showPet(QStringLiteral("Luna"));
         retype(w->txtAnimalName, name);
         retype(w->txtColor, QStringLiteral("Gris"));
@@ -369,25 +373,58 @@ private slots:
 
     void partialAccessChangesNothing()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
+                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
+                    QStringLiteral("t")}});
+        const QString photo = AppFolder() + QStringLiteral("Fotos/x@2.jpg");
+        QImage(8, 8, QImage::Format_RGB32).save(photo, "JPG");
+        executeElsewhere(
+            QStringLiteral("UPDATE Identificacion SET Foto = 'x@2.jpg', Aviso = 'Muerde' WHERE IDPac = 2"));
+        w->SetAllFromID();
         Prog().UserFullAccess = false;
         w->SetButtons(1);
         QVERIFY(!w->cmdEditID->isEnabled());
         QVERIFY(!w->cmdDeleteID->isEnabled());
-        // Leaving a changed pet: the permission message, no question, the change dropped.
+        // Leaving a changed pet: the question, then the permission message; the change dropped.
         retype(w->txtRaza, QStringLiteral("Boxer"));
         mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
         mirvotest::boxes().expectMessage(kNoPermission);
         click(w->cmdNextID);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Raza")).toString(), QString());
-        // The update command and the photo delete refuse too.
+        // By the quick-locate list: the permission message without a question.
+        retype(w->txtRaza, QStringLiteral("Boxer"));
+        mirvotest::boxes().expectMessage(kNoPermission);
+        DataCombo* combo = w->dbcboIDShowNames;
+        combo->showList();
+        QListView* list = combo->listView();
+        const QModelIndex zeus = list->model()->index(2, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(zeus).center());
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Raza")).toString(), QString());
+        click(w->cmdPreviousID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        // The update, delete, photo delete and alert commands refuse too, and change nothing.
         retype(w->txtRaza, QStringLiteral("Boxer"));
         mirvotest::boxes().expectMessage(kNoPermission);
         w->cmdEditID_Click();
         QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Raza")).toString(), QString());
         mirvotest::boxes().expectMessage(kNoPermission);
+        w->cmdDeleteID_Click();
+        mirvotest::boxes().expectMessage(kNoPermission);
         w->cmdDelPhoto_Click();
+        mirvotest::boxes().expectMessage(kNoPermission);
+        w->cmdIDAviso_Click();
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QVERIFY(!mirvotest::windows().shown().contains(QStringLiteral("frmIDAviso")));
+        QCOMPARE(storedNames().size(), 3);
+        QCOMPARE(storedNoteCount(2), 1);
+        QVERIFY(QFile::exists(photo));
+        const QVariantMap luna = storedPet(QStringLiteral("Luna"));
+        QCOMPARE(luna.value(QStringLiteral("Foto")).toString(), QStringLiteral("x@2.jpg"));
+        QCOMPARE(luna.value(QStringLiteral("Aviso")).toString(), QStringLiteral("Muerde"));
+        QVERIFY(!w->picFoto->pixmap().isNull());
         // A new pet is stored whatever the right.
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nuevo"));
@@ -829,13 +866,73 @@ private slots:
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
     }
 
-    void missingPhotoFileIsSaidInTheBox()
+    void missingOrUnreadablePhotoFileIsSaidInTheBox()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QFile bad(AppFolder() + QStringLiteral("Fotos/roto@3.jpg"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("no picture here");
+        bad.close();
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'nada@2.jpg' WHERE IDPac = 2"));
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'roto@3.jpg' WHERE IDPac = 3"));
         w->SetAllFromID();
+        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
         showPet(QStringLiteral("Luna"));
         QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no está\nen la carpeta"));
+        showPet(QStringLiteral("Zeus"));
+        QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no se puede\nmostrar"));
+        QVERIFY(w->Picture2->pixmap().isNull());
+    }
+
+    void updateWritesThePhotoAgainFromThePictureShown()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        const QString jpeg = AppFolder() + QStringLiteral("Fotos/x@2.jpg");
+        QImage green(30, 20, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(jpeg, "JPG", 100));
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@2.jpg' WHERE IDPac = 2"));
+        w->SetAllFromID();
+        showPet(QStringLiteral("Luna"));
+        QVERIFY(!w->Picture2->pixmap().isNull());
+        QList<int> qualities;
+        QString source;
+        bool failing = false;
+        SetBmpToJpgForTests([&](const QString& from, const QString& to, int quality) {
+            qualities << quality;
+            source = from;
+            if (failing) return 1;
+            return QImage(from).save(to, "JPG", quality) ? 0 : 2;
+        });
+        const QDateTime before = QFileInfo(jpeg).lastModified();
+        QTest::qWait(20);
+        retype(w->txtColor, QStringLiteral("Verde"));
+        click(w->cmdEditID);
+        QCOMPARE(qualities, QList<int>{80});
+        QCOMPARE(source, AppFolder() + QStringLiteral("picture.bmp"));
+        QVERIFY(QFileInfo(jpeg).lastModified() > before);
+        const QImage written(jpeg);
+        QCOMPARE(written.size(), QSize(30, 20));
+        QVERIFY(qAbs(written.pixelColor(15, 10).green() - 255) < 8);
+        const QVariantMap row = storedPet(QStringLiteral("Luna"));
+        QCOMPARE(row.value(QStringLiteral("Color")).toString(), QStringLiteral("Verde"));
+        QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QStringLiteral("x@2.jpg"));
+        // A conversion failing later keeps the photo already on disk and its name.
+        click(w->cmdNextID);
+        click(w->cmdFirstID);
+        showPet(QStringLiteral("Luna"));
+        retype(w->txtColor, QStringLiteral("Gris"));
+        failing = true;
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no "
+                           "sea válida."));
+        click(w->cmdEditID);
+        QCOMPARE(qualities, (QList<int>{80, 80}));
+        QVERIFY(QFile::exists(jpeg));
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Foto")).toString(), QStringLiteral("x@2.jpg"));
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QStringLiteral("Gris"));
+        QCOMPARE(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("x@2.jpg")});
     }
 
     void deletingThePhotoKeepsOtherEdits()
