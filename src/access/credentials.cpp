@@ -146,8 +146,12 @@ void WriteUserSection(const QStringList& records)
 {
     if (records.isEmpty() || records.first().isEmpty()) {
         try {
+            if (writeHook()) writeHook()(kUsersSection, QString());
             settings::Delete(kUsersSection);
-        } catch (const VbError&) {
+        } catch (const VbError& e) {
+            // A section that is not there is already removed; a store that cannot be
+            // written is reported, since the users are then still stored.
+            if (e.number() != vberr::InvalidProcedureCall) throw;
         }
         return;
     }

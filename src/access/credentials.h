@@ -55,12 +55,14 @@ QString UserNameProblem(const QString& name);
 
 // Replaces the stored user list. The new records are written first, then the keys left
 // over are removed, so a failed write never loses a user that was stored; an empty list
-// (or an empty first record) removes section 2U. Raises VbError when the store fails.
+// (or an empty first record) removes section 2U (a section already missing is no error).
+// Raises VbError when the store fails.
 void WriteUserSection(const QStringList& records);
 
 // Removes every credential, each step with errors ignored: 2U then MK (usersFirst), or MK then 2U.
 void RemoveAllCredentials(bool usersFirst);
 
-// Tests: called before every write of a credential with section and key; may throw.
+// Tests: called before every write of a credential with section and key (key empty for the
+// removal of the whole user section); may throw.
 void SetCredentialWriteHookForTests(std::function<void(const QString&, const QString&)> hook);
 } // namespace login

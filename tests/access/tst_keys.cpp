@@ -257,6 +257,29 @@ private slots:
         QCOMPARE(Prog().UserPassword, QString());
     }
 
+    void everyUserRemovedWhileTheStoreFails()
+    {
+        // The list cannot be removed from the store: reported, the window stays, the user
+        // window does not say that the users are gone.
+        Prog().MasterKey = kMaster;
+        Prog().UserPassword = "leftover";
+        storeUsers({"Ana-ANAPASS1*1"});
+        login::SetCredentialWriteHookForTests([](const QString& section, const QString& key) {
+            if (section == QLatin1String("2U") && key.isEmpty()) RaiseVbError(vberr::PathFileAccessError);
+        });
+        mirvotest::boxes().expectMessage("Error no. 75 en frmKeys\\cmdExit.*");
+        mirvotest::windows().expect("frmKeys", [](QDialog* d) {
+            list(d)->setCurrentRow(0);
+            click(d, "cmdDeleteUser");
+            click(d, "cmdExit_0");
+            QVERIFY(d->isVisible());
+            QCOMPARE(storedRecords(), QStringList{"Ana-ANAPASS1*1"});
+            click(d, "cmdCancel");
+        });
+        ShowUserWindow();
+        QCOMPARE(Prog().UserPassword, QStringLiteral("leftover"));
+    }
+
     void addAndRemoveRewritesTheList()
     {
         Prog().MasterKey = kMaster;
