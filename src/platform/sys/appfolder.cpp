@@ -28,7 +28,10 @@ QString findFolder()
 
 QString ProgramFolderFrom(const QString& home, const QString& exeDir, const QString& dataDir)
 {
-    if (!home.isEmpty()) return withSlash(home);
+    if (!home.isEmpty()) {
+        QDir().mkpath(home);
+        return withSlash(home);
+    }
     const QFileInfo exe(exeDir);
     if (!exeDir.isEmpty() && exe.isDir() && exe.isWritable()) return withSlash(exeDir);
     QDir().mkpath(dataDir);

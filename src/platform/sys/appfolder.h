@@ -9,7 +9,7 @@ QString AppFolder();
 // A bare or relative name resolved against AppFolder(); absolute paths are returned unchanged.
 QString AppPath(const QString& name);
 // The rule itself: home when not empty; else exeDir when it is a writable folder; else
-// dataDir (created when missing). Absolute, with a trailing "/".
+// dataDir. home and dataDir are created when missing. Absolute, with a trailing "/".
 QString ProgramFolderFrom(const QString& home, const QString& exeDir, const QString& dataDir);
 // Forgets the cached folder (tests point MIRVO_HOME at a fresh folder per case).
 void ResetAppFolder();

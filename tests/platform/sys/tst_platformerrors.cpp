@@ -119,6 +119,7 @@ private slots:
         QDir().mkpath(exe);
         // MIRVO_HOME first, whatever it looks like, with exactly one final "/".
         QCOMPARE(ProgramFolderFrom(home, exe, data), root.path() + QStringLiteral("/casa/"));
+        QVERIFY(QDir(home).exists()); // made when missing
         // Else the executable's folder when it can be written.
         QCOMPARE(ProgramFolderFrom(QString(), exe, data), exe + '/');
         // Else the per-user data folder, made when missing.
