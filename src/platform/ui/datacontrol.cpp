@@ -84,8 +84,17 @@ public:
                         b->setDataChanged(false);
             return;
         }
-        for (const auto& v : views)
-            if (v && hasView(v)) v->afterMove(reposition);
+        // Every view shows the new row before any Reposition runs, so that a handler that
+        // moves on finds the other views on the row it leaves; a view moved on meanwhile had
+        // its Reposition for the later row.
+        QList<quint64> shown;
+        for (const auto& v : views) {
+            if (v && hasView(v)) v->showRow(reposition);
+            shown.append(v ? v->m_moves : 0);
+        }
+        for (int i = 0; i < views.size(); ++i)
+            if (reposition && views.at(i) && hasView(views.at(i)) && views.at(i)->m_moves == shown.at(i))
+                views.at(i)->raiseReposition();
         if (replaced)
             for (const auto& v : views)
                 if (v && hasView(v)) emit v->recordsetReplaced();
@@ -586,12 +595,21 @@ QList<BoundControl*> DataControl::writeChanged(bool update)
 
 void DataControl::afterMove(bool reposition)
 {
-    if (reposition) ++m_moves;
+    showRow(reposition);
+    if (reposition) raiseReposition();
+}
+
+void DataControl::showRow(bool moved)
+{
+    if (moved) ++m_moves;
     loadControls();
-    if (reposition && !m_inReposition) {
-        FlagScope scope(m_inReposition);
-        emit Reposition();
-    }
+}
+
+void DataControl::raiseReposition()
+{
+    if (m_inReposition) return;
+    FlagScope scope(m_inReposition);
+    emit Reposition();
 }
 
 void DataControl::loadControls()

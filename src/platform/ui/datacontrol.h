@@ -47,7 +47,9 @@
 // a view's Reposition handler updates its boxes without a second Reposition, and one made
 // from inside its Validate handler raises no further Validate; when such a move changes the
 // row, the changes validated for the row that was left are not written into the new one.
-// This is how views that move each other never loop.
+// This is how views that move each other never loop. Views sharing a recordset all show the
+// new row before the first Reposition runs; when a handler moves the recordset on, a view
+// that had not had its Reposition yet gets one only, for the row it ends on.
 // Errors: operations called by code throw VbError to the caller (a failed write abandons the
 // operation). Failures of the view's own work (the arrows, the window closing, loading a row,
 // such as a row deleted by another user) raise Error(number, response) instead: response
@@ -153,6 +155,8 @@ private:
     // Event steps, called by the shared recordset.
     bool beforeLeave(int action); // false: cancelled
     void afterMove(bool reposition);
+    void showRow(bool moved);
+    void raiseReposition();
     // Writes the changed boxes (and Updates when asked); returns the boxes written.
     QList<BoundControl*> writeChanged(bool update);
     // After the code's Update: a refused one gives the boxes it took their changes back.

@@ -540,6 +540,30 @@ private slots:
         QCOMPARE(otherName.text(), QStringLiteral("Bobby"));
     }
 
+    // Two views of one recordset, the first moving it on from its Reposition: the second
+    // shows each row before it is asked about it, and has one Reposition, for the last row.
+    void sharedRecordsetMovedFromAnEvent()
+    {
+        PetsWindow w;
+        DataControl other;
+        QLineEdit otherName;
+        other.bind(&otherName, "Mascotas");
+        other.setRecordset(w.view->Recordset());
+        QStringList otherLog;
+        QObject::connect(&other, &DataControl::Validate, &other,
+                         [&](int&, bool&) { otherLog << QStringLiteral("V:") + otherName.text(); });
+        QObject::connect(&other, &DataControl::Reposition, &other,
+                         [&] { otherLog << QStringLiteral("R:") + otherName.text(); });
+        QObject::connect(w.view, &DataControl::Reposition, w.view, [&] {
+            if (w.name->text() == QStringLiteral("Canela")) w.view->Recordset()->MoveNext();
+        });
+        w.view->Recordset()->MoveNext();
+        QCOMPARE(w.name->text(), QStringLiteral("Ñoño"));
+        QCOMPARE(otherName.text(), QStringLiteral("Ñoño"));
+        QCOMPARE(otherLog, (QStringList{"V:Bobby", "V:Canela", "R:Ñoño"}));
+        QCOMPARE(w.log, (QStringList{"V3-", "R:Canela", "V3-"}));
+    }
+
     // Views that move each other from their events do not loop.
     void nestedMovesFromEvents()
     {
