@@ -54,9 +54,10 @@ int CrLfPositions::toDoc(int textPos) const
     return textPos - int(lo);
 }
 
-QString CrLfPositions::text(const QTextDocument* document)
+QString CrLfPositions::text(const QTextDocument* document) { return toCrLf(document->toRawText()); }
+
+QString CrLfPositions::toCrLf(QString raw)
 {
-    QString raw = document->toRawText();
     raw.replace(QChar(QChar::ParagraphSeparator), QLatin1String("\r\n"));
     raw.replace(QChar(QChar::LineSeparator), QLatin1String("\r\n"));
     return raw;
@@ -176,13 +177,7 @@ void RichTextBox::SetSelLength(int length)
     setTextCursor(c);
 }
 
-QString RichTextBox::SelText() const
-{
-    QString s = textCursor().selectedText();
-    s.replace(QChar(QChar::ParagraphSeparator), QLatin1String("\r\n"));
-    s.replace(QChar(QChar::LineSeparator), QLatin1String("\r\n"));
-    return s;
-}
+QString RichTextBox::SelText() const { return CrLfPositions::toCrLf(textCursor().selectedText()); }
 
 void RichTextBox::SetSelText(const QString& text)
 {

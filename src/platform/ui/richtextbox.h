@@ -24,6 +24,8 @@ public:
     int toDoc(int textPos) const;
     // The document's text with CR LF for paragraph ends and line breaks.
     static QString text(const QTextDocument* document);
+    // Document text (paragraph and line separators) with CR LF at each break.
+    static QString toCrLf(QString raw);
     // The text with every CR LF, lone CR or lone LF as a paragraph separator ('\n').
     static QString fromCrLf(const QString& text);
 

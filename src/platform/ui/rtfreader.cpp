@@ -1204,15 +1204,17 @@ ReadResult ReadRtf(const QByteArray& data, QTextDocument* document)
     document->setUndoRedoEnabled(false);
     document->clear();
     QTextCursor cursor(document);
+    // One edit block: the cursor does not lay out each line as it goes.
+    cursor.beginEditBlock();
     Reader reader(data, cursor);
     const ReadResult result = reader.run();
     // A document's last \par ends its last paragraph: it opens no empty one after it (word
     // processors and the writer end every paragraph, the last one included, with \par).
     if (document->blockCount() > 1 && document->lastBlock().length() == 1) {
-        QTextCursor end(document);
-        end.movePosition(QTextCursor::End);
-        end.deletePreviousChar();
+        cursor.movePosition(QTextCursor::End);
+        cursor.deletePreviousChar();
     }
+    cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
     return result;
 }
