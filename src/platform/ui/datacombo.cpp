@@ -191,7 +191,15 @@ void DataCombo::ReFill() { m_model->reset(); }
 
 QString DataCombo::Text() const { return m_edit->text(); }
 
-void DataCombo::setText(const QString& text) { m_edit->setText(text); }
+void DataCombo::setText(const QString& text)
+{
+    // The chosen row stays chosen only under its own text.
+    if (!m_selected.isEmpty() && text != m_selectedText) {
+        m_selected.clear();
+        m_list->clearSelection();
+    }
+    m_edit->setText(text);
+}
 
 int DataCombo::ListCount() { return m_model->readAll(); }
 
@@ -228,6 +236,7 @@ void DataCombo::chooseRow(int row)
     if (row < 0 || row >= m_model->rowsRead()) return;
     const ComboRow& r = m_model->row(row);
     m_selected = r.bookmark;
+    m_selectedText = r.text;
     m_list->setCurrentIndex(m_model->index(row));
     m_edit->setText(r.text);
 }
@@ -241,6 +250,7 @@ void DataCombo::locateTyped(const QString& text)
         return;
     }
     m_selected = m_model->row(row).bookmark;
+    m_selectedText = m_model->row(row).text;
     m_list->setCurrentIndex(m_model->index(row));
     m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtTop);
 }

@@ -11,7 +11,9 @@
 //   the row's text and SelectedItem its bookmark.
 // - Typing in the text part locates the first row whose text starts with what was typed
 //   (ignoring case) and makes it the chosen row (SelectedItem) without changing the text;
-//   a text that starts no row leaves no row chosen. Setting Text by code does not locate.
+//   a text that starts no row leaves no row chosen. Setting Text by code does not locate;
+//   it keeps the chosen row only when the text is that row's text, so a name written by
+//   code never stands over the bookmark of another row.
 // - Style: DropDown (the list opens under the button) or Simple (the list always shown).
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -131,6 +133,7 @@ private:
     QListView* m_list = nullptr;
     DataComboModel* m_model = nullptr;
     QByteArray m_selected;
+    QString m_selectedText; // the chosen row's text
     DataControl* m_view = nullptr;
     QString m_listField;
     QMetaObject::Connection m_viewConnection;

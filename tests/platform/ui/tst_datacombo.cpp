@@ -96,6 +96,17 @@ private slots:
         QCOMPARE(change.count(), 1);
         QCOMPARE(read, 0);
         QVERIFY(!combo.hasSelectedItem());
+        // A row chosen before stays chosen only while the text is its text: a name written by
+        // code never leaves the bookmark of another row behind it.
+        combo.show();
+        combo.textPart()->setFocus();
+        combo.textPart()->clear();
+        typeText(combo.textPart(), "bo");
+        QCOMPARE(combo.SelectedItem(), QByteArray("1"));
+        combo.setText(QStringLiteral("Bobby"));
+        QCOMPARE(combo.SelectedItem(), QByteArray("1"));
+        combo.setText(QStringLiteral("Canela"));
+        QVERIFY(!combo.hasSelectedItem());
     }
 
     // 0 the button, 1 the text part, 2 the list; a list click chooses the row first.
