@@ -144,8 +144,8 @@ void RichTextBox::SetText(const QString& text)
 {
     QTextCursor c(document());
     c.select(QTextCursor::Document);
-    const QTextCharFormat f = currentCharFormat();
-    c.insertText(CrLfPositions::fromCrLf(text), f);
+    // The caret's format, or the text format around a picture the caret stands at.
+    c.insertText(CrLfPositions::fromCrLf(text), rtf::TextFormatOf(currentCharFormat()));
     m_positionsValid = false;
     moveCursor(QTextCursor::Start);
 }

@@ -1178,6 +1178,16 @@ ReadResult Reader::run()
 }
 } // namespace
 
+QTextCharFormat TextFormatOf(QTextCharFormat format)
+{
+    if (!format.isImageFormat()) return format;
+    for (int property : {int(QTextFormat::ObjectType), int(QTextFormat::ImageName), int(QTextFormat::ImageWidth),
+                         int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality), int(PictureData),
+                         int(PictureKind), int(OpaqueGroup), int(PictureGoalWidth), int(PictureGoalHeight)})
+        format.clearProperty(property);
+    return format;
+}
+
 bool LooksLikeRtf(const QByteArray& data)
 {
     qsizetype i = 0;

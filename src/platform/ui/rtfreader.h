@@ -22,6 +22,10 @@ enum PictureProperty : int {
     PictureGoalHeight,
 };
 
+// The format without its picture: for text typed or set where the caret's format is that of
+// a picture.
+QTextCharFormat TextFormatOf(QTextCharFormat format);
+
 struct ReadResult {
     bool isRtf = false;     // the data starts with "{\rtf"; false: nothing was read
     bool truncated = false; // the data ended before its last group closed

@@ -229,12 +229,19 @@ void Writer::writeFragment(const QTextFragment& fragment, int from, int to)
     const int end = std::min(to, fStart + fragment.length());
     if (start >= end) return;
     const QTextCharFormat f = fragment.charFormat();
+    const QString text = fragment.text().mid(start - fStart, end - start);
     if (f.isImageFormat()) {
-        for (int i = start; i < end; ++i)
-            writeImage(f.toImageFormat());
+        // A picture is its object character; any other character there is text.
+        for (QChar c : text) {
+            if (c == QChar::ObjectReplacementCharacter) {
+                writeImage(f.toImageFormat());
+            } else {
+                writeState(stateOf(TextFormatOf(f)), m_cur, m_body);
+                escapeText(QString(c), m_body);
+            }
+        }
         return;
     }
-    const QString text = fragment.text().mid(start - fStart, end - start);
     const RunState want = stateOf(f);
     if (f.isAnchor() && !f.anchorHref().isEmpty()) {
         m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";

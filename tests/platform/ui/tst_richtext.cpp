@@ -7,9 +7,11 @@
 #include "support/testmain.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -380,6 +382,40 @@ private slots:
         m_box->SetSelStart(8);
         QTest::keyClicks(m_box.get(), QStringLiteral("ij"));
         QCOMPARE(m_box->Text(), QStringLiteral("12cdefghij"));
+    }
+
+    // Text set by code or loaded from a text file where the caret stands at a picture (a note
+    // that begins with one) is text: the note is saved with the text, not copies of the picture.
+    void textSetAtAPicture()
+    {
+        QImage image(8, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        const QString note = QStringLiteral("{\\rtf1 {\\pict\\pngblip %1}texto}").arg(QString::fromLatin1(png.toHex()));
+        QTemporaryDir dir;
+        const QString txtPath = dir.filePath(QStringLiteral("nota.txt"));
+        QFile txt(txtPath);
+        QVERIFY(txt.open(QIODevice::WriteOnly));
+        txt.write("hola");
+        txt.close();
+        for (const bool fromFile : {false, true}) {
+            m_box->SetTextRTF(note);
+            QCOMPARE(m_box->Text(), u"\uFFFCtexto"_qs);
+            QVERIFY(m_box->currentCharFormat().isImageFormat());
+            if (fromFile)
+                m_box->LoadFile(txtPath, RichTextBox::rtfText);
+            else
+                m_box->SetText(QStringLiteral("hola"));
+            QCOMPARE(m_box->Text(), QStringLiteral("hola"));
+            const QString saved = m_box->TextRTF();
+            QVERIFY2(!saved.contains(QLatin1String("\\pict")), qPrintable(saved.left(200)));
+            RichTextBox other;
+            other.SetTextRTF(saved);
+            QCOMPARE(other.Text(), QStringLiteral("hola"));
+        }
     }
 
     // A large note goes in and out whole.

@@ -548,6 +548,30 @@ private slots:
         QCOMPARE(bc.charFormat().property(rtf::PictureKind).toString(), QStringLiteral("png"));
     }
 
+    // Characters other than the object character that carry a picture's format are written
+    // as text, once each; the picture itself once.
+    void textWithAPictureFormat()
+    {
+        QTextDocument doc;
+        QTextImageFormat f;
+        f.setName(QStringLiteral("mem:2"));
+        f.setProperty(rtf::PictureData, PngBytes(2, 2, Qt::red));
+        f.setProperty(rtf::PictureKind, QStringLiteral("png"));
+        QTextCursor c(&doc);
+        c.insertImage(f);
+        c.insertText(QStringLiteral("abc"), f);
+        const QByteArray written = rtf::WriteRtf(&doc);
+        QCOMPARE(written.count("\\pict"), 1);
+        QTextDocument back;
+        rtf::ReadRtf(written, &back);
+        QCOMPARE(back.toPlainText(), u"\uFFFCabc"_qs);
+        QTextCursor bc(&back);
+        bc.setPosition(3);
+        QVERIFY(!bc.charFormat().isImageFormat());
+        QVERIFY(rtf::TextFormatOf(f).property(rtf::PictureData).isNull());
+        QVERIFY(!rtf::TextFormatOf(f).isImageFormat());
+    }
+
     void stringForm()
     {
         const QString s = u"{\\rtf1 \\'f1 ñ 中}"_qs;
