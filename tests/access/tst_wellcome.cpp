@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "loginhelpers.h"
 #include "platform/sys/endprogram.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/settingsbackend.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -76,6 +77,7 @@ private slots:
             QCOMPARE(child<QLineEdit>(d, "txtWeb")->text(), QStringLiteral("www.example.com"));
             QTest::keyClick(d, Qt::Key_Escape); // no cancel key: the window stays
             QVERIFY(d->isVisible());
+            QVERIFY(!HourglassShown());         // the normal pointer while the window waits
             QTest::keyClick(d, Qt::Key_Return); // Enter is "Continuar"
         });
         Prog().UserFullAccess = false;
@@ -83,6 +85,8 @@ private slots:
         QVERIFY(Prog().UserFullAccess);
         QCOMPARE(Prog().UserName, QString());
         QVERIFY(!ProgramEnded());
+        QVERIFY(HourglassShown()); // the start-up goes on loading
+        SetDefaultPointer();
     }
 
     void login_data()
