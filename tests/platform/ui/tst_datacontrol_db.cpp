@@ -161,6 +161,68 @@ private slots:
         })
     }
 
+    // Emptying a box, per kind of field, and what the file then holds.
+    void emptiedBoxStored_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("stored"); // invalid: Null
+        QTest::addColumn<int>("refused");     // the database's error, 0 when stored
+        QTest::newRow("text") << "Tel" << QVariant(QString("")) << 0;
+        QTest::newRow("memo") << "Notas" << QVariant(QString("")) << 0;
+        QTest::newRow("date") << "BirthDate" << QVariant() << 0;
+        QTest::newRow("boolean") << "NoDepurable" << QVariant(false) << 0;
+        QTest::newRow("text refusing \"\"") << "Propietario" << QVariant() << int(jet::ZeroLength);
+    }
+    void emptiedBoxStored()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, stored);
+        QFETCH(int, refused);
+        DBTRY({
+            m_db->Execute("UPDATE Identificacion SET Tel = '1', Notas = 'x', BirthDate = #12/24/2005#, "
+                          "NoDepurable = True, Propietario = 'Ana' WHERE Mascotas = 'Bruno'");
+            QWidget window;
+            DataControl view(&window);
+            QLineEdit name(&window), birth(&window), owner(&window);
+            QPlainTextEdit tel(&window), notes(&window);
+            QCheckBox keep(&window);
+            view.bind(&name, "Mascotas");
+            view.bind(&birth, "BirthDate");
+            view.bind(&owner, "Propietario");
+            view.bind(&tel, "Tel");
+            view.bind(&notes, "Notas");
+            view.bind(&keep, "NoDepurable");
+            view.setDatabase(m_db);
+            view.setRecordSource("SELECT * FROM Identificacion WHERE Mascotas = 'Bruno' OR Mascotas = 'Nube'");
+            view.Refresh();
+            QCOMPARE(name.text(), QStringLiteral("Bruno"));
+            QVERIFY(keep.isChecked());
+            if (column == "Tel") tel.clear();
+            if (column == "Notas") notes.clear();
+            if (column == "BirthDate") birth.clear();
+            if (column == "NoDepurable") keep.setChecked(false);
+            if (column == "Propietario") owner.clear();
+            try {
+                view.Recordset()->MoveNext();
+                QCOMPARE(refused, 0);
+            } catch (const VbError& e) {
+                QCOMPARE(e.number(), refused);
+                QCOMPARE(name.text(), QStringLiteral("Bruno")); // the view stays, the box keeps its text
+                QCOMPARE(storedValue(m_path, "Bruno", column).toString(), QStringLiteral("Ana"));
+                return;
+            }
+            const QVariant back = storedValue(m_path, "Bruno", column);
+            QCOMPARE(dao::IsNull(back), !stored.isValid());
+            if (stored.isValid()) QCOMPARE(back, stored);
+            // Shown again, the value comes back as an empty box.
+            view.Recordset()->MovePrevious();
+            QCOMPARE(tel.toPlainText(), column == "Tel" ? QString() : QStringLiteral("1"));
+            QCOMPARE(notes.toPlainText(), column == "Notas" ? QString() : QStringLiteral("x"));
+            QCOMPARE(birth.text(), column == "BirthDate" ? QString() : QStringLiteral("24/12/2005"));
+            QCOMPARE(keep.isChecked(), column != "NoDepurable");
+        })
+    }
+
     void newRowShowsItsKeyAndIsStored()
     {
         DBTRY({
