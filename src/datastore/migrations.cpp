@@ -20,13 +20,13 @@ const DatabasePtr& mainDb()
     return Prog().MainDb;
 }
 
-// Field names of a table as a table-type recordset lists them, compared exactly (letter case
-// included).
+// Field names of a table as its definition lists them, compared exactly (letter case
+// included). Read from the definition: no row of the table is read.
 QStringList fieldNamesOf(const QString& table)
 {
-    RecordsetPtr rs = mainDb()->OpenRecordset(table, dbOpenTable);
-    QStringList names = rs->FieldNames();
-    rs->Close();
+    QStringList names;
+    for (const Field& f : mainDb()->TableDefs(table)->Fields())
+        names << f.Name;
     return names;
 }
 
@@ -163,16 +163,13 @@ void CopyHistTField()
 void RepairColorField()
 {
     try {
-        RecordsetPtr rs = mainDb()->OpenRecordset(QStringLiteral("Identificacion"), dbOpenDynaset);
         int colorSize = -1;
-        for (int i = 0; i < rs->FieldCount(); ++i) {
-            const Field f = rs->FieldInfo(i);
+        for (const Field& f : mainDb()->TableDefs(QStringLiteral("Identificacion"))->Fields()) {
             if (f.Name == QStringLiteral("Color")) {
                 colorSize = f.Size;
                 break;
             }
         }
-        rs->Close();
         if (colorSize != 10) return;
         mainDb()->Execute(QStringLiteral("ALTER TABLE Identificacion ALTER COLUMN Color TEXT(15)"), dbFailOnError);
         TableDefPtr table = mainDb()->TableDefs(QStringLiteral("Identificacion"));

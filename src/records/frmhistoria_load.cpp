@@ -229,6 +229,18 @@ bool FrmHistoria::Form_Load()
             } catch (...) {
             }
             if (number == 3049 && !retried) {
+                // The record views read MIRVODAT.MDB: a damaged page found there is its fault,
+                // not the drugs file's.
+                if (step == 10 || step == 11) {
+                    workFile = QStringLiteral("MIRVODAT.MDB");
+                    IDRecordset.reset();
+                    PetNamesList.reset();
+                    WorkRecordset.reset();
+                    IgnoringErrors([&] {
+                        if (p.FarmacosDb) p.FarmacosDb->Close();
+                    });
+                    p.FarmacosDb.reset();
+                }
                 p.MessageText = QStringLiteral("La Base de Datos [") + workFile +
                                 QStringLiteral("] tiene errores. Se intentará repararla. En caso de falla en la "
                                                "reparación, use el programa [Restavo.exe] que se encuentra en el "

@@ -27,11 +27,13 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <sqlite3.h>
 
 namespace {
 const QString kEmptyTable = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. \r\n"
@@ -275,6 +277,7 @@ private slots:
 
     // A file found damaged during the load is repaired once and the load resumes: at the open
     // when the database was already open (an open file cannot be compacted), else at the step.
+    // The record views read MIRVODAT.MDB, so a damage they find is repaired there.
     void aDamagedFileFoundDuringTheLoadIsRepairedOnce_data()
     {
         QTest::addColumn<int>("failing");
@@ -283,7 +286,8 @@ private slots:
         QTest::newRow("monthly copy") << 4 << QStringLiteral("MIRVODAT.MDB") << 4;
         QTest::newRow("migrations") << 6 << QStringLiteral("MIRVODAT.MDB") << 5;
         QTest::newRow("drugs open") << 9 << QStringLiteral("FARMACOS.MDB") << 9;
-        QTest::newRow("record views") << 10 << QStringLiteral("FARMACOS.MDB") << 9;
+        QTest::newRow("pets view") << 10 << QStringLiteral("MIRVODAT.MDB") << 5;
+        QTest::newRow("notes view") << 11 << QStringLiteral("MIRVODAT.MDB") << 5;
     }
     void aDamagedFileFoundDuringTheLoadIsRepairedOnce()
     {
@@ -320,8 +324,8 @@ private slots:
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.MDB")));
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.CPY")));
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("FARMACOS.MDB")));
-        QVERIFY(settingsKeys(QStringLiteral("HistFont")).isEmpty());
-        QVERIFY(settingsKeys(QStringLiteral("BackUp")).isEmpty());
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB")));
+        QCOMPARE(QSettings().allKeys(), QStringList());
         QVERIFY(!window()->isVisible());
         QCOMPARE(mirvotest::boxes().shown().size(), 0);
     }
@@ -440,6 +444,28 @@ private slots:
         QVERIFY2(outer.width() >= 12030 / AutoResize::TwipsPerPixel &&
                      outer.height() >= 8550 / AutoResize::TwipsPerPixel,
                  qPrintable(QStringLiteral("%1 x %2").arg(outer.width()).arg(outer.height())));
+        exitAndTerminate();
+    }
+
+    // The ten-second timer lets the engine see what other workstations wrote.
+    void theIdleTimerShowsOtherWorkstationsChanges()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        FrmHistoria* w = window();
+        QVERIFY(w->tmrIDLE->isActive());
+        QCOMPARE(w->tmrIDLE->interval(), 10000);
+        sqlite3* other = nullptr;
+        QCOMPARE(
+            sqlite3_open_v2(QFile::encodeName(Prog().MainDbPath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "UPDATE Identificacion SET Color = 'Gris' WHERE Mascotas = 'Luna'", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+        w->tmrIDLE_Timer();
+        QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
+        QCOMPARE(shownPet(), QStringLiteral("Luna"));
+        QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
         exitAndTerminate();
     }
 
