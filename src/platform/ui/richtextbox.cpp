@@ -269,6 +269,43 @@ void RichTextBox::SetSelUnderline(bool on)
     mergeSelection(f);
 }
 
+std::optional<bool> RichTextBox::SelStrikeThru() const
+{
+    return AsBool(selectionValue([](const QTextCharFormat& f) { return QVariant(f.fontStrikeOut()); }));
+}
+
+void RichTextBox::SetSelStrikeThru(bool on)
+{
+    QTextCharFormat f;
+    f.setFontStrikeOut(on);
+    mergeSelection(f);
+}
+
+std::optional<int> RichTextBox::SelAlignment() const
+{
+    const QTextCursor c = textCursor();
+    std::optional<int> value;
+    for (QTextBlock b = document()->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+        if (value && b.position() >= c.selectionEnd()) break;
+        const Qt::Alignment a = b.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        const int v = (a & Qt::AlignHCenter)                       ? rtfCenter
+                      : (a & (Qt::AlignRight | Qt::AlignTrailing)) ? rtfRight
+                                                                   : rtfLeft;
+        if (value && *value != v) return std::nullopt;
+        value = v;
+    }
+    return value.value_or(rtfLeft);
+}
+
+void RichTextBox::SetSelAlignment(int alignment)
+{
+    QTextBlockFormat f;
+    f.setAlignment(alignment == rtfCenter ? Qt::AlignHCenter : alignment == rtfRight ? Qt::AlignRight : Qt::AlignLeft);
+    QTextCursor c = textCursor();
+    c.mergeBlockFormat(f);
+    setTextCursor(c);
+}
+
 std::optional<QString> RichTextBox::SelFontName() const
 {
     const QString fallback = document()->defaultFont().family();

@@ -38,6 +38,7 @@ class RichTextBox : public QTextEdit, public RtfBindable {
 public:
     enum FileType { rtfRTF = 0, rtfText = 1 };
     enum FindOptions { rtfWholeWord = 2, rtfMatchCase = 4, rtfNoHighlight = 8 };
+    enum SelAlignments { rtfLeft = 0, rtfRight = 1, rtfCenter = 2 };
 
     explicit RichTextBox(QWidget* parent = nullptr);
 
@@ -65,6 +66,12 @@ public:
     void SetSelItalic(bool on);
     std::optional<bool> SelUnderline() const;
     void SetSelUnderline(bool on);
+    std::optional<bool> SelStrikeThru() const;
+    void SetSelStrikeThru(bool on);
+    // rtfLeft, rtfRight or rtfCenter of the paragraphs the selection (or the caret) is in;
+    // justified counts as left.
+    std::optional<int> SelAlignment() const;
+    void SetSelAlignment(int alignment);
     std::optional<QString> SelFontName() const;
     void SetSelFontName(const QString& name);
     std::optional<double> SelFontSize() const;

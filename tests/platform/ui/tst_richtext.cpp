@@ -214,6 +214,63 @@ private slots:
         QCOMPARE(m_box->SelBold(), std::optional<bool>(true));
     }
 
+    // Strike-through and paragraph alignment, as the report builders set them at the caret
+    // before each piece of text; both survive TextRTF.
+    void strikeAndAlignment()
+    {
+        m_box->SetTextRTF(QString::fromLatin1(kNote));
+        QCOMPARE(m_box->SelAlignment(), std::optional<int>(RichTextBox::rtfLeft));
+        m_box->SetSelStart(int(m_box->Text().indexOf(QLatin1String("Fin"))));
+        QCOMPARE(m_box->SelAlignment(), std::optional<int>(RichTextBox::rtfCenter));
+        m_box->SetSelStart(0);
+        m_box->SetSelLength(m_box->TextLength());
+        QCOMPARE(m_box->SelAlignment(), std::nullopt);
+        QCOMPARE(m_box->SelStrikeThru(), std::optional<bool>(false));
+        // Over two paragraphs: both take it.
+        m_box->SetSelStart(3);
+        m_box->SetSelLength(20);
+        m_box->SetSelAlignment(RichTextBox::rtfRight);
+        QCOMPARE(m_box->SelAlignment(), std::optional<int>(RichTextBox::rtfRight));
+        m_box->SetSelStart(0);
+        m_box->SetSelLength(6);
+        m_box->SetSelStrikeThru(true);
+        QCOMPARE(m_box->SelStrikeThru(), std::optional<bool>(true));
+        m_box->SetSelLength(8);
+        QCOMPARE(m_box->SelStrikeThru(), std::nullopt);
+
+        // Built at the caret: a centred title, then left-aligned text.
+        RichTextBox report;
+        report.SetTextRTF(QString());
+        report.SetSelAlignment(RichTextBox::rtfCenter);
+        report.SetSelText(QStringLiteral("TITULO\r\n\r\n"));
+        report.SetSelAlignment(RichTextBox::rtfLeft);
+        report.SetSelText(QStringLiteral("cuerpo"));
+        QCOMPARE(report.Text(), QStringLiteral("TITULO\r\n\r\ncuerpo"));
+
+        for (RichTextBox* box : {m_box.get(), &report}) {
+            RichTextBox other;
+            other.SetTextRTF(box->TextRTF());
+            QCOMPARE(other.Text(), box->Text());
+            for (QTextBlock a = box->document()->begin(), b = other.document()->begin(); a.isValid();
+                 a = a.next(), b = b.next()) {
+                other.setTextCursor(QTextCursor(b));
+                box->setTextCursor(QTextCursor(a));
+                QCOMPARE(other.SelAlignment(), box->SelAlignment());
+            }
+        }
+        RichTextBox back;
+        back.SetTextRTF(m_box->TextRTF());
+        back.SetSelStart(0);
+        back.SetSelLength(6);
+        QCOMPARE(back.SelStrikeThru(), std::optional<bool>(true));
+        back.SetSelStart(0);
+        QCOMPARE(back.SelAlignment(), std::optional<int>(RichTextBox::rtfRight));
+        report.SetSelStart(0);
+        QCOMPARE(report.SelAlignment(), std::optional<int>(RichTextBox::rtfCenter));
+        report.SetSelStart(report.TextLength());
+        QCOMPARE(report.SelAlignment(), std::optional<int>(RichTextBox::rtfLeft));
+    }
+
     // SelRTF reads and replaces the selection with its formatting.
     void selRtf()
     {
