@@ -40,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTimer>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -166,7 +167,11 @@ public:
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
             if (box == w->txtAnimalName) {
+                const bool wasAdding = w->AddingRecord;
                 run([&] { w->txtAnimalName_LostFocus(); });
+                // A click that left a taken name ended the addition on the pet of that name:
+                // the click itself must not act on that pet (save, delete its photo...).
+                if (wasAdding && !w->AddingRecord && reason == Qt::MouseFocusReason) swallowClick();
             } else if (box == w->txtBirthDate) {
                 run([&] { w->txtBirthDate_LostFocus(); });
             } else {
@@ -182,6 +187,34 @@ public:
     }
 
 private:
+    // Eats the mouse press being delivered and its release, then nothing more.
+    class ClickEater : public QObject {
+    public:
+        using QObject::QObject;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (state == Done) return false;
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                if (state == WaitingPress) QTimer::singleShot(0, this, [this] { finish(); });
+                state = WaitingRelease;
+                return true;
+            case QEvent::MouseButtonRelease: finish(); return true;
+            default: return false;
+            }
+        }
+
+    private:
+        void finish()
+        {
+            state = Done;
+            deleteLater();
+        }
+        enum { WaitingPress, WaitingRelease, Done } state = WaitingPress;
+    };
+    void swallowClick() { qApp->installEventFilter(new ClickEater(w)); }
+
     template <class F> void run(F&& rule)
     {
         busy = true;
@@ -239,9 +272,13 @@ void FrmHistoria::setUpPetEditing()
         return [this, location, command] { Trapped(QString::fromLatin1(location), [&] { (this->*command)(); }); };
     };
     connect(cmdNewID, &QPushButton::clicked, this, [this] { cmdNewID_Click(); });
-    connect(cmdSaveID, &QPushButton::clicked, this, [this] { cmdSaveID_Click(); });
+    connect(cmdSaveID, &QPushButton::clicked, this, [this] {
+        if (AddingRecord) cmdSaveID_Click();
+    });
     connect(cmdEditID, &QPushButton::clicked, this, [this] { cmdEditID_Click(); });
-    connect(cmdCancelID, &QPushButton::clicked, this, [this] { cmdCancelID_Click(); });
+    connect(cmdCancelID, &QPushButton::clicked, this, [this] {
+        if (AddingRecord) cmdCancelID_Click();
+    });
     connect(cmdDeleteID, &QPushButton::clicked, this, [this] { cmdDeleteID_Click(); });
     connect(cmdDelPhoto, &QPushButton::clicked, this, [this] { cmdDelPhoto_Click(); });
     connect(cmdInsertFileFoto, &QPushButton::clicked, this, [this] { cmdInsertFileFoto_Click(); });
@@ -802,8 +839,11 @@ void FrmHistoria::txtAnimalName_LostFocus()
     const QString name = txtAnimalName->text().trimmed();
     if (name != txtAnimalName->text()) txtAnimalName->setText(name);
     if (AddingRecord && !name.isEmpty() && PetNamesList) {
-        // The name is a parameter: quotes, brackets and wildcards are compared as typed.
+        // The name is a parameter: quotes, brackets and wildcards are compared as typed. The
+        // names are read again: a pet renamed or deleted since (here or at another
+        // workstation) leaves its name free.
         const QString criteria = QStringLiteral("Mascotas = ?");
+        PetNamesList->Requery();
         PetNamesList->FindFirst(criteria, {name});
         if (!PetNamesList->NoMatch()) {
             dbcboIDShowNames->setEnabled(true);
@@ -814,6 +854,12 @@ void FrmHistoria::txtAnimalName_LostFocus()
             cmdCancelID_Click();
             DoEvents();
             datID->Recordset()->FindFirst(criteria, {name});
+            if (datID->Recordset()->NoMatch()) {
+                // Stored since the list was read (or outside a search result shown): all pets
+                // are read again to show it.
+                SetAllFromID();
+                datID->Recordset()->FindFirst(criteria, {name});
+            }
             dbcboIDShowNames->setText(name);
             txtAnimalName->setFocus();
         }

@@ -227,6 +227,43 @@ private slots:
         QVERIFY(mirvotest::boxes().pending().isEmpty());
     }
 
+    void takenNameLeftByClickingSaveOrCancel_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("save") << QStringLiteral("cmdSaveID");
+        QTest::newRow("cancel") << QStringLiteral("cmdCancelID");
+        QTest::newRow("photo delete") << QStringLiteral("cmdDelPhoto");
+        QTest::newRow("photo from a file") << QStringLiteral("cmdInsertFileFoto");
+    }
+    void takenNameLeftByClickingSaveOrCancel()
+    {
+        // The click that takes the focus from the name box ends the addition on the pet that
+        // bears the name; the button itself then does nothing more.
+        QFETCH(QString, button);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        const QString photo = AppFolder() + QStringLiteral("Fotos/x@2.jpg");
+        QImage(8, 8, QImage::Format_RGB32).save(photo, "JPG");
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@2.jpg' WHERE IDPac = 2"));
+        w->SetAllFromID();
+        showPet(QStringLiteral("Zeus"));
+        const QVariantMap before = storedPet(QStringLiteral("Luna"));
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("luna"));
+        mirvotest::boxes().expectMessage(QStringLiteral("luna\r\nError esta mascota ya está anotada."));
+        click(w->findChild<QPushButton*>(button));
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(storedNames().size(), 3);
+        QCOMPARE(storedPet(QStringLiteral("Luna")), before);
+        QVERIFY(QFile::exists(photo));
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("x@2.jpg"));
+        QVERIFY(!w->datID->anyDataChanged());
+        // The next click acts as usual.
+        click(w->cmdNextID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+    }
+
     void similarNamesAreNotTaken()
     {
         // Wildcards and a longer name are not matches of a stored name.
@@ -237,6 +274,31 @@ private slots:
         QVERIFY(w->AddingRecord);
         click(w->cmdSaveID);
         QCOMPARE(storedNames().size(), 3);
+    }
+
+    void namesGivenUpMayBeTakenAgain()
+    {
+        // Renamed here, or deleted at another workstation: the names are free for a new pet.
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        showPet(QStringLiteral("Luna"));
+        retype(w->txtAnimalName, QStringLiteral("Lunita"));
+        click(w->cmdEditID);
+        executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE Mascotas = 'Zeus'"));
+        for (const QString& name : {QStringLiteral("Luna"), QStringLiteral("Zeus")}) {
+            click(w->cmdNewID);
+            QTest::keyClicks(w->txtAnimalName, name);
+            w->txtSexo->setFocus();
+            QVERIFY2(w->AddingRecord, qPrintable(name));
+            click(w->cmdSaveID);
+            QVERIFY(storedNames().contains(name));
+        }
+        // The new name of the renamed pet is taken.
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("lunita"));
+        mirvotest::boxes().expectMessage(QStringLiteral("lunita\r\nError esta mascota ya está anotada."));
+        w->txtSexo->setFocus();
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Lunita"));
     }
 
     void duplicateReachingTheDatabaseKeepsTheAdditionOpen()
@@ -649,20 +711,26 @@ private slots:
         QCOMPARE(storedNoteCount(2), 0);
     }
 
-    void closingWhileAddingAsks_data()
+    void closingWithAPendingPetAsks_data()
     {
+        QTest::addColumn<bool>("adding"); // a new pet, or changes of the pet shown
         QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << int(vb::Yes);
-        QTest::newRow("no") << int(vb::No);
+        QTest::newRow("adding, yes") << true << int(vb::Yes);
+        QTest::newRow("adding, no") << true << int(vb::No);
+        QTest::newRow("changed pet, yes") << false << int(vb::Yes);
+        QTest::newRow("changed pet, no") << false << int(vb::No);
     }
-    void closingWhileAddingAsks()
+    void closingWithAPendingPetAsks()
     {
+        QFETCH(bool, adding);
         QFETCH(int, answer);
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
         showPet(QStringLiteral("Luna"));
         retype(w->txtColor, QString()); // nothing changed on Luna
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nuevo"));
+        if (adding) {
+            click(w->cmdNewID);
+            QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nuevo"));
+        }
         retype(w->txtColor, QStringLiteral("Blanco"));
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
         mirvotest::boxes().expectMessage(kAskLeave, answer);
@@ -671,11 +739,12 @@ private slots:
         FormTerminate();
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         const QStringList names = storedNames();
-        QCOMPARE(names.contains(QStringLiteral("Nuevo")), answer == vb::Yes);
-        QCOMPARE(names.size(), answer == vb::Yes ? 3 : 2);
-        // Luna was not written over.
-        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QString());
-        if (answer == vb::Yes)
+        QCOMPARE(names.contains(QStringLiteral("Nuevo")), adding && answer == vb::Yes);
+        QCOMPARE(names.size(), adding && answer == vb::Yes ? 3 : 2);
+        // A new pet is stored as itself; Luna is written only with her own changes.
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(),
+                 !adding && answer == vb::Yes ? QStringLiteral("Blanco") : QString());
+        if (adding && answer == vb::Yes)
             QCOMPARE(storedPet(QStringLiteral("Nuevo")).value(QStringLiteral("Color")).toString(),
                      QStringLiteral("Blanco"));
     }
@@ -862,7 +931,12 @@ private slots:
         QVERIFY(w->AddingRecord);
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
         QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("@2.jpg"));
+        // Leaving the name box now finds the name taken: the addition ends on that pet.
+        QVERIFY(w->txtAnimalName->hasFocus());
+        mirvotest::boxes().expectMessage(QStringLiteral("Nala\r\nError esta mascota ya está anotada."));
         click(w->cmdCancelID);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("nala"));
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
     }
 
