@@ -261,6 +261,19 @@ void FrmHistoria::ShowSearchTools()
         w->show();
 }
 
+void FrmHistoria::mnuToolsActivSearch_Click()
+{
+    if (SearchToolsOn) {
+        HideSearchTools();
+        SearchToolsOn = false;
+        mnuToolsActivSearch->setText(QStringLiteral("&Activar búsquedas en consultas"));
+    } else {
+        ShowSearchTools();
+        SearchToolsOn = true;
+        mnuToolsActivSearch->setText(QStringLiteral("&Desactivar búsquedas en consultas"));
+    }
+}
+
 void FrmHistoria::cmdNegatoscopio_Click() { ShowNegatoscopio(this); }
 
 // ---- Timers ----

@@ -146,6 +146,8 @@ public:
     // Starts the desktop's calculator (the first of the usual ones found).
     void StartCalculator();
     void cmdNegatoscopio_Click();
+    // Tools menu: switches the note-search icons off and on.
+    void mnuToolsActivSearch_Click();
     void TimerConsulta_Timer();
     void tmrIDLE_Timer();
 

@@ -4,6 +4,7 @@
 #include "records/pictures.h"
 
 #include "core/globals.h"
+#include "core/showerror.h"
 #include "platform/ui/boundcontrols.h"
 #include "platform/ui/codelistbox.h"
 #include "platform/ui/richtextbox.h"
@@ -262,6 +263,16 @@ void FrmHistoria::buildMenus()
         Prog().NormalExit = true;
         close();
     });
+    connect(mnuToolsActivSearch, &QAction::triggered, this, [this] {
+        Trapped(QStringLiteral("frmHistoria/mnuToolsActivSearch_Click"), [this] { mnuToolsActivSearch_Click(); });
+    });
+    // Items whose commands come later are shown greyed until then.
+    for (QAction* a :
+         {mnuFileSpell, mnuEditUndo, mnuEditCut, mnuEditCopy, mnuEditPaste, mnuEditPasteText, mnuEditDel, mnuEditSelAll,
+          mnuToolsUpper, mnuToolsLower, mnuToolsCapital, mnuToolsOptions, mnuHelpContent, mnuHelpAbout}) {
+        a->setProperty("NotYet", true);
+        a->setEnabled(false);
+    }
 }
 
 void FrmHistoria::buildToolbar()

@@ -447,6 +447,31 @@ private slots:
         exitAndTerminate();
     }
 
+    // The menu bar: Salir works, the items whose commands come later are greyed, and the Tools
+    // menu switches the note-search icons off and on in the notes view.
+    void menusOfTheMainWindow()
+    {
+        startWith({QStringLiteral("Bruno")});
+        FrmHistoria* w = window();
+        QVERIFY(w->mnuFileExit->isEnabled());
+        for (QAction* later : {w->mnuFileSpell, w->mnuEditUndo, w->mnuToolsOptions, w->mnuHelpAbout})
+            QVERIFY2(!later->isEnabled(), qPrintable(later->objectName()));
+        QVERIFY(!w->mnuToolsActivSearch->isEnabled()); // pets view
+        w->SearchView = false;
+        w->ShowHistGroup();
+        QVERIFY(w->mnuToolsActivSearch->isEnabled());
+        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
+        QVERIFY(w->imgSearchHist->isVisible());
+        w->mnuToolsActivSearch->trigger();
+        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Activar búsquedas en consultas"));
+        for (QWidget* icon : {w->imgSearchHist, w->imgSearchDiag, w->imgSearchTto, w->imgSearchDateHist})
+            QVERIFY2(icon->isHidden(), qPrintable(icon->objectName()));
+        w->mnuToolsActivSearch->trigger();
+        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
+        QVERIFY(w->imgSearchDateHist->isVisible());
+        exitAndTerminate();
+    }
+
     // The ten-second timer lets the engine see what other workstations wrote.
     void theIdleTimerShowsOtherWorkstationsChanges()
     {
