@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -183,6 +184,75 @@ private:
     std::vector<QVariant> m_values;
     std::vector<char> m_set;
     std::vector<int> m_order;
+};
+
+// Position of each row key in a recordset. Keys are rowids, mostly dense: a plain array over
+// their range answers then, a hash otherwise.
+class KeyPositions {
+public:
+    void clear()
+    {
+        m_dense.clear();
+        m_dense.shrink_to_fit();
+        m_sparse.clear();
+        m_useDense = true;
+        m_base = 0;
+    }
+    // Builds the map for keys[i] at position i.
+    template <typename KeyAt> void build(size_t n, KeyAt keyAt)
+    {
+        clear();
+        if (n == 0) return;
+        qint64 lo = keyAt(0), hi = lo;
+        for (size_t i = 1; i < n; ++i) {
+            lo = std::min(lo, keyAt(i));
+            hi = std::max(hi, keyAt(i));
+        }
+        if (quint64(hi) - quint64(lo) < denseLimit(n)) {
+            m_base = lo;
+            m_dense.assign(size_t(hi - lo) + 1, -1);
+            for (size_t i = 0; i < n; ++i)
+                m_dense[size_t(keyAt(i) - lo)] = int(i);
+            return;
+        }
+        m_useDense = false;
+        m_sparse.reserve(qsizetype(n));
+        for (size_t i = 0; i < n; ++i)
+            m_sparse.insert(keyAt(i), int(i));
+    }
+    int value(qint64 key) const
+    {
+        if (!m_useDense) return m_sparse.value(key, -1);
+        if (key < m_base || quint64(key) - quint64(m_base) >= m_dense.size()) return -1;
+        return m_dense[size_t(key - m_base)];
+    }
+    void insert(qint64 key, int pos)
+    {
+        if (m_useDense) {
+            if (m_dense.empty()) {
+                m_base = key;
+                m_dense.assign(1, pos);
+                return;
+            }
+            if (key >= m_base && quint64(key) - quint64(m_base) < denseLimit(m_dense.size())) {
+                if (quint64(key - m_base) >= m_dense.size()) m_dense.resize(size_t(key - m_base) + 1, -1);
+                m_dense[size_t(key - m_base)] = pos;
+                return;
+            }
+            for (size_t i = 0; i < m_dense.size(); ++i)
+                if (m_dense[i] >= 0) m_sparse.insert(m_base + qint64(i), m_dense[i]);
+            m_dense.clear();
+            m_useDense = false;
+        }
+        m_sparse.insert(key, pos);
+    }
+
+private:
+    static quint64 denseLimit(size_t n) { return quint64(n) * 4 + 4096; }
+    std::vector<int> m_dense;
+    QHash<qint64, int> m_sparse;
+    qint64 m_base = 0;
+    bool m_useDense = true;
 };
 
 class RecordsetImpl : public Recordset {
@@ -511,10 +581,9 @@ private:
     bool m_keyed = false; // rows carry the base table's rowid
     QList<Column> m_cols;
     QHash<QString, int> m_colIndex; // by lower-case name
-    QHash<QString, int> m_colExact; // by name as the engine gives it
 
     std::vector<Row> m_rows;
-    QHash<qint64, int> m_pos;
+    KeyPositions m_pos;
     bool m_posValid = false;
     int m_cur = -1;
     bool m_bof = true, m_eof = true;
@@ -545,8 +614,13 @@ private:
     }
     int columnOf(const QString& name) const
     {
-        const auto exact = m_colExact.constFind(name);
-        if (exact != m_colExact.constEnd()) return *exact;
+        // A name spelt as the engine gives it is found by comparing the few columns' names,
+        // which is cheaper than hashing it on every field read; the last column of a name wins.
+        const qsizetype n = name.size();
+        for (int i = int(m_cols.size()) - 1; i >= 0; --i) {
+            const QString& c = m_cols[i].name;
+            if (c.size() == n && std::memcmp(c.utf16(), name.utf16(), size_t(n) * sizeof(char16_t)) == 0) return i;
+        }
         return m_colIndex.value(name.toLower(), -1);
     }
     int requireColumn(const QString& name) const
@@ -583,13 +657,10 @@ private:
     {
         if (!m_keyed) return (key >= 0 && key < qint64(m_rows.size())) ? int(key) : -1;
         if (!m_posValid) {
-            m_pos.clear();
-            m_pos.reserve(qsizetype(m_rows.size()));
-            for (size_t i = 0; i < m_rows.size(); ++i)
-                m_pos.insert(m_rows[i].key, int(i));
+            m_pos.build(m_rows.size(), [this](size_t i) { return m_rows[i].key; });
             m_posValid = true;
         }
-        return m_pos.value(key, -1);
+        return m_pos.value(key);
     }
 
     // Works out the query to run, its base table and whether it can be written.
@@ -740,7 +811,7 @@ private:
             qsizetype budget = ValueBudget;
             int rc = SQLITE_DONE;
             while (budget > 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-                const int p = m_pos.value(sqlite3_column_int64(st, n), -1);
+                const int p = m_pos.value(sqlite3_column_int64(st, n));
                 if (p < 0) continue;
                 Row& row = m_rows[size_t(p)];
                 row.data = encodeRow(st, 0, n);
@@ -780,7 +851,6 @@ private:
         if (m_cols.isEmpty() || m_cols.size() != n) {
             m_cols.clear();
             m_colIndex.clear();
-            m_colExact.clear();
             const TableMeta* meta = m_keyed ? m_conn->table(m_base) : nullptr;
             for (int i = 0; i < n; ++i) {
                 Column c;
@@ -800,7 +870,6 @@ private:
                 if (meta && origin && tab && QString::fromUtf8(tab).compare(m_base, Qt::CaseInsensitive) == 0)
                     c.baseField = meta->fieldIndex(QString::fromUtf8(origin));
                 m_colIndex.insert(c.name.toLower(), int(m_cols.size()));
-                m_colExact.insert(c.name, int(m_cols.size()));
                 m_cols.append(c);
             }
         }

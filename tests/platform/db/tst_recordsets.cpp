@@ -365,6 +365,39 @@ private slots:
         })
     }
 
+    // Keys far apart (a counter reseeded high): rows are still found by key, whether the gap
+    // comes with a row added through the recordset or is there at open.
+    void keysFarApart()
+    {
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            rs->FindFirst("IDPac = 3");
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Toby"));
+            db->Execute("ALTER TABLE Pets ALTER COLUMN IDPac COUNTER (1000000,1)", dao::dbFailOnError);
+            rs->AddNew();
+            rs->SetValue("Mascotas", "Ana");
+            rs->Update();
+            rs->SetBookmark(rs->LastModified());
+            QCOMPARE(rs->Value("IDPac").toInt(), 1000000);
+            rs->FindFirst("IDPac = 2");
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Misi"));
+            rs->FindNext("IDPac > 5");
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Ana"));
+            QCOMPARE(names(rs), QStringList({"Bruno", "Kira", "Misi", "Rex", "Toby", "Ana"}));
+            rs->Requery();
+            QCOMPARE(names(rs), QStringList({"Ana", "Bruno", "Kira", "Misi", "Rex", "Toby"}));
+            rs->FindFirst("IDPac = 1000000");
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Ana"));
+            const QByteArray ana = rs->Bookmark();
+            rs->FindLast("IDPac = 4");
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Kira"));
+            rs->FindFirst("IDPac = 999999");
+            QVERIFY(rs->NoMatch());
+            rs->SetBookmark(ana);
+            QCOMPARE(rs->AbsolutePosition(), 0);
+        })
+    }
+
     // Idle lets recordsets see what other processes wrote; this process's connections are
     // seen at once (the layer counts its own writes).
     void idleAndMigrationWalk()
