@@ -189,7 +189,8 @@ public:
     {
         const int mode = m_raw->EditMode();
         m_raw->CancelUpdate();
-        settle(After::EndOfAdd, mode, liveViews());
+        // An abandoned edit leaves the boxes as typed; an abandoned new row shows the row before.
+        if (mode == dao::dbEditAdd) settle(After::EndOfAdd, mode, liveViews());
     }
     void Delete() override
     {

@@ -38,7 +38,8 @@
 // recordset, and the Update or CancelUpdate that ends an AddNew (the row before AddNew comes
 // back). It does not follow a find that found nothing (the row stays; its boxes show it as
 // stored), an Update of an edit, a Delete (no row is current until the next move), Edit, or
-// UpdateControls / UpdateRecord.
+// UpdateControls / UpdateRecord. A CancelUpdate of an edit leaves the boxes as they are, with
+// their changes still pending.
 // UpdateControls shows the stored row again, dropping the boxes' changes and a pending AddNew
 // or Edit. UpdateRecord writes the changed boxes into the current row (or the row being
 // added) without Validate.

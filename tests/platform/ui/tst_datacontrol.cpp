@@ -428,6 +428,36 @@ private slots:
         QVERIFY(!w.view->anyDataChanged());
     }
 
+    // CancelUpdate by code: an AddNew ends on the row shown before (Reposition); an Edit ends
+    // leaving the boxes as typed, their changes still pending.
+    void cancelUpdateByCode()
+    {
+        PetsWindow w;
+        dao::RecordsetPtr rs = w.view->Recordset();
+        rs->MoveNext();
+        w.log.clear();
+        rs->AddNew();
+        w.name->setText(QStringLiteral("Rex"));
+        rs->CancelUpdate();
+        QCOMPARE(w.log, (QStringList{"V5-", "R:", "R:Canela"}));
+        QCOMPARE(w.name->text(), QStringLiteral("Canela"));
+        QVERIFY(!w.view->anyDataChanged());
+        QCOMPARE(rs->RecordCount(), 3);
+
+        w.log.clear();
+        w.owner->setText(QStringLiteral("Marta Díaz"));
+        rs->Edit();
+        rs->SetValue("Notas", QStringLiteral("no"));
+        rs->CancelUpdate();
+        QVERIFY(w.log.isEmpty());
+        QCOMPARE(w.owner->text(), QStringLiteral("Marta Díaz"));
+        QVERIFY(w.view->DataChanged(w.owner));
+        QCOMPARE(w.rs->stored(1, "Notas").toString(), QString());
+        rs->MoveNext();
+        QCOMPARE(w.rs->stored(1, "Propietario").toString(), QStringLiteral("Marta Díaz"));
+        QCOMPARE(w.rs->stored(1, "Notas").toString(), QString());
+    }
+
     // The pets view's save from its Validate event: UpdateRecord then UpdateControls inside
     // the handler; the view then writes nothing more.
     void saveFromValidateWritesOnce()
