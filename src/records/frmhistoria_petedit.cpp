@@ -134,6 +134,14 @@ void currentError(int& number, QString& description)
     }
 }
 
+// The photo file of a stored photo name, inside the photo folder; empty for a name that
+// would point elsewhere (a path stored by an older installation).
+QString photoPath(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || SafeOwnerName(name) != name) return QString();
+    return folder + name;
+}
+
 void restorePointer()
 {
     while (QApplication::overrideCursor())
@@ -664,7 +672,7 @@ void FrmHistoria::datID_Reposition()
     };
     Picture2->clear();
     const QString name = txtFotoFilename->text().trimmed();
-    const QString file = photosFolder() + name;
+    const QString file = photoPath(photosFolder(), name);
     if (name.isEmpty()) {
         showText(QStringLiteral("Foto"));
     } else if (QFileInfo(file).isFile()) {
@@ -740,7 +748,8 @@ void FrmHistoria::cmdDeleteID_Click()
             if (datHist->Recordset()) datHist->Refresh();
         });
         // The note images stay on disk; the photo goes.
-        if (!photo.isEmpty()) IgnoringErrors([&] { QFile::remove(photosFolder() + photo); });
+        const QString photoFile = photoPath(photosFolder(), photo);
+        if (!photoFile.isEmpty()) IgnoringErrors([&] { QFile::remove(photoFile); });
         dbcboIDShowNames->ReFill();
 
         if (rs->IsBOF() || rs->IsEOF()) {
@@ -808,8 +817,9 @@ void FrmHistoria::cmdDelPhoto_Click()
         }
     }
     const QString name = txtFotoFilename->text().trimmed();
-    if (!name.isEmpty() && QFileInfo(photosFolder() + name).isFile()) {
-        if (!QFile::remove(photosFolder() + name)) {
+    const QString file = photoPath(photosFolder(), name);
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        if (!QFile::remove(file)) {
             ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), 75,
                       QStringLiteral("Error de acceso a la ruta o el archivo"));
             return;

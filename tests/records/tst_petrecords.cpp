@@ -958,6 +958,26 @@ private slots:
         QVERIFY(w->Picture2->pixmap().isNull());
     }
 
+    void storedPhotoNamesPointingOutsideThePhotoFolderAreLeftAlone()
+    {
+        // Names stored by an older installation, with path parts in the owner's name.
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        const QString outside = AppFolder() + QStringLiteral("x@1.jpg");
+        QImage(8, 8, QImage::Format_RGB32).save(outside, "JPG");
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = '../x@1.jpg' WHERE IDPac = 1"));
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = '../x@1.jpg' WHERE IDPac = 2"));
+        w->SetAllFromID();
+        QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no está\nen la carpeta"));
+        click(w->cmdDelPhoto);
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(), QString());
+        QVERIFY(QFile::exists(outside));
+        showPet(QStringLiteral("Luna"));
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
+        click(w->cmdDeleteID);
+        QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
+        QVERIFY(QFile::exists(outside));
+    }
+
     void updateWritesThePhotoAgainFromThePictureShown()
     {
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
