@@ -2,6 +2,7 @@
 
 #include "platform/sys/appfolder.h"
 #include "platform/ui/boxes.h"
+#include "records/pictures.h"
 #include "records/programrun.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ int RunMirvo(int argc, char** argv)
     if (qtSpanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtSpanish);
+    // The program's emblem: the windows' icon and the progress window's picture.
+    QApplication::setWindowIcon(PictureIcon(QStringLiteral("progress")));
     SetDefaultBoxTitle(QStringLiteral("Mirvo"));
     AppFolder();
     return RunMirvoProgram();
