@@ -3,8 +3,10 @@
 #include "platform/sys/cp1252.h"
 #include "platform/ui/rtfcodepages.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,6 +23,8 @@ namespace {
 // Deeper groups are still balanced but read with their parent's state.
 constexpr int kMaxDepth = 200;
 constexpr int kMaxPictureBytes = 64 * 1024 * 1024;
+// Pixels of the PNG and JPEG pictures one read decodes; the pictures beyond are kept unshown.
+constexpr qint64 kMaxShownPixels = 64LL * 1024 * 1024;
 
 enum class Dest : unsigned char { Text, FontTable, ColorTable, Picture, FieldInst, Ignore };
 
@@ -476,6 +480,8 @@ private:
     bool m_firstParagraph = true;
     ParaState m_lastPara;
     int m_footnotes = 0;
+    qint64 m_pixelsLeft = kMaxShownPixels;
+    QString m_placeholder; // resource name of the box shown for unshown pictures
 };
 
 void Reader::pushGroup()
@@ -739,7 +745,18 @@ void Reader::finishPicture(qsizetype groupEnd)
     Picture& p = m_pict;
     QImage image;
     const char* format = p.kind == 1 ? "PNG" : p.kind == 2 ? "JPEG" : nullptr;
-    const bool shown = format && image.loadFromData(p.data, format);
+    bool shown = false;
+    if (format) {
+        QBuffer buffer(&p.data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, format);
+        const QSize size = reader.size();
+        const qint64 pixels = qint64(std::max(0, size.width())) * std::max(0, size.height());
+        if (pixels > 0 && pixels <= m_pixelsLeft && reader.read(&image)) {
+            m_pixelsLeft -= pixels;
+            shown = true;
+        }
+    }
     double w = 0;
     double h = 0;
     if (p.goalw > 0 && p.goalh > 0) {
@@ -767,16 +784,19 @@ void Reader::finishPicture(qsizetype groupEnd)
         f.setProperty(PictureData, p.data);
         f.setProperty(PictureKind, QString::fromLatin1(p.kind == 1 ? "png" : "jpeg"));
     } else {
-        // Kept as read; shown as a grey box of its size.
-        const QString name = UniqueResourceName("rtfobject");
-        QImage box(std::max(1, int(w)), std::max(1, int(h)), QImage::Format_RGB32);
-        box.fill(QColor(230, 230, 230));
-        QPainter painter(&box);
-        painter.setPen(QColor(160, 160, 160));
-        painter.drawRect(0, 0, box.width() - 1, box.height() - 1);
-        painter.end();
-        doc->addResource(QTextDocument::ImageResource, QUrl(name), box);
-        f.setName(name);
+        // Kept as read; shown as a grey box drawn at the picture's size (one small image
+        // for all of them, whatever sizes the file gives).
+        if (m_placeholder.isEmpty()) {
+            m_placeholder = UniqueResourceName("rtfobject");
+            QImage box(16, 16, QImage::Format_RGB32);
+            box.fill(QColor(230, 230, 230));
+            QPainter painter(&box);
+            painter.setPen(QColor(160, 160, 160));
+            painter.drawRect(0, 0, box.width() - 1, box.height() - 1);
+            painter.end();
+            doc->addResource(QTextDocument::ImageResource, QUrl(m_placeholder), box);
+        }
+        f.setName(m_placeholder);
         f.setProperty(OpaqueGroup, m_src.mid(p.groupStart, groupEnd - p.groupStart));
     }
     f.setWidth(w);

@@ -326,6 +326,10 @@ private slots:
         QTest::newRow("field junk") << QByteArray("{\\rtf1 {\\field{\\fldrslt{\\field{\\*\\fldinst HYPERLINK \"}}}}");
         QTest::newRow("nul bytes") << QByteArray("{\\rtf1 a\0b\0\\\0}", 14);
         QTest::newRow("upr alone") << QByteArray("{\\rtf1 {\\*\\ud x}{\\upr}y}");
+        // A few bytes each asking for a picture of 4000 by 4000 points.
+        QTest::newRow("many huge pictures")
+            << QByteArray("{\\rtf1 ") +
+                   QByteArray("{\\pict\\wmetafile8\\picwgoal60000\\pichgoal60000 00}").repeated(300) + "}";
     }
     void badInput()
     {
@@ -523,6 +527,10 @@ private slots:
         QTextDocument doc;
         rtf::ReadRtf("{\\rtf1 antes " + group + " despu\\'e9s}", &doc);
         QCOMPARE(doc.toPlainText(), u"antes \uFFFC después"_qs);
+        QTextCursor c(&doc);
+        c.setPosition(7);
+        QCOMPARE(c.charFormat().toImageFormat().width(), 96.0); // shown at the size the file asks
+        QCOMPARE(c.charFormat().toImageFormat().height(), 48.0);
         const QByteArray written = rtf::WriteRtf(&doc);
         QVERIFY(written.contains(group));
         QTextDocument back;
