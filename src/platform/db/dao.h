@@ -20,6 +20,10 @@
 // accents ("Angel" <> "Ángel"). Sorting is Spanish: letters in alphabet order whatever their
 // case or accent (an accented letter right after the plain one on a tie: "Angel" < "Ángel" <
 // "Bruno"), "ñ" after "n" and before "o".
+// Unique text indexes are stored with SQLite's own NOCASE, which folds ASCII letters only, so
+// that other tools can write the file. Recordset Update adds the check for case variants
+// beyond ASCII ("ÁNGEL" beside "ángel": 3022); an action statement run by Execute gets only the
+// stored index's check, so unique text fields are written through recordsets.
 //
 // Jet SQL. Statements, record sources and Find criteria are written in Jet's dialect (see
 // jetsql.h): [bracketed] names, '...' or "..." literals with doubled quotes, #mm/dd/yyyy#

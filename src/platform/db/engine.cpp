@@ -1454,15 +1454,21 @@ DatabasePtr OpenDatabase(const QString& path, bool exclusive, bool readOnly, con
         c->close();
         RaiseJetError(jet::CannotOpen);
     }
-    if (exclusive && !readOnly) {
-        // A file left in WAL mode by another tool goes back to the rollback journal.
+    if (!readOnly) {
+        // A file left in WAL mode by another tool goes back to the rollback journal (WAL does
+        // not work on network folders). A shared open while another connection keeps the file
+        // in WAL cannot switch it; the next open that finds the file alone does.
         sqlite3_stmt* st = c->cached(QStringLiteral("PRAGMA journal_mode"));
         QString mode;
         if (sqlite3_step(st) == SQLITE_ROW)
             mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_reset(st);
-        if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
-            c->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+            if (exclusive)
+                c->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+            else
+                sqlite3_exec(c->db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+        }
     }
     return wrap(c, path);
 }

@@ -277,6 +277,33 @@ private slots:
         QCOMPARE(raw.text("PRAGMA journal_mode"), QString("delete"));
     }
 
+    // A file another tool left in WAL mode is used in the rollback journal again.
+    void walFileBackToRollbackJournal_data()
+    {
+        QTest::addColumn<bool>("exclusive");
+        QTest::newRow("shared open") << false;
+        QTest::newRow("exclusive open") << true;
+    }
+    void walFileBackToRollbackJournal()
+    {
+        QFETCH(bool, exclusive);
+        const QString path = AppPath("w.mdb");
+        DBTRY(dbtest::createSample(path)->Close();)
+        {
+            RawDb raw(path);
+            QCOMPARE(raw.text("PRAGMA journal_mode = WAL"), QString("wal"));
+        }
+        DBTRY({
+            dao::DatabasePtr db = dao::OpenDatabase(path, exclusive);
+            dbtest::addPet(db, "Rex");
+            QVERIFY(!QFile::exists(path + "-wal"));
+            db->Close();
+        })
+        RawDb raw(path);
+        QCOMPARE(raw.text("PRAGMA journal_mode"), QString("delete"));
+        QCOMPARE(raw.text("SELECT Mascotas FROM Pets"), QString("Rex"));
+    }
+
     void appendFieldAndAlterColumn()
     {
         DBTRY({
