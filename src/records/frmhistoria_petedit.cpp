@@ -818,23 +818,27 @@ void FrmHistoria::cmdDelPhoto_Click()
     }
     const QString name = txtFotoFilename->text().trimmed();
     const QString file = photoPath(photosFolder(), name);
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
-        if (!QFile::remove(file)) {
-            ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), 75,
-                      QStringLiteral("Error de acceso a la ruta o el archivo"));
-            return;
-        }
-    }
-    IgnoringErrors([&] {
-        if (adding || AddingRecord) {
-            txtFotoFilename->clear();
-        } else {
-            // Only the photo name is written; the other boxes keep their unsaved changes.
+    if (adding || AddingRecord) {
+        txtFotoFilename->clear();
+    } else {
+        // The row first: a refused write keeps the photo and its name, and says why. Only the
+        // photo name is written; the other boxes keep their unsaved changes.
+        try {
             p.CurrentSQL = QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?");
             p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError, {rs->Value(QStringLiteral("IDPac"))});
-            if (BoundControl* b = datID->binding(txtFotoFilename)) b->load(QString());
+        } catch (...) {
+            int number = 0;
+            QString description;
+            currentError(number, description);
+            if (!ReportIDWriteError(number, description))
+                ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), number, description);
+            return;
         }
-    });
+        if (BoundControl* b = datID->binding(txtFotoFilename)) b->load(QString());
+    }
+    if (!file.isEmpty() && QFileInfo(file).isFile() && !QFile::remove(file))
+        ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), 75,
+                  QStringLiteral("Error de acceso a la ruta o el archivo"));
     Picture2->clear();
     picFoto->clear();
     picFoto->setStyleSheet(QString());

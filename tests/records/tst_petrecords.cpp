@@ -1038,6 +1038,26 @@ private slots:
         w->SetAllFromID();
         QVERIFY(!w->picFoto->pixmap().isNull());
         retype(w->txtRaza, QStringLiteral("Beagle"));
+        // Another workstation holds the table: said, and the photo stays.
+        {
+            const int timeout = dao::LockTimeout();
+            dao::SetLockTimeout(100);
+            dao::DatabasePtr other = dao::OpenDatabase(mainDbPath());
+            other->BeginTrans();
+            other->Execute(QStringLiteral("UPDATE Identificacion SET Color = 'x' WHERE IDPac = 2"));
+            mirvotest::boxes().expectMessage(kLocked);
+            click(w->cmdDelPhoto);
+            other->Rollback();
+            other->Close();
+            dao::SetLockTimeout(timeout);
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QVERIFY(QFile::exists(jpeg));
+        QVERIFY(!w->picFoto->pixmap().isNull());
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("x@1.jpg"));
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(),
+                 QStringLiteral("x@1.jpg"));
+        // Now deleted.
         click(w->cmdDelPhoto);
         QVERIFY(!QFile::exists(jpeg));
         QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
