@@ -351,17 +351,47 @@ private slots:
         FormTerminate();
     }
 
+    // Respaldo QZ keeps the database of the last exit and, as BK4, the one before; a "." in
+    // the program folder's path does not change the copies' names.
+    void twoExitsKeepTwoCopies_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain folder") << QString();
+        QTest::newRow("folder with a dot") << QStringLiteral("Clínica.Norte");
+    }
     void twoExitsKeepTwoCopies()
     {
+        QFETCH(QString, folder);
+        if (!folder.isEmpty()) {
+            const QString home = AppFolder() + folder;
+            QVERIFY(QDir().mkpath(home));
+            qputenv("MIRVO_HOME", home.toLocal8Bit());
+            ResetAppFolder();
+            QCOMPARE(AppFolder(), home + QLatin1Char('/'));
+        }
         startWith({QStringLiteral("Bruno")});
         exitAndTerminate();
         DestroyMainWindow();
         ResetProgramState();
+        {
+            dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+            db->Execute(QStringLiteral("INSERT INTO Identificacion (Mascotas, Propietario) VALUES ('Luna', 'Ana')"));
+            db->Close();
+        }
+        CloseAllDAO();
         expectWelcome();
         QCOMPARE(FormInitialize(), StartResult::Running);
+        QCOMPARE(window()->lblNumPac->text(), QStringLiteral("2"));
         exitAndTerminate();
-        QVERIFY(QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB")));
-        QVERIFY(QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.BK4")));
+        const auto pets = [](const QString& file) {
+            dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("Respaldo QZ/") + file);
+            const int count =
+                db->OpenRecordset(QStringLiteral("SELECT count(*) FROM Identificacion"))->Value(0).toInt();
+            db->Close();
+            return count;
+        };
+        QCOMPARE(pets(QStringLiteral("MIRVODAT.MDB")), 2);
+        QCOMPARE(pets(QStringLiteral("MIRVODAT.BK4")), 1);
     }
 
     void networkStartSkipsCompactionAndCopy()
