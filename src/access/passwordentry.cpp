@@ -1,6 +1,8 @@
 #include "access/passwordentry.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 
 PasswordEntry::PasswordEntry(QWidget* parent) : QLineEdit(parent)
@@ -33,6 +35,17 @@ void PasswordEntry::keyPressEvent(QKeyEvent* event)
     }
     const bool keep = onCharacter ? onCharacter(typed[0]) : false;
     if (keep) setText(text() + QLatin1Char('*'));
+    event->accept();
+}
+
+void PasswordEntry::inputMethodEvent(QInputMethodEvent* event)
+{
+    QPointer<PasswordEntry> self(this);
+    for (const QChar ch : event->commitString()) {
+        const bool keep = onCharacter ? onCharacter(ch) : false;
+        if (!self) return; // the window went away (the program ended)
+        if (keep) setText(text() + QLatin1Char('*'));
+    }
     event->accept();
 }
 

@@ -3,7 +3,8 @@
 // to its window: each character key is offered to `onCharacter`, which keeps the character
 // (true: the box shows a "*") or drops it; Backspace is offered to `onBackspace`, which
 // lets the box remove its last "*" or drops the key. Paste, cut, drag and the context menu are off, so the box never
-// holds anything its window did not accept. Enter, Escape and Tab go on to the window.
+// holds anything its window did not accept, composed letters included. Enter, Escape and Tab
+// go on to the window.
 #include <QLineEdit>
 #include <functional>
 
@@ -16,6 +17,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Letters composed by the desktop (dead keys: ´ then a gives "á") arrive as committed
+    // text: each character is offered to onCharacter as a typed key is; nothing is shown
+    // while a letter is being composed.
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 };

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QTest>
 #include <functional>
@@ -26,6 +27,17 @@ inline void type(QWidget* widget, const QString& text)
         QApplication::sendEvent(widget, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Types text as the desktop's compose input does for dead keys (´ then a gives "á"): each
+// character arrives as the committed text of an input-method event, not as a key press.
+inline void compose(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text) {
+        QInputMethodEvent event(QString(), {});
+        event.setCommitString(QString(ch));
+        QApplication::sendEvent(widget, &event);
     }
 }
 

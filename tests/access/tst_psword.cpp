@@ -58,6 +58,24 @@ private slots:
         QCOMPARE(AskNewPassword(), QStringLiteral("Abñ1CDEZ"));
     }
 
+    // Accented letters typed with dead keys come as composed text: they count and show "*".
+    void composedLettersCount()
+    {
+        mirvotest::windows().expect("frmPsWord", [](QDialog* d) {
+            type(w(d, "TextPsWrd1"), "Ab");
+            compose(w(d, "TextPsWrd1"), QStringLiteral("á´éÜ"));
+            QCOMPARE(labelText(d, "lblNum1"), QStringLiteral("5")); // "´" is no password letter
+            QCOMPARE(child<QLineEdit>(d, "TextPsWrd1")->text(), QStringLiteral("*****"));
+            type(w(d, "TextPsWrd1"), "123");
+            type(w(d, "TextPsWrd2"), "Ab");
+            compose(w(d, "TextPsWrd2"), QStringLiteral("áéÜ"));
+            type(w(d, "TextPsWrd2"), "123");
+            QVERIFY(w(d, "cmdOK")->isEnabled());
+            QTest::mouseClick(w(d, "cmdOK"), Qt::LeftButton);
+        });
+        QCOMPARE(AskNewPassword(), QStringLiteral("AbáéÜ123"));
+    }
+
     void mismatchStartsAgain()
     {
         mirvotest::boxes().expectMessage(kMismatch);

@@ -137,6 +137,22 @@ private slots:
         QVERIFY(!Prog().EndOnUnload);
     }
 
+    void composedLettersInTheLogin()
+    {
+        storeMaster(kMaster);
+        storeUsers(kUsers);
+        mirvotest::windows().expect("frmWellcome", [&](QDialog* d) {
+            chooseUser(d, 2);
+            compose(w(d, "txtPsWrd"), QStringLiteral("ñÁÉÍÓÚ"));
+            QCOMPARE(child<QLineEdit>(d, "txtPsWrd")->text(), QStringLiteral("******"));
+            compose(w(d, "txtPsWrd"), QStringLiteral("Üñ"));
+            QVERIFY(w(d, "cmdCP")->isVisible());
+            click(d, "cmdCP");
+        });
+        QVERIFY(ShowLoginWindow());
+        QCOMPARE(Prog().UserName, QStringLiteral("Íñigo"));
+    }
+
     void masterPasswordWithoutUsers()
     {
         storeMaster(kMaster);
