@@ -89,7 +89,11 @@ void GetMainKey()
             return;
         }
         master = decoded;
-        if (master.size() != PasswordLength) badMasterKey();
+        // A password that cannot be typed would lock the administrator out as surely as one
+        // of the wrong length.
+        const bool typeable =
+            std::all_of(master.begin(), master.end(), [](QChar ch) { return PasswordAlphabet.contains(ch); });
+        if (master.size() != PasswordLength || !typeable) badMasterKey();
     } catch (...) {
         ShowCaughtError(QStringLiteral("modPilot/GetMainKey"), std::current_exception());
     }

@@ -29,8 +29,8 @@ QString EncodeCredential(const QString& plain);
 QString DecodeCredential(const QString& stored);
 
 // Loads the master password into Prog().MasterKey. A stored value that does not decode to
-// 8 characters (or does not decode at all) removes MK and 2U with a message; the program
-// then has no master password and no users.
+// 8 characters of PasswordAlphabet (or does not decode at all) removes MK and 2U with a
+// message; the program then has no master password and no users.
 void GetMainKey();
 // Stores Prog().MasterKey ("Not Used" when empty). Raises VbError when the store fails.
 void SaveMainKey();

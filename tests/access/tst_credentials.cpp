@@ -64,6 +64,8 @@ private slots:
         QTest::newRow("7 characters") << login::EncodeCredential("ABCDEFG");
         QTest::newRow("9 characters") << login::EncodeCredential("ABCDEFGHI");
         QTest::newRow("no group is a code") << QStringLiteral("300@300@300@300@300@300@300@300@");
+        // A changed digit: 8 characters, one of which no one can type in a password box.
+        QTest::newRow("8 characters, one outside the alphabet") << login::EncodeCredential("ABCD-FGH");
     }
     void unreadableMasterKeyRemovesTheCredentials()
     {
