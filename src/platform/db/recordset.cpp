@@ -597,7 +597,8 @@ private:
     QByteArray m_lastModified;
     bool m_lockEdits = true;
     // INSERT statements by the table fields they write (field indexes), for one schema version.
-    QHash<QByteArray, QString> m_insertSql;
+    // (The statements belong to the connection's cache, which keeps them while it is open.)
+    QHash<QByteArray, sqlite3_stmt*> m_insertSql;
     qint64 m_insertSqlVersion = -2;
 
     void requireOpen() const
@@ -1088,8 +1089,8 @@ void RecordsetImpl::Update()
                     m_insertSql.clear();
                     m_insertSqlVersion = m_conn->metaSchemaVersion;
                 }
-                auto sqlIt = m_insertSql.find(written);
-                if (sqlIt == m_insertSql.end()) {
+                auto stIt = m_insertSql.find(written);
+                if (stIt == m_insertSql.end()) {
                     QStringList cols, marks;
                     for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
                         int fi;
@@ -1097,13 +1098,15 @@ void RecordsetImpl::Update()
                         cols << Quote(meta.fields[fi].Name);
                         marks << QStringLiteral("?");
                     }
-                    sqlIt = m_insertSql.insert(
-                        written, cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
-                                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                      .arg(Quote(meta.name), cols.join(QLatin1Char(',')),
-                                                           marks.join(QLatin1Char(','))));
+                    const QString sql =
+                        cols.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(Quote(meta.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                    stIt = m_insertSql.insert(written, m_conn->cached(sql));
                 }
-                sqlite3_stmt* st = m_conn->cached(*sqlIt);
+                sqlite3_stmt* st = *stIt;
+                sqlite3_reset(st);
                 BindAll(st, binds);
                 const int rc = sqlite3_step(st);
                 sqlite3_reset(st);
