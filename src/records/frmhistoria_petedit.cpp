@@ -604,6 +604,9 @@ bool FrmHistoria::SaveIDChanges()
                 }
             });
             if (!ReportIDWriteError(number, description)) MsgBox(description, vb::Critical, kTitle);
+            // While the window closes there is nothing left to correct: the changes are
+            // dropped, so that closing does not ask about them again.
+            if (m_unloading) IgnoringErrors([&] { datID->UpdateControls(); });
         }
         UpdatingRecord = false;
         RefreshIDCombo = false;

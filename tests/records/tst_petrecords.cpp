@@ -749,6 +749,38 @@ private slots:
                      QStringLiteral("Blanco"));
     }
 
+    void closingWithAChangeTheDatabaseRefuses_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("changed pet") << false;
+        QTest::newRow("new pet") << true;
+    }
+    void closingWithAChangeTheDatabaseRefuses()
+    {
+        // Said once; nothing is stored and the window closes.
+        QFETCH(bool, adding);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        if (adding) {
+            click(w->cmdNewID);
+            QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
+            retype(w->txtColor, QStringLiteral("Gris"));
+            executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('NALA')"));
+        } else {
+            retype(w->txtAnimalName, QStringLiteral("LUNA"));
+            retype(w->txtColor, QStringLiteral("Gris"));
+        }
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
+        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(kDuplicate);
+        w->close();
+        mirvotest::boxes().expectMessage(kClosing);
+        FormTerminate();
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedNames().size(), adding ? 3 : 2);
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QString());
+        QCOMPARE(storedPet(QStringLiteral("NALA")).value(QStringLiteral("Color")).toString(), QString());
+    }
+
     // ---- The photo ----
 
     void photoFromAFileIsWrittenWhenThePetIsSaved()
