@@ -142,10 +142,15 @@ int RichTextBox::TextLength() const
 
 void RichTextBox::SetText(const QString& text)
 {
-    QTextCursor c(document());
+    // A new text, like a load: undo does not bring the old one back.
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
     c.select(QTextCursor::Document);
     // The caret's format, or the text format around a picture the caret stands at.
     c.insertText(CrLfPositions::fromCrLf(text), rtf::TextFormatOf(currentCharFormat()));
+    doc->setUndoRedoEnabled(undo);
     m_positionsValid = false;
     moveCursor(QTextCursor::Start);
 }

@@ -411,6 +411,29 @@ private slots:
         QVERIFY(m_box->Changed());
     }
 
+    // Whatever the box is given next (another note, an empty one, plain text), undo does not
+    // bring the previous note back; the user's own typing is undone.
+    void loadsAreNotUndone()
+    {
+        m_box->show();
+        m_box->setFocus();
+        for (const QString& next : {QString(), QStringLiteral("texto plano"), QStringLiteral("{\\rtf1 otra nota}")}) {
+            m_box->setBoundRtf(QStringLiteral("{\\rtf1 nota de Firulais}"));
+            m_box->setBoundRtf(next);
+            const QString shown = m_box->Text();
+            m_box->undo();
+            QCOMPARE(m_box->Text(), shown);
+            QTest::keyClicks(m_box.get(), QStringLiteral("xy"));
+            QVERIFY(m_box->Text() != shown);
+            m_box->undo();
+            QCOMPARE(m_box->Text(), shown);
+        }
+        m_box->SetText(QStringLiteral("uno"));
+        m_box->SetText(QStringLiteral("dos"));
+        m_box->undo();
+        QCOMPARE(m_box->Text(), QStringLiteral("dos"));
+    }
+
     // MaxLength counts the CR LF text: typing and pasting stop at the limit.
     void maxLength()
     {
