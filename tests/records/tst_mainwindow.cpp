@@ -477,6 +477,58 @@ private slots:
         exitAndTerminate();
     }
 
+    // The keys of each view; a user without full access never sees Hist, Report, Tools and
+    // BackUp, whatever view is shown; a prescription under way (10) changes only the exits.
+    void theToolbarOfEachView_data()
+    {
+        QTest::addColumn<bool>("fullAccess");
+        QTest::newRow("full access") << true;
+        QTest::newRow("restricted") << false;
+    }
+    void theToolbarOfEachView()
+    {
+        QFETCH(bool, fullAccess);
+        startWith({QStringLiteral("Bruno")});
+        FrmHistoria* w = window();
+        if (!fullAccess) {
+            // The access comes from the login; the load that follows applies it.
+            Prog().UserFullAccess = false;
+            Prog().NormalExit = false;
+            QVERIFY(w->close());
+            CloseAllDAO();
+            QVERIFY(w->Form_Load());
+            QVERIFY(!w->cmdEditID->isEnabled());
+            QVERIFY(!w->cmdDeleteID->isEnabled());
+        }
+        const QStringList hidden = fullAccess ? QStringList()
+                                              : QStringList{QStringLiteral("Hist"), QStringLiteral("Report"),
+                                                            QStringLiteral("Tools"), QStringLiteral("BackUp")};
+        const struct {
+            int view;
+            bool id, hist;
+            int front, state;
+        } views[] = {{2, true, false, 1, 2}, {4, true, true, 4, 2}, {1, false, true, 1, 1}};
+        for (const auto& v : views) {
+            w->SetButtons(v.view);
+            QCOMPARE(keyEnabled("ID"), v.id);
+            QCOMPARE(keyEnabled("Hist"), v.hist && fullAccess); // a hidden key is never enabled
+            QCOMPARE(Prog().HistoriaState, v.state);
+            if (v.view == 4) QCOMPARE(w->frontGroup(), v.front);
+            for (const char* key :
+                 {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "Calculator", "BackUp", "Exit"})
+                QCOMPARE(w->toolbarButton(QLatin1String(key))->isVisible(), !hidden.contains(QLatin1String(key)));
+        }
+        w->DisableAllExits();
+        w->SetButtons(10);
+        QVERIFY(!keyEnabled("ID"));
+        QVERIFY(!keyEnabled("Hist"));
+        QVERIFY(keyEnabled("Exit"));
+        QVERIFY(w->mnuFileExit->isEnabled());
+        QCOMPARE(Prog().HistoriaState, 1);
+        w->SetButtons(1);
+        exitAndTerminate();
+    }
+
     // The menu bar: Salir works, the items whose commands come later are greyed, and the Tools
     // menu switches the note-search icons off and on in the notes view.
     void menusOfTheMainWindow()
