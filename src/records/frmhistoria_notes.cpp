@@ -101,13 +101,6 @@ void paintFocus(QWidget* box, bool focused)
     box->setPalette(pal);
 }
 
-QString boxText(const QWidget* box)
-{
-    if (auto* line = qobject_cast<const QLineEdit*>(box)) return line->text();
-    if (auto* multi = qobject_cast<const QPlainTextEdit*>(box)) return multi->toPlainText();
-    return QString();
-}
-
 // The key rules, focus colours and focus tests of the note boxes.
 class NoteBoxRules : public QObject {
 public:
@@ -999,7 +992,6 @@ void FrmHistoria::imgCopyTto_Click() { txtTTO->setPlainText(PrevTreatment); }
 
 void FrmHistoria::HistKey()
 {
-    ProgramState& p = Prog();
     cmdShowNormalHist_Click();
     // A pet whose changes could not be stored stays shown, with them.
     if (!AskSaveID()) return;

@@ -1,7 +1,10 @@
 // The note key rule on its own, and two Mirvo processes adding notes to one database at once:
-// each worker is this test executable run again with the class NoteKeyWorker, which adds notes
+// each worker is this test executable run again with a worker class. NoteKeyWorker adds notes
 // the way the notes view does (key reserved when the note starts, some typing time, then the
-// write under a free key).
+// write under a free key); NoteWindowWorker starts the program on the shared program folder
+// and adds its notes through the main window's "Nueva consulta" and "Guardar".
+#include "tst_notefixture.h"
+
 #include "records/notekeys.h"
 
 #include "core/globals.h"
@@ -10,14 +13,18 @@
 #include "platform/db/jeterrors.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/richtextbox.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QThread>
@@ -28,6 +35,7 @@ const char* kRaceDb = "MIRVO_NOTE_RACE_DB";
 const char* kRaceCount = "MIRVO_NOTE_RACE_COUNT";
 const char* kRaceGo = "MIRVO_NOTE_RACE_GO";
 const char* kRaceName = "MIRVO_NOTE_RACE_NAME";
+const char* kRaceHome = "MIRVO_NOTE_RACE_HOME";
 
 dao::DatabasePtr makeDatabase()
 {
@@ -159,65 +167,156 @@ private slots:
     }
 };
 
+namespace {
+// Runs two workers (this executable with the class `worker`) that add `perProcess` notes each
+// to the database of the program folder at the same time; gives the number of notes that had
+// to take another key than the one reserved for them, -1 when a worker failed.
+int runTwoWorkers(const char* worker, int perProcess)
+{
+    const QString go = AppFolder() + QStringLiteral("go");
+    QList<QProcess*> workers;
+    const auto cleanUp = qScopeGuard([&] {
+        for (QProcess* p : workers) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            delete p;
+        }
+    });
+    for (const char* name : {"A", "B"}) {
+        auto* p = new QProcess;
+        workers << p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kRaceDb), Prog().MainDbPath);
+        env.insert(QLatin1String(kRaceHome), AppFolder());
+        env.insert(QLatin1String(kRaceCount), QString::number(perProcess));
+        env.insert(QLatin1String(kRaceGo), go);
+        env.insert(QLatin1String(kRaceName), QLatin1String(name));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        // A crashing worker ends at once instead of waiting for a debugger's stack trace.
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QLatin1String(worker), QStringLiteral("--"), QStringLiteral("-nocrashhandler")});
+        if (!p->waitForStarted(10000)) {
+            qWarning("worker %s did not start", name);
+            return -1;
+        }
+        // One worker at a time gets ready (a program starts up); then both work at once.
+        QElapsedTimer wait;
+        wait.start();
+        while (!QFile::exists(go + QLatin1String(name)) && p->state() == QProcess::Running && wait.elapsed() < 60000)
+            QThread::msleep(5);
+        if (!QFile::exists(go + QLatin1String(name))) {
+            p->waitForFinished(5000);
+            qWarning("worker %s did not get ready: %s", name, qPrintable(QString::fromLocal8Bit(p->readAll())));
+            return -1;
+        }
+    }
+    {
+        QFile flag(go);
+        if (!flag.open(QIODevice::WriteOnly)) return -1;
+    }
+    int moved = 0;
+    for (QProcess* p : workers) {
+        const bool finished = p->waitForFinished(120000);
+        const QString output = QString::fromLocal8Bit(p->readAll());
+        const qsizetype at = output.indexOf(QLatin1String("moved="));
+        if (!finished || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 || at < 0) {
+            qWarning("%s", qPrintable(output));
+            return -1;
+        }
+        moved += output.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
+    }
+    return moved;
+}
+
+// The keys and texts of the stored notes.
+void readStoredNotes(QList<long>& keys, QStringList& texts)
+{
+    const dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
+    const dao::RecordsetPtr rs = db->OpenRecordset(
+        QStringLiteral("SELECT IDHistoria, HistoriaT FROM Historias ORDER BY IDHistoria"), dao::dbOpenSnapshot);
+    for (; rs->HasCurrent(); rs->MoveNext()) {
+        keys << long(rs->Value(0).toLongLong());
+        texts << rs->Value(1).toString();
+    }
+    rs->Close();
+    db->Close();
+}
+
+// Tells the parent this worker is ready, then waits for its signal to begin (both workers ready).
+void waitForGo()
+{
+    const QString go = qEnvironmentVariable(kRaceGo);
+    QFile ready(go + qEnvironmentVariable(kRaceName));
+    if (!ready.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(ready.fileName()));
+    ready.close();
+    QElapsedTimer wait;
+    wait.start();
+    while (!QFile::exists(qEnvironmentVariable(kRaceGo)) && wait.elapsed() < 30000)
+        QThread::msleep(2);
+}
+} // namespace
+
 // Two processes adding notes to one file at the same time never store two notes under one key.
 class NoteKeyRaceTest : public QObject {
     Q_OBJECT
 private slots:
-    void twoProcessesNeverShareAKey()
+    void init()
     {
         mirvotest::freshProgramFolder();
         ResetProgramState();
+        CloseAllDAO();
+    }
+    void cleanup() { CloseAllDAO(); }
+
+    void twoProcessesNeverShareAKey()
+    {
         {
             const dao::DatabasePtr db = makeDatabase();
             db->Close();
         }
         CloseAllDAO();
         const int perProcess = 40;
-        const QString go = AppFolder() + QStringLiteral("go");
-        QList<QProcess*> workers;
-        for (const char* name : {"A", "B"}) {
-            auto* p = new QProcess(this);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QLatin1String(kRaceDb), Prog().MainDbPath);
-            env.insert(QLatin1String(kRaceCount), QString::number(perProcess));
-            env.insert(QLatin1String(kRaceGo), go);
-            env.insert(QLatin1String(kRaceName), QLatin1String(name));
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            p->setProcessEnvironment(env);
-            p->setProcessChannelMode(QProcess::MergedChannels);
-            p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("NoteKeyWorker")});
-            QVERIFY(p->waitForStarted(10000));
-            workers << p;
-        }
-        {
-            QFile flag(go);
-            QVERIFY(flag.open(QIODevice::WriteOnly));
-        }
-        int moved = 0;
-        for (QProcess* p : workers) {
-            QVERIFY(p->waitForFinished(120000));
-            const QString output = QString::fromLocal8Bit(p->readAll());
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(output));
-            const qsizetype at = output.indexOf(QLatin1String("moved="));
-            QVERIFY2(at >= 0, qPrintable(output));
-            moved += output.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-        }
+        const int moved = runTwoWorkers("NoteKeyWorker", perProcess);
+        QVERIFY(moved >= 0);
         qInfo("notes that took another key than reserved: %d", moved);
 
-        const dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
-        const dao::RecordsetPtr rs = db->OpenRecordset(
-            QStringLiteral("SELECT IDHistoria, HistoriaT FROM Historias ORDER BY IDHistoria"), dao::dbOpenSnapshot);
-        QSet<long> keys;
-        QSet<QString> texts;
-        int rows = 0;
-        for (; rs->HasCurrent(); rs->MoveNext(), ++rows) {
-            keys.insert(long(rs->Value(0).toLongLong()));
-            texts.insert(rs->Value(1).toString());
-        }
+        QList<long> keys;
+        QStringList texts;
+        readStoredNotes(keys, texts);
+        const int rows = int(keys.size());
         QCOMPARE(rows, 2 * perProcess);
-        QCOMPARE(keys.size(), rows);                                       // no key twice
-        QCOMPARE(texts.size(), rows);                                      // no note lost
+        QCOMPARE(QSet<long>(keys.begin(), keys.end()).size(), rows);       // no key twice
+        QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), rows);  // no note lost
         QCOMPARE(*std::max_element(keys.begin(), keys.end()), long(rows)); // numbered on without gaps
+    }
+
+    // The same through the program itself: two Mirvo windows on one program folder, each
+    // writing notes for the same pet with "Nueva consulta" and "Guardar".
+    void twoProgramsNeverShareAKey()
+    {
+        notefixture::makeDatabases({QStringLiteral("Bruno")}, {});
+        Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+        const int perProcess = 15;
+        const int moved = runTwoWorkers("NoteWindowWorker", perProcess);
+        QVERIFY(moved >= 0);
+        qInfo("notes stored under another key than the one shown when they were started: %d", moved);
+
+        QList<long> keys;
+        QStringList texts;
+        readStoredNotes(keys, texts);
+        QCOMPARE(keys.size(), 2 * perProcess);
+        QCOMPARE(QSet<long>(keys.begin(), keys.end()).size(), keys.size());
+        QStringList expected;
+        for (const char* name : {"A", "B"})
+            for (int i = 0; i < perProcess; ++i)
+                expected << QStringLiteral("Nota %1%2").arg(QLatin1String(name)).arg(i);
+        texts.sort();
+        expected.sort();
+        QCOMPARE(texts, expected);
     }
 };
 
@@ -231,10 +330,7 @@ private slots:
         if (path.isEmpty()) QSKIP("runs only as a worker of NoteKeyRaceTest");
         const int count = qEnvironmentVariableIntValue(kRaceCount);
         const QString name = qEnvironmentVariable(kRaceName);
-        QElapsedTimer wait;
-        wait.start();
-        while (!QFile::exists(qEnvironmentVariable(kRaceGo)) && wait.elapsed() < 30000)
-            QThread::msleep(2);
+        waitForGo();
         const dao::DatabasePtr db = dao::OpenDatabase(path);
         const dao::RecordsetPtr rs =
             db->OpenRecordset(QStringLiteral("SELECT * FROM Historias WHERE IDHistoria = 0"), dao::dbOpenDynaset);
@@ -248,7 +344,55 @@ private slots:
     }
 };
 
+// The worker that uses the program: runs only inside a process started by NoteKeyRaceTest.
+class NoteWindowWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void addNotesThroughTheWindow()
+    {
+        const QString home = qEnvironmentVariable(kRaceHome);
+        if (home.isEmpty()) QSKIP("runs only as a worker of NoteKeyRaceTest");
+        const int count = qEnvironmentVariableIntValue(kRaceCount);
+        const QString name = qEnvironmentVariable(kRaceName);
+        // This process's own settings, the shared program folder (and so the shared database).
+        qputenv("MIRVO_HOME", home.toLocal8Bit());
+        ResetAppFolder();
+        ResetProgramState();
+        FrmHistoria* w = notefixture::start();
+        QVERIFY(w);
+        waitForGo();
+        int moved = 0;
+        connect(w, &FrmHistoria::noteKeyChanged, this, [&] { ++moved; });
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QCOMPARE(w->frontGroup(), 2);
+        for (int i = 0; i < count; ++i) {
+            // The first note of a pet without notes is started by the Hist key itself.
+            if (!w->AddingRecord) QTest::mouseClick(w->cmdNewHist, Qt::LeftButton);
+            QVERIFY(w->AddingRecord);
+            const QString text = QStringLiteral("Nota %1%2").arg(name).arg(i);
+            w->txtHistory->setFocus();
+            notefixture::typeText(w->txtHistory, text);
+            QThread::msleep(QRandomGenerator::global()->bounded(4));
+            // The note is stored under the key shown when it was started, or under the one it
+            // was moved to when another program had taken that key meanwhile.
+            long stored = w->lblIDHistoria->text().toLong();
+            const auto moves = connect(w, &FrmHistoria::noteKeyChanged, this, [&](long, long key) { stored = key; });
+            QTest::mouseClick(w->cmdSaveHist, Qt::LeftButton);
+            disconnect(moves);
+            QVERIFY2(!w->AddingRecord, qPrintable(text));
+            QCOMPARE(notefixture::storedNote(stored).value(QStringLiteral("HistoriaT")).toString(), text);
+        }
+        QCOMPARE(mirvotest::boxes().shown().size(), 0);
+        // Left without the exit's compaction: the other program may still be writing.
+        DestroyMainWindow();
+        CloseAllDAO();
+        std::printf("moved=%d\n", moved);
+        std::fflush(stdout);
+    }
+};
+
 MIRVO_TEST_CLASS(NoteKeyTest)
 MIRVO_TEST_CLASS(NoteKeyRaceTest)
 MIRVO_TEST_CLASS(NoteKeyWorker)
+MIRVO_TEST_CLASS(NoteWindowWorker)
 #include "tst_notekeys.moc"

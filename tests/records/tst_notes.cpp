@@ -200,6 +200,12 @@ private slots:
         QVERIFY(keyEnabled("ID"));
         QVERIFY(!keyEnabled("Hist"));
         QVERIFY(keyEnabled("Exit"));
+        // The images panel and the prescription are not there yet: their commands stay off.
+        QVERIFY(w->cmdRecipe->isVisible());
+        QVERIFY(!w->cmdRecipe->isEnabled());
+        QVERIFY(w->imgImagenes[0]->isVisible());
+        QVERIFY(!w->imgImagenes[0]->isEnabled());
+        QVERIFY(!w->imgImagenes[1]->isEnabled());
         exitProgram();
     }
 
@@ -642,8 +648,18 @@ private slots:
         exitProgram();
     }
 
-    void closingWhileAddingStoresANewNote()
+    void closingWhileAddingANote_data()
     {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("Yes: stored as a new note") << int(vb::Yes) << false;
+        QTest::newRow("No: dropped") << int(vb::No) << false;
+        QTest::newRow("Yes, too large: stays open") << int(vb::Yes) << true;
+    }
+    void closingWhileAddingANote()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, tooLarge);
         makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
         QVERIFY((w = start()));
         showPet(QStringLiteral("Luna"));
@@ -651,14 +667,33 @@ private slots:
         click(w->cmdNewHist);
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("Última consulta"));
+        if (tooLarge) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
-        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(kAskLeave, answer);
+        if (tooLarge) {
+            // The window stays open on the new note, with everything typed.
+            mirvotest::boxes().expectMessage(NoteTooLargeMessage());
+            QVERIFY(!w->close());
+            QVERIFY(w->isLoaded());
+            QVERIFY(w->AddingRecord);
+            QCOMPARE(w->txtHistory->TextRTF().size(), kMaxNoteRtfLength + 1);
+            QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
+            w->txtHistory->SetText(QStringLiteral("Última consulta"));
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
+            mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        }
         QVERIFY(w->close());
         mirvotest::boxes().expectMessage(kClosing);
         FormTerminate();
-        QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4, 5}));
-        QCOMPARE(storedNote(5).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Última consulta"));
+        if (answer == vb::No) {
+            QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
+        } else {
+            QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4, 5}));
+            QCOMPARE(storedNote(5).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Última consulta"));
+        }
+        // Never written over the note shown before the new one was started.
         QCOMPARE(storedNote(4).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Control"));
+        QCOMPARE(storedNote(4).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D0800"));
     }
 
     void noteBoxRules()
