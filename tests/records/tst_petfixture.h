@@ -60,6 +60,27 @@ inline void executeElsewhere(const QString& sql, const QList<QVariant>& values =
     db->Close();
 }
 
+// Another workstation writing to the pets table inside a transaction: this program's writes
+// wait briefly for it and are then refused as locked. Released when it goes.
+struct TableHeldElsewhere {
+    TableHeldElsewhere() : timeout(dao::LockTimeout()), db(dao::OpenDatabase(mainDbPath()))
+    {
+        dao::SetLockTimeout(100);
+        db->BeginTrans();
+        db->Execute(QStringLiteral("UPDATE Identificacion SET Notas = Notas"));
+    }
+    ~TableHeldElsewhere()
+    {
+        db->Rollback();
+        db->Close();
+        dao::SetLockTimeout(timeout);
+    }
+    TableHeldElsewhere(const TableHeldElsewhere&) = delete;
+    TableHeldElsewhere& operator=(const TableHeldElsewhere&) = delete;
+    int timeout;
+    dao::DatabasePtr db;
+};
+
 // Replaces a box's text as the user would: focus, select all, type (ASCII only).
 inline void retype(QWidget* box, const QString& text)
 {

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListView>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace notefixture;
@@ -70,6 +71,15 @@ class PetRecordsTest : public QObject {
             click(w->cmdNextID);
             QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
         }
+    }
+    // A click on a row of the quick-locate list.
+    void pickFromList(int row)
+    {
+        DataCombo* combo = w->dbcboIDShowNames;
+        combo->showList();
+        QListView* list = combo->listView();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
     }
     // A picture file in the program folder.
     QString pictureFile(const QString& name, const QColor& colour = Qt::red)
@@ -457,11 +467,7 @@ private slots:
         // By the quick-locate list: the permission message without a question.
         retype(w->txtRaza, QStringLiteral("Boxer"));
         mirvotest::boxes().expectMessage(kNoPermission);
-        DataCombo* combo = w->dbcboIDShowNames;
-        combo->showList();
-        QListView* list = combo->listView();
-        const QModelIndex zeus = list->model()->index(2, 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(zeus).center());
+        pickFromList(2);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
         QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Raza")).toString(), QString());
@@ -511,11 +517,7 @@ private slots:
         retype(w->txtColor, QStringLiteral("Negro"));
         mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, answer);
         if (byList) {
-            DataCombo* combo = w->dbcboIDShowNames;
-            combo->showList();
-            QListView* list = combo->listView();
-            const QModelIndex row = list->model()->index(2, 0);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            pickFromList(2);
             QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
         } else {
             click(w->cmdNextID);
@@ -574,15 +576,8 @@ private slots:
                                                                          : QStringLiteral("Brunito");
         retype(w->txtAnimalName, typedName);
         if (colourTyped) retype(w->txtColor, QStringLiteral("Gris"));
-        // Another workstation holds the table while writing.
-        const int timeout = dao::LockTimeout();
-        dao::DatabasePtr other;
-        if (refusal == QLatin1String("locked")) {
-            dao::SetLockTimeout(100);
-            other = dao::OpenDatabase(mainDbPath());
-            other->BeginTrans();
-            other->Execute(QStringLiteral("UPDATE Identificacion SET Color = 'x' WHERE IDPac = 3"));
-        }
+        std::optional<TableHeldElsewhere> held;
+        if (refusal == QLatin1String("locked")) held.emplace();
         // A pet without a name is not asked about (there is no name to save it under).
         const bool asked = colourTyped && !(noName && byList);
         if (asked) mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, vb::Yes);
@@ -590,19 +585,11 @@ private slots:
                                          : noName                               ? kNoName
                                                                                 : kLocked);
         if (byList) {
-            DataCombo* combo = w->dbcboIDShowNames;
-            combo->showList();
-            QListView* list = combo->listView();
-            const QModelIndex row = list->model()->index(2, 0);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            pickFromList(2);
         } else {
             click(w->cmdNextID);
         }
-        if (other) {
-            other->Rollback();
-            other->Close();
-            dao::SetLockTimeout(timeout);
-        }
+        held.reset();
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(mirvotest::boxes().shown().last().style & int(vb::Critical), int(vb::Critical));
         // Still on the pet, with what was typed.
@@ -1072,16 +1059,9 @@ private slots:
         retype(w->txtRaza, QStringLiteral("Beagle"));
         // Another workstation holds the table: said, and the photo stays.
         {
-            const int timeout = dao::LockTimeout();
-            dao::SetLockTimeout(100);
-            dao::DatabasePtr other = dao::OpenDatabase(mainDbPath());
-            other->BeginTrans();
-            other->Execute(QStringLiteral("UPDATE Identificacion SET Color = 'x' WHERE IDPac = 2"));
+            const TableHeldElsewhere held;
             mirvotest::boxes().expectMessage(kLocked);
             click(w->cmdDelPhoto);
-            other->Rollback();
-            other->Close();
-            dao::SetLockTimeout(timeout);
         }
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QVERIFY(QFile::exists(jpeg));
