@@ -333,10 +333,8 @@ struct Group {
     int uc = 1;
     int field = -1;    // innermost field this group belongs to
     bool star = false; // "\*" seen: an unknown destination word skips the group
-    bool first = true; // no control word or text yet in this group
     bool ownsPict = false;
     bool uprDest = false;
-    qsizetype start = 0; // offset of the group's '{'
 };
 
 struct FontDef {
@@ -347,8 +345,8 @@ struct FontDef {
 
 struct Picture {
     QByteArray data;
-    qsizetype groupStart = 0;
-    int kind = 0; // 0 none, 1 png, 2 jpeg, 3 other
+    qsizetype start = 0; // offset of its \pict
+    int kind = 0;        // 0 none, 1 png, 2 jpeg, 3 other
     int nibble = -1;
     int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
 };
@@ -481,7 +479,8 @@ private:
     ParaState m_lastPara;
     int m_footnotes = 0;
     qint64 m_pixelsLeft = kMaxShownPixels;
-    QString m_placeholder; // resource name of the box shown for unshown pictures
+    qsizetype m_wordStart = 0; // offset of the control word being read
+    QString m_placeholder;     // resource name of the box shown for unshown pictures
 };
 
 void Reader::pushGroup()
@@ -493,10 +492,8 @@ void Reader::pushGroup()
     }
     Group g = m_groups.empty() ? Group() : top();
     g.star = false;
-    g.first = true;
     g.ownsPict = false;
     g.uprDest = false;
-    g.start = m_pos - 1;
     m_groups.push_back(g);
 }
 
@@ -797,7 +794,8 @@ void Reader::finishPicture(qsizetype groupEnd)
             doc->addResource(QTextDocument::ImageResource, QUrl(m_placeholder), box);
         }
         f.setName(m_placeholder);
-        f.setProperty(OpaqueGroup, m_src.mid(p.groupStart, groupEnd - p.groupStart));
+        // The picture's own group: from its \pict to the end of the group it opened.
+        f.setProperty(OpaqueGroup, '{' + m_src.mid(p.start, groupEnd - p.start));
     }
     f.setWidth(w);
     f.setHeight(h);
@@ -876,8 +874,6 @@ void Reader::controlSymbol(char c)
 void Reader::controlWord(std::string_view word, bool hasParam, int param)
 {
     Group& g = top();
-    const bool firstInGroup = g.first;
-    g.first = false;
     auto it = Keywords().find(word);
     const Kw kw = it == Keywords().end() ? Kw::Unknown : it->second;
 
@@ -1053,15 +1049,16 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::Zwj: putText(QChar(0x200D)); return;
     case Kw::Zwnj: putText(QChar(0x200C)); return;
     case Kw::Pict:
-        // A picture is a group of its own; the word anywhere else is ignored.
-        if (!firstInGroup || m_groups.size() < 2) return;
+        // A picture runs from its \pict to the end of the group; at the top level the word is
+        // ignored.
+        if (m_groups.size() < 2) return;
         if (m_inPict || g.dest != Dest::Text || m_overflowDepth > 0) {
             skipGroup();
             return;
         }
         m_inPict = true;
         m_pict = Picture();
-        m_pict.groupStart = g.start;
+        m_pict.start = m_wordStart;
         g.dest = Dest::Picture;
         g.ownsPict = true;
         return;
@@ -1141,6 +1138,7 @@ ReadResult Reader::run()
             ++m_pos;
             popGroup();
         } else if (c == '\\') {
+            m_wordStart = m_pos;
             ++m_pos;
             if (m_pos >= m_size) break;
             if (IsLetter(m_data[m_pos])) {
@@ -1151,7 +1149,6 @@ ReadResult Reader::run()
                 controlWord(word, hasParam, param);
             } else {
                 const char sym = m_data[m_pos++];
-                if (sym != '\'') top().first = false;
                 controlSymbol(sym);
             }
         } else if (c == '\r' || c == '\n') {
@@ -1160,7 +1157,6 @@ ReadResult Reader::run()
             ++m_pos;
         } else {
             Group& g = top();
-            g.first = false;
             // Plain ASCII text goes in runs.
             if (g.dest == Dest::Text && m_skipChars == 0 && static_cast<unsigned char>(c) >= 0x20 &&
                 static_cast<unsigned char>(c) < 0x80 && m_dbcs.isEmpty() && !m_pendingTab &&

@@ -148,7 +148,7 @@ void Writer::escapeText(const QString& text, QByteArray& out)
         case QChar::ParagraphSeparator: out += "\\par "; continue;
         case QChar::Nbsp: out += "\\~"; continue;
         case 0x2011: out += "\\_"; continue;
-        case QChar::ObjectReplacementCharacter: continue;
+        case QChar::ObjectReplacementCharacter: out += "\\u-4?"; continue; // as text, not a picture
         default: break;
         }
         if (c < 0x20) continue;

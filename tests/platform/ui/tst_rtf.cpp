@@ -242,6 +242,10 @@ private slots:
         row("hidden text kept", "a{\\v oculto}b", "aocultob");
         row("upr reads ud", "{\\upr{ansi}{\\*\\ud{unicode}}}", "unicode");
         row("nonshppict skipped", "{\\nonshppict{\\pict\\wmetafile8 0102}}x", "x");
+        // A picture whose group held text first: the text once, then the picture.
+        row("picture after text", "{\\b x\\pict\\wmetafile8 0102}y", u"x\uFFFCy"_qs);
+        row("picture after a group", "{{\\b x}\\'41\\pict\\wmetafile8 0102}y", u"xA\uFFFCy"_qs);
+        row("object character as text", "a\\u-4?b", u"a\uFFFCb"_qs);
     }
     void fixtures()
     {
