@@ -4,6 +4,8 @@
 #include "datastore/schema.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
+#include "platform/ui/boxes.h"
+#include "support/testenv.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -136,6 +138,30 @@ public:
 private:
     QProcess m_process;
     bool m_ok = false;
+};
+
+// Passes every box on to the test's script, after letting the test look at the program as it
+// is when each message box comes up. Installed for the lifetime of the object.
+class WatchingBoxes : public BoxHost {
+public:
+    explicit WatchingBoxes(std::function<void(const MessageBoxRequest&)> watch) : m_watch(std::move(watch))
+    {
+        SetBoxHost(this);
+    }
+    ~WatchingBoxes() override { SetBoxHost(&mirvotest::boxes()); }
+    int messageBox(const MessageBoxRequest& r) override
+    {
+        m_watch(r);
+        return mirvotest::boxes().messageBox(r);
+    }
+    std::optional<QString> inputBox(const InputBoxRequest& r) override { return mirvotest::boxes().inputBox(r); }
+    void beep() override { mirvotest::boxes().beep(); }
+    bool fileDialog(FileDialogRequest& r) override { return mirvotest::boxes().fileDialog(r); }
+    bool fontDialog(FontDialogRequest& r) override { return mirvotest::boxes().fontDialog(r); }
+    bool printerDialog(PrinterDialogRequest& r) override { return mirvotest::boxes().printerDialog(r); }
+
+private:
+    std::function<void(const MessageBoxRequest&)> m_watch;
 };
 
 } // namespace fixtures

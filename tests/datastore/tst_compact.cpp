@@ -208,36 +208,21 @@ private slots:
         makeFixture();
         fixtures::writeFile(bak, "older");
         const QByteArray before = fixtures::digest(db);
-        // Passes every box on to the script, and opens the file elsewhere at the confirmation.
-        struct OpeningBoxes : BoxHost {
-            QString path;
-            std::unique_ptr<fixtures::OtherProcessLock> other;
-            int messageBox(const MessageBoxRequest& r) override
-            {
-                if (r.prompt.startsWith("Su base de datos"))
-                    other = std::make_unique<fixtures::OtherProcessLock>(path, true);
-                return mirvotest::boxes().messageBox(r);
-            }
-            std::optional<QString> inputBox(const InputBoxRequest& r) override
-            {
-                return mirvotest::boxes().inputBox(r);
-            }
-            void beep() override { mirvotest::boxes().beep(); }
-            bool fileDialog(FileDialogRequest& r) override { return mirvotest::boxes().fileDialog(r); }
-            bool fontDialog(FontDialogRequest& r) override { return mirvotest::boxes().fontDialog(r); }
-            bool printerDialog(PrinterDialogRequest& r) override { return mirvotest::boxes().printerDialog(r); }
-        } boxes;
-        boxes.path = db;
         mirvotest::boxes()
             .expectMessage("Su base de datos *")
             .expectMessage("Se generó un error al intentar respaldar la base de datos " + db +
                            "\r\nCierre por favor todas las aplicaciones que tenga abiertas.\r\nAntes de volver a "
                            "intentarlo.");
-        SetBoxHost(&boxes);
-        CompactRepairDbase(db, true);
-        SetBoxHost(&mirvotest::boxes());
-        QVERIFY(boxes.other && boxes.other->ok());
-        boxes.other.reset();
+        std::unique_ptr<fixtures::OtherProcessLock> other;
+        {
+            fixtures::WatchingBoxes boxes([&](const MessageBoxRequest& r) {
+                if (r.prompt.startsWith("Su base de datos"))
+                    other = std::make_unique<fixtures::OtherProcessLock>(db, true);
+            });
+            CompactRepairDbase(db, true);
+        }
+        QVERIFY(other && other->ok());
+        other.reset();
         QVERIFY(Prog().CancelFlag);
         QCOMPARE(fixtures::digest(bak), QCryptographicHash::hash("older", QCryptographicHash::Sha1).toHex());
         QCOMPARE(fixtures::digest(db), before);

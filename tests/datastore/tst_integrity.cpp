@@ -8,6 +8,8 @@
 #include "support/testenv.h"
 #include "support/testmain.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 
 using namespace dao;
@@ -181,7 +183,19 @@ private slots:
         fixtures::addNote(db, {5, rex, true, "10:30", QVariant()});
         db->Close();
         mirvotest::boxes().expectMessage(NoKey).expectMessage(NoKey).expectMessage(TooLarge).expectMessage(NoProblems);
-        CheckDbIntegrity(true);
+        // The bar counts every note passed, the deleted ones too.
+        QStringList progress;
+        {
+            fixtures::WatchingBoxes watch([&](const MessageBoxRequest&) {
+                FrmSowProcess* w = ProgressWindow();
+                progress << (w && w->isVisible()
+                                 ? QStringLiteral("%1 %2").arg(w->lblTrabajando->text()).arg(w->ProgressBar->value())
+                                 : QStringLiteral("none"));
+            });
+            CheckDbIntegrity(true);
+        }
+        QCOMPARE(progress, QStringList({"Procesando datos... 0", "Procesando datos... 20", "Procesando datos... 40",
+                                        "Procesando datos... 100"}));
         QCOMPARE(notes(), QStringList({"4|1|10:30", "5|1|10:30"}));
         QCOMPARE(pets(), QStringList{"1|Rex"});
     }

@@ -13,6 +13,8 @@
 #include "support/testmain.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -108,7 +110,19 @@ private slots:
             .expectMessage(FirstQuestion)
             .expectMessage(counts(1, 3))
             .expectMessage("Operación Completa.");
-        PurgeDbase();
+        QString progress; // what the progress window shows when the counts are asked about
+        {
+            fixtures::WatchingBoxes watch([&](const MessageBoxRequest& r) {
+                if (!r.prompt.startsWith("Se eliminarán")) return;
+                if (FrmSowProcess* w = ProgressWindow())
+                    progress = QStringLiteral("%1 %2 %3")
+                                   .arg(w->isVisible())
+                                   .arg(w->lblTrabajando->text())
+                                   .arg(w->ProgressBar->value());
+            });
+            PurgeDbase();
+        }
+        QCOMPARE(progress, QStringLiteral("1 Procesando datos... 100"));
         QCOMPARE(pets(), QStringList{"Rex"});
         QCOMPARE(notes(), QStringList({"1|1", "3|4", "4|99"}));
         QCOMPARE(toolsCalls, QStringList({"close", "show"}));
