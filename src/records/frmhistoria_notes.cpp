@@ -2,6 +2,7 @@
 // update, cancel and delete, the save question when a changed note is left, the note boxes'
 // rules, the editor's size and font, and the toolbar's Hist key.
 #include "records/frmhistoria.h"
+#include "records/frmfind.h"
 #include "records/notekeys.h"
 #include "records/notesize.h"
 
@@ -108,6 +109,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A click in the note brings the find-text dialog, when shown, back in front of the window.
+        if (watched == w->txtHistory->viewport()) {
+            if (event->type() == QEvent::MouseButtonRelease) RaiseFindText();
+            return false;
+        }
         auto* box = qobject_cast<QWidget*>(watched);
         if (!box) return false;
         switch (event->type()) {
@@ -207,6 +213,7 @@ void FrmHistoria::buildNoteCommands()
     for (QWidget* box : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO),
                          static_cast<QWidget*>(txtFechaDeLaHistoria), static_cast<QWidget*>(txtHoraDeLaHistoria)})
         box->installEventFilter(rules);
+    txtHistory->viewport()->installEventFilter(rules);
     if (BoundControl* dx = datHist->binding(txtDx)) dx->setMaxLength(210);
     txtHoraDeLaHistoria->setMaxLength(11);
 
