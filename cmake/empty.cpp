@@ -1,2 +1,4 @@
 // Placeholder for a library that has no sources yet.
-namespace { [[maybe_unused]] int mirvoEmptyLibrary = 0; }
+namespace {
+[[maybe_unused]] int mirvoEmptyLibrary = 0;
+}
