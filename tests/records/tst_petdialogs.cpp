@@ -13,6 +13,7 @@
 #include "platform/sys/cp1252.h"
 #include "support/testmain.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QTextCursor>
@@ -207,8 +208,15 @@ private slots:
         // A day picked: both labels follow it, and Aplicar writes it.
         mirvotest::windows().expect(QStringLiteral("frmAge"), [&](QDialog* d) {
             auto* calendar = child<QCalendarWidget>(d, "Calendar");
-            calendar->setSelectedDate(QDate(2024, 6, 10));
-            emit calendar->clicked(QDate(2024, 6, 10));
+            calendar->setSelectedDate(QDate(2024, 6, 9));
+            QVERIFY(!child<QPushButton>(d, "cmdOK")->isEnabled());
+            // The next day chosen from the keyboard.
+            auto* days = calendar->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+            QVERIFY(days);
+            days->setFocus();
+            QTest::keyClick(days, Qt::Key_Right);
+            QTest::keyClick(days, Qt::Key_Return);
+            QCOMPARE(calendar->selectedDate(), QDate(2024, 6, 10));
             QVERIFY(child<QPushButton>(d, "cmdOK")->isEnabled());
             QCOMPARE(child<QLabel>(d, "lbldate")->text(), QStringLiteral("10/junio/2024"));
             QCOMPARE(child<QLabel>(d, "lblAgeID")->text(), AgeText(QStringLiteral("10/06/2024")));
