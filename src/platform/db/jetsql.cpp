@@ -607,18 +607,27 @@ private:
         t.insert(t.begin() + ptrdiff_t(e), Tok{Tok::Op, collate(c)});
     }
 
-    // "name = ?" bound to text beyond ASCII: the rows are first looked up among the case
-    // variants of its accented letters with the engine's case-insensitive order (which an
-    // index on the field can answer), then compared in the layer's own order.
+    // "name = ?" bound to text beyond ASCII, or "name = 'text'" with such a literal: the rows
+    // are first looked up among the case variants of its accented letters with the engine's
+    // case-insensitive order (which an index on the field can answer), then compared in the
+    // layer's own order.
     // i: the "=" token; on success it is left on the last token written.
     bool rewriteIndexedEquality(size_t& i)
     {
-        if (!params) return false;
         const size_t p = skipSpace(i + 1);
-        if (p >= t.size() || t[p].kind != Tok::Param || primaryEnd(i + 1) != p + 1) return false;
-        if (t[p].param < 0 || t[p].param >= params->size()) return false;
-        const QVariant& value = params->at(t[p].param);
-        if (value.typeId() != QMetaType::QString || isAscii(value.toString())) return false;
+        if (p >= t.size() || primaryEnd(i + 1) != p + 1) return false;
+        QString value;
+        if (t[p].kind == Tok::Param) {
+            if (!params || t[p].param < 0 || t[p].param >= params->size()) return false;
+            const QVariant& v = params->at(t[p].param);
+            if (v.typeId() != QMetaType::QString) return false;
+            value = v.toString();
+        } else if (t[p].kind == Tok::Text) {
+            value = t[p].text.mid(1, t[p].text.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        } else {
+            return false;
+        }
+        if (isAscii(value)) return false;
         // Nothing after the value that binds tighter than "=".
         const size_t after = skipSpace(p + 1);
         if (after < t.size() && t[after].kind == Tok::Op && !isOp(t[after], ")") && !isOp(t[after], ",")) return false;
@@ -639,7 +648,7 @@ private:
                   isWord(b, "ON") || isWord(b, "HAVING") || isWord(b, "WHEN")))
                 return false;
         }
-        const QStringList variants = caseVariants(value.toString());
+        const QStringList variants = caseVariants(value);
         if (variants.isEmpty()) return false;
         QString lhs;
         for (size_t j = lb; j < le; ++j)

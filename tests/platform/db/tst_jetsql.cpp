@@ -23,8 +23,15 @@ private slots:
                                                   << "Mascotas = 'O''Brien' COLLATE NOCASE";
         QTest::newRow("double-quoted literal") << "Mascotas = \"Rex \"\"el\"\" 'bravo'\""
                                                << "Mascotas = 'Rex \"el\" ''bravo''' COLLATE NOCASE";
-        QTest::newRow("accented literal") << "Mascotas = 'Ñandú'"
-                                          << "Mascotas = 'Ñandú' COLLATE JETES";
+        QTest::newRow("accented literal, looked up through the index")
+            << "Mascotas = 'Ñandú'"
+            << "(Mascotas COLLATE NOCASE IN ('ñandú', 'ñandÚ', 'Ñandú', 'ÑandÚ') AND Mascotas = 'Ñandú' COLLATE JETES)";
+        QTest::newRow("accented literal with a quote") << "[Identificacion].[Mascotas] = 'Ó''B' AND IDPac > 1"
+                                                       << "(\"Identificacion\".\"Mascotas\" COLLATE NOCASE IN ('ó''B', "
+                                                          "'Ó''B') AND \"Identificacion\".\"Mascotas\" = "
+                                                          "'Ó''B' COLLATE JETES) AND IDPac > 1";
+        QTest::newRow("accented literal in an ordering comparison") << "Mascotas < 'Ñ'"
+                                                                    << "Mascotas < 'Ñ' COLLATE JETES";
         QTest::newRow("ordering comparison") << "Mascotas >= 'b'"
                                              << "Mascotas >= 'b' COLLATE JETES";
         QTest::newRow("number untouched") << "IDPac = 5 AND IDPac <> -3"
@@ -201,6 +208,9 @@ private slots:
         QTest::newRow("not like") << base + "WHERE Mascotas Not Like '*r*' ORDER BY Mascotas"
                                   << QStringList{"Ángel", "Núñez", "ñandú"};
         QTest::newRow("quote inside literal") << base + "WHERE Mascotas = 'o''brien'" << QStringList{"O'Brien"};
+        QTest::newRow("accented literal, other case")
+            << base + "WHERE Mascotas = 'ÑANDÚ' OR Mascotas = 'núñez' ORDER BY Mascotas"
+            << QStringList{"Núñez", "ñandú"};
         QTest::newRow("date literal") << base + "WHERE BirthDate = #03/15/2020#" << QStringList{"REX"};
         QTest::newRow("date range") << base + "WHERE BirthDate Between #01/01/2019# And #12/31/2020# ORDER BY BirthDate"
                                     << QStringList{"bruno", "REX"};
