@@ -690,8 +690,18 @@ private slots:
         click(w->cmdDeleteID);
         QCOMPARE(storedNoteCount(2), 1);
         QCOMPARE(storedNames().size(), 2);
-        // Without the fault the same pet goes with its notes.
+        // Another workstation writing: the same message, nothing removed.
         FrmHistoria::SetPetDeleteHookForTests(nullptr);
+        {
+            const TableHeldElsewhere held;
+            mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
+            mirvotest::boxes().expectMessage(kLocked);
+            click(w->cmdDeleteID);
+        }
+        QCOMPARE(storedNoteCount(2), 1);
+        QCOMPARE(storedNames().size(), 2);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        // Without the fault the same pet goes with its notes.
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
         click(w->cmdDeleteID);
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
