@@ -264,8 +264,15 @@ private slots:
         exitProgram();
     }
 
+    void updateStoresTheChangesAndResortsTheList_data()
+    {
+        QTest::addColumn<bool>("emptied"); // every text box emptied, else text added to each
+        QTest::newRow("changes typed") << false;
+        QTest::newRow("boxes emptied") << true;
+    }
     void updateStoresTheChangesAndResortsTheList()
     {
+        QFETCH(bool, emptied);
         makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
         QVERIFY((w = start()));
         showPet(QStringLiteral("Luna"));
@@ -273,25 +280,50 @@ private slots:
         click(w->cmdFirstHist);
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D1630"));
 
-        // A later date and an emptied diagnosis; the note moves to its place in the list.
+        // A later date, the texts changed and both marks set; the note moves to its place in
+        // the list.
         w->txtFechaDeLaHistoria->setFocus();
         w->txtFechaDeLaHistoria->selectAll();
         typeText(w->txtFechaDeLaHistoria, QStringLiteral("04/03/2026"));
-        w->txtDx->setFocus();
-        w->txtDx->selectAll();
-        QTest::keyClick(w->txtDx, Qt::Key_Delete);
+        for (QWidget* box : {static_cast<QWidget*>(w->txtHistory), static_cast<QWidget*>(w->txtDx),
+                             static_cast<QWidget*>(w->txtTTO)}) {
+            box->setFocus();
+            if (emptied) {
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(box, Qt::Key_Delete);
+            } else {
+                QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+                if (box == w->txtHistory) QTest::keyClick(box, Qt::Key_Return);
+                typeText(box, QStringLiteral(" añadido"));
+            }
+        }
+        click(w->checkPrimeraVez);
+        click(w->checkNoDepurable);
         click(w->cmdEditHist);
 
         const QVariantMap row = storedNote(3);
         QCOMPARE(row.value(QStringLiteral("FechaDeLaHistoria")).toDate(), QDate(2026, 3, 4));
-        QCOMPARE(row.value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("En estudio"));
-        QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Vacuna"));
+        const QString body = emptied ? QStringLiteral("No recabada") : QStringLiteral("Vacuna\r\n añadido");
+        QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(), body);
+        const QString rtf = row.value(QStringLiteral("Historia")).toString();
+        QVERIFY(rtf.startsWith(QStringLiteral("{\\rtf")));
+        QVERIFY2(rtf.contains(emptied ? QStringLiteral("No recabada") : QStringLiteral("a\\'f1adido")),
+                 qPrintable(rtf));
+        QCOMPARE(row.value(QStringLiteral("Diagnostico")).toString(),
+                 emptied ? QStringLiteral("En estudio") : QStringLiteral("D1630 añadido"));
+        QCOMPARE(row.value(QStringLiteral("Tratamiento")).toString(),
+                 emptied ? QStringLiteral("No anotado") : QStringLiteral("T1630 añadido"));
+        QCOMPARE(row.value(QStringLiteral("PrimeraVez")).toBool(), true);
+        QCOMPARE(row.value(QStringLiteral("NoDepurable")).toBool(), true);
         QCOMPARE(row.value(QStringLiteral("Imagenes")).toString(), QStringLiteral("Imagenes\\3_01.jpg|Oreja"));
         QCOMPARE(dateEntries(), (QStringList{QStringLiteral("02/03/2026 09:05"), QStringLiteral("02/03/2026 10:00"),
                                              QStringLiteral("03/03/2026 08:00"), QStringLiteral("04/03/2026 16:30")}));
         QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
         QCOMPARE(w->cboDate->Text(), QStringLiteral("04/03/2026 16:30"));
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("En estudio"));
+        if (emptied) QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("En estudio"));
+        // The other notes are as they were.
+        QCOMPARE(storedNote(4).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Control"));
+        QCOMPARE(storedNote(4).value(QStringLiteral("PrimeraVez")).toBool(), false);
         exitProgram();
     }
 
