@@ -195,19 +195,20 @@ public:
     }
 
 private:
-    // Eats the mouse press being delivered and its release, then nothing more.
+    // Eats the mouse press being delivered and its release, then nothing more: it ends once
+    // the event loop runs again, so that it never eats a later click.
     class ClickEater : public QObject {
     public:
-        using QObject::QObject;
+        explicit ClickEater(QObject* parent) : QObject(parent)
+        {
+            QTimer::singleShot(0, this, [this] { finish(); });
+        }
         bool eventFilter(QObject*, QEvent* event) override
         {
-            if (state == Done) return false;
+            if (done) return false;
             switch (event->type()) {
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-                if (state == WaitingPress) QTimer::singleShot(0, this, [this] { finish(); });
-                state = WaitingRelease;
-                return true;
+            case QEvent::MouseButtonDblClick: return true;
             case QEvent::MouseButtonRelease: finish(); return true;
             default: return false;
             }
@@ -216,10 +217,10 @@ private:
     private:
         void finish()
         {
-            state = Done;
+            done = true;
             deleteLater();
         }
-        enum { WaitingPress, WaitingRelease, Done } state = WaitingPress;
+        bool done = false;
     };
     void swallowClick() { qApp->installEventFilter(new ClickEater(w)); }
 
