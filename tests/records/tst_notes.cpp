@@ -145,7 +145,7 @@ private slots:
         QFETCH(QString, storedTto);
         makeDatabases({QStringLiteral("Bruno")}, {});
         QVERIFY((w = start()));
-        openNotes();
+        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Hist")), Qt::LeftButton);
 
         // A pet without notes starts a new note at once; the first key of an empty table is 1.
         QCOMPARE(w->frontGroup(), 2);
@@ -200,6 +200,16 @@ private slots:
         QVERIFY(keyEnabled("ID"));
         QVERIFY(!keyEnabled("Hist"));
         QVERIFY(keyEnabled("Exit"));
+        // The ID key goes back to the note's pet.
+        QTest::mouseClick(w->toolbarWidget(QStringLiteral("ID")), Qt::LeftButton);
+        QCOMPARE(w->frontGroup(), 1);
+        QVERIFY(keyEnabled("Hist"));
+        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Hist")), Qt::LeftButton);
+        QCOMPARE(w->frontGroup(), 2);
+        QCOMPARE(w->cboDate->Text(), QStringLiteral("05/03/2026 09:07"));
+        QCOMPARE(w->txtHistory->Text(), storedText);
+        QVERIFY(w->checkPrimeraVez->isChecked());
+        QVERIFY(w->checkNoDepurable->isChecked());
         // The images panel and the prescription are not there yet: their commands stay off.
         QVERIFY(w->cmdRecipe->isVisible());
         QVERIFY(!w->cmdRecipe->isEnabled());
