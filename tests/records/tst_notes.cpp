@@ -564,6 +564,7 @@ private slots:
             QTest::addRow("%s, Yes", via) << byList << int(vb::Yes) << QString();
             QTest::addRow("%s, Yes, too large", via) << byList << int(vb::Yes) << QStringLiteral("large");
             QTest::addRow("%s, Yes, deleted elsewhere", via) << byList << int(vb::Yes) << QStringLiteral("deleted");
+            QTest::addRow("%s, Yes, locked elsewhere", via) << byList << int(vb::Yes) << QStringLiteral("locked");
         }
     }
     void leavingAChangedNote()
@@ -588,14 +589,31 @@ private slots:
             other->Close();
         }
 
+        // Another workstation holds the table while writing.
+        const int timeout = dao::LockTimeout();
+        dao::DatabasePtr locker;
+        if (trouble == QLatin1String("locked")) {
+            dao::SetLockTimeout(100);
+            locker = dao::OpenDatabase(Prog().MainDbPath);
+            locker->BeginTrans();
+            locker->Execute(QStringLiteral("UPDATE Historias SET Tratamiento = 'T1' WHERE IDHistoria = 1"));
+        }
+
         mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskLeave, answer);
         if (trouble == QLatin1String("large")) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
         if (trouble == QLatin1String("deleted"))
             mirvotest::boxes().expectMessage(dao::JetErrorText(jet::RecordDeleted) + QStringLiteral("*"));
+        if (trouble == QLatin1String("locked"))
+            mirvotest::boxes().expectMessage(dao::JetErrorText(jet::RecordLocked) + QStringLiteral("*"));
         if (byList)
             w->cboDate->setListIndex(1);
         else
             click(w->cmdNextHist);
+        if (locker) {
+            locker->Rollback();
+            locker->Close();
+            dao::SetLockTimeout(timeout);
+        }
 
         if (!trouble.isEmpty()) {
             // The save was refused: the user stays on the note, with what was typed.
@@ -604,7 +622,9 @@ private slots:
             QCOMPARE(w->cboDate->Text(), QStringLiteral("01/03/2026 16:30"));
             if (trouble == QLatin1String("large"))
                 QCOMPARE(storedNote(3).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D1630"));
-            if (byList && trouble == QLatin1String("deleted"))
+            if (trouble == QLatin1String("locked"))
+                QCOMPARE(storedNote(3).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D1630"));
+            if (byList && trouble != QLatin1String("large"))
                 QVERIFY(mirvotest::boxes().shown().last().text.endsWith(kDiskProblem));
             // Dropping the changes then lets the user go on.
             mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskLeave, vb::No);
