@@ -993,6 +993,28 @@ private slots:
         exitProgram();
     }
 
+    void histKeyAfterAPetSearchShowsAllPets()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Max")}, lunaNotes());
+        QVERIFY((w = start()));
+        // The pets view shows a search result: Luna alone.
+        w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE Mascotas = 'Luna'"));
+        w->datID->Refresh();
+        w->IDSearchView = true;
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+
+        openNotes();
+        // All pets again, on the same pet, and the search can be shown again.
+        QVERIFY(!w->IDSearchView);
+        QCOMPARE(w->datID->RecordSource(), QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("3"));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(w->cmdShowPreviousSearch->isEnabled());
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+        exitProgram();
+    }
+
     void theAlertIsShownWhenAPetsNotesOpen()
     {
         makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes(),
