@@ -577,6 +577,9 @@ private:
     // read in one pass in table order (m_scanSql), which spares sorting whole rows.
     QString m_keySql;
     QString m_scanSql;
+    // A whole table in its stored order: only the keys are read at open (through the smallest
+    // index that holds them, then sorted), the values as rows are reached.
+    QString m_allKeysSql;
     bool m_updatable = false;
     bool m_keyed = false; // rows carry the base table's rowid
     QList<Column> m_cols;
@@ -687,7 +690,10 @@ private:
             m_selectList = QStringLiteral("*");
             m_sql = QStringLiteral("SELECT *, %1.rowid FROM %1%2").arg(Quote(m_base), order);
             m_keyed = true;
-            if (!order.isEmpty()) orderedScan(order);
+            if (!order.isEmpty())
+                orderedScan(order);
+            else if (m_type != dbOpenSnapshot)
+                m_allKeysSql = QStringLiteral("SELECT rowid FROM %1").arg(Quote(m_base));
         } else {
             if (m_type == dbOpenTable)
                 RaiseJetError(jet::InvalidArgument, QStringLiteral("Tipo de recordset no válido para una consulta."));
@@ -720,6 +726,8 @@ private:
                 m_sql =
                     QStringLiteral("SELECT %2, %1.rowid FROM %1 %3").arg(Quote(m_base), m_selectList, m.captured(3));
                 m_keyed = true;
+                if (m.captured(3).trimmed().isEmpty() && m_params.isEmpty())
+                    m_allKeysSql = QStringLiteral("SELECT rowid FROM %1").arg(Quote(m_base));
             } else {
                 m_sql = translated;
                 m_keyed = false;
@@ -762,6 +770,10 @@ private:
             loadOrderedScan();
             return;
         }
+        if (!m_allKeysSql.isEmpty() && !(m_options & dbAppendOnly)) {
+            loadAllKeys();
+            return;
+        }
         sqlite3_stmt* st = m_conn->prepare(m_sql, jet::SqlSyntax);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         BindAll(st, m_params);
@@ -786,6 +798,27 @@ private:
             }
             if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
         }
+        loaded();
+    }
+
+    // Every key of the base table in stored (rowid) order; no values.
+    void loadAllKeys()
+    {
+        {
+            sqlite3_stmt* st = m_conn->prepare(m_sql, jet::SqlSyntax);
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+            setColumns(st, sqlite3_column_count(st) - 1);
+        }
+        sqlite3_stmt* keys = m_conn->prepare(m_allKeysSql, jet::SqlSyntax);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(keys, sqlite3_finalize);
+        int rc;
+        while ((rc = sqlite3_step(keys)) == SQLITE_ROW)
+            m_rows.push_back(Row{sqlite3_column_int64(keys, 0), QByteArray(), 0, Live});
+        if (rc != SQLITE_DONE) {
+            m_rows.clear();
+            RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        }
+        std::sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
         loaded();
     }
 

@@ -122,6 +122,8 @@ private slots:
         DBTRY({
             dao::RecordsetPtr dyn = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
             dao::RecordsetPtr snap = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenSnapshot);
+            dao::RecordsetPtr tableSnap = db->OpenRecordset("Pets", dao::dbOpenSnapshot);
+            dao::RecordsetPtr whole = db->OpenRecordset("SELECT * FROM Pets", dao::dbOpenDynaset);
             dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
             other->Execute("DELETE FROM Pets WHERE Mascotas = 'Kira'");
             other->Execute("UPDATE Pets SET Sexo = 'H' WHERE Mascotas = 'Misi'");
@@ -136,6 +138,18 @@ private slots:
             QCOMPARE(snap->Value("Mascotas").toString(), QString("Kira"));
             snap->MoveNext();
             QVERIFY(dao::IsNull(snap->Value("Sexo")));
+            // The same on a whole table in its stored order: Rex, Misi, Toby, Kira, Bruno.
+            tableSnap->Move(3);
+            QCOMPARE(tableSnap->Value("Mascotas").toString(), QString("Kira"));
+            tableSnap->MovePrevious();
+            tableSnap->MovePrevious();
+            QVERIFY(dao::IsNull(tableSnap->Value("Sexo")));
+            QCOMPARE(whole->Value("Mascotas").toString(), QString("Rex"));
+            whole->Move(3);
+            QCOMPARE(errorOf([&] { whole->Value("Mascotas"); }), jet::RecordDeleted);
+            whole->Move(-2);
+            QCOMPARE(whole->Value("Sexo").toString(), QString("H"));
+            QCOMPARE(whole->RecordCount(), 5);
             QVERIFY(!snap->Updatable());
             QCOMPARE(errorOf([&] { snap->Edit(); }), jet::UpdateNotAllowed);
             dyn->Requery();
