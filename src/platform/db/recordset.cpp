@@ -1,5 +1,6 @@
 // Recordsets: table, dynaset and snapshot over the connection's SQLite statements. Rows are read
-// into memory at open (keys always, values up to a budget); no statement stays open between calls.
+// into memory at open (keys always; values up to a budget, or none for a whole table in stored
+// order, whose rows are read as they are reached); no statement stays open between calls.
 #include "platform/db/engine_p.h"
 #include "platform/db/jettext_p.h"
 
