@@ -553,6 +553,42 @@ private slots:
         exitProgram();
     }
 
+    void imagesMarkers_data()
+    {
+        QTest::addColumn<QVariant>("images");
+        QTest::addColumn<bool>("lit");
+        QTest::newRow("Null") << QVariant() << false;
+        QTest::newRow("no images") << QVariant(QStringLiteral("No hay imagenes")) << false;
+        QTest::newRow("an image") << QVariant(QStringLiteral("Imagenes\\1_01.jpg|Oreja")) << true;
+    }
+    void imagesMarkers()
+    {
+        QFETCH(QVariant, images);
+        QFETCH(bool, lit);
+        makeDatabases({QStringLiteral("Bruno")}, {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"),
+                                                   QStringLiteral("Uno"), QStringLiteral("D1"), QStringLiteral("T1")}});
+        {
+            dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+            db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = ?"), 0, {images});
+            // A second note without a time: its entry is the date and one blank.
+            db->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, Historia, "
+                                       "HistoriaT) VALUES (2, 1, ?, 'Dos', 'Dos')"),
+                        0, {QDate(2026, 2, 1)});
+            db->Close();
+            CloseAllDAO();
+        }
+        QVERIFY((w = start()));
+        openNotes();
+        QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/02/2026 "), QStringLiteral("01/03/2026 10:00")}));
+        QCOMPARE(w->imgExistImagenes->isVisible(), lit);
+        QCOMPARE(w->imgImagenes[1]->isVisible(), lit);
+        QCOMPARE(w->imgImagenes[0]->isVisible(), !lit);
+        w->cboDate->setListIndex(0);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Dos"));
+        QVERIFY(w->imgImagenes[0]->isVisible());
+        exitProgram();
+    }
+
     void leavingAChangedNote_data()
     {
         QTest::addColumn<bool>("byList");
