@@ -19,9 +19,11 @@
 #include "platform/sys/copynames.h"
 #include "platform/ui/boxes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -69,8 +71,11 @@ void checkRaw(const QString& path)
     sqlite3* db = openRaw(path, SQLITE_OPEN_READONLY);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr);
-    const bool ok =
-        sqlite3_step(st) == SQLITE_ROW && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+    const int rc = sqlite3_step(st);
+    const bool ok = rc == SQLITE_ROW && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+    if (!ok)
+        std::fprintf(stderr, "check: %d %s\n", rc,
+                     rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : sqlite3_errmsg(db));
     sqlite3_finalize(st);
     sqlite3_close_v2(db);
     if (!ok) {
@@ -93,8 +98,12 @@ void backupRaw(const QString& from, const QString& to)
     sqlite3* src = openRaw(from, SQLITE_OPEN_READONLY);
     sqlite3* dst = openRaw(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3_backup* b = sqlite3_backup_init(dst, "main", src, "main");
-    sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
+    const int rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(dst);
+    if (b) sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "backup of %s failed: %d %s\n", qPrintable(from), rc, sqlite3_errmsg(dst));
+        std::exit(1);
+    }
     sqlite3_close_v2(dst);
     sqlite3_close_v2(src);
 }
@@ -117,7 +126,10 @@ void compactReference(const QString& path)
     sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &st, nullptr);
     const QByteArray target = QFile::encodeName(compacted);
     sqlite3_bind_text(st, 1, target.constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(st);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        std::fprintf(stderr, "VACUUM INTO failed: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
     sqlite3_finalize(st);
     sqlite3_close_v2(db);
     checkRaw(compacted);
@@ -156,36 +168,37 @@ int runMaintenance(bench::Scale scale)
     PrintingBoxes boxes;
     SetBoxHost(&boxes);
     const QString base = bench::ClinicalDatabase(scale);
-    const QString folder = QDir::tempPath() + QStringLiteral("/mirvo-bench-maintenance-work");
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/mirvo-bench-maintenance-%1").arg(QCoreApplication::applicationPid());
     QDir(folder).removeRecursively();
     QDir().mkpath(folder + QStringLiteral("/program"));
     QDir().mkpath(folder + QStringLiteral("/documents"));
     qputenv("MIRVO_DOCUMENTS", (folder + QStringLiteral("/documents")).toLocal8Bit());
     const QString work = folder + QStringLiteral("/program/MIRVODAT.MDB");
     const QString thirdFolder = ThirdCopyFolder();
-    const int rounds = scale == bench::Scale::Full ? 1 : 3;
-
-    double ours = 1e300, reference = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        fresh(base, work);
-        ours = std::min(ours, bench::TimeMs([&] { CompactRepairDbase(work, false); }));
-        if (Prog().CancelFlag) std::fprintf(stderr, "compaction failed\n");
-        fresh(base, work);
-        reference = std::min(reference, bench::TimeMs([&] { compactReference(work); }));
-    }
-    bench::Report(QStringLiteral("compact"), ours, reference);
-
-    ours = reference = 1e300;
-    for (int r = 0; r < rounds; ++r) {
-        fresh(base, work);
-        QDir(thirdFolder).removeRecursively();
-        ours = std::min(ours, bench::TimeMs([&] { BackupDbase(work, false); }));
-        if (Prog().CancelFlag) std::fprintf(stderr, "backup failed\n");
-        fresh(base, work);
-        QDir(thirdFolder).removeRecursively();
-        reference = std::min(reference, bench::TimeMs([&] { backupReference(work, thirdFolder); }));
-    }
-    bench::Report(QStringLiteral("backup"), ours, reference);
+    // Whole-file work is at the mercy of the disk: several rounds, the two sides taking turns
+    // at going first, and the best time of each.
+    const int rounds = 3;
+    const auto measure = [&](const QString& name, const std::function<void()>& ourRun,
+                             const std::function<void()>& referenceRun) {
+        double ours = 1e300, reference = 1e300;
+        for (int r = 0; r < 2 * rounds; ++r) {
+            const bool ourTurn = (r % 2 == 0) == (r / 2 % 2 == 0);
+            fresh(base, work);
+            QDir(thirdFolder).removeRecursively();
+            if (ourTurn) {
+                ours = std::min(ours, bench::TimeMs(ourRun));
+                if (Prog().CancelFlag) std::fprintf(stderr, "%s failed\n", qPrintable(name));
+            } else {
+                reference = std::min(reference, bench::TimeMs(referenceRun));
+            }
+        }
+        bench::Report(name, ours, reference);
+    };
+    measure(
+        QStringLiteral("compact"), [&] { CompactRepairDbase(work, false); }, [&] { compactReference(work); });
+    measure(
+        QStringLiteral("backup"), [&] { BackupDbase(work, false); }, [&] { backupReference(work, thirdFolder); });
     QDir(folder).removeRecursively();
     SetBoxHost(nullptr);
     return 0;
