@@ -335,6 +335,8 @@ private slots:
                                       << "Error no. 3049 en Error recuperando base de datos.*";
         QTest::newRow("open elsewhere") << "other"
                                         << "Error no. 3356 en Error recuperando base de datos..*";
+        QTest::newRow("no permission to write it") << "readonly"
+                                                   << "Error no. 3051 en Error recuperando base de datos..*";
     }
     void restoreFaults()
     {
@@ -348,15 +350,21 @@ private slots:
         if (fault == "bk2") failOn(dir + "MIRVODAT.BK2");
         if (fault == "db") failOn(db);
         if (fault == "cpy") fixtures::writeFile(dir + "MIRVODAT.CPY", QByteArray(4096, 'q'));
+        std::unique_ptr<faults::ReadOnlyFolder> readOnly;
+        if (fault == "readonly") {
+            readOnly = std::make_unique<faults::ReadOnlyFolder>(db);
+            if (!readOnly->ok()) QSKIP("cannot make a file read-only here");
+        }
         if (fault == "other") {
             other = std::make_unique<fixtures::OtherProcessLock>(db);
             QVERIFY(other->ok());
-        } else {
+        } else if (fault != "readonly") {
             mirvotest::boxes().expectMessage("Restaurando: *");
         }
         mirvotest::boxes().expectMessage(message);
         RestoreDbase(db, false);
         other.reset();
+        readOnly.reset();
         QCOMPARE(fixtures::digest(db), before);
         QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
         if (fault != "cpy") QCOMPARE(fixtures::digest(dir + "MIRVODAT.CPY"), cpyBefore);

@@ -154,6 +154,28 @@ private slots:
         QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
     }
 
+    // A file the program may read but not write: told as an unexpected open error, then the
+    // compaction is tried after the confirmation, fails, and leaves the file as it was.
+    void readOnlyDatabase()
+    {
+        makeFixture();
+        const QByteArray before = fixtures::digest(db);
+        faults::ReadOnlyFolder readOnly(db);
+        if (!readOnly.ok()) QSKIP("cannot make a file read-only here");
+        mirvotest::boxes()
+            .expectMessage("Se generó un error 3051 al intentar abrir la base de datos: \r\n" + db +
+                           "\r\nSe intentará*")
+            .expectMessage("Su base de datos *")
+            .expectMessage("Error no. 3051 en compactado de la base de datos.*");
+        bool ask = false;
+        CompactRepairDbase(db, ask);
+        QVERIFY(ask);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(fixtures::digest(db), before);
+        QCOMPARE(fixtures::digest(bak), before);
+        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
+    }
+
     // A failure at each step leaves the database intact and readable, and is never reported as
     // done.
     void faultsKeepTheDatabase_data()
