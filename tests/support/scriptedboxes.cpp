@@ -1,8 +1,16 @@
 #include "support/scriptedboxes.h"
 
 #include <QTest>
+#include <utility>
 
 namespace {
+// Where an expectation was dropped: the test function running when the script was reset.
+QString droppedIn()
+{
+    const char* function = QTest::currentTestFunction();
+    return function ? QStringLiteral(" (in or after %1)").arg(QString::fromUtf8(function)) : QString();
+}
+
 const char* kindName(RecordedBox::Kind kind)
 {
     switch (kind) {
@@ -57,10 +65,14 @@ QStringList ScriptedBoxes::pending() const
 
 void ScriptedBoxes::reset()
 {
+    for (const QString& step : pending())
+        m_dropped << step + droppedIn();
     m_script.clear();
     m_shown.clear();
     m_allowBeeps = false;
 }
+
+QStringList ScriptedBoxes::takeDropped() { return std::exchange(m_dropped, {}); }
 
 bool ScriptedBoxes::matches(const QString& pattern, const QString& text)
 {

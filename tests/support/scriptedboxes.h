@@ -34,8 +34,10 @@ public:
     const QList<RecordedBox>& shown() const { return m_shown; }
     // Boxes expected but never shown.
     QStringList pending() const;
-    // Forgets the script and the record.
+    // Forgets the script and the record; what was still expected is kept for takeDropped().
     void reset();
+    // The expectations that reset() dropped unshown, each with its test function; then none.
+    QStringList takeDropped();
 
     int messageBox(const MessageBoxRequest& request) override;
     std::optional<QString> inputBox(const InputBoxRequest& request) override;
@@ -59,5 +61,6 @@ private:
 
     QList<Step> m_script;
     QList<RecordedBox> m_shown;
+    QStringList m_dropped;
     bool m_allowBeeps = false;
 };

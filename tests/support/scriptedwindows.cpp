@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QTest>
+#include <utility>
 
 ScriptedWindows& ScriptedWindows::expect(const QString& name, Step step)
 {
@@ -27,10 +28,16 @@ QList<QWidget*> ScriptedWindows::modeless() const
 
 void ScriptedWindows::reset()
 {
+    const char* function = QTest::currentTestFunction();
+    for (const QString& name : pending())
+        m_dropped << QStringLiteral("modal window %1").arg(name) +
+                         (function ? QStringLiteral(" (in or after %1)").arg(QString::fromUtf8(function)) : QString());
     m_script.clear();
     m_shown.clear();
     m_modeless.clear();
 }
+
+QStringList ScriptedWindows::takeDropped() { return std::exchange(m_dropped, {}); }
 
 int ScriptedWindows::runModal(QDialog* dialog)
 {

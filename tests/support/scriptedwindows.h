@@ -22,7 +22,10 @@ public:
     const QStringList& shown() const { return m_shown; }
     // Modeless windows shown so far that are still alive.
     QList<QWidget*> modeless() const;
+    // Forgets the script; what was still expected is kept for takeDropped().
     void reset();
+    // The expectations that reset() dropped unshown, each with its test function; then none.
+    QStringList takeDropped();
 
     int runModal(QDialog* dialog) override;
     void showModeless(QWidget* window) override;
@@ -30,5 +33,6 @@ public:
 private:
     QList<QPair<QString, Step>> m_script;
     QStringList m_shown;
+    QStringList m_dropped;
     QList<QPointer<QWidget>> m_modeless;
 };

@@ -118,12 +118,25 @@ int main(int argc, char** argv)
         mirvotest::freshProgramFolder();
         std::unique_ptr<QObject> test = entry.factory();
         failures += QTest::qExec(test.get(), qtArgs);
-        const QStringList leftBoxes = mirvotest::boxes().pending();
-        const QStringList leftWindows = mirvotest::windows().pending();
-        if (!leftBoxes.isEmpty() || !leftWindows.isEmpty()) {
+        // Expected boxes and windows that never came. Those still expected when the class ends
+        // fail it. Those that a reset between test functions dropped (an init() that takes a
+        // fresh program folder) are named, and fail it too with MIRVO_STRICT_SCRIPTS=1.
+        const QStringList dropped = mirvotest::boxes().takeDropped() + mirvotest::windows().takeDropped();
+        const QStringList left = mirvotest::boxes().pending() + mirvotest::windows().pending();
+        mirvotest::boxes().reset();
+        mirvotest::windows().reset();
+        mirvotest::boxes().takeDropped();
+        mirvotest::windows().takeDropped();
+        if (!left.isEmpty()) {
             std::fprintf(stderr, "FAIL: %s left expected boxes/windows unshown: %s\n", entry.name,
-                         qPrintable((leftBoxes + leftWindows).join(QStringLiteral("; "))));
+                         qPrintable(left.join(QStringLiteral("; "))));
             ++failures;
+        }
+        if (!dropped.isEmpty()) {
+            const bool strict = qEnvironmentVariableIntValue("MIRVO_STRICT_SCRIPTS") != 0;
+            std::fprintf(stderr, "%s: %s expected boxes/windows that never came: %s\n", strict ? "FAIL" : "WARNING",
+                         entry.name, qPrintable(dropped.join(QStringLiteral("; "))));
+            if (strict) ++failures;
         }
     }
     mirvotest::currentDir().reset();
