@@ -51,7 +51,9 @@ void defaultPointer()
 void makeFolder(const QString& name)
 {
     if (SubfolderExists(name, AppFolder())) return;
-    if (!QDir(AppFolder()).mkdir(name)) RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+    // Another workstation starting at the same moment may have just made it.
+    if (!QDir(AppFolder()).mkdir(name) && !SubfolderExists(name, AppFolder()))
+        RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
 }
 } // namespace
 
