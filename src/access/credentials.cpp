@@ -159,13 +159,20 @@ void WriteUserSection(const QStringList& records)
         }
         return;
     }
-    for (int i = 0; i < records.size(); ++i)
-        store(kUsersSection, userKey(i), EncodeCredential(records[i]));
+    // The new list and the removal of what is left over go to the store in one write, so a
+    // store that fails keeps the list it had.
+    QList<QPair<QString, QString>> values;
+    for (int i = 0; i < records.size(); ++i) {
+        if (writeHook()) writeHook()(kUsersSection, userKey(i));
+        values.append({userKey(i), EncodeCredential(records[i])});
+    }
+    QStringList leftOver;
     for (const auto& pair : settings::GetAll(kUsersSection)) {
         const int index = userIndex(pair.first);
         if (index >= 0 && index < records.size() && pair.first == userKey(index)) continue;
-        settings::Delete(kUsersSection, pair.first);
+        leftOver << pair.first;
     }
+    settings::SaveMany(kUsersSection, values, leftOver);
 }
 
 void RemoveAllCredentials(bool usersFirst)

@@ -53,8 +53,8 @@ QString JoinUserRecord(const QString& name, const QString& password, const QStri
 // Why a name cannot be stored in a record, or empty when it can.
 QString UserNameProblem(const QString& name);
 
-// Replaces the stored user list. The new records are written first, then the keys left
-// over are removed, so a failed write never loses a user that was stored; an empty list
+// Replaces the stored user list: the new records and the removal of the keys left over
+// are stored in one write, so a failed write keeps the stored list as it was; an empty list
 // (or an empty first record) removes section 2U (a section already missing is no error).
 // Raises VbError when the store fails.
 void WriteUserSection(const QStringList& records);

@@ -212,11 +212,11 @@ private slots:
         });
         QVERIFY_THROWS_EXCEPTION(VbError,
                                  login::WriteUserSection({"Bob-BBBBBBBB*2", "Eva-CCCCCCCC*2", "Kim-DDDDDDDD*1"}));
-        QStringList names;
+        // The stored list is the one it was.
+        QStringList records;
         for (const QString& value : login::StoredUserValues())
-            names << login::SplitUserRecord(login::DecodeCredential(value)).name;
-        QVERIFY(names.contains("Bob"));
-        QVERIFY(names.contains("Eva"));
+            records << login::DecodeCredential(value);
+        QCOMPARE(records, (QStringList{"Ana-AAAAAAAA*1", "Bob-BBBBBBBB*2", "Eva-CCCCCCCC*2"}));
     }
 
     void removeAllCredentials()

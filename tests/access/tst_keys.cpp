@@ -360,11 +360,7 @@ private slots:
             click(d, "cmdDeleteUser"); // Ana goes
             click(d, "cmdExit_0");
             QVERIFY(d->isVisible()); // the failure keeps the window open
-            QStringList names;
-            for (const QString& record : storedRecords())
-                names << login::SplitUserRecord(record).name;
-            QVERIFY(names.contains("Bob"));
-            QVERIFY(names.contains("Eva"));
+            QCOMPARE(storedRecords(), (QStringList{"Ana-ANAPASS1*1", "Bob-BOBPASS2*2", "Eva-EVAPASS3*1"}));
             login::SetCredentialWriteHookForTests(nullptr);
             click(d, "cmdExit_0"); // the store works again
         });

@@ -29,6 +29,16 @@ void Save(const QString& section, const QString& key, const QString& value)
     flushOrRaise(store);
 }
 
+void SaveMany(const QString& section, const QList<QPair<QString, QString>>& values, const QStringList& remove)
+{
+    QSettings store;
+    for (const auto& [key, value] : values)
+        store.setValue(keyPath(section, key), value);
+    for (const QString& key : remove)
+        store.remove(keyPath(section, key));
+    flushOrRaise(store);
+}
+
 void Delete(const QString& section, const QString& key)
 {
     QSettings store;
