@@ -196,9 +196,10 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("names");
         const QString base = "SELECT Mascotas FROM Pets ";
-        QTest::newRow("order by name") << base + "ORDER BY Mascotas"
+        const QString all = "SELECT * FROM Pets ";
+        QTest::newRow("order by name") << all + "ORDER BY Mascotas"
                                        << QStringList{"Ángel", "bruno", "Núñez", "ñandú", "O'Brien", "REX"};
-        QTest::newRow("descending") << base + "ORDER BY Mascotas DESC"
+        QTest::newRow("descending") << all + "ORDER BY Mascotas DESC"
                                     << QStringList{"REX", "O'Brien", "ñandú", "Núñez", "bruno", "Ángel"};
         QTest::newRow("equality ignores case") << base + "WHERE Mascotas = 'rex'" << QStringList{"REX"};
         QTest::newRow("equality with accented capital") << base + "WHERE Mascotas = 'ÁNGEL'" << QStringList{"Ángel"};
@@ -221,6 +222,10 @@ private slots:
         QTest::newRow("Is Null") << base + "WHERE BirthDate IS NULL AND Mascotas > 'o' ORDER BY Mascotas"
                                  << QStringList{"O'Brien"};
         QTest::newRow("booleans") << base + "WHERE NoDepurable = True" << QStringList{"bruno"};
+        QTest::newRow("order by a memo, Null first")
+            << all + "ORDER BY Notas" << QStringList{"O'Brien", "Ángel", "bruno", "Núñez", "ñandú", "REX"};
+        QTest::newRow("order by a memo, descending")
+            << all + "ORDER BY [Notas] DESC" << QStringList{"REX", "ñandú", "Núñez", "bruno", "Ángel", "O'Brien"};
         QTest::newRow("distinct merges case and sorts")
             << "SELECT DISTINCT Sexo FROM Pets WHERE Sexo <> ''" << QStringList{"H", "m"};
     }
@@ -234,9 +239,13 @@ private slots:
             QVariant birth;
             const char* sex;
             bool spare;
-        } pets[] = {{"REX", QDate(2020, 3, 15), "m", false},  {"bruno", QDate(2019, 6, 1), "M", true},
-                    {"Ángel", QDate(2018, 1, 2), "H", false}, {"ñandú", QVariant(), "h", false},
-                    {"Núñez", QVariant(), "", false},         {"O'Brien", QVariant(), "m", false}};
+            QVariant notes;
+        } pets[] = {{"REX", QDate(2020, 3, 15), "m", false, "zeta"},
+                    {"bruno", QDate(2019, 6, 1), "M", true, QString::fromUtf8("Ávila")},
+                    {"Ángel", QDate(2018, 1, 2), "H", false, "avila"},
+                    {"ñandú", QVariant(), "h", false, QString::fromUtf8("Ñu")},
+                    {"Núñez", QVariant(), "", false, "nube"},
+                    {"O'Brien", QVariant(), "m", false, QVariant()}};
         dao::RecordsetPtr rs = db->OpenRecordset("Pets");
         for (const auto& p : pets) {
             rs->AddNew();
@@ -244,13 +253,17 @@ private slots:
             rs->SetValue("BirthDate", p.birth);
             rs->SetValue("Sexo", QString::fromUtf8(p.sex));
             rs->SetValue("NoDepurable", p.spare);
+            rs->SetValue("Notas", p.notes);
             rs->Update();
         }
-        dao::RecordsetPtr q = db->OpenRecordset(sql, dao::dbOpenSnapshot);
-        QStringList got;
-        for (; !q->IsEOF(); q->MoveNext())
-            got << q->Value(0).toString();
-        QCOMPARE(got, names);
+        // The engine's rows (snapshot) and the layer's own keyset (dynaset) alike.
+        for (const int type : {int(dao::dbOpenSnapshot), int(dao::dbOpenDynaset)}) {
+            dao::RecordsetPtr q = db->OpenRecordset(sql, type);
+            QStringList got;
+            for (; !q->IsEOF(); q->MoveNext())
+                got << (q->HasField("Mascotas") ? q->Value("Mascotas") : q->Value(0)).toString();
+            QCOMPARE(got, names);
+        }
     }
 
     // Typed names bound as parameters: equality ignores case, accented capitals included, and
