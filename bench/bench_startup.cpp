@@ -25,6 +25,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
 #include <cstdio>
@@ -98,7 +99,17 @@ void prepare(const QString& folder, const QString& database)
 {
     const QString marker = folder + QStringLiteral("/prepared");
     useProgramFolder(folder);
-    if (QFile::exists(marker)) return;
+    if (QFile::exists(marker)) {
+        // A folder prepared in another month: its copies stay current.
+        for (const char* name : {"MIRVODAT", "FARMACOS"}) {
+            const QString base = folder + QStringLiteral("/home/") + QLatin1String(name);
+            QFile copy(base + QStringLiteral(".CPY"));
+            if (copy.open(QIODevice::ReadWrite))
+                copy.setFileTime(QFileInfo(base + QStringLiteral(".MDB")).lastModified(),
+                                 QFileDevice::FileModificationTime);
+        }
+        return;
+    }
     QDir(folder).removeRecursively();
     useProgramFolder(folder);
     if (!database.isEmpty()) {
