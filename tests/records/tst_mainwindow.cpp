@@ -554,8 +554,9 @@ private slots:
         exitAndTerminate();
     }
 
-    // The ten-second timer lets the engine see what other workstations wrote.
-    void theIdleTimerShowsOtherWorkstationsChanges()
+    // The ten-second timer and the refresh button let the engine see what other workstations
+    // wrote.
+    void otherWorkstationsChangesShow()
     {
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
         FrmHistoria* w = window();
@@ -573,6 +574,20 @@ private slots:
         QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
         QCOMPARE(shownPet(), QStringLiteral("Luna"));
         QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
+
+        // "Refrescar datos" shows the pets another workstation added, staying on the pet shown.
+        QCOMPARE(
+            sqlite3_open_v2(QFile::encodeName(Prog().MainDbPath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "INSERT INTO Identificacion (Mascotas, Propietario) VALUES ('Aquiles', 'Eva')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+        QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
+        QCOMPARE(shownPet(), QStringLiteral("Luna"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("3"));
+        QTest::mouseClick(w->cmdFirstID, Qt::LeftButton);
+        QCOMPARE(shownPet(), QStringLiteral("Aquiles"));
         exitAndTerminate();
     }
 
