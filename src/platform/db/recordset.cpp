@@ -593,6 +593,9 @@ private:
     bool m_bof = true, m_eof = true;
     int m_live = 0;
     bool m_noMatch = false;
+    // Rows read ahead by the last refetch (positions) and how many to read next time.
+    int m_chunkRows = ChunkSize;
+    int m_chunkFrom = -1, m_chunkTo = -1;
 
     int m_edit = dbEditNone;
     PendingValues m_pending;
@@ -764,6 +767,8 @@ private:
 
     void load()
     {
+        m_chunkRows = ChunkSize;
+        m_chunkFrom = m_chunkTo = -1;
         m_rows.clear();
         m_pos.clear();
         m_posValid = false;
@@ -926,14 +931,29 @@ private:
     {
         if (!m_keyed) return;
         const quint64 gen = m_conn->generation();
+        // Rows read ahead that went stale before they were reached (a write between each move,
+        // as in a walk that edits every row) make the next reads shorter; reads that last make
+        // them longer again.
+        int limit = 1;
+        if (!single) {
+            if (p > m_chunkFrom && p <= m_chunkTo)
+                m_chunkRows = std::max(1, m_chunkRows / 8);
+            else
+                m_chunkRows = std::min(ChunkSize, m_chunkRows * 2);
+            limit = m_chunkRows;
+        }
         std::vector<int> positions;
-        for (int i = p; i < int(m_rows.size()) && int(positions.size()) < (single ? 1 : ChunkSize); ++i) {
+        for (int i = p; i < int(m_rows.size()) && int(positions.size()) < limit; ++i) {
             const Row& r = m_rows[size_t(i)];
             if (r.state == Live && (r.gen != gen || i == p)) positions.push_back(i);
         }
         if (positions.empty()) return;
+        if (!single) {
+            m_chunkFrom = p;
+            m_chunkTo = positions.back();
+        }
         QString marks = QStringLiteral("?");
-        const int nslots = single ? 1 : ChunkSize;
+        const int nslots = limit == 1 ? 1 : ChunkSize;
         for (int i = 1; i < nslots; ++i)
             marks += QStringLiteral(",?");
         sqlite3_stmt* st = m_conn->cached(QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid IN (%3)")

@@ -379,6 +379,36 @@ private slots:
         })
     }
 
+    // A walk that writes at every row, over more rows than are read ahead at once: each row
+    // shows its own values, including what another connection changed ahead of the walk.
+    void walkThatWritesEveryRow()
+    {
+        DBTRY({
+            dao::RecordsetPtr add = db->OpenRecordset("Pets");
+            db->BeginTrans();
+            for (int i = 0; i < 130; ++i) {
+                add->AddNew();
+                add->SetValue("Mascotas", QStringLiteral("Pet %1").arg(i, 3, 10, QLatin1Char('0')));
+                add->SetValue("Notas", QStringLiteral("n%1").arg(i));
+                add->Update();
+            }
+            db->CommitTrans();
+            dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets WHERE Notas Like 'n*'", dao::dbOpenDynaset);
+            QCOMPARE(rs->RecordCount(), 130);
+            for (int i = 0; !rs->IsEOF(); rs->MoveNext(), ++i) {
+                const QString expected = i == 100 ? QStringLiteral("cambiada") : QStringLiteral("n%1").arg(i);
+                QCOMPARE(rs->Value("Notas").toString(), expected);
+                rs->Edit();
+                rs->SetValue("Notas", rs->Value("Mascotas").toString() + "!");
+                rs->Update();
+                if (i == 70) other->Execute("UPDATE Pets SET Notas = 'cambiada' WHERE Mascotas = 'Pet 100'");
+            }
+            QCOMPARE(db->OpenRecordset("SELECT count(*) FROM Pets WHERE Notas = Mascotas & '!'")->Value(0).toInt(),
+                     130);
+        })
+    }
+
     // Keys far apart (a counter reseeded high): rows are still found by key, whether the gap
     // comes with a row added through the recordset or is there at open.
     void keysFarApart()
