@@ -124,7 +124,8 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         const QStringList files = SampleFiles(QStringLiteral("valid"), QStringLiteral("*.rtf"));
-        QVERIFY(files.size() >= 18);
+        // A missing samples folder fails the test below, not the whole run.
+        if (files.size() < 18) QTest::newRow("samples-missing") << QString();
         for (const QString& f : files)
             QTest::newRow(qPrintable(QFileInfo(f).baseName())) << f;
     }
@@ -132,6 +133,7 @@ private slots:
     void validSamples()
     {
         QFETCH(QString, path);
+        if (path.isEmpty()) QFAIL(qPrintable("No RTF samples in " + mirvotest::sharedDir() + "/rtf-samples/valid"));
         QString expectedPath = path;
         expectedPath.replace(QLatin1String(".rtf"), QLatin1String(".expected.txt"));
         QString expected = Collapse(QString::fromUtf8(ReadAll(expectedPath)));
