@@ -18,6 +18,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QListView>
+#include <QTimer>
 
 #include <optional>
 #include <stdexcept>
@@ -898,19 +899,32 @@ private slots:
     void photoFromTheClipboard()
     {
         startWith({QStringLiteral("Bruno")});
-        // Only text: the message, nothing changes.
+        // The pets view's timer enables the key while the clipboard holds a picture.
+        QVERIFY(w->TimerConsulta->isActive());
         Clipboard::SetText(QStringLiteral("hola"));
-        mirvotest::boxes().expectMessage(
-            QStringLiteral("El portapapeles no parece tener una imagen, \r\nrevisa que solo copies una imagen."));
-        click(w->cmdInsertFileClipB);
-        QCOMPARE(w->txtFotoFilename->text(), QString());
-        // A picture: named for the shown pet, written by the update.
+        w->TimerConsulta_Timer();
+        QVERIFY(!w->cmdInsertFileClipB->isEnabled());
         QImage image(20, 10, QImage::Format_RGB32);
         image.fill(Qt::blue);
         Clipboard::SetImage(image);
         w->TimerConsulta_Timer();
         QVERIFY(w->cmdInsertFileClipB->isEnabled());
+        // Text copied over the picture before the next tick: the message, nothing changes.
+        Clipboard::SetText(QStringLiteral("hola"));
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("El portapapeles no parece tener una imagen, \r\nrevisa que solo copies una imagen."));
         click(w->cmdInsertFileClipB);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(w->txtFotoFilename->text(), QString());
+        QVERIFY(w->Picture2->pixmap().isNull());
+        w->TimerConsulta_Timer();
+        QVERIFY(!w->cmdInsertFileClipB->isEnabled());
+        // A picture: named for the shown pet, written by the update.
+        Clipboard::SetImage(image);
+        w->TimerConsulta_Timer();
+        QVERIFY(w->cmdInsertFileClipB->isEnabled());
+        click(w->cmdInsertFileClipB);
+        QVERIFY(!w->Picture2->pixmap().isNull());
         QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
         click(w->cmdEditID);
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/Dueño de Bruno@1.jpg");
