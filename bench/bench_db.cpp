@@ -2,6 +2,8 @@
 // on one MIRVODAT.MDB (100,000 pets and 1,000,000 notes at full scale, 10,000 and 100,000 at
 // small scale), built once per scale in the temporary folder with the program's own creation.
 //
+// Each case runs three times on each side, alternating; the best time of each side is reported.
+//
 //   walk pets by name: a dynaset on all pets ordered by name, walked to the end reading the
 //                      name and key of every row. Reference: the ordered query stepped to the end.
 //   FindFirst name:    FindFirst on a pet name in that dynaset (mean of 200 finds). Reference: the
@@ -21,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -230,6 +234,22 @@ QString database(bench::Scale scale)
     return path;
 }
 
+// The best of a few alternating runs of each side: the machine's other work only ever adds
+// time, so the shortest run is the closest to the work itself.
+constexpr int kRuns = 3;
+std::pair<double, double> bestOf(const std::function<void()>& ours, const std::function<void()>& reference,
+                                 const std::function<void()>& between = {})
+{
+    double bestOurs = 1e300, bestReference = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        bestOurs = std::min(bestOurs, bench::TimeMs(ours));
+        if (between) between();
+        bestReference = std::min(bestReference, bench::TimeMs(reference));
+        if (between) between();
+    }
+    return {bestOurs, bestReference};
+}
+
 int runDb(bench::Scale scale)
 {
     const QString path = database(scale);
@@ -242,22 +262,25 @@ int runDb(bench::Scale scale)
         // Walk all pets ordered by name.
         dao::RecordsetPtr rs;
         long long sumOurs = 0, sumRaw = 0;
-        const double walkOurs = bench::TimeMs([&] {
-            rs =
-                db->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"), dao::dbOpenDynaset);
-            for (; !rs->IsEOF(); rs->MoveNext())
-                sumOurs += rs->Value(QStringLiteral("IDPac")).toInt() +
-                           rs->Value(QStringLiteral("Mascotas")).toString().size();
-        });
-        const double walkRaw = bench::TimeMs([&] {
-            sqlite3_stmt* st = raw.prepare("SELECT * FROM Identificacion ORDER BY Mascotas COLLATE NOCASE");
-            while (sqlite3_step(st) == SQLITE_ROW)
-                sumRaw += sqlite3_column_int(st, 0) +
-                          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
-                                            sqlite3_column_bytes(st, 1))
-                              .size();
-            sqlite3_finalize(st);
-        });
+        const auto [walkOurs, walkRaw] = bestOf(
+            [&] {
+                sumOurs = 0;
+                rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"),
+                                       dao::dbOpenDynaset);
+                for (; !rs->IsEOF(); rs->MoveNext())
+                    sumOurs += rs->Value(QStringLiteral("IDPac")).toInt() +
+                               rs->Value(QStringLiteral("Mascotas")).toString().size();
+            },
+            [&] {
+                sumRaw = 0;
+                sqlite3_stmt* st = raw.prepare("SELECT * FROM Identificacion ORDER BY Mascotas COLLATE NOCASE");
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    sumRaw += sqlite3_column_int(st, 0) +
+                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                                sqlite3_column_bytes(st, 1))
+                                  .size();
+                sqlite3_finalize(st);
+            });
         if (sumOurs != sumRaw) std::fprintf(stderr, "walk results differ: %lld %lld\n", sumOurs, sumRaw);
         bench::Report(QStringLiteral("walk_pets_by_name"), walkOurs, walkRaw);
 
@@ -267,23 +290,27 @@ int runDb(bench::Scale scale)
         QRandomGenerator rng(7);
         for (int i = 0; i < finds; ++i)
             targets << petName(int(rng.bounded(pets)));
-        int found = 0;
-        const double findOurs = bench::TimeMs([&] {
-            for (const QString& name : targets) {
-                rs->FindFirst(QStringLiteral("Mascotas = ?"), {name});
-                found += rs->NoMatch() ? 0 : 1;
-            }
-        });
-        const double findRaw = bench::TimeMs([&] {
-            sqlite3_stmt* st = raw.prepare("SELECT IDPac FROM Identificacion WHERE Mascotas = ? COLLATE NOCASE");
-            for (const QString& name : targets) {
-                sqlite3_reset(st);
-                bindText(st, 1, name);
-                found += sqlite3_step(st) == SQLITE_ROW ? 1 : 0;
-            }
-            sqlite3_finalize(st);
-        });
-        if (found != 2 * finds) std::fprintf(stderr, "finds missed: %d of %d\n", 2 * finds - found, 2 * finds);
+        int foundOurs = 0, foundRaw = 0;
+        const auto [findOurs, findRaw] = bestOf(
+            [&] {
+                foundOurs = 0;
+                for (const QString& name : targets) {
+                    rs->FindFirst(QStringLiteral("Mascotas = ?"), {name});
+                    foundOurs += rs->NoMatch() ? 0 : 1;
+                }
+            },
+            [&] {
+                foundRaw = 0;
+                sqlite3_stmt* st = raw.prepare("SELECT IDPac FROM Identificacion WHERE Mascotas = ? COLLATE NOCASE");
+                for (const QString& name : targets) {
+                    sqlite3_reset(st);
+                    bindText(st, 1, name);
+                    foundRaw += sqlite3_step(st) == SQLITE_ROW ? 1 : 0;
+                }
+                sqlite3_finalize(st);
+            });
+        if (foundOurs != finds || foundRaw != finds)
+            std::fprintf(stderr, "finds missed: %d and %d of %d\n", finds - foundOurs, finds - foundRaw, finds);
         bench::Report(QStringLiteral("findfirst_name_each"), findOurs / finds, findRaw / finds);
         rs->Close();
 
@@ -291,63 +318,67 @@ int runDb(bench::Scale scale)
         const QString pattern =
             QStringLiteral("*") + AccentLikePattern(QStringLiteral("ecocardiograma recomendado")) + QStringLiteral("*");
         int likeOurs = 0, likeRaw = 0;
-        const double likeOursMs = bench::TimeMs([&] {
-            dao::RecordsetPtr q = db->OpenRecordset(
-                QStringLiteral("SELECT * FROM Historias WHERE HistoriaT LIKE '%1'").arg(pattern), dao::dbOpenSnapshot);
-            for (; !q->IsEOF(); q->MoveNext())
-                likeOurs += q->Value(QStringLiteral("IDHistoria")).toInt() ? 1 : 0;
-        });
-        const double likeRawMs = bench::TimeMs([&] {
-            sqlite3_stmt* st =
-                raw.prepare("SELECT * FROM Historias WHERE HistoriaT LIKE '%ecocardiograma recomendado%'");
-            while (sqlite3_step(st) == SQLITE_ROW)
-                likeRaw += sqlite3_column_int(st, 0) ? 1 : 0;
-            sqlite3_finalize(st);
-        });
+        const auto [likeOursMs, likeRawMs] = bestOf(
+            [&] {
+                likeOurs = 0;
+                dao::RecordsetPtr q =
+                    db->OpenRecordset(QStringLiteral("SELECT * FROM Historias WHERE HistoriaT LIKE '%1'").arg(pattern),
+                                      dao::dbOpenSnapshot);
+                for (; !q->IsEOF(); q->MoveNext())
+                    likeOurs += q->Value(QStringLiteral("IDHistoria")).toInt() ? 1 : 0;
+            },
+            [&] {
+                likeRaw = 0;
+                sqlite3_stmt* st =
+                    raw.prepare("SELECT * FROM Historias WHERE HistoriaT LIKE '%ecocardiograma recomendado%'");
+                while (sqlite3_step(st) == SQLITE_ROW)
+                    likeRaw += sqlite3_column_int(st, 0) ? 1 : 0;
+                sqlite3_finalize(st);
+            });
         if (likeOurs != likeRaw) std::fprintf(stderr, "LIKE results differ: %d %d\n", likeOurs, likeRaw);
         bench::Report(QStringLiteral("like_notes_text"), likeOursMs, likeRawMs);
 
-        // 10,000 notes inserted in one transaction.
+        // 10,000 notes inserted in one transaction (and taken out again after each run).
         const int inserts = 10000;
         const int base = 50000000;
         QRandomGenerator trng(11);
         QStringList texts;
         for (int i = 0; i < inserts; ++i)
             texts << sentence(trng, 40);
-        const double insertOurs = bench::TimeMs([&] {
-            db->BeginTrans();
-            dao::RecordsetPtr n =
-                db->OpenRecordset(QStringLiteral("SELECT * FROM Historias WHERE IDHistoria = 0"), dao::dbOpenDynaset);
-            for (int i = 0; i < inserts; ++i) {
-                n->AddNew();
-                n->SetValue(QStringLiteral("IDHistoria"), base + i);
-                n->SetValue(QStringLiteral("IDPac"), 1 + i % pets);
-                n->SetValue(QStringLiteral("FechaDeLaHistoria"), QDate(2026, 12, 12));
-                n->SetValue(QStringLiteral("HoraDeLaHistoria"), QStringLiteral("10:30"));
-                n->SetValue(QStringLiteral("HistoriaT"), texts[i]);
-                n->SetValue(QStringLiteral("NoDepurable"), false);
-                n->Update();
-            }
-            db->CommitTrans();
-        });
-        db->Execute(QStringLiteral("DELETE FROM Historias WHERE IDHistoria >= %1").arg(base));
-        const double insertRaw = bench::TimeMs([&] {
-            raw.exec("BEGIN");
-            sqlite3_stmt* st = raw.prepare("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
-                                           "HoraDeLaHistoria, HistoriaT, NoDepurable) VALUES (?,?,?,?,?,0)");
-            for (int i = 0; i < inserts; ++i) {
-                sqlite3_reset(st);
-                sqlite3_bind_int(st, 1, base + i);
-                sqlite3_bind_int(st, 2, 1 + i % pets);
-                bindText(st, 3, QDate(2026, 12, 12).toString(QStringLiteral("yyyy-MM-dd")));
-                bindText(st, 4, QStringLiteral("10:30"));
-                bindText(st, 5, texts[i]);
-                sqlite3_step(st);
-            }
-            sqlite3_finalize(st);
-            raw.exec("COMMIT");
-        });
-        raw.exec("DELETE FROM Historias WHERE IDHistoria >= 50000000");
+        const auto [insertOurs, insertRaw] = bestOf(
+            [&] {
+                db->BeginTrans();
+                dao::RecordsetPtr n = db->OpenRecordset(QStringLiteral("SELECT * FROM Historias WHERE IDHistoria = 0"),
+                                                        dao::dbOpenDynaset);
+                for (int i = 0; i < inserts; ++i) {
+                    n->AddNew();
+                    n->SetValue(QStringLiteral("IDHistoria"), base + i);
+                    n->SetValue(QStringLiteral("IDPac"), 1 + i % pets);
+                    n->SetValue(QStringLiteral("FechaDeLaHistoria"), QDate(2026, 12, 12));
+                    n->SetValue(QStringLiteral("HoraDeLaHistoria"), QStringLiteral("10:30"));
+                    n->SetValue(QStringLiteral("HistoriaT"), texts[i]);
+                    n->SetValue(QStringLiteral("NoDepurable"), false);
+                    n->Update();
+                }
+                db->CommitTrans();
+            },
+            [&] {
+                raw.exec("BEGIN");
+                sqlite3_stmt* st = raw.prepare("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
+                                               "HoraDeLaHistoria, HistoriaT, NoDepurable) VALUES (?,?,?,?,?,0)");
+                for (int i = 0; i < inserts; ++i) {
+                    sqlite3_reset(st);
+                    sqlite3_bind_int(st, 1, base + i);
+                    sqlite3_bind_int(st, 2, 1 + i % pets);
+                    bindText(st, 3, QDate(2026, 12, 12).toString(QStringLiteral("yyyy-MM-dd")));
+                    bindText(st, 4, QStringLiteral("10:30"));
+                    bindText(st, 5, texts[i]);
+                    sqlite3_step(st);
+                }
+                sqlite3_finalize(st);
+                raw.exec("COMMIT");
+            },
+            [&] { raw.exec("DELETE FROM Historias WHERE IDHistoria >= 50000000"); });
         bench::Report(QStringLiteral("insert_10000_notes"), insertOurs, insertRaw);
         db->Close();
     } catch (const VbError& e) {

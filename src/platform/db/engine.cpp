@@ -40,6 +40,9 @@ QString Quote(const QString& name)
 
 int TableMeta::fieldIndex(const QString& n) const
 {
+    // Names mostly come spelt as stored: an exact comparison first is much cheaper.
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].Name == n) return i;
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].Name.compare(n, Qt::CaseInsensitive) == 0) return i;
     return -1;
