@@ -50,7 +50,10 @@ void setTabStop(QWidget* w, bool on)
 
 FrmHistoria::~FrmHistoria()
 {
-    // The boxes' leaving rules must not run while the window's controls are being destroyed.
+    // The boxes' rules must not run while the window's controls are being destroyed: they read
+    // the controls, which the base class frees one after the other before freeing the rules.
+    delete m_noteRules;
+    delete m_petRules;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
 }
 

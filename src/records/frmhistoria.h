@@ -389,6 +389,7 @@ private:
     QString writePhotoForSave(bool adding);
     void commitPhoto(const QString& pending);
     QObject* m_petRules = nullptr;
+    QObject* m_noteRules = nullptr;
     bool m_loaded = false;
     bool m_unloading = false;
     bool m_placed = false;

@@ -209,11 +209,11 @@ void FrmHistoria::buildNoteCommands()
     // The data control shows no message of its own.
     connect(datHist, &DataControl::Error, this, [](int, int& response) { response = DataControl::ErrContinue; });
 
-    auto* rules = new NoteBoxRules(this);
+    m_noteRules = new NoteBoxRules(this);
     for (QWidget* box : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO),
                          static_cast<QWidget*>(txtFechaDeLaHistoria), static_cast<QWidget*>(txtHoraDeLaHistoria)})
-        box->installEventFilter(rules);
-    txtHistory->viewport()->installEventFilter(rules);
+        box->installEventFilter(m_noteRules);
+    txtHistory->viewport()->installEventFilter(m_noteRules);
     if (BoundControl* dx = datHist->binding(txtDx)) dx->setMaxLength(210);
     txtHoraDeLaHistoria->setMaxLength(11);
 

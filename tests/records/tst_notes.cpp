@@ -794,6 +794,29 @@ private slots:
         QCOMPARE(storedNote(4).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D0800"));
     }
 
+    // Destroying the window with a bad entry in the box that has the focus: the box's leaving
+    // rule does not run (no message) and nothing reads the controls already freed.
+    void destroyingTheWindowRunsNoLeavingRule_data()
+    {
+        QTest::addColumn<bool>("notes");
+        QTest::newRow("note date") << true;
+        QTest::newRow("birth date") << false;
+    }
+    void destroyingTheWindowRunsNoLeavingRule()
+    {
+        QFETCH(bool, notes);
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        QVERIFY((w = start()));
+        if (notes) openNotes();
+        QLineEdit* box = notes ? w->txtFechaDeLaHistoria : w->txtBirthDate;
+        box->setFocus();
+        QVERIFY(box->hasFocus());
+        box->setText(QStringLiteral("xx"));
+        DestroyMainWindow();
+        w = nullptr;
+        QVERIFY(!MainWindow());
+    }
+
     void noteBoxRules()
     {
         makeDatabases({QStringLiteral("Bruno")}, {});
