@@ -186,10 +186,18 @@ QVariant ToStorage(const QVariant& v, int daoType)
     case dbByte:
     case dbInteger:
     case dbLong: {
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        if (!ok) typeMismatch();
-        const qint64 i = qRound64(d);
+        qint64 i = 0;
+        const int id = v.typeId();
+        if (id == QMetaType::Int) {
+            i = *static_cast<const int*>(v.constData());
+        } else if (id == QMetaType::LongLong) {
+            i = *static_cast<const qlonglong*>(v.constData());
+        } else {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok) typeMismatch();
+            i = qRound64(d);
+        }
         const qint64 lo = daoType == dbByte ? 0 : daoType == dbInteger ? -32768 : -2147483648LL;
         const qint64 hi = daoType == dbByte ? 255 : daoType == dbInteger ? 32767 : 2147483647LL;
         if (i < lo || i > hi) RaiseVbError(vberr::Overflow);

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 
 namespace dao::detail {
@@ -391,8 +392,8 @@ public:
     QByteArray LastModified() const override
     {
         requireOpen();
-        if (m_lastModified.isEmpty()) RaiseJetError(jet::NoCurrentRecord);
-        return m_lastModified;
+        if (!m_hasLastModified) RaiseJetError(jet::NoCurrentRecord);
+        return bookmarkOf(m_lastModified);
     }
 
     void FindFirst(const QString& c, const QVariantList& p) override { find(c, p, -1, +1); }
@@ -601,7 +602,12 @@ private:
     PendingValues m_pending;
     QByteArray m_editOriginal;
     qint64 m_autoValue = 0;
-    QByteArray m_lastModified;
+    qint64 m_lastModified = 0; // key of the row last added or changed through this recordset
+    bool m_hasLastModified = false;
+    // Scratch of Update, kept to spare allocations on every row.
+    std::vector<QVariant> m_updateValues;
+    std::vector<char> m_updateGiven;
+    QByteArray m_updateWritten;
     bool m_lockEdits = true;
     // INSERT statements by the table fields they write (field indexes), for one schema version.
     // (The statements belong to the connection's cache, which keeps them while it is open.)
@@ -1049,8 +1055,10 @@ void RecordsetImpl::Update()
 
     // The values given, by base field index.
     const int fieldCount = int(meta.fields.size());
-    std::vector<QVariant> values(static_cast<size_t>(fieldCount));
-    std::vector<char> given(size_t(fieldCount), 0);
+    std::vector<QVariant>& values = m_updateValues;
+    std::vector<char>& given = m_updateGiven;
+    values.assign(size_t(fieldCount), QVariant());
+    given.assign(size_t(fieldCount), 0);
     int givenCount = 0;
     for (int col : m_pending.columns()) {
         const int fi = m_cols[col].baseField;
@@ -1096,108 +1104,110 @@ void RecordsetImpl::Update()
         for (QChar c : values[size_t(fi)].toString())
             if (c.unicode() >= 0x80) checks = true;
     }
-    m_conn->writeTransaction(
-        [&] {
-            // Unique text indexes: case variants beyond ASCII, which the stored index cannot see.
-            for (const Index& ix : meta.indexes) {
-                if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
-                const int fi = meta.fieldIndex(ix.Fields[0]);
-                if (fi < 0 || !given[size_t(fi)]) continue;
-                const int t = meta.fields[fi].Type;
-                if (t != dbText && t != dbMemo) continue;
-                const QString s = values[size_t(fi)].toString();
-                bool ascii = true;
-                for (QChar c : s)
-                    ascii = ascii && c.unicode() < 0x80;
-                if (ascii) continue;
-                sqlite3_stmt* st = m_conn->cached(
-                    QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? COLLATE %3 AND rowid <> ?")
-                        .arg(Quote(meta.name), Quote(meta.fields[fi].Name), QLatin1String(CollationName)));
-                Bind(st, 1, s);
-                sqlite3_bind_int64(st, 2, adding ? std::numeric_limits<qint64>::min() : key);
-                const int rc = sqlite3_step(st);
-                sqlite3_reset(st);
-                if (rc == SQLITE_ROW) RaiseJetError(jet::DuplicateKey);
+    const auto write = [&] {
+        // Unique text indexes: case variants beyond ASCII, which the stored index cannot see.
+        for (const Index& ix : meta.indexes) {
+            if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
+            const int fi = meta.fieldIndex(ix.Fields[0]);
+            if (fi < 0 || !given[size_t(fi)]) continue;
+            const int t = meta.fields[fi].Type;
+            if (t != dbText && t != dbMemo) continue;
+            const QString s = values[size_t(fi)].toString();
+            bool ascii = true;
+            for (QChar c : s)
+                ascii = ascii && c.unicode() < 0x80;
+            if (ascii) continue;
+            sqlite3_stmt* st =
+                m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? COLLATE %3 AND rowid <> ?")
+                                   .arg(Quote(meta.name), Quote(meta.fields[fi].Name), QLatin1String(CollationName)));
+            Bind(st, 1, s);
+            sqlite3_bind_int64(st, 2, adding ? std::numeric_limits<qint64>::min() : key);
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc == SQLITE_ROW) RaiseJetError(jet::DuplicateKey);
+        }
+        if (adding) {
+            // The fields given, in table order (the statement text is kept per set of fields).
+            QByteArray& written = m_updateWritten;
+            written.resize(0); // keeps its room
+            for (int fi = 0; fi < fieldCount; ++fi) {
+                if (!given[size_t(fi)]) continue;
+                if (fi == autoIndex) {
+                    // The number shown since AddNew, unless another user took it meanwhile.
+                    sqlite3_stmt* taken =
+                        m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Quote(meta.name)));
+                    sqlite3_bind_int64(taken, 1, m_autoValue);
+                    const int rc = sqlite3_step(taken);
+                    sqlite3_reset(taken);
+                    if (rc == SQLITE_ROW) continue;
+                    if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+                }
+                written.append(reinterpret_cast<const char*>(&fi), sizeof fi);
             }
-            if (adding) {
-                // The fields given, in table order (the statement text is kept per set of fields).
-                QByteArray written;
-                QVariantList binds;
-                binds.reserve(givenCount);
-                for (int fi = 0; fi < fieldCount; ++fi) {
-                    if (!given[size_t(fi)]) continue;
-                    if (fi == autoIndex) {
-                        // The number shown since AddNew, unless another user took it meanwhile.
-                        sqlite3_stmt* taken =
-                            m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Quote(meta.name)));
-                        sqlite3_bind_int64(taken, 1, m_autoValue);
-                        const int rc = sqlite3_step(taken);
-                        sqlite3_reset(taken);
-                        if (rc == SQLITE_ROW) continue;
-                        if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-                    }
-                    written.append(reinterpret_cast<const char*>(&fi), sizeof fi);
-                    binds << values[size_t(fi)];
+            if (m_insertSqlVersion != m_conn->metaSchemaVersion) {
+                m_insertSql.clear();
+                m_insertSqlVersion = m_conn->metaSchemaVersion;
+            }
+            auto stIt = m_insertSql.find(written);
+            if (stIt == m_insertSql.end()) {
+                QStringList cols, marks;
+                for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
+                    int fi;
+                    std::memcpy(&fi, written.constData() + k, sizeof fi);
+                    cols << Quote(meta.fields[fi].Name);
+                    marks << QStringLiteral("?");
                 }
-                if (m_insertSqlVersion != m_conn->metaSchemaVersion) {
-                    m_insertSql.clear();
-                    m_insertSqlVersion = m_conn->metaSchemaVersion;
-                }
-                auto stIt = m_insertSql.find(written);
-                if (stIt == m_insertSql.end()) {
-                    QStringList cols, marks;
-                    for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
-                        int fi;
-                        std::memcpy(&fi, written.constData() + k, sizeof fi);
-                        cols << Quote(meta.fields[fi].Name);
-                        marks << QStringLiteral("?");
-                    }
-                    const QString sql =
-                        cols.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(Quote(meta.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-                    stIt = m_insertSql.insert(written, m_conn->cached(sql));
-                }
-                sqlite3_stmt* st = *stIt;
-                sqlite3_reset(st);
-                BindAll(st, binds);
-                const int rc = sqlite3_step(st);
-                sqlite3_reset(st);
-                if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-                newKey = sqlite3_last_insert_rowid(m_conn->db);
-            } else {
-                // Optimistic check: the row as read at Edit.
-                sqlite3_stmt* chk = m_conn->cached(
-                    QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
-                sqlite3_bind_int64(chk, 1, key);
-                int rc = sqlite3_step(chk);
-                if (rc != SQLITE_ROW) {
-                    sqlite3_reset(chk);
-                    if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
-                    RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-                }
-                const QByteArray now = encodeRow(chk, 0, int(m_cols.size()));
+                const QString sql =
+                    cols.isEmpty()
+                        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
+                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(Quote(meta.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                stIt = m_insertSql.insert(written, m_conn->cached(sql));
+            }
+            sqlite3_stmt* st = *stIt;
+            sqlite3_reset(st);
+            for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
+                int fi;
+                std::memcpy(&fi, written.constData() + k, sizeof fi);
+                Bind(st, int(k / qsizetype(sizeof(int))) + 1, values[size_t(fi)]);
+            }
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+            newKey = sqlite3_last_insert_rowid(m_conn->db);
+        } else {
+            // Optimistic check: the row as read at Edit.
+            sqlite3_stmt* chk = m_conn->cached(
+                QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
+            sqlite3_bind_int64(chk, 1, key);
+            int rc = sqlite3_step(chk);
+            if (rc != SQLITE_ROW) {
                 sqlite3_reset(chk);
-                if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
-                if (givenCount == 0) return;
-                QStringList sets;
-                QVariantList binds;
-                for (int fi = 0; fi < fieldCount; ++fi) {
-                    if (!given[size_t(fi)]) continue;
-                    sets << Quote(meta.fields[fi].Name) + QStringLiteral(" = ?");
-                    binds << values[size_t(fi)];
-                }
-                binds << key;
-                sqlite3_stmt* st = m_conn->cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                                      .arg(Quote(meta.name), sets.join(QLatin1Char(','))));
-                BindAll(st, binds);
-                rc = sqlite3_step(st);
-                sqlite3_reset(st);
-                if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+                if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
+                RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
             }
-        },
-        jet::RecordLocked, !checks);
+            const QByteArray now = encodeRow(chk, 0, int(m_cols.size()));
+            sqlite3_reset(chk);
+            if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
+            if (givenCount == 0) return;
+            QStringList sets;
+            QVariantList binds;
+            for (int fi = 0; fi < fieldCount; ++fi) {
+                if (!given[size_t(fi)]) continue;
+                sets << Quote(meta.fields[fi].Name) + QStringLiteral(" = ?");
+                binds << values[size_t(fi)];
+            }
+            binds << key;
+            sqlite3_stmt* st = m_conn->cached(
+                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(meta.name), sets.join(QLatin1Char(','))));
+            BindAll(st, binds);
+            rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+        }
+    };
+    // (Passed by reference: the function object then needs no allocation of its own.)
+    m_conn->writeTransaction(std::ref(write), jet::RecordLocked, !checks);
     if (adding) {
         if (autoIndex >= 0) {
             const QString counterKey = m_conn->path + QLatin1Char('|') + meta.name.toLower();
@@ -1210,7 +1220,8 @@ void RecordsetImpl::Update()
     } else {
         refetch(m_cur, true);
     }
-    m_lastModified = bookmarkOf(newKey);
+    m_lastModified = newKey;
+    m_hasLastModified = true;
     dropEdit();
 }
 
