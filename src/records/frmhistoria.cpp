@@ -3,6 +3,7 @@
 
 #include "records/autoresize.h"
 #include "records/calculator.h"
+#include "records/petfieldrules.h"
 #include "records/viewers.h"
 
 #include "core/globals.h"
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -323,6 +325,10 @@ bool FrmHistoria::eventFilter(QObject* watched, QEvent* event)
         if (!key->text().isEmpty() && RefusedKeys.contains(key->text())) return true;
         break;
     }
+    case QEvent::InputMethod:
+        petrules::FilterCommittedText(static_cast<QInputMethodEvent*>(event),
+                                      [this](const QString& ch) { return !RefusedKeys.contains(ch); });
+        break;
     case QEvent::MouseButtonPress:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             if (watched == lblOtrosDatos) {

@@ -5,6 +5,7 @@
 #include "records/frmfind.h"
 #include "records/notekeys.h"
 #include "records/notesize.h"
+#include "records/petfieldrules.h"
 
 #include "core/editcommands.h"
 #include "core/globals.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -151,21 +153,32 @@ public:
             break;
         }
         case QEvent::KeyPress: return keyPress(box, static_cast<QKeyEvent*>(event));
+        case QEvent::InputMethod:
+            petrules::FilterCommittedText(static_cast<QInputMethodEvent*>(event),
+                                          [&](const QString& ch) { return typed(box, ch); });
+            break;
         default: break;
         }
         return false;
     }
 
 private:
+    // A character typed into a box (a key, or one of a composed text): false when it is
+    // dropped. The note and treatment boxes drop the refused characters; the diagnosis drops
+    // an apostrophe or a bar.
+    bool typed(QWidget* box, const QString& ch) const
+    {
+        if (ch.isEmpty()) return true;
+        if (box == w->txtHistory || box == w->txtTTO) return !w->RefusedKeys.contains(ch);
+        if (box == w->txtDx) return ch != QLatin1String("'") && ch != QLatin1String("|");
+        return true;
+    }
+
     bool keyPress(QWidget* box, QKeyEvent* key)
     {
-        // The general rule of the note and treatment boxes: refused characters are dropped.
-        if ((box == w->txtHistory || box == w->txtTTO) && key->key() != Qt::Key_Backspace && !key->text().isEmpty() &&
-            w->RefusedKeys.contains(key->text()))
-            return true;
+        if (key->key() != Qt::Key_Backspace && !typed(box, key->text())) return true;
         if (box == w->txtDx) {
-            // An apostrophe or a bar is dropped; Enter types the full stop that separates diagnoses.
-            if (key->text() == QLatin1String("'") || key->text() == QLatin1String("|")) return true;
+            // Enter types the full stop that separates diagnoses.
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 w->txtDx->textCursor().insertText(QStringLiteral("."));
                 return true;

@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +190,11 @@ public:
             break;
         }
         case QEvent::KeyPress: return keyPress(box, static_cast<QKeyEvent*>(event));
+        case QEvent::InputMethod:
+            if (box != w->txtBirthDate)
+                petrules::FilterCommittedText(static_cast<QInputMethodEvent*>(event),
+                                              [&](const QString& ch) { return typed(box, ch); });
+            break;
         default: break;
         }
         return false;
@@ -245,6 +251,13 @@ private:
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ch = QStringLiteral("\r");
         if (key->key() == Qt::Key_Backspace) ch = QStringLiteral("\b");
         if (ch.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+        return !typed(box, ch);
+    }
+
+    // A character typed into a box (a key, or one of a composed text) through the box's rule:
+    // its message, the sex box's new text; false when the character does not reach the box.
+    bool typed(QWidget* box, const QString& ch)
+    {
         petrules::KeyOutcome outcome;
         if (box == w->txtSexo)
             outcome = petrules::SexKey(ch);
@@ -259,7 +272,7 @@ private:
         if (outcome.setText) {
             if (auto* line = qobject_cast<QLineEdit*>(box)) line->setText(outcome.text);
         }
-        return !outcome.pass;
+        return outcome.pass;
     }
 
     FrmHistoria* w;

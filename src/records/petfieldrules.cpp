@@ -1,5 +1,7 @@
 #include "records/petfieldrules.h"
 
+#include <QInputMethodEvent>
+
 namespace petrules {
 namespace {
 bool isEnterOrBackspace(const QString& ch)
@@ -48,6 +50,21 @@ KeyOutcome GeneralKey(const QString& ch, const QString& refused)
     if (ch == QLatin1String("\b") || ch.isEmpty()) return k;
     k.pass = !refused.contains(ch);
     return k;
+}
+
+void FilterCommittedText(QInputMethodEvent* event, const std::function<bool(const QString&)>& typed)
+{
+    const QString committed = event->commitString();
+    if (committed.isEmpty()) return;
+    QString kept;
+    for (qsizetype i = 0; i < committed.size();) {
+        // A character beyond the first plane comes in two halves: offered whole.
+        const bool pair = committed.at(i).isHighSurrogate() && i + 1 < committed.size();
+        const QString ch = committed.mid(i, pair ? 2 : 1);
+        if (typed(ch)) kept += ch;
+        i += ch.size();
+    }
+    if (kept != committed) event->setCommitString(kept, event->replacementStart(), event->replacementLength());
 }
 
 } // namespace petrules

@@ -1,14 +1,17 @@
 #pragma once
 // The key rules of the pet boxes and the pet search's age boxes: what a typed character does.
 #include <QString>
+#include <functional>
+
+class QInputMethodEvent;
 
 namespace petrules {
 
 struct KeyOutcome {
-    bool pass = true;      // the character reaches the box
-    bool setText = false;  // the box's text becomes `text` (the sex box)
+    bool pass = true;     // the character reaches the box
+    bool setText = false; // the box's text becomes `text` (the sex box)
     QString text;
-    QString message;       // an information box titled "+ Convención +" comes first (empty: none)
+    QString message; // an information box titled "+ Convención +" comes first (empty: none)
 };
 
 inline const QString ConventionTitle = QStringLiteral("+ Convención +");
@@ -25,5 +28,11 @@ KeyOutcome WeightKey(const QString& ch);
 KeyOutcome AgeKey(const QString& ch);
 // The general rule: a character found in `refused` is dropped silently (Backspace passes).
 KeyOutcome GeneralKey(const QString& ch, const QString& refused);
+
+// Letters composed by the desktop (dead keys: ´ then a gives "á"; some input methods send
+// every letter so) arrive as an input-method event's committed text, not as key presses.
+// Each character of it is offered to `typed` as its key press is (true: it reaches the box);
+// the event keeps only the characters that passed.
+void FilterCommittedText(QInputMethodEvent* event, const std::function<bool(const QString&)>& typed);
 
 } // namespace petrules
