@@ -224,7 +224,12 @@ int runTwoWorkers(const char* worker, int perProcess)
         const QString output = QString::fromLocal8Bit(p->readAll());
         const qsizetype at = output.indexOf(QLatin1String("moved="));
         if (!finished || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 || at < 0) {
-            qWarning("%s", qPrintable(output));
+            qWarning("worker %s: %s, exit code %d\n%s",
+                     qPrintable(p->processEnvironment().value(QLatin1String(kRaceName))),
+                     !finished                                 ? "did not finish"
+                     : p->exitStatus() == QProcess::NormalExit ? "ended"
+                                                               : "crashed",
+                     p->exitCode(), qPrintable(output));
             return -1;
         }
         moved += output.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
