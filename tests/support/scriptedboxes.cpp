@@ -4,11 +4,10 @@
 #include <utility>
 
 namespace {
-// Where an expectation was dropped: the test function running when the script was reset.
-QString droppedIn()
+QString currentFunction()
 {
     const char* function = QTest::currentTestFunction();
-    return function ? QStringLiteral(" (in or after %1)").arg(QString::fromUtf8(function)) : QString();
+    return function ? QString::fromUtf8(function) : QString();
 }
 
 const char* kindName(RecordedBox::Kind kind)
@@ -27,31 +26,33 @@ const char* kindName(RecordedBox::Kind kind)
 
 ScriptedBoxes& ScriptedBoxes::expectMessage(const QString& text, int answer)
 {
-    m_script.append({RecordedBox::Message, text, answer, std::nullopt, {}, {}, {}});
-    return *this;
+    return add({RecordedBox::Message, text, answer, std::nullopt, {}, {}, {}, {}});
 }
 
 ScriptedBoxes& ScriptedBoxes::expectInput(const QString& prompt, std::optional<QString> answer)
 {
-    m_script.append({RecordedBox::Input, prompt, 0, std::move(answer), {}, {}, {}});
-    return *this;
+    return add({RecordedBox::Input, prompt, 0, std::move(answer), {}, {}, {}, {}});
 }
 
 ScriptedBoxes& ScriptedBoxes::expectFileDialog(std::function<bool(FileDialogRequest&)> handler)
 {
-    m_script.append({RecordedBox::File, QString(), 0, std::nullopt, std::move(handler), {}, {}});
-    return *this;
+    return add({RecordedBox::File, QString(), 0, std::nullopt, std::move(handler), {}, {}, {}});
 }
 
 ScriptedBoxes& ScriptedBoxes::expectFontDialog(std::function<bool(FontDialogRequest&)> handler)
 {
-    m_script.append({RecordedBox::Font, QString(), 0, std::nullopt, {}, std::move(handler), {}});
-    return *this;
+    return add({RecordedBox::Font, QString(), 0, std::nullopt, {}, std::move(handler), {}, {}});
 }
 
 ScriptedBoxes& ScriptedBoxes::expectPrinterDialog(std::function<bool(PrinterDialogRequest&)> handler)
 {
-    m_script.append({RecordedBox::Printer, QString(), 0, std::nullopt, {}, {}, std::move(handler)});
+    return add({RecordedBox::Printer, QString(), 0, std::nullopt, {}, {}, std::move(handler), {}});
+}
+
+ScriptedBoxes& ScriptedBoxes::add(Step step)
+{
+    step.expectedIn = currentFunction();
+    m_script.append(std::move(step));
     return *this;
 }
 
@@ -65,8 +66,8 @@ QStringList ScriptedBoxes::pending() const
 
 void ScriptedBoxes::reset()
 {
-    for (const QString& step : pending())
-        m_dropped << step + droppedIn();
+    for (const Step& step : m_script)
+        m_dropped << QStringLiteral("%1: %2 (expected in %3)").arg(kindName(step.kind), step.text, step.expectedIn);
     m_script.clear();
     m_shown.clear();
     m_allowBeeps = false;

@@ -36,7 +36,8 @@ public:
     QStringList pending() const;
     // Forgets the script and the record; what was still expected is kept for takeDropped().
     void reset();
-    // The expectations that reset() dropped unshown, each with its test function; then none.
+    // The expectations that reset() dropped unshown, each with the test function that expected
+    // it; then none.
     QStringList takeDropped();
 
     int messageBox(const MessageBoxRequest& request) override;
@@ -55,7 +56,9 @@ private:
         std::function<bool(FileDialogRequest&)> file;
         std::function<bool(FontDialogRequest&)> font;
         std::function<bool(PrinterDialogRequest&)> printer;
+        QString expectedIn; // the test function that expected it
     };
+    ScriptedBoxes& add(Step step);
     Step* next(RecordedBox::Kind kind, const QString& text);
     static bool matches(const QString& pattern, const QString& text);
 

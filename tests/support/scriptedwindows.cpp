@@ -6,15 +6,16 @@
 
 ScriptedWindows& ScriptedWindows::expect(const QString& name, Step step)
 {
-    m_script.append({name, std::move(step)});
+    const char* function = QTest::currentTestFunction();
+    m_script.append({name, std::move(step), function ? QString::fromUtf8(function) : QString()});
     return *this;
 }
 
 QStringList ScriptedWindows::pending() const
 {
     QStringList out;
-    for (const auto& entry : m_script)
-        out << entry.first;
+    for (const Expected& entry : m_script)
+        out << entry.name;
     return out;
 }
 
@@ -28,10 +29,8 @@ QList<QWidget*> ScriptedWindows::modeless() const
 
 void ScriptedWindows::reset()
 {
-    const char* function = QTest::currentTestFunction();
-    for (const QString& name : pending())
-        m_dropped << QStringLiteral("modal window %1").arg(name) +
-                         (function ? QStringLiteral(" (in or after %1)").arg(QString::fromUtf8(function)) : QString());
+    for (const Expected& entry : m_script)
+        m_dropped << QStringLiteral("modal window %1 (expected in %2)").arg(entry.name, entry.expectedIn);
     m_script.clear();
     m_shown.clear();
     m_modeless.clear();
@@ -43,16 +42,16 @@ int ScriptedWindows::runModal(QDialog* dialog)
 {
     const QString name = dialog->objectName();
     m_shown << name;
-    if (m_script.isEmpty() || m_script.front().first != name) {
+    if (m_script.isEmpty() || m_script.front().name != name) {
         const QByteArray message =
             QStringLiteral("Unexpected modal window \"%1\" (expected %2)")
-                .arg(name, m_script.isEmpty() ? QStringLiteral("nothing") : m_script.front().first)
+                .arg(name, m_script.isEmpty() ? QStringLiteral("nothing") : m_script.front().name)
                 .toUtf8();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
         dialog->reject();
         return QDialog::Rejected;
     }
-    Step step = m_script.takeFirst().second;
+    Step step = m_script.takeFirst().step;
     dialog->setModal(true);
     dialog->show();
     QPointer<QDialog> guard(dialog);

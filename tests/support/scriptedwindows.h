@@ -24,14 +24,20 @@ public:
     QList<QWidget*> modeless() const;
     // Forgets the script; what was still expected is kept for takeDropped().
     void reset();
-    // The expectations that reset() dropped unshown, each with its test function; then none.
+    // The expectations that reset() dropped unshown, each with the test function that expected
+    // it; then none.
     QStringList takeDropped();
 
     int runModal(QDialog* dialog) override;
     void showModeless(QWidget* window) override;
 
 private:
-    QList<QPair<QString, Step>> m_script;
+    struct Expected {
+        QString name;
+        Step step;
+        QString expectedIn; // the test function that expected it
+    };
+    QList<Expected> m_script;
     QStringList m_shown;
     QStringList m_dropped;
     QList<QPointer<QWidget>> m_modeless;

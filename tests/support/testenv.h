@@ -1,9 +1,9 @@
 #pragma once
 // The per-test environment: a fresh program folder (MIRVO_HOME), a fresh settings file, a
 // Documents folder of its own, the clock back to real time and the seams scripted.
-// Boxes and windows a test expected but that never came fail the class when it ends; those
-// dropped by a fresh folder between test functions are listed as a warning, or fail with
-// MIRVO_STRICT_SCRIPTS=1.
+// Boxes and windows a test expected but that never came fail the class, with the test
+// function that expected them (MIRVO_STRICT_SCRIPTS=0: those dropped by a fresh folder between
+// test functions are only listed as a warning).
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
 

@@ -118,9 +118,10 @@ int main(int argc, char** argv)
         mirvotest::freshProgramFolder();
         std::unique_ptr<QObject> test = entry.factory();
         failures += QTest::qExec(test.get(), qtArgs);
-        // Expected boxes and windows that never came. Those still expected when the class ends
-        // fail it. Those that a reset between test functions dropped (an init() that takes a
-        // fresh program folder) are named, and fail it too with MIRVO_STRICT_SCRIPTS=1.
+        // Expected boxes and windows that never came fail the class: those still expected when
+        // it ends, and those that a reset between test functions dropped (an init() that takes
+        // a fresh program folder), named with the function. MIRVO_STRICT_SCRIPTS=0 only warns
+        // of the dropped ones (while debugging a test).
         const QStringList dropped = mirvotest::boxes().takeDropped() + mirvotest::windows().takeDropped();
         const QStringList left = mirvotest::boxes().pending() + mirvotest::windows().pending();
         mirvotest::boxes().reset();
@@ -133,7 +134,8 @@ int main(int argc, char** argv)
             ++failures;
         }
         if (!dropped.isEmpty()) {
-            const bool strict = qEnvironmentVariableIntValue("MIRVO_STRICT_SCRIPTS") != 0;
+            const bool strict = !qEnvironmentVariableIsSet("MIRVO_STRICT_SCRIPTS") ||
+                                qEnvironmentVariableIntValue("MIRVO_STRICT_SCRIPTS") != 0;
             std::fprintf(stderr, "%s: %s expected boxes/windows that never came: %s\n", strict ? "FAIL" : "WARNING",
                          entry.name, qPrintable(dropped.join(QStringLiteral("; "))));
             if (strict) ++failures;
