@@ -831,6 +831,9 @@ private slots:
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Otitis. dx"));
 
         // Note date: the first bad entry stays for correction, the next ones become today.
+        // The boxes are left by moving the focus, which sends focus events only within the
+        // active window.
+        QCOMPARE(QApplication::activeWindow(), w);
         const QString dateMessage =
             QStringLiteral("La fecha de la nota de consulta no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
         const struct {
@@ -848,6 +851,7 @@ private slots:
             w->txtTTO->setFocus();
             QCoreApplication::processEvents();
             QCOMPARE(w->txtFechaDeLaHistoria->text(), QString::fromLatin1(d.after));
+            QVERIFY2(mirvotest::boxes().pending().isEmpty(), d.typed); // the message came on leaving
         }
 
         // Note time: 12-hour times are rewritten; the third bad entry becomes the present time.
@@ -865,6 +869,7 @@ private slots:
             w->txtTTO->setFocus();
             QCoreApplication::processEvents();
             QCOMPARE(w->txtHoraDeLaHistoria->text(), QString::fromLatin1(t.after));
+            QVERIFY2(mirvotest::boxes().pending().isEmpty(), t.typed);
         }
         QCOMPARE(w->LastHistField, 3);
         w->txtHoraDeLaHistoria->setText(QStringLiteral("10:15"));
