@@ -174,8 +174,12 @@ public:
 //
 // Position: after open the first row is current (BOF and EOF both True when there are no
 // rows). MoveNext past the last row sets EOF; MovePrevious before the first sets BOF; moving
-// further gives 3021. RecordCount is exact at once (the layer reads all keys at open) and
-// counts the rows added through the recordset and not the deleted ones.
+// further gives 3021. RecordCount is exact at once and counts the rows added through the
+// recordset and not the deleted ones. The layer reads the keys at open, except for a whole
+// table in its stored order (a table name, or "SELECT ... FROM table" with neither WHERE nor
+// ORDER BY), whose keys up to the table's last one at open are read as its rows are reached;
+// RecordCount, MoveLast, Find*, AbsolutePosition set and adding a row read the rest at once.
+// A row deleted elsewhere before its key is read is then simply not in the recordset.
 //
 // Find*: criteria in Jet SQL (a WHERE clause without "WHERE"). On a match the row becomes
 // current and NoMatch is False. On no match NoMatch is True and the current row stays the

@@ -24,6 +24,11 @@ QHash<QString, qint64>& reservedCounters()
 
 constexpr qsizetype ValueBudget = 256 * 1024 * 1024; // bytes of row values kept from the open query
 constexpr int ChunkSize = 64;
+// Reads by key after which an ordered whole table reads all its values in one pass.
+constexpr int ScanAfterReads = 4;
+// Keys of a whole table read as its rows are reached: the first read, and the largest.
+constexpr int FirstKeyChunk = 256;
+constexpr int MaxKeyChunk = 65536;
 
 // Row values encoded compactly: per column a type byte, then 8 bytes (integer, float) or a
 // 4-byte length and the bytes (text, blob).
@@ -274,6 +279,8 @@ public:
     void Close() override
     {
         m_open = false;
+        m_keysPending = false;
+        m_scanPending = false;
         m_rows.clear();
         m_rows.shrink_to_fit();
         m_pos.clear();
@@ -294,6 +301,7 @@ public:
     {
         requireOpen();
         dropEdit();
+        allKeys();
         const int p = nextLive(int(m_rows.size()), -1);
         if (p < 0) RaiseJetError(jet::NoCurrentRecord);
         setPos(p);
@@ -303,7 +311,9 @@ public:
         requireOpen();
         if (m_eof) RaiseJetError(jet::NoCurrentRecord);
         dropEdit();
-        const int p = nextLive(m_cur, +1);
+        int p = nextLive(m_cur, +1);
+        while (p < 0 && moreKeys(false))
+            p = nextLive(m_cur, +1);
         if (p < 0) {
             m_cur = int(m_rows.size());
             m_eof = true;
@@ -345,7 +355,12 @@ public:
             }
         }
     }
-    int RecordCount() const override { return requireOpen(), m_live; }
+    int RecordCount() const override
+    {
+        requireOpen();
+        const_cast<RecordsetImpl*>(this)->allKeys();
+        return m_live;
+    }
 
     int AbsolutePosition() const override
     {
@@ -359,6 +374,7 @@ public:
     void SetAbsolutePosition(int position) override
     {
         requireOpen();
+        allKeys();
         if (position < 0 || position >= m_live) RaiseJetError(jet::InvalidArgument);
         dropEdit();
         int n = 0;
@@ -384,6 +400,7 @@ public:
         std::memcpy(&id, bookmark.constData(), 8);
         std::memcpy(&key, bookmark.constData() + 8, 8);
         if (id != m_id) RaiseJetError(jet::InvalidBookmark);
+        if (positionOf(key) < 0) allKeys();
         const int p = positionOf(key);
         if (p < 0 || m_rows[size_t(p)].state == Deleted) RaiseJetError(jet::InvalidBookmark);
         dropEdit();
@@ -398,9 +415,16 @@ public:
 
     void FindFirst(const QString& c, const QVariantList& p) override { find(c, p, -1, +1); }
     void FindNext(const QString& c, const QVariantList& p) override { find(c, p, m_bof ? -1 : m_cur, +1); }
-    void FindLast(const QString& c, const QVariantList& p) override { find(c, p, int(m_rows.size()), -1); }
+    void FindLast(const QString& c, const QVariantList& p) override
+    {
+        requireOpen();
+        allKeys();
+        find(c, p, int(m_rows.size()), -1);
+    }
     void FindPrevious(const QString& c, const QVariantList& p) override
     {
+        requireOpen();
+        allKeys();
         find(c, p, m_eof ? int(m_rows.size()) : m_cur, -1);
     }
     bool NoMatch() const override { return requireOpen(), m_noMatch; }
@@ -579,9 +603,17 @@ private:
     // read in one pass in table order (m_scanSql), which spares sorting whole rows.
     QString m_keySql;
     QString m_scanSql;
+    bool m_scanPending = false; // no pass over the values since the keys were read
+    int m_rowReads = 0;         // rows read by key since then
     // A whole table in its stored order: only the keys are read at open (through the smallest
     // index that holds them, then sorted), the values as rows are reached.
     QString m_allKeysSql;
+    // Such keys are read in key order as the rows are reached, up to the last key of the
+    // table at open (m_keyLimit); counting, the last row, finding and adding read the rest.
+    bool m_keysPending = false;
+    qint64 m_keyHigh = 0;  // the last key read
+    qint64 m_keyLimit = 0; // the table's last key at open
+    int m_keyChunk = 0;
     bool m_updatable = false;
     bool m_keyed = false; // rows carry the base table's rowid
     QList<Column> m_cols;
@@ -778,6 +810,8 @@ private:
         m_rows.clear();
         m_pos.clear();
         m_posValid = false;
+        m_keysPending = false;
+        m_scanPending = false;
         if (!m_keySql.isEmpty() && !(m_options & dbAppendOnly)) {
             loadOrderedScan();
             return;
@@ -813,7 +847,7 @@ private:
         loaded();
     }
 
-    // Every key of the base table in stored (rowid) order; no values.
+    // The keys of the base table in stored (rowid) order, the first ones only; no values.
     void loadAllKeys()
     {
         {
@@ -821,24 +855,80 @@ private:
             std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
             setColumns(st, sqlite3_column_count(st) - 1);
         }
-        sqlite3_stmt* keys = m_conn->prepare(m_allKeysSql, jet::SqlSyntax);
-        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(keys, sqlite3_finalize);
-        int rc;
-        while ((rc = sqlite3_step(keys)) == SQLITE_ROW)
-            m_rows.push_back(Row{sqlite3_column_int64(keys, 0), QByteArray(), 0, Live});
-        if (rc != SQLITE_DONE) {
-            m_rows.clear();
-            RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        sqlite3_stmt* last = m_conn->cached(QStringLiteral("SELECT max(rowid) FROM %1").arg(Quote(m_base)));
+        const int rc = sqlite3_step(last);
+        const bool any = rc == SQLITE_ROW && sqlite3_column_type(last, 0) != SQLITE_NULL;
+        m_keyLimit = any ? sqlite3_column_int64(last, 0) : 0;
+        sqlite3_reset(last);
+        if (rc != SQLITE_ROW) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        if (any) {
+            m_keysPending = true;
+            m_keyHigh = std::numeric_limits<qint64>::min();
+            m_keyChunk = FirstKeyChunk;
+            try {
+                moreKeys(false);
+            } catch (...) {
+                m_rows.clear();
+                m_keysPending = false;
+                throw;
+            }
         }
-        std::sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
         loaded();
     }
 
-    // The keys in order, then the values in table order, both in one read transaction.
+    // Reads the next keys of a whole table read as reached (all of them with all); true when
+    // rows were added.
+    bool moreKeys(bool all)
+    {
+        if (!m_keysPending) return false;
+        const size_t before = m_rows.size();
+        if (all) {
+            // Through the smallest index that holds the keys, then sorted.
+            sqlite3_stmt* keys = m_conn->prepare(m_allKeysSql, jet::SqlSyntax);
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(keys, sqlite3_finalize);
+            int rc;
+            while ((rc = sqlite3_step(keys)) == SQLITE_ROW) {
+                const qint64 key = sqlite3_column_int64(keys, 0);
+                if (key > m_keyHigh && key <= m_keyLimit) m_rows.push_back(Row{key, QByteArray(), 0, Live});
+            }
+            if (rc != SQLITE_DONE) {
+                m_rows.resize(before);
+                RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+            }
+            std::sort(m_rows.begin() + qsizetype(before), m_rows.end(),
+                      [](const Row& a, const Row& b) { return a.key < b.key; });
+            m_keysPending = false;
+        } else {
+            sqlite3_stmt* st = m_conn->cached(
+                QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? AND rowid <= ? ORDER BY rowid LIMIT ?")
+                    .arg(Quote(m_base)));
+            sqlite3_bind_int64(st, 1, m_keyHigh);
+            sqlite3_bind_int64(st, 2, m_keyLimit);
+            sqlite3_bind_int(st, 3, m_keyChunk);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                m_rows.push_back(Row{sqlite3_column_int64(st, 0), QByteArray(), 0, Live});
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) {
+                m_rows.resize(before);
+                RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+            }
+            if (m_rows.size() - before < size_t(m_keyChunk)) m_keysPending = false;
+            m_keyChunk = std::min(MaxKeyChunk, m_keyChunk * 4);
+        }
+        if (m_rows.size() > before) m_keyHigh = m_rows.back().key;
+        if (m_posValid)
+            for (size_t i = before; i < m_rows.size(); ++i)
+                m_pos.insert(m_rows[i].key, int(i));
+        m_live += int(m_rows.size() - before);
+        return m_rows.size() > before;
+    }
+    void allKeys() { moreKeys(true); }
+
+    // The keys in order; the values are read as rows are reached, all of them in one pass in
+    // table order once the rows reached show a walk (scanValues).
     void loadOrderedScan()
     {
-        const bool own = sqlite3_get_autocommit(m_conn->db);
-        if (own) m_conn->exec(QStringLiteral("BEGIN"));
         try {
             {
                 sqlite3_stmt* keys = m_conn->prepare(m_keySql, jet::SqlSyntax);
@@ -848,34 +938,39 @@ private:
                     m_rows.push_back(Row{sqlite3_column_int64(keys, 0), QByteArray(), 0, Live});
                 if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
             }
-            positionOf(0); // builds the key index
             sqlite3_stmt* st = m_conn->prepare(m_scanSql, jet::SqlSyntax);
             std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-            const int n = sqlite3_column_count(st) - 1;
-            setColumns(st, n);
-            const quint64 gen = m_conn->generation();
-            qsizetype budget = ValueBudget;
-            int rc = SQLITE_DONE;
-            while (budget > 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-                const int p = m_pos.value(sqlite3_column_int64(st, n));
-                if (p < 0) continue;
-                Row& row = m_rows[size_t(p)];
-                row.data = encodeRow(st, 0, n);
-                row.gen = gen;
-                budget -= row.data.size();
-            }
-            if (budget > 0 && rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
-            guard.reset();
-            if (own) m_conn->exec(QStringLiteral("COMMIT"));
+            setColumns(st, sqlite3_column_count(st) - 1);
         } catch (...) {
-            if (own && !sqlite3_get_autocommit(m_conn->db))
-                sqlite3_exec(m_conn->db, "ROLLBACK", nullptr, nullptr, nullptr);
             m_rows.clear();
-            m_pos.clear();
-            m_posValid = false;
             throw;
         }
+        m_scanPending = true;
+        m_rowReads = 0;
         loaded();
+    }
+
+    // The values of every row not deleted, read in one pass in table order (up to the budget).
+    void scanValues()
+    {
+        m_scanPending = false;
+        positionOf(0); // builds the key index
+        sqlite3_stmt* st = m_conn->prepare(m_scanSql, jet::SqlSyntax);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        const int n = int(m_cols.size());
+        if (sqlite3_column_count(st) != n + 1) return;
+        const quint64 gen = m_conn->generation();
+        qsizetype budget = ValueBudget;
+        int rc = SQLITE_DONE;
+        while (budget > 0 && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const int p = m_pos.value(sqlite3_column_int64(st, n));
+            if (p < 0 || m_rows[size_t(p)].state != Live) continue;
+            Row& row = m_rows[size_t(p)];
+            row.data = encodeRow(st, 0, n);
+            row.gen = gen;
+            budget -= row.data.size();
+        }
+        if (budget > 0 && rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
     }
 
     void loaded()
@@ -928,6 +1023,10 @@ private:
         Row& row = m_rows[size_t(m_cur)];
         if (row.state == Live && (row.gen != 0 && (!revalidates() || row.gen == m_conn->generation()))) return;
         if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+        if (m_scanPending && ++m_rowReads > ScanAfterReads) {
+            scanValues();
+            if (row.state == Live && row.gen == m_conn->generation()) return;
+        }
         refetch(m_cur, false);
         if (row.state != Live) RaiseJetError(jet::RecordDeleted);
     }
@@ -995,6 +1094,7 @@ private:
     {
         requireOpen();
         dropEdit();
+        allKeys();
         const QString crit = Translate(criteria, &params);
         int found = -1;
         if (m_keyed) {
@@ -1052,6 +1152,8 @@ void RecordsetImpl::Update()
     if (!metaPtr) RaiseJetError(jet::TableNotFound);
     const TableMeta meta = *metaPtr;
     const bool adding = m_edit == dbEditAdd;
+    // A row added here goes after every row of the keyset.
+    if (adding) allKeys();
 
     // The values given, by base field index.
     const int fieldCount = int(meta.fields.size());

@@ -442,6 +442,70 @@ private slots:
         })
     }
 
+    // A whole table in its stored order reads its keys as the rows are reached: a row deleted
+    // elsewhere before its key is read is not there, one added elsewhere after the open never
+    // is, and counting, the last row, finding and adding read the rest at once.
+    void wholeTableKeysAsReached()
+    {
+        DBTRY({
+            db->BeginTrans();
+            for (int i = 1; i <= 1000; ++i)
+                db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (?, 1)", 0, {i});
+            db->CommitTrans();
+            const auto rest = [](const dao::RecordsetPtr& rs) {
+                QList<int> ids;
+                for (; !rs->IsEOF(); rs->MoveNext())
+                    ids << rs->Value("IDHistoria").toInt();
+                return ids;
+            };
+            const QString all = QStringLiteral("SELECT * FROM Notes");
+            dao::RecordsetPtr walked = db->OpenRecordset(all, dao::dbOpenDynaset);
+            dao::RecordsetPtr counted = db->OpenRecordset(all, dao::dbOpenDynaset);
+            dao::RecordsetPtr adding = db->OpenRecordset(all, dao::dbOpenDynaset);
+            QCOMPARE(counted->RecordCount(), 1000);
+            adding->Move(10);
+            adding->AddNew();
+            adding->SetValue("IDHistoria", 5000);
+            adding->SetValue("IDPac", 1);
+            adding->Update();
+            QCOMPARE(adding->Value("IDHistoria").toInt(), 11);
+            walked->Move(100); // among the first keys read
+            QCOMPARE(walked->AbsolutePosition(), 100);
+            QCOMPARE(walked->Value("IDHistoria").toInt(), 101);
+
+            dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
+            other->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (2000, 1)");
+            other->Execute("DELETE FROM Notes WHERE IDHistoria IN (700, 1000)");
+
+            QList<int> expected;
+            for (int i = 101; i < 1000; ++i)
+                if (i != 700) expected << i;
+            QCOMPARE(rest(walked), expected);
+            QCOMPARE(walked->RecordCount(), 998);
+            walked->MovePrevious();
+            QCOMPARE(walked->Value("IDHistoria").toInt(), 999);
+
+            // Keys read before the deletion: the rows give 3167 when reached.
+            counted->SetAbsolutePosition(699);
+            QCOMPARE(errorOf([&] { counted->Value("IDHistoria"); }), jet::RecordDeleted);
+            QCOMPARE(counted->RecordCount(), 1000);
+            adding->MoveLast();
+            QCOMPARE(adding->Value("IDHistoria").toInt(), 5000);
+            adding->MovePrevious();
+            QCOMPARE(errorOf([&] { adding->Value("IDHistoria"); }), jet::RecordDeleted);
+            QCOMPARE(adding->RecordCount(), 1001);
+
+            dao::RecordsetPtr found = db->OpenRecordset(all, dao::dbOpenDynaset);
+            found->FindLast("IDHistoria < 900");
+            QCOMPARE(found->Value("IDHistoria").toInt(), 899);
+            QCOMPARE(found->AbsolutePosition(), 897);
+            found->SetAbsolutePosition(999);
+            QCOMPARE(found->Value("IDHistoria").toInt(), 2000);
+            found->Requery();
+            QCOMPARE(rest(found).size(), 1000);
+        })
+    }
+
     // Idle lets recordsets see what other processes wrote; this process's connections are
     // seen at once (the layer counts its own writes).
     void idleAndMigrationWalk()
