@@ -1,6 +1,8 @@
-// Recordsets: table, dynaset and snapshot over the connection's SQLite statements. Rows are read
-// into memory at open (keys always; values up to a budget, or none for a whole table in stored
-// order, whose rows are read as they are reached); no statement stays open between calls.
+// Recordsets: table, dynaset and snapshot over the connection's SQLite statements. A snapshot
+// reads its rows at open. A keyed recordset reads its keys at open (a whole table in stored
+// order: as its rows are reached) and a query's values too, up to a budget; a whole table's
+// values are read as rows are reached, in an order of its own all in one pass once a walk
+// shows. No statement stays open between calls.
 #include "platform/db/engine_p.h"
 #include "platform/db/jettext_p.h"
 
