@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <QVarLengthArray>
 #include <array>
 
 namespace dao::detail {
@@ -106,6 +107,27 @@ int CompareUtf8(const char* a, int na, const char* b, int nb)
     if (pa < ea) return 1;
     if (pb < eb) return -1;
     return secondary;
+}
+
+void AppendSortKeyUtf8(std::vector<char>& out, const char* s, int n)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    const auto* end = p + n;
+    const auto put = [&out](uint32_t v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        out.insert(out.end(), b, b + 4);
+    };
+    QVarLengthArray<uint32_t, 64> accents;
+    size_t lastAccent = 0;
+    while (p < end) {
+        const CharKey k = keyOf(nextUtf8(p, end));
+        put(k.primary);
+        accents.append(k.secondary);
+        if (k.secondary) lastAccent = size_t(accents.size());
+    }
+    put(0);
+    for (size_t i = 0; i < lastAccent; ++i)
+        put(accents[qsizetype(i)]);
 }
 
 // ---- LIKE ------------------------------------------------------------------------------------

@@ -12,6 +12,9 @@ namespace dao::detail {
 
 // Spanish case-insensitive order on UTF-8 (see CompareText).
 int CompareUtf8(const char* a, int na, const char* b, int nb);
+// Appends to out a key of the text whose byte order (memcmp, then the shorter first) is
+// CompareUtf8's.
+void AppendSortKeyUtf8(std::vector<char>& out, const char* s, int n);
 
 // A compiled Jet LIKE pattern.
 class LikePattern {

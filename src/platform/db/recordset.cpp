@@ -146,6 +146,52 @@ void bindCell(sqlite3_stmt* st, int index, const Cell& c)
     }
 }
 
+// Steps st to its end, handing each row to take, and gives in order the row numbers (in the
+// order taken) sorted as "ORDER BY <its last column> COLLATE JETES": Nulls first, then the
+// texts in the Spanish order, rows of equal texts in the order taken. False when that column
+// holds a value that is neither text nor Null (the rows taken are then incomplete).
+bool SortByLastText(sqlite3_stmt* st, const std::function<void(sqlite3_stmt*)>& take, std::vector<int>& order, int* rc)
+{
+    struct Entry {
+        size_t offset;
+        int length; // -1 for Null
+        int row;
+    };
+    std::vector<char> keys;
+    std::vector<Entry> entries;
+    const int col = sqlite3_column_count(st) - 1;
+    while ((*rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int type = sqlite3_column_type(st, col);
+        Entry e{keys.size(), -1, int(entries.size())};
+        if (type == SQLITE_TEXT) {
+            AppendSortKeyUtf8(keys, reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                              sqlite3_column_bytes(st, col));
+            e.length = int(keys.size() - e.offset);
+        } else if (type != SQLITE_NULL) {
+            return false;
+        }
+        take(st);
+        entries.push_back(e);
+    }
+    if (*rc != SQLITE_DONE) return true;
+    const char* base = keys.data();
+    std::sort(entries.begin(), entries.end(), [base](const Entry& a, const Entry& b) {
+        if (a.length < 0 || b.length < 0) {
+            if (a.length < 0 && b.length < 0) return a.row < b.row;
+            return a.length < 0;
+        }
+        const int c = std::memcmp(base + a.offset, base + b.offset, size_t(std::min(a.length, b.length)));
+        if (c != 0) return c < 0;
+        if (a.length != b.length) return a.length < b.length;
+        return a.row < b.row;
+    });
+    order.clear();
+    order.reserve(entries.size());
+    for (const Entry& e : entries)
+        order.push_back(e.row);
+    return true;
+}
+
 QVariant storageToCaller(const QVariant& stored, int daoType)
 {
     if (IsNull(stored)) return QVariant();
@@ -605,6 +651,10 @@ private:
     // read in one pass in table order (m_scanSql), which spares sorting whole rows.
     QString m_keySql;
     QString m_scanSql;
+    // The same rows with the one text field of the order last (the keys of a keyed recordset,
+    // the chosen fields of a snapshot), when the order is one text field: sorted here, which
+    // is quicker than the engine's sort through the collation.
+    QString m_textOrderSql;
     bool m_scanPending = false; // no pass over the values since the keys were read
     int m_rowReads = 0;         // rows read by key since then
     // A whole table in its stored order: only the keys are read at open (through the smallest
@@ -775,6 +825,21 @@ private:
             } else {
                 m_sql = translated;
                 m_keyed = false;
+                // All rows of one table by one text field, the fields chosen by name: sorted here.
+                static const QRegularExpression plainList(QStringLiteral(
+                    R"(^\s*(?:\*|(?:"(?:[^"]|"")+"|[A-Za-z_]\w*)(?:\s*,\s*(?:"(?:[^"]|"")+"|[A-Za-z_]\w*))*)\s*$)"));
+                static const QRegularExpression orderBy(QStringLiteral(R"(^\s*ORDER\s+BY\s+(.*?);?\s*$)"),
+                                                        QRegularExpression::CaseInsensitiveOption |
+                                                            QRegularExpression::DotMatchesEverythingOption);
+                if (base && m_params.isEmpty() && plainList.match(m.captured(1)).hasMatch()) {
+                    const auto o = orderBy.match(m.captured(3));
+                    m_base = base->name;
+                    const QString field = o.hasMatch() ? textOrderField(o.captured(1)) : QString();
+                    if (!field.isEmpty())
+                        m_textOrderSql =
+                            QStringLiteral("SELECT %1, %2 FROM %3").arg(m.captured(1), field, Quote(m_base));
+                    m_base.clear();
+                }
             }
         }
         m_updatable = m_keyed && m_type != dbOpenSnapshot && !(m_options & dbReadOnly) && !m_conn->readOnly;
@@ -803,6 +868,27 @@ private:
         }
         m_keySql = QStringLiteral("SELECT %1.rowid FROM %1%2").arg(Quote(m_base), order);
         m_scanSql = QStringLiteral("SELECT %2, %1.rowid FROM %1").arg(Quote(m_base), m_selectList);
+        const QString field = textOrderField(items);
+        if (!field.isEmpty()) m_textOrderSql = QStringLiteral("SELECT %1.rowid, %2 FROM %1").arg(Quote(m_base), field);
+    }
+
+    // The quoted name of the one text field of an ORDER BY in the Spanish order, ascending
+    // (its items, without "ORDER BY"); empty for any other order.
+    QString textOrderField(const QString& items) const
+    {
+        static const QRegularExpression oneText(
+            QStringLiteral(R"(^\s*("(?:[^"]|"")+"|[A-Za-z_]\w*)\s+COLLATE\s+%1(?:\s+ASC)?\s*$)")
+                .arg(QLatin1String(CollationName)),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = oneText.match(items);
+        const TableMeta* meta = m_conn->table(m_base);
+        if (!m.hasMatch() || !meta) return QString();
+        QString name = m.captured(1);
+        if (name.startsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        const int fi = meta->fieldIndex(name);
+        if (fi < 0 || (meta->fields[fi].Type != dbText && meta->fields[fi].Type != dbMemo)) return QString();
+        return Quote(meta->fields[fi].Name);
     }
 
     void load()
@@ -822,6 +908,11 @@ private:
             loadAllKeys();
             return;
         }
+        if (!(m_options & dbAppendOnly) && readSortedSnapshot()) {
+            loaded();
+            return;
+        }
+        m_rows.clear();
         sqlite3_stmt* st = m_conn->prepare(m_sql, jet::SqlSyntax);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         BindAll(st, m_params);
@@ -932,7 +1023,8 @@ private:
     void loadOrderedScan()
     {
         try {
-            {
+            if (!readSortedKeys()) {
+                m_rows.clear();
                 sqlite3_stmt* keys = m_conn->prepare(m_keySql, jet::SqlSyntax);
                 std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(keys, sqlite3_finalize);
                 int rc;
@@ -950,6 +1042,47 @@ private:
         m_scanPending = true;
         m_rowReads = 0;
         loaded();
+    }
+
+    // The keys in the order of m_textOrderSql; false when it does not apply.
+    bool readSortedKeys()
+    {
+        if (m_textOrderSql.isEmpty()) return false;
+        sqlite3_stmt* st = m_conn->prepare(m_textOrderSql, jet::SqlSyntax);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        std::vector<qint64> keys;
+        std::vector<int> order;
+        int rc = SQLITE_DONE;
+        if (!SortByLastText(
+                st, [&keys](sqlite3_stmt* s) { keys.push_back(sqlite3_column_int64(s, 0)); }, order, &rc))
+            return false;
+        if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        m_rows.reserve(order.size());
+        for (int i : order)
+            m_rows.push_back(Row{keys[size_t(i)], QByteArray(), 0, Live});
+        return true;
+    }
+
+    // A snapshot's rows in the order of m_textOrderSql; false when it does not apply.
+    bool readSortedSnapshot()
+    {
+        if (m_textOrderSql.isEmpty() || m_keyed || m_type != dbOpenSnapshot) return false;
+        sqlite3_stmt* st = m_conn->prepare(m_textOrderSql, jet::SqlSyntax);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        const int n = sqlite3_column_count(st) - 1;
+        std::vector<QByteArray> rows;
+        std::vector<int> order;
+        int rc = SQLITE_DONE;
+        if (!SortByLastText(
+                st, [&rows, n](sqlite3_stmt* s) { rows.push_back(encodeRow(s, 0, n)); }, order, &rc))
+            return false;
+        if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        setColumns(st, n);
+        const quint64 gen = m_conn->generation();
+        m_rows.reserve(order.size());
+        for (int i : order)
+            m_rows.push_back(Row{qint64(m_rows.size()), std::move(rows[size_t(i)]), gen, Live});
+        return true;
     }
 
     // The values of every row not deleted, read in one pass in table order (up to the budget).

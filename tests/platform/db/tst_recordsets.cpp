@@ -360,6 +360,60 @@ private slots:
         })
     }
 
+    // All rows by one text field: the layer sorts them itself, in the same Spanish order as
+    // the engine's sort through the collation (Nulls first), for dynasets and snapshots.
+    void textOrderSortedHere_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("engineSql"); // the same rows, sorted by the engine
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("type");
+        QTest::newRow("dynaset by name") << "SELECT * FROM Pets ORDER BY Mascotas"
+                                         << "SELECT * FROM Pets WHERE IDPac > 0 ORDER BY Mascotas"
+                                         << "Mascotas" << int(dao::dbOpenDynaset);
+        QTest::newRow("dynaset by memo, Nulls") << "SELECT * FROM [Pets] ORDER BY [Notas] ASC"
+                                                << "SELECT * FROM Pets WHERE IDPac > 0 ORDER BY Notas"
+                                                << "Notas" << int(dao::dbOpenDynaset);
+        QTest::newRow("snapshot of names") << "SELECT Mascotas FROM Pets ORDER BY Mascotas"
+                                           << "SELECT Mascotas FROM Pets WHERE IDPac > 0 ORDER BY Mascotas"
+                                           << "Mascotas" << int(dao::dbOpenSnapshot);
+        QTest::newRow("snapshot, two fields") << "SELECT Notas, IDPac FROM Pets ORDER BY Notas"
+                                              << "SELECT Notas, IDPac FROM Pets WHERE IDPac > 0 ORDER BY Notas"
+                                              << "Notas" << int(dao::dbOpenSnapshot);
+    }
+    void textOrderSortedHere()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, engineSql);
+        QFETCH(QString, field);
+        QFETCH(int, type);
+        DBTRY({
+            db->Execute("DELETE FROM Pets");
+            const QStringList names{"Ñandú",   "nube",  "Ana María", "Ana", "ángel", "Angel",
+                                    "9 vidas", "_raro", "Éclair",    "eco", "Zoe"};
+            for (const QString& n : names) {
+                const int id = dbtest::addPet(db, n);
+                if (id % 3 != 0) db->Execute("UPDATE Pets SET Notas = ? WHERE IDPac = ?", 0, {n.toUpper(), id});
+            }
+            const auto values = [&](const QString& query) {
+                QStringList out;
+                dao::RecordsetPtr rs = db->OpenRecordset(query, type);
+                for (; !rs->IsEOF(); rs->MoveNext()) {
+                    const QVariant v = rs->Value(field);
+                    out << (dao::IsNull(v) ? QStringLiteral("(Null)") : v.toString());
+                }
+                return out;
+            };
+            const QStringList got = values(sql);
+            QCOMPARE(got, values(engineSql));
+            if (field == QLatin1String("Mascotas"))
+                QCOMPARE(got, QStringList({"_raro", "9 vidas", "Ana", "Ana María", "Angel", "ángel", "Éclair", "eco",
+                                           "nube", "Ñandú", "Zoe"}));
+            else
+                QCOMPARE(got.mid(0, 3), QStringList({"(Null)", "(Null)", "(Null)"}));
+        })
+    }
+
     void tableAndQueryKinds()
     {
         DBTRY({
