@@ -113,9 +113,15 @@ void AppendSortKeyUtf8(std::vector<char>& out, const char* s, int n)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(s);
     const auto* end = p + n;
+    // Weights in two bytes; a larger one as 0xFFFF and four bytes, which sorts after them.
     const auto put = [&out](uint32_t v) {
-        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        out.insert(out.end(), b, b + 4);
+        if (v >= 0xFFFF) {
+            const char b[6] = {char(0xFF), char(0xFF), char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            out.insert(out.end(), b, b + 6);
+            return;
+        }
+        out.push_back(char(v >> 8));
+        out.push_back(char(v));
     };
     QVarLengthArray<uint32_t, 64> accents;
     size_t lastAccent = 0;
