@@ -518,6 +518,8 @@ void Conn::close()
     for (sqlite3_stmt* st : std::as_const(stmtCache))
         sqlite3_finalize(st);
     stmtCache.clear();
+    textOrderOf.clear();
+    textOrderKeys.clear();
     if (db) {
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
@@ -550,6 +552,12 @@ quint64 Conn::generation()
         }
     }
     return g_writeGen + externalGen;
+}
+
+quint64 Conn::exactGeneration()
+{
+    lastCheck.invalidate();
+    return generation();
 }
 
 sqlite3_stmt* Conn::prepare(const QString& sql, int jetNumberOnError)

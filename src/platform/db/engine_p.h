@@ -47,6 +47,11 @@ struct Conn {
     quint64 schemaGenSeen = 0;
     QElapsedTimer schemaCheck;
     QHash<QString, sqlite3_stmt*> stmtCache;
+    // The keys of the last whole table sorted by one text field, in that order, with the
+    // table and field ("table|field") and the exact generation they were read at.
+    QString textOrderOf;
+    quint64 textOrderGen = 0;
+    std::vector<qint64> textOrderKeys;
 
     ~Conn();
     void close();
@@ -54,6 +59,8 @@ struct Conn {
     void requireOpen() const;
     // The generation rows cached from this connection must carry to be current.
     quint64 generation();
+    // The same, with the file's changes by other connections looked at now.
+    quint64 exactGeneration();
     // A cached prepared statement (reset, bindings cleared).
     sqlite3_stmt* cached(const QString& sql);
     sqlite3_stmt* prepare(const QString& sql, int jetNumberOnError);

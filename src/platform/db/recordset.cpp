@@ -663,6 +663,7 @@ private:
     // the chosen fields of a snapshot), when the order is one text field: sorted here, which
     // is quicker than the engine's sort through the collation.
     QString m_textOrderSql;
+    QString m_textOrderOf;      // "table|field", for the connection's last such order
     bool m_scanPending = false; // no pass over the values since the keys were read
     int m_rowReads = 0;         // rows read by key since then
     // A whole table in its stored order: only the keys are read at open (through the smallest
@@ -843,9 +844,11 @@ private:
                     const auto o = orderBy.match(m.captured(3));
                     m_base = base->name;
                     const QString field = o.hasMatch() ? textOrderField(o.captured(1)) : QString();
-                    if (!field.isEmpty())
+                    if (!field.isEmpty()) {
                         m_textOrderSql =
-                            QStringLiteral("SELECT %1, %2 FROM %3").arg(m.captured(1), field, Quote(m_base));
+                            QStringLiteral("SELECT %1, %3.rowid, %2 FROM %3").arg(m.captured(1), field, Quote(m_base));
+                        m_textOrderOf = (m_base + QLatin1Char('|') + field).toLower();
+                    }
                     m_base.clear();
                 }
             }
@@ -877,7 +880,10 @@ private:
         m_keySql = QStringLiteral("SELECT %1.rowid FROM %1%2").arg(Quote(m_base), order);
         m_scanSql = QStringLiteral("SELECT %2, %1.rowid FROM %1").arg(Quote(m_base), m_selectList);
         const QString field = textOrderField(items);
-        if (!field.isEmpty()) m_textOrderSql = QStringLiteral("SELECT %1.rowid, %2 FROM %1").arg(Quote(m_base), field);
+        if (!field.isEmpty()) {
+            m_textOrderSql = QStringLiteral("SELECT %1.rowid, %2 FROM %1").arg(Quote(m_base), field);
+            m_textOrderOf = (m_base + QLatin1Char('|') + field).toLower();
+        }
     }
 
     // The quoted name of the one text field of an ORDER BY in the Spanish order, ascending
@@ -1058,16 +1064,25 @@ private:
         if (m_textOrderSql.isEmpty()) return false;
         sqlite3_stmt* st = m_conn->prepare(m_textOrderSql, jet::SqlSyntax);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+        const quint64 gen = m_conn->exactGeneration();
         std::vector<qint64> keys;
         std::vector<int> order;
         int rc = SQLITE_DONE;
+        m_conn->textOrderOf.clear();
         if (!SortByLastText(
                 st, [&keys](sqlite3_stmt* s) { keys.push_back(sqlite3_column_int64(s, 0)); }, order, &rc))
             return false;
         if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
         m_rows.reserve(order.size());
-        for (int i : order)
+        std::vector<qint64>& sorted = m_conn->textOrderKeys;
+        sorted.clear();
+        sorted.reserve(order.size());
+        for (int i : order) {
             m_rows.push_back(Row{keys[size_t(i)], QByteArray(), 0, Live});
+            sorted.push_back(keys[size_t(i)]);
+        }
+        m_conn->textOrderOf = m_textOrderOf;
+        m_conn->textOrderGen = gen;
         return true;
     }
 
@@ -1077,20 +1092,52 @@ private:
         if (m_textOrderSql.isEmpty() || m_keyed || m_type != dbOpenSnapshot) return false;
         sqlite3_stmt* st = m_conn->prepare(m_textOrderSql, jet::SqlSyntax);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-        const int n = sqlite3_column_count(st) - 1;
+        const int n = sqlite3_column_count(st) - 2; // then the key and the field
+        setColumns(st, n);
+        const quint64 gen = m_conn->generation();
         std::vector<QByteArray> rows;
+        if (sortedAsBefore(st, n, rows)) {
+            m_rows.reserve(rows.size());
+            for (QByteArray& data : rows)
+                m_rows.push_back(Row{qint64(m_rows.size()), std::move(data), gen, Live});
+            return true;
+        }
+        sqlite3_reset(st);
+        rows.clear();
         std::vector<int> order;
         int rc = SQLITE_DONE;
         if (!SortByLastText(
                 st, [&rows, n](sqlite3_stmt* s) { rows.push_back(encodeRow(s, 0, n)); }, order, &rc))
             return false;
         if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
-        setColumns(st, n);
-        const quint64 gen = m_conn->generation();
         m_rows.reserve(order.size());
         for (int i : order)
             m_rows.push_back(Row{qint64(m_rows.size()), std::move(rows[size_t(i)]), gen, Live});
         return true;
+    }
+
+    // The rows of st (its columns, then the key) placed in the order in which the connection
+    // last sorted the same table by the same field, when nothing was written to the file
+    // since; false otherwise.
+    bool sortedAsBefore(sqlite3_stmt* st, int n, std::vector<QByteArray>& rows)
+    {
+        const std::vector<qint64>& keys = m_conn->textOrderKeys;
+        if (m_conn->textOrderOf != m_textOrderOf || m_conn->exactGeneration() != m_conn->textOrderGen) return false;
+        KeyPositions positions;
+        positions.build(keys.size(), [&keys](size_t i) { return keys[i]; });
+        rows.assign(keys.size(), QByteArray());
+        std::vector<char> filled(keys.size(), 0);
+        size_t count = 0;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const int p = positions.value(sqlite3_column_int64(st, n));
+            if (p < 0 || filled[size_t(p)]) return false;
+            filled[size_t(p)] = 1;
+            rows[size_t(p)] = encodeRow(st, 0, n);
+            ++count;
+        }
+        if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax);
+        return count == keys.size();
     }
 
     // The values of every row not deleted, read in one pass in table order (up to the budget).

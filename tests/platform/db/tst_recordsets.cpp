@@ -414,6 +414,36 @@ private slots:
         })
     }
 
+    // The list of names read right after the pets by name takes their order only while
+    // nothing was written since, here or through another connection.
+    void textOrderAfterWrites_data()
+    {
+        QTest::addColumn<QString>("write"); // "", "here", "elsewhere"
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing written") << "" << QStringList{"Bruno", "Kira", "Misi", "Rex", "Toby"};
+        QTest::newRow("renamed here") << "here" << QStringList{"Kira", "Misi", "Rex", "Toby", "Zeus"};
+        QTest::newRow("renamed elsewhere") << "elsewhere" << QStringList{"Kira", "Misi", "Rex", "Toby", "Zeus"};
+    }
+    void textOrderAfterWrites()
+    {
+        QFETCH(QString, write);
+        QFETCH(QStringList, expected);
+        DBTRY({
+            dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
+            dao::RecordsetPtr pets = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            QCOMPARE(names(pets), QStringList({"Bruno", "Kira", "Misi", "Rex", "Toby"}));
+            if (write == QLatin1String("here"))
+                db->Execute("UPDATE Pets SET Mascotas = 'Zeus' WHERE Mascotas = 'Bruno'");
+            else if (write == QLatin1String("elsewhere"))
+                other->Execute("UPDATE Pets SET Mascotas = 'Zeus' WHERE Mascotas = 'Bruno'");
+            dao::RecordsetPtr list =
+                db->OpenRecordset("SELECT Mascotas FROM Pets ORDER BY Mascotas", dao::dbOpenSnapshot);
+            QCOMPARE(names(list), expected);
+            list->Requery();
+            QCOMPARE(names(list), expected);
+        })
+    }
+
     void tableAndQueryKinds()
     {
         DBTRY({
