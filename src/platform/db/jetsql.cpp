@@ -113,27 +113,40 @@ void AppendSortKeyUtf8(std::vector<char>& out, const char* s, int n)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(s);
     const auto* end = p + n;
+    const auto& table = keyTable();
+    // At most six bytes of primary weight and two of accent per byte of text (a malformed
+    // byte stands for U+FFFD), and the end mark.
+    const size_t start = out.size();
+    out.resize(start + size_t(n) * 8 + 2);
+    char* w = out.data() + start;
     // Weights in two bytes; a larger one as 0xFFFF and four bytes, which sorts after them.
-    const auto put = [&out](uint32_t v) {
+    const auto put = [&w](uint32_t v) {
         if (v >= 0xFFFF) {
-            const char b[6] = {char(0xFF), char(0xFF), char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-            out.insert(out.end(), b, b + 6);
-            return;
+            *w++ = char(0xFF);
+            *w++ = char(0xFF);
+            *w++ = char(v >> 24);
+            *w++ = char(v >> 16);
         }
-        out.push_back(char(v >> 8));
-        out.push_back(char(v));
+        *w++ = char(v >> 8);
+        *w++ = char(v);
     };
-    QVarLengthArray<uint32_t, 64> accents;
-    size_t lastAccent = 0;
+    QVarLengthArray<uint16_t, 64> accents;
+    qsizetype lastAccent = 0;
     while (p < end) {
+        if (*p < 0x80) {
+            put(table[*p++].primary);
+            accents.append(0);
+            continue;
+        }
         const CharKey k = keyOf(nextUtf8(p, end));
         put(k.primary);
-        accents.append(k.secondary);
-        if (k.secondary) lastAccent = size_t(accents.size());
+        accents.append(uint16_t(k.secondary));
+        if (k.secondary) lastAccent = accents.size();
     }
     put(0);
-    for (size_t i = 0; i < lastAccent; ++i)
-        put(accents[qsizetype(i)]);
+    for (qsizetype i = 0; i < lastAccent; ++i)
+        put(accents[i]);
+    out.resize(size_t(w - out.data()));
 }
 
 // ---- LIKE ------------------------------------------------------------------------------------

@@ -389,8 +389,8 @@ private slots:
         QFETCH(int, type);
         DBTRY({
             db->Execute("DELETE FROM Pets");
-            const QStringList names{"Ñandú",   "nube",  "Ana María", "Ana", "ángel", "Angel",
-                                    "9 vidas", "_raro", "Éclair",    "eco", "Zoe"};
+            const QStringList names{"Ñandú", "😀 Feliz", "nube",  "Ana María", "Ana", "ángel", "Angel",
+                                    "中文",  "9 vidas", "_raro", "Éclair",    "eco", "Zoe"};
             for (const QString& n : names) {
                 const int id = dbtest::addPet(db, n);
                 if (id % 3 != 0) db->Execute("UPDATE Pets SET Notas = ? WHERE IDPac = ?", 0, {n.toUpper(), id});
@@ -408,7 +408,7 @@ private slots:
             QCOMPARE(got, values(engineSql));
             if (field == QLatin1String("Mascotas"))
                 QCOMPARE(got, QStringList({"_raro", "9 vidas", "Ana", "Ana María", "Angel", "ángel", "Éclair", "eco",
-                                           "nube", "Ñandú", "Zoe"}));
+                                           "nube", "Ñandú", "Zoe", "中文", "😀 Feliz"}));
             else
                 QCOMPARE(got.mid(0, 3), QStringList({"(Null)", "(Null)", "(Null)"}));
         })
