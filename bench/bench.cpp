@@ -61,3 +61,11 @@ int Run(int argc, char** argv)
     return found->second(scale);
 }
 } // namespace bench
+
+namespace bench {
+int UnattendedBoxes::messageBox(const MessageBoxRequest& r)
+{
+    if (m_quiet.isEmpty() || !r.prompt.startsWith(m_quiet)) std::fprintf(stderr, "box: %s\n", qPrintable(r.prompt));
+    return vb::OK;
+}
+} // namespace bench

@@ -1,6 +1,8 @@
 #pragma once
 // The benchmark program's registry: each subcommand registers a function that prints
 // one line per measured case: "case ours_ms reference_ms ratio".
+#include "platform/ui/boxes.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <functional>
@@ -17,6 +19,21 @@ double TimeMs(const std::function<void()>& fn);
 // The clinical database of the db benchmark (full: 100,000 pets and 1,000,000 notes), built
 // once per scale in the temporary folder and reused by later runs and other subcommands.
 QString ClinicalDatabase(Scale scale);
+
+// Boxes for an unattended run: each is answered OK and printed, unless it starts with quietPrefix.
+class UnattendedBoxes : public BoxHost {
+public:
+    explicit UnattendedBoxes(QString quietPrefix = QString()) : m_quiet(std::move(quietPrefix)) {}
+    int messageBox(const MessageBoxRequest& r) override;
+    std::optional<QString> inputBox(const InputBoxRequest&) override { return QString(); }
+    void beep() override {}
+    bool fileDialog(FileDialogRequest&) override { return false; }
+    bool fontDialog(FontDialogRequest&) override { return false; }
+    bool printerDialog(PrinterDialogRequest&) override { return false; }
+
+private:
+    QString m_quiet;
+};
 } // namespace bench
 
 #define MIRVO_BENCH_SUBCOMMAND(name, fn)                                                                               \

@@ -28,21 +28,6 @@
 
 namespace {
 
-// Boxes are printed and answered OK: the benchmark runs unattended.
-class PrintingBoxes : public BoxHost {
-public:
-    int messageBox(const MessageBoxRequest& r) override
-    {
-        std::fprintf(stderr, "box: %s\n", qPrintable(r.prompt));
-        return vb::OK;
-    }
-    std::optional<QString> inputBox(const InputBoxRequest&) override { return QString(); }
-    void beep() override {}
-    bool fileDialog(FileDialogRequest&) override { return false; }
-    bool fontDialog(FontDialogRequest&) override { return false; }
-    bool printerDialog(PrinterDialogRequest&) override { return false; }
-};
-
 // ---- The reference: SQLite's own means ------------------------------------------------------
 
 sqlite3* openRaw(const QString& path, int flags)
@@ -165,7 +150,7 @@ void fresh(const QString& base, const QString& work)
 
 int runMaintenance(bench::Scale scale)
 {
-    PrintingBoxes boxes;
+    bench::UnattendedBoxes boxes;
     SetBoxHost(&boxes);
     const QString base = bench::ClinicalDatabase(scale);
     const QString folder =

@@ -32,22 +32,6 @@
 
 namespace {
 
-// Boxes are answered OK; any but the empty table's first-pet prompt is printed.
-class QuietBoxes : public BoxHost {
-public:
-    int messageBox(const MessageBoxRequest& r) override
-    {
-        if (!r.prompt.startsWith(QStringLiteral("No hay registros")))
-            std::fprintf(stderr, "box: %s\n", qPrintable(r.prompt));
-        return vb::OK;
-    }
-    std::optional<QString> inputBox(const InputBoxRequest&) override { return QString(); }
-    void beep() override {}
-    bool fileDialog(FileDialogRequest&) override { return false; }
-    bool fontDialog(FontDialogRequest&) override { return false; }
-    bool printerDialog(PrinterDialogRequest&) override { return false; }
-};
-
 // The welcome window (no master password) is continued at once; other windows show.
 class ContinuingWindows : public WindowRunner {
 public:
@@ -127,7 +111,7 @@ void prepare(const QString& folder, const QString& database)
 
 int runStartup(bench::Scale scale)
 {
-    QuietBoxes boxes;
+    bench::UnattendedBoxes boxes(QStringLiteral("No hay registros"));
     ContinuingWindows windows;
     SetBoxHost(&boxes);
     SetWindowRunner(&windows);
