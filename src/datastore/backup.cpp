@@ -30,11 +30,7 @@ int showBox(const QString& text, int style, const QString& title = QStringLitera
 void reportBackupLockError(int number, const QString& path)
 {
     switch (number) {
-    case jet::ExclusiveByOther:
-        showBox(QStringLiteral("Otro equipo de computo está usando la base de datos.") + CrLf +
-                    QStringLiteral("No es posible hacer copia de la base de datos."),
-                vb::Critical | vb::OKOnly);
-        return;
+    case jet::ExclusiveByOther: showBox(maintenance::InUseByOtherText(), vb::Critical | vb::OKOnly); return;
     case jet::NotAPassword:
         showBox(QStringLiteral("La base de datos tiene contraseña desconocida. No es posible copiarla."),
                 vb::Critical | vb::OKOnly);

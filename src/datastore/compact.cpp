@@ -46,11 +46,7 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
     const int lockError = maintenance::LockTest(path, false);
     switch (lockError) {
     case 0: break;
-    case jet::ExclusiveByOther:
-        showBox(QStringLiteral("Otro equipo de computo está usando la base de datos.") + CrLf +
-                    QStringLiteral("No es posible hacer copia de la base de datos."),
-                vb::Critical | vb::OKOnly);
-        return;
+    case jet::ExclusiveByOther: showBox(maintenance::InUseByOtherText(), vb::Critical | vb::OKOnly); return;
     case jet::NotAPassword: return;
     case jet::FileNotFound:
         showBox(QStringLiteral("No se encuentra la base de datos. ") + pathArg, vb::Information | vb::OKOnly);

@@ -36,6 +36,12 @@ QString AdministratorAdvice()
            QStringLiteral("Ventoral y elija la opción de ejecutar como administrador.");
 }
 
+QString InUseByOtherText()
+{
+    return QStringLiteral("Otro equipo de computo está usando la base de datos.\r\n"
+                          "No es posible hacer copia de la base de datos.");
+}
+
 QString StandardText(int number)
 {
     return number >= 3000 && number < 4000 ? dao::JetErrorText(number) : VbErrorText(number);

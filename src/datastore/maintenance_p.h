@@ -23,6 +23,8 @@ private:
 int LockTest(const QString& path, bool readOnly);
 // The advice to run the program as administrator (error 3051 on newer Windows).
 QString AdministratorAdvice();
+// The message when another computer has the database open and no copy can be made.
+QString InUseByOtherText();
 // The standard message text of an error number (run-time or Jet).
 QString StandardText(int number);
 // Deletes a temporary database file with its journal and side lock file, ignoring errors.
