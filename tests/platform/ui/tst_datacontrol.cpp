@@ -570,6 +570,56 @@ private slots:
         QCOMPARE(otherName.text(), QStringLiteral("Bobby"));
     }
 
+    // Two views of one recordset: a move made through either raises Validate in both, then
+    // Reposition in both (each showing the new row), in the order they were given it.
+    void sharedRecordsetEventOrder_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("throughSecond");
+        QTest::addColumn<QStringList>("events");
+        const QStringList toCanela{"A:V3", "B:V3", "A:R:Canela", "B:R:Canela"};
+        QTest::newRow("MoveNext, first view") << "MoveNext" << false << toCanela;
+        QTest::newRow("MoveNext, second view") << "MoveNext" << true << toCanela;
+        QTest::newRow("MoveLast, second view")
+            << "MoveLast" << true << QStringList{"A:V4", "B:V4", "A:R:Ñoño", "B:R:Ñoño"};
+        QTest::newRow("FindFirst, second view")
+            << "FindFirst" << true << QStringList{"A:V8", "B:V8", "A:R:Ñoño", "B:R:Ñoño"};
+        QTest::newRow("arrow next, second view") << "ArrowNext" << true << toCanela;
+    }
+    void sharedRecordsetEventOrder()
+    {
+        QFETCH(QString, op);
+        QFETCH(bool, throughSecond);
+        QFETCH(QStringList, events);
+        DataControl first, second;
+        QLineEdit firstName, secondName;
+        first.bind(&firstName, "Mascotas");
+        second.bind(&secondName, "Mascotas");
+        QStringList log;
+        auto logEvents = [&log](DataControl* view, const QString& tag, QLineEdit* name) {
+            QObject::connect(view, &DataControl::Validate, view,
+                             [&log, tag](int& action, bool&) { log << tag + QStringLiteral(":V%1").arg(action); });
+            QObject::connect(view, &DataControl::Reposition, view,
+                             [&log, tag, name] { log << tag + QStringLiteral(":R:") + name->text(); });
+        };
+        logEvents(&first, QStringLiteral("A"), &firstName);
+        logEvents(&second, QStringLiteral("B"), &secondName);
+        first.setRecordset(pets());
+        second.setRecordset(first.Recordset());
+        log.clear();
+        DataControl& through = throughSecond ? second : first;
+        dao::RecordsetPtr rs = through.Recordset();
+        if (op == "MoveNext")
+            rs->MoveNext();
+        else if (op == "MoveLast")
+            rs->MoveLast();
+        else if (op == "FindFirst")
+            rs->FindFirst("Mascotas = 'ñoño'");
+        else if (op == "ArrowNext")
+            QTest::mouseClick(through.nextButton(), Qt::LeftButton);
+        QCOMPARE(log, events);
+    }
+
     // Two views of one recordset, the first moving it on from its Reposition: the second
     // shows each row before it is asked about it, and has one Reposition, for the last row.
     void sharedRecordsetMovedFromAnEvent()
