@@ -741,6 +741,7 @@ void FrmHistoria::cmdDeleteID_Click()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool inTransaction = false;
+    bool leftView = false;
     try {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs->HasCurrent()) {
@@ -758,6 +759,7 @@ void FrmHistoria::cmdDeleteID_Click()
         UpdatingRecord = true;
         if (deleteHook()) deleteHook()();
         rs->Delete();
+        leftView = true;
         p.MainDb->CommitTrans();
         inTransaction = false;
         UpdatingRecord = false;
@@ -807,6 +809,16 @@ void FrmHistoria::cmdDeleteID_Click()
         if (inTransaction) IgnoringErrors([&] { p.MainDb->Rollback(); });
         restorePointer();
         UpdatingRecord = false;
+        if (leftView) {
+            // The commit was refused after the row left the view: the pets are read again
+            // and the pet, still stored, is shown, counted and listed.
+            IgnoringErrors([&] {
+                datID->Refresh();
+                datID->Recordset()->FindFirst(QStringLiteral("IDPac = ?"), {qlonglong(CurrentIDPac)});
+                CountIDs();
+                dbcboIDShowNames->ReFill();
+            });
+        }
         if (number == 3186 || number == 3260) {
             p.MessageText = lockedText();
             MsgBox(p.MessageText, vb::Critical, kTitle);

@@ -61,13 +61,17 @@ inline void executeElsewhere(const QString& sql, const QList<QVariant>& values =
 }
 
 // Another workstation writing to the pets table inside a transaction: this program's writes
-// wait briefly for it and are then refused as locked. Released when it goes.
+// wait briefly for it and are then refused as locked. Reading instead, it lets this program
+// write but not commit (the commit is refused as locked). Released when it goes.
 struct TableHeldElsewhere {
-    TableHeldElsewhere() : timeout(dao::LockTimeout()), db(dao::OpenDatabase(mainDbPath()))
+    explicit TableHeldElsewhere(bool reading = false) : timeout(dao::LockTimeout()), db(dao::OpenDatabase(mainDbPath()))
     {
         dao::SetLockTimeout(100);
         db->BeginTrans();
-        db->Execute(QStringLiteral("UPDATE Identificacion SET Notas = Notas"));
+        if (reading)
+            db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM Identificacion"), dao::dbOpenSnapshot)->Close();
+        else
+            db->Execute(QStringLiteral("UPDATE Identificacion SET Notas = Notas"));
     }
     ~TableHeldElsewhere()
     {

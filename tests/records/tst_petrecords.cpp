@@ -709,6 +709,59 @@ private slots:
         QCOMPARE(storedNoteCount(2), 0);
     }
 
+    void deleteWhoseCommitFailsShowsThePetAgain_data()
+    {
+        QTest::addColumn<bool>("searchShown");
+        QTest::newRow("all pets") << false;
+        QTest::newRow("search result") << true;
+    }
+    void deleteWhoseCommitFailsShowsThePetAgain()
+    {
+        QFETCH(bool, searchShown);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
+                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
+                    QStringLiteral("t")}});
+        if (searchShown) {
+            // The view shows the pets found and keeps showing them.
+            w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE IDPac > 1 ORDER BY Mascotas"));
+            w->datID->Refresh();
+            w->CountIDs();
+        }
+        const QString count = searchShown ? QStringLiteral("2") : QStringLiteral("3");
+        const int listed = w->dbcboIDShowNames->ListCount();
+        QCOMPARE(w->lblNumPac->text(), count);
+        showPet(QStringLiteral("Luna"));
+        {
+            // Another workstation reading: the rows go, the commit is refused.
+            const TableHeldElsewhere held(true);
+            mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
+            mirvotest::boxes().expectMessage(kLocked);
+            click(w->cmdDeleteID);
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedNames().size(), 3);
+        QCOMPARE(storedNoteCount(2), 1);
+        QVERIFY(!w->UpdatingRecord);
+        // The pet is shown again, counted and in the quick-locate list.
+        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("2"));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Luna"));
+        QCOMPARE(w->lblNumPac->text(), count);
+        QCOMPARE(w->dbcboIDShowNames->ListCount(), listed);
+        click(w->cmdNextID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+        click(w->cmdPreviousID);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        click(w->cmdPreviousID);
+        QCOMPARE(w->txtAnimalName->text(), searchShown ? QStringLiteral("Luna") : QStringLiteral("Bruno"));
+        showPet(QStringLiteral("Luna"));
+        // Deleted again once the other workstation is done.
+        mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
+        click(w->cmdDeleteID);
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Zeus")}));
+        QCOMPARE(storedNoteCount(2), 0);
+    }
+
     void closingWithAPendingPetAsks_data()
     {
         QTest::addColumn<bool>("adding"); // a new pet, or changes of the pet shown
