@@ -28,6 +28,22 @@ void ShowMessage(const QString& text, int icon)
 
 void MissingFileMessage() { ShowMessage(QStringLiteral("Error el archivo no existe."), vb::Exclamation); }
 
+// The file on disk for path (letter case ignored). An empty path, or a missing file (after its
+// message), answers "" with the default mouse pointer back.
+QString FileToOpen(const QString& path)
+{
+    if (path.isEmpty()) {
+        SetDefaultPointer();
+        return {};
+    }
+    const QString onDisk = FindOnDisk(path);
+    if (onDisk.isEmpty()) {
+        MissingFileMessage();
+        SetDefaultPointer();
+    }
+    return onDisk;
+}
+
 // The text of a text box with CR LF line ends.
 QString TextWithCrLf(QWidget* textBox)
 {
@@ -72,16 +88,8 @@ void FileSelecter(const QString& initialDir)
 
 void OpenFile(RichTextBox* box, const QString& path)
 {
-    if (path.isEmpty()) {
-        SetDefaultPointer();
-        return;
-    }
-    const QString onDisk = FindOnDisk(path);
-    if (onDisk.isEmpty()) {
-        MissingFileMessage();
-        SetDefaultPointer();
-        return;
-    }
+    const QString onDisk = FileToOpen(path);
+    if (onDisk.isEmpty()) return;
     auto failure = [&](int number, const QString& description) {
         switch (number) {
         case vberr::OutOfMemory:
@@ -133,16 +141,8 @@ void SaveFileAs(RichTextBox* box, const QString& path)
 
 void OpenTextFile(const QString& path)
 {
-    if (path.isEmpty()) {
-        SetDefaultPointer();
-        return;
-    }
-    const QString onDisk = FindOnDisk(path);
-    if (onDisk.isEmpty()) {
-        MissingFileMessage();
-        SetDefaultPointer();
-        return;
-    }
+    const QString onDisk = FileToOpen(path);
+    if (onDisk.isEmpty()) return;
     SetHourglass();
     Trapped(QStringLiteral("modFile/OpenTextFile() "), [&] {
         QFile file(onDisk);
