@@ -61,6 +61,23 @@ QString noPermissionText()
            QStringLiteral("Informe al administrador del programa.");
 }
 
+// True when rs stands on a pet this user may change; otherwise a beep (no pet) or the
+// no-permission message, and false.
+bool mayChangeCurrentPet(const dao::RecordsetPtr& rs)
+{
+    if (!rs || !rs->HasCurrent()) {
+        Beep();
+        return false;
+    }
+    ProgramState& p = Prog();
+    if (!p.UserFullAccess) {
+        p.MessageText = noPermissionText();
+        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+        return false;
+    }
+    return true;
+}
+
 QString duplicateNameText()
 {
     return QStringLiteral("El nombre de este registro ya existe.") + kCrLf +
@@ -834,17 +851,7 @@ void FrmHistoria::cmdDelPhoto_Click()
     ProgramState& p = Prog();
     const dao::RecordsetPtr rs = datID->Recordset();
     const bool adding = rs && rs->EditMode() != dao::dbEditNone;
-    if (!adding && !AddingRecord) {
-        if (!rs || !rs->HasCurrent()) {
-            Beep();
-            return;
-        }
-        if (!p.UserFullAccess) {
-            p.MessageText = noPermissionText();
-            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
-            return;
-        }
-    }
+    if (!adding && !AddingRecord && !mayChangeCurrentPet(rs)) return;
     const QString name = txtFotoFilename->text().trimmed();
     const QString file = photoPath(photosFolder(), name);
     if (adding || AddingRecord) {
@@ -938,15 +945,7 @@ void FrmHistoria::cmdIDAviso_Click()
 {
     ProgramState& p = Prog();
     const dao::RecordsetPtr rs = datID->Recordset();
-    if (!rs || !rs->HasCurrent()) {
-        Beep();
-        return;
-    }
-    if (!p.UserFullAccess) {
-        p.MessageText = noPermissionText();
-        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
-        return;
-    }
+    if (!mayChangeCurrentPet(rs)) return;
     const QVariant alert = rs->Value(QStringLiteral("Aviso"));
     p.AlertText = dao::IsNull(alert) ? QString() : alert.toString();
     {
