@@ -376,6 +376,8 @@ private:
     bool saveEditedHist();
     // Selects the date-list entry of the current note without moving to another note.
     void selectCurrentNoteEntry();
+    // The previous/next note commands; location names the command in error reports.
+    void stepHist(const QString& location, bool forward);
     bool m_selectingEntry = false;
     // The date-list entry of the note shown, and whether the last move away from a changed
     // note was refused (its save failed): the list then goes back to that entry.

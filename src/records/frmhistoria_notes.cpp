@@ -912,39 +912,25 @@ void FrmHistoria::cmdFirstHist_Click()
     });
 }
 
-void FrmHistoria::cmdPreviousHist_Click()
+// Moves one note back or forward (the current note saved first, when it has to be).
+void FrmHistoria::stepHist(const QString& location, bool forward)
 {
-    Trapped(QStringLiteral("frmHistoria/cmdPreviousHist_Click"), [&] {
+    Trapped(location, [&] {
         const dao::RecordsetPtr rs = datHist->Recordset();
         if (!rs || !rs->HasCurrent()) return;
         if (!AskSaveHist()) return;
-        if (rs->IsBOF()) {
-            rs->MoveFirst();
-        } else {
-            rs->MovePrevious();
-            if (rs->IsBOF()) rs->MoveFirst();
-        }
+        const auto atEnd = [&] { return forward ? rs->IsEOF() : rs->IsBOF(); };
+        // Past either end it stays on the first or last note.
+        if (!atEnd()) forward ? rs->MoveNext() : rs->MovePrevious();
+        if (atEnd()) forward ? rs->MoveLast() : rs->MoveFirst();
         selectCurrentNoteEntry();
         txtHistory->setFocus();
     });
 }
 
-void FrmHistoria::cmdNextHist_Click()
-{
-    Trapped(QStringLiteral("frmHistoria/cmdNextHist_Click"), [&] {
-        const dao::RecordsetPtr rs = datHist->Recordset();
-        if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveHist()) return;
-        if (rs->IsEOF()) {
-            rs->MoveLast();
-        } else {
-            rs->MoveNext();
-            if (rs->IsEOF()) rs->MoveLast();
-        }
-        selectCurrentNoteEntry();
-        txtHistory->setFocus();
-    });
-}
+void FrmHistoria::cmdPreviousHist_Click() { stepHist(QStringLiteral("frmHistoria/cmdPreviousHist_Click"), false); }
+
+void FrmHistoria::cmdNextHist_Click() { stepHist(QStringLiteral("frmHistoria/cmdNextHist_Click"), true); }
 
 void FrmHistoria::cmdLastHist_Click()
 {
