@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/vbconv.h"
+#include "records/dialogkeys.h"
 
 #include <QCalendarWidget>
 #include <QGroupBox>
@@ -41,21 +42,13 @@ FrmAge::FrmAge(QWidget* parent) : QDialog(parent)
     row->addWidget(fraEdad);
     layout->addLayout(row);
     lblInfo = new QLabel(
-        QStringLiteral(" Con la barra inferior del calendario elija el año y el mes y después efectúe un clic en el día."),
+        QStringLiteral(
+            " Con la barra inferior del calendario elija el año y el mes y después efectúe un clic en el día."),
         this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setWordWrap(true);
     layout->addWidget(lblInfo);
-    auto* buttons = new QHBoxLayout;
-    cmdOK = new QPushButton(QStringLiteral("&Aplicar"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    for (QPushButton* b : {cmdOK, cmdCancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    AddApplyCancelKeys(this, layout, cmdOK, cmdCancel);
 
     // Load.
     ProgramState& p = Prog();

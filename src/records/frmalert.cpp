@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/modal.h"
+#include "records/dialogkeys.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,16 +38,7 @@ FrmIDAviso::FrmIDAviso(QWidget* parent) : QDialog(parent)
     txtIDAviso->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtIDAviso->setTabChangesFocus(true);
     layout->addWidget(txtIDAviso);
-    auto* buttons = new QHBoxLayout;
-    cmdOK = new QPushButton(QStringLiteral("&Aplicar"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdCancel = new QPushButton(QStringLiteral("&Cancelar"), this);
-    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    for (QPushButton* b : {cmdOK, cmdCancel}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    AddApplyCancelKeys(this, layout, cmdOK, cmdCancel);
     resize(420, 260);
 
     // Load: the explanation, the alert, CancelFlag cleared.
