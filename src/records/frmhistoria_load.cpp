@@ -1,6 +1,7 @@
 // The main window's load, exit question and unload.
 #include "records/autoresize.h"
 #include "records/frmhistoria.h"
+#include "records/programrun.h"
 
 #include "core/globals.h"
 #include "core/filehelpers.h"
@@ -217,17 +218,7 @@ bool FrmHistoria::Form_Load()
         } catch (...) {
             while (QApplication::overrideCursor())
                 QApplication::restoreOverrideCursor();
-            int number = vberr::InvalidProcedureCall;
-            QString description;
-            try {
-                throw;
-            } catch (const VbError& e) {
-                number = e.number();
-                description = e.description();
-            } catch (const std::exception& e) {
-                description = QString::fromUtf8(e.what());
-            } catch (...) {
-            }
+            const auto [number, description] = StartErrorOf(std::current_exception());
             if (number == 3049 && !retried) {
                 // The record views read MIRVODAT.MDB: a damaged page found there is its fault,
                 // not the drugs file's.

@@ -141,17 +141,7 @@ StartResult FormInitialize()
         return StartResult::Running;
     } catch (...) {
         defaultPointer();
-        int number = vberr::InvalidProcedureCall;
-        QString description;
-        try {
-            throw;
-        } catch (const VbError& e) {
-            number = e.number();
-            description = e.description();
-        } catch (const std::exception& e) {
-            description = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
+        const auto [number, description] = StartErrorOf(std::current_exception());
         p.MessageText =
             QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria o de "
                            "recursos del sistema de Windows. Cierre otras aplicaciones que tenga abiertas e inténtelo "
@@ -165,6 +155,20 @@ StartResult FormInitialize()
         UnloadAllForms();
         return StartResult::Failed;
     }
+}
+
+StartError StartErrorOf(std::exception_ptr error)
+{
+    StartError result{vberr::InvalidProcedureCall, QString()};
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const VbError& e) {
+        result = {e.number(), e.description()};
+    } catch (const std::exception& e) {
+        result.description = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return result;
 }
 
 void FormTerminate()

@@ -3,6 +3,7 @@
 // databases, the main window's load), the main window in use, and the termination (exit
 // compaction, exit copy, closing message).
 #include <QString>
+#include <exception>
 #include <functional>
 
 class FrmHistoria;
@@ -15,6 +16,13 @@ enum class StartResult {
 
 // The start-up, once per run. Creates the main window object and loads it.
 StartResult FormInitialize();
+// The number and description a failed start-up or load reports: a VbError's own; any other
+// exception is error 5 with its message (none when it has no message to give).
+struct StartError {
+    int number;
+    QString description;
+};
+StartError StartErrorOf(std::exception_ptr error);
 // The termination, once, when the program ends after the main window was unloaded.
 void FormTerminate();
 // The main window object (nullptr before the start-up).
