@@ -377,6 +377,7 @@ private:
     // Selects the date-list entry of the current note without moving to another note.
     void selectCurrentNoteEntry();
     // The previous/next note commands; location names the command in error reports.
+    void moveHist(const QString& location, const std::function<void(dao::Recordset&)>& move);
     void stepHist(const QString& location, bool forward);
     bool m_selectingEntry = false;
     // The date-list entry of the note shown, and whether the last move away from a changed

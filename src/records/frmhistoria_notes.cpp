@@ -900,29 +900,33 @@ void FrmHistoria::cmdDeleteHist_Click()
 
 // ---- Navigation ----
 
-void FrmHistoria::cmdFirstHist_Click()
-{
-    Trapped(QStringLiteral("frmHistoria/cmdFirstHist_Click"), [&] {
-        const dao::RecordsetPtr rs = datHist->Recordset();
-        if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveHist()) return;
-        rs->MoveFirst();
-        txtHistory->setFocus();
-        selectCurrentNoteEntry();
-    });
-}
-
-// Moves one note back or forward (the current note saved first, when it has to be).
-void FrmHistoria::stepHist(const QString& location, bool forward)
+// Runs a move of the notes view when it shows a note, once the note is saved when it has to be.
+void FrmHistoria::moveHist(const QString& location, const std::function<void(dao::Recordset&)>& move)
 {
     Trapped(location, [&] {
         const dao::RecordsetPtr rs = datHist->Recordset();
         if (!rs || !rs->HasCurrent()) return;
         if (!AskSaveHist()) return;
-        const auto atEnd = [&] { return forward ? rs->IsEOF() : rs->IsBOF(); };
-        // Past either end it stays on the first or last note.
-        if (!atEnd()) forward ? rs->MoveNext() : rs->MovePrevious();
-        if (atEnd()) forward ? rs->MoveLast() : rs->MoveFirst();
+        move(*rs);
+    });
+}
+
+void FrmHistoria::cmdFirstHist_Click()
+{
+    moveHist(QStringLiteral("frmHistoria/cmdFirstHist_Click"), [&](dao::Recordset& rs) {
+        rs.MoveFirst();
+        txtHistory->setFocus();
+        selectCurrentNoteEntry();
+    });
+}
+
+// Moves one note back or forward; past either end it stays on the first or last note.
+void FrmHistoria::stepHist(const QString& location, bool forward)
+{
+    moveHist(location, [&](dao::Recordset& rs) {
+        const auto atEnd = [&] { return forward ? rs.IsEOF() : rs.IsBOF(); };
+        if (!atEnd()) forward ? rs.MoveNext() : rs.MovePrevious();
+        if (atEnd()) forward ? rs.MoveLast() : rs.MoveFirst();
         selectCurrentNoteEntry();
         txtHistory->setFocus();
     });
@@ -934,11 +938,8 @@ void FrmHistoria::cmdNextHist_Click() { stepHist(QStringLiteral("frmHistoria/cmd
 
 void FrmHistoria::cmdLastHist_Click()
 {
-    Trapped(QStringLiteral("frmHistoria/cmdLastHist_Click"), [&] {
-        const dao::RecordsetPtr rs = datHist->Recordset();
-        if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveHist()) return;
-        rs->MoveLast();
+    moveHist(QStringLiteral("frmHistoria/cmdLastHist_Click"), [&](dao::Recordset& rs) {
+        rs.MoveLast();
         txtHistory->setFocus();
         selectCurrentNoteEntry();
     });
