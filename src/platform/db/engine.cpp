@@ -1,5 +1,5 @@
 // The engine over SQLite: opening with the side lock, connections, Jet error numbers, stored
-// table definitions, Execute, transactions, compaction and copies.
+// values, Execute, transactions, compaction and copies.
 #include "platform/db/engine_p.h"
 #include "platform/db/jetsql.h"
 #include "platform/db/jettext_p.h"
@@ -23,7 +23,6 @@ quint64 g_idleCount = 0;
 int g_lockTimeout = 5000;
 constexpr int ApplicationId = 0x4D52564F; // "MRVO"
 constexpr int UserVersion40 = 4000;
-const QString IndexTable = QStringLiteral("MSysMirvoIndexes");
 } // namespace
 
 quint64 g_schemaGen = 1;
@@ -121,7 +120,6 @@ std::pair<int, int> DaoTypeOf(const QString& declType)
     return {0, 0};
 }
 
-namespace {
 // A plain day, without going through a local-time QDateTime (whose construction reads the
 // system's time zone each time).
 QString isoOf(const QDate& d)
@@ -160,6 +158,7 @@ QDateTime parseStoredDate(const QString& s)
     return dt;
 }
 
+namespace {
 [[noreturn]] void typeMismatch() { RaiseVbError(vberr::TypeMismatch); }
 } // namespace
 
@@ -326,188 +325,6 @@ void BindAll(sqlite3_stmt* st, const QVariantList& params)
     for (int i = 0; i < params.size(); ++i)
         Bind(st, i + 1, params[i]);
 }
-
-// ---- SQL functions of Jet --------------------------------------------------------------------
-
-namespace {
-QString argText(sqlite3_value* v)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-}
-void resultText(sqlite3_context* ctx, const QString& s)
-{
-    const QByteArray b = s.toUtf8();
-    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-}
-
-void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (argc != 2) {
-        sqlite3_result_error(ctx, "ESCAPE no admitido en LIKE", -1);
-        return;
-    }
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
-    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
-    if (!pattern) {
-        try {
-            pattern = new LikePattern(argText(argv[0]));
-        } catch (const VbError& e) {
-            sqlite3_result_error(ctx, e.what(), -1);
-            return;
-        }
-        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<LikePattern*>(p); });
-        pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
-        if (!pattern) {
-            // The engine dropped it at once (the pattern is not constant): match directly.
-            const LikePattern once(argText(argv[0]));
-            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            sqlite3_result_int(ctx, once.matchesUtf8(t, sqlite3_value_bytes(argv[1])) ? 1 : 0);
-            return;
-        }
-    }
-    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    sqlite3_result_int(ctx, pattern->matchesUtf8(t, sqlite3_value_bytes(argv[1])) ? 1 : 0);
-}
-
-int collate(void*, int na, const void* a, int nb, const void* b)
-{
-    return CompareUtf8(static_cast<const char*>(a), na, static_cast<const char*>(b), nb);
-}
-
-void fnIsNull(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    sqlite3_result_int(ctx, sqlite3_value_type(argv[0]) == SQLITE_NULL ? 1 : 0);
-}
-
-// Part of a stored date: 0 year, 1 month, 2 day, 3 hour, 4 minute, 5 second.
-template <int Part> void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    const QDateTime dt = parseStoredDate(argText(argv[0]));
-    if (!dt.isValid()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    int r = 0;
-    switch (Part) {
-    case 0: r = dt.date().year(); break;
-    case 1: r = dt.date().month(); break;
-    case 2: r = dt.date().day(); break;
-    case 3: r = dt.time().hour(); break;
-    case 4: r = dt.time().minute(); break;
-    default: r = dt.time().second(); break;
-    }
-    sqlite3_result_int(ctx, r);
-}
-
-void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    sqlite3_result_int(ctx, int(argText(argv[0]).size()));
-}
-void fnUCase(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    resultText(ctx, argText(argv[0]).toUpper());
-}
-void fnLCase(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    resultText(ctx, argText(argv[0]).toLower());
-}
-void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    resultText(ctx, argText(argv[0]).left(qMax(0, sqlite3_value_int(argv[1]))));
-}
-void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    resultText(ctx, argText(argv[0]).right(qMax(0, sqlite3_value_int(argv[1]))));
-}
-void fnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    const int start = qMax(1, sqlite3_value_int(argv[1]));
-    const QString s = argText(argv[0]);
-    resultText(ctx, argc > 2 ? s.mid(start - 1, qMax(0, sqlite3_value_int(argv[2]))) : s.mid(start - 1));
-}
-void fnNz(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) != SQLITE_NULL)
-        sqlite3_result_value(ctx, argv[0]);
-    else if (argc > 1)
-        sqlite3_result_value(ctx, argv[1]);
-    else
-        sqlite3_result_int(ctx, 0);
-}
-void fnDate(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    resultText(ctx, Today().toString(QStringLiteral("yyyy-MM-dd")));
-}
-void fnNow(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, isoOf(Now())); }
-void fnIIf(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    sqlite3_result_value(ctx, sqlite3_value_int64(argv[0]) != 0 ? argv[1] : argv[2]);
-}
-void fnVal(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    static const QRegularExpression lead(QStringLiteral(R"(^\s*([-+]?\d*\.?\d+(?:[eE][-+]?\d+)?))"));
-    const auto m = lead.match(argText(argv[0]));
-    sqlite3_result_double(ctx, m.hasMatch() ? m.captured(1).toDouble() : 0.0);
-}
-void fnCStr(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-    resultText(ctx, argText(argv[0]));
-}
-void fnInStr(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
-    sqlite3_result_int(ctx, int(FoldCase(argText(argv[0])).indexOf(FoldCase(argText(argv[1])))) + 1);
-}
-
-void registerFunctions(sqlite3* db)
-{
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    struct Fn {
-        const char* name;
-        int args;
-        void (*fn)(sqlite3_context*, int, sqlite3_value**);
-        bool deterministic;
-    };
-    const Fn fns[] = {
-        {"like", 2, fnLike, true},
-        {"like", 3, fnLike, true},
-        {"jetisnull", 1, fnIsNull, true},
-        {"year", 1, fnDatePart<0>, true},
-        {"month", 1, fnDatePart<1>, true},
-        {"day", 1, fnDatePart<2>, true},
-        {"hour", 1, fnDatePart<3>, true},
-        {"minute", 1, fnDatePart<4>, true},
-        {"second", 1, fnDatePart<5>, true},
-        {"len", 1, fnLen, true},
-        {"ucase", 1, fnUCase, true},
-        {"lcase", 1, fnLCase, true},
-        {"left", 2, fnLeft, true},
-        {"right", 2, fnRight, true},
-        {"mid", 2, fnMid, true},
-        {"mid", 3, fnMid, true},
-        {"nz", 1, fnNz, true},
-        {"nz", 2, fnNz, true},
-        {"date", 0, fnDate, false},
-        {"now", 0, fnNow, false},
-        {"iif", 3, fnIIf, true},
-        {"val", 1, fnVal, true},
-        {"cstr", 1, fnCStr, true},
-        {"instr", 2, fnInStr, true},
-    };
-    for (const Fn& f : fns)
-        sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? flags : SQLITE_UTF8, nullptr, f.fn, nullptr,
-                                   nullptr, nullptr);
-    sqlite3_create_collation_v2(db, CollationName, SQLITE_UTF8, nullptr, collate, nullptr);
-}
-} // namespace
 
 // ---- Connections -----------------------------------------------------------------------------
 
@@ -859,317 +676,6 @@ void checkReadable(Conn& c)
 
 } // namespace
 
-// ---- Table definitions -----------------------------------------------------------------------
-
-namespace {
-
-QString columnSql(const Field& f, bool keyNull)
-{
-    QString decl;
-    switch (f.Type) {
-    case dbBoolean: decl = QStringLiteral("BOOLEAN"); break;
-    case dbByte: decl = QStringLiteral("TINYINT"); break;
-    case dbInteger: decl = QStringLiteral("SMALLINT"); break;
-    case dbLong: decl = QStringLiteral("INTEGER"); break;
-    case dbCurrency: decl = QStringLiteral("CURRENCY"); break;
-    case dbSingle: decl = QStringLiteral("FLOAT"); break;
-    case dbDouble: decl = QStringLiteral("DOUBLE"); break;
-    case dbDate: decl = QStringLiteral("DATETIME"); break;
-    case dbText: decl = QStringLiteral("VARCHAR(%1)").arg(f.Size > 0 ? f.Size : 50); break;
-    case dbMemo: decl = QStringLiteral("LONGTEXT"); break;
-    default: RaiseJetError(jet::InvalidFieldType);
-    }
-    const QString q = Quote(f.Name);
-    QString s = q + QLatin1Char(' ') + decl;
-    if ((f.Attributes & dbAutoIncrField) && f.Type == dbLong) return s + QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
-    if (f.Required) s += QStringLiteral(" NOT NULL");
-    if (f.Type == dbText)
-        s += QStringLiteral(" CONSTRAINT %1 CHECK (length(%2) <= %3)")
-                 .arg(Quote(f.Name + QStringLiteral(":size")), q)
-                 .arg(f.Size > 0 ? f.Size : 50);
-    if ((f.Type == dbText || f.Type == dbMemo) && !f.AllowZeroLength)
-        s += QStringLiteral(" CONSTRAINT %1 CHECK (%2 <> '')").arg(Quote(f.Name + QStringLiteral(":zl")), q);
-    if (keyNull && !f.Required)
-        s += QStringLiteral(" CONSTRAINT %1 CHECK (%2 IS NOT NULL)").arg(Quote(f.Name + QStringLiteral(":key")), q);
-    return s;
-}
-
-bool isKeyField(const QList<Index>& indexes, const QString& field)
-{
-    for (const Index& ix : indexes)
-        if ((ix.Primary || ix.Required) && ix.Fields.contains(field, Qt::CaseInsensitive)) return true;
-    return false;
-}
-
-QString createTableSql(const QString& sqlName, const QList<Field>& fields, const QList<Index>& indexes)
-{
-    QStringList cols;
-    for (const Field& f : fields)
-        cols << columnSql(f, isKeyField(indexes, f.Name));
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(Quote(sqlName), cols.join(QStringLiteral(", ")));
-}
-
-QString autoFieldOf(const QList<Field>& fields)
-{
-    for (const Field& f : fields)
-        if ((f.Attributes & dbAutoIncrField) && f.Type == dbLong) return f.Name;
-    return QString();
-}
-
-// Builds one index (and records its description).
-void createIndex(Conn& c, const QString& table, const QList<Field>& fields, const Index& ix, const QString& autoField)
-{
-    if (ix.Fields.isEmpty())
-        RaiseJetError(jet::InvalidArgument, QStringLiteral("El índice %1 no tiene campos.").arg(ix.Name));
-    QString sqliteName;
-    const bool rowidKey = ix.Fields.size() == 1 && ix.Fields[0].compare(autoField, Qt::CaseInsensitive) == 0;
-    if (!rowidKey) {
-        sqliteName = table + QLatin1Char('.') + ix.Name;
-        QStringList cols;
-        for (const QString& fn : ix.Fields) {
-            int type = 0;
-            for (const Field& f : fields)
-                if (f.Name.compare(fn, Qt::CaseInsensitive) == 0) type = f.Type;
-            if (!type) RaiseJetError(jet::ItemNotFound, QStringLiteral("No existe el campo %1.").arg(fn));
-            cols << Quote(fn) + ((type == dbText || type == dbMemo) ? QStringLiteral(" COLLATE NOCASE") : QString());
-        }
-        c.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                   .arg((ix.Unique || ix.Primary) ? QStringLiteral("UNIQUE ") : QString(), Quote(sqliteName),
-                        Quote(table), cols.join(QStringLiteral(", "))),
-               jet::DuplicateKey);
-    }
-    sqlite3_stmt* st = c.cached(QStringLiteral("INSERT OR REPLACE INTO %1 (TableName, IndexName, SqliteName, Fields, "
-                                               "IsPrimary, IsUnique, IsRequired, IgnoreNulls) VALUES (?,?,?,?,?,?,?,?)")
-                                    .arg(IndexTable));
-    BindAll(st, {table, ix.Name, sqliteName, ix.Fields.join(QLatin1Char(';')), int(ix.Primary),
-                 int(ix.Unique || ix.Primary), int(ix.Required), int(ix.IgnoreNulls)});
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) RaiseFromSqlite(c.db, rc, jet::SqlSyntax);
-}
-
-void ensureIndexTable(Conn& c)
-{
-    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (TableName TEXT NOT NULL, IndexName TEXT NOT NULL, "
-                          "SqliteName TEXT, Fields TEXT NOT NULL, IsPrimary INTEGER NOT NULL, IsUnique INTEGER NOT "
-                          "NULL, IsRequired INTEGER NOT NULL, IgnoreNulls INTEGER NOT NULL, PRIMARY KEY (TableName, "
-                          "IndexName))")
-               .arg(IndexTable));
-}
-
-// Rebuilds a stored table with new field definitions (rows, indexes and counter kept).
-void rebuildTable(Conn& c, const TableMeta& old, const QList<Field>& fields, int lockNumber)
-{
-    c.writeTransaction(
-        [&] {
-            const QString tmp = old.name + QStringLiteral("__rebuild");
-            const qint64 seq = c.scalarInt(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = '%1'")
-                                               .arg(QString(old.name).replace(QLatin1Char('\''), QLatin1String("''"))),
-                                           -1);
-            c.exec(createTableSql(tmp, fields, old.indexes), jet::InvalidFieldType);
-            QStringList cols;
-            for (const Field& f : fields)
-                if (old.fieldIndex(f.Name) >= 0) cols << Quote(f.Name);
-            c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                       .arg(Quote(tmp), cols.join(QStringLiteral(", ")), Quote(old.name)),
-                   jet::InvalidFieldType);
-            c.exec(QStringLiteral("DROP TABLE %1").arg(Quote(old.name)), jet::InvalidFieldType);
-            c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(Quote(tmp), Quote(old.name)),
-                   jet::InvalidFieldType);
-            const QString autoField = autoFieldOf(fields);
-            for (int i = 0; i < old.indexes.size(); ++i)
-                if (!old.sqliteIndexNames[i].isEmpty()) {
-                    QStringList ixCols;
-                    for (const QString& fn : old.indexes[i].Fields) {
-                        int type = 0;
-                        for (const Field& f : fields)
-                            if (f.Name.compare(fn, Qt::CaseInsensitive) == 0) type = f.Type;
-                        ixCols << Quote(fn) + ((type == dbText || type == dbMemo) ? QStringLiteral(" COLLATE NOCASE")
-                                                                                  : QString());
-                    }
-                    c.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                               .arg((old.indexes[i].Unique || old.indexes[i].Primary) ? QStringLiteral("UNIQUE ")
-                                                                                      : QString(),
-                                    Quote(old.sqliteIndexNames[i]), Quote(old.name), ixCols.join(QStringLiteral(", "))),
-                           jet::DuplicateKey);
-                }
-            if (seq >= 0 && !autoField.isEmpty())
-                c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, %1) WHERE name = %2")
-                           .arg(seq)
-                           .arg(SqlText(old.name)));
-            c.invalidateMeta();
-        },
-        lockNumber);
-    c.invalidateMeta();
-}
-
-class TableDefImpl : public TableDef {
-public:
-    TableDefImpl(ConnPtr conn, QString name, bool stored)
-        : m_conn(std::move(conn)), m_name(std::move(name)), m_stored(stored)
-    {}
-
-    QString Name() const override { return m_stored ? meta().name : m_name; }
-
-    Field CreateField(const QString& name, int type, int size) const override
-    {
-        Field f;
-        f.Name = name;
-        f.Type = type;
-        switch (type) {
-        case dbText: f.Size = size > 0 ? size : 50; break;
-        case dbMemo: f.Size = 0; break;
-        case dbBoolean:
-        case dbByte: f.Size = 1; break;
-        case dbInteger: f.Size = 2; break;
-        case dbLong:
-        case dbSingle: f.Size = 4; break;
-        case dbCurrency:
-        case dbDouble:
-        case dbDate: f.Size = 8; break;
-        default: RaiseJetError(jet::InvalidFieldType);
-        }
-        return f;
-    }
-
-    void AppendField(const Field& field) override
-    {
-        if (field.Name.isEmpty()) RaiseJetError(jet::InvalidArgument);
-        if (!m_stored) {
-            for (const Field& f : m_fields)
-                if (f.Name.compare(field.Name, Qt::CaseInsensitive) == 0) RaiseJetError(jet::FieldExists);
-            Field f = field;
-            f.OrdinalPosition = int(m_fields.size());
-            m_fields.append(f);
-            return;
-        }
-        const TableMeta& m = meta();
-        if (m.fieldIndex(field.Name) >= 0) RaiseJetError(jet::FieldExists);
-        if (field.Required || (field.Attributes & dbAutoIncrField)) {
-            QList<Field> fields = m.fields;
-            fields.append(field);
-            rebuildTable(*m_conn, m, fields, jet::RecordLocked);
-            return;
-        }
-        m_conn->writeTransaction([&] {
-            m_conn->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(Quote(m.name), columnSql(field, false)),
-                         jet::InvalidFieldType);
-        });
-        m_conn->invalidateMeta();
-    }
-
-    Index CreateIndex(const QString& name) const override
-    {
-        Index x;
-        x.Name = name;
-        return x;
-    }
-
-    void AppendIndex(const Index& index) override
-    {
-        if (!m_stored) {
-            for (const Index& x : m_indexes)
-                if (x.Name.compare(index.Name, Qt::CaseInsensitive) == 0) RaiseJetError(jet::FieldExists);
-            m_indexes.append(index);
-            return;
-        }
-        const TableMeta m = meta();
-        for (const Index& x : m.indexes)
-            if (x.Name.compare(index.Name, Qt::CaseInsensitive) == 0) RaiseJetError(jet::FieldExists);
-        m_conn->writeTransaction([&] {
-            ensureIndexTable(*m_conn);
-            createIndex(*m_conn, m.name, m.fields, index, m.autoField);
-        });
-        m_conn->invalidateMeta();
-    }
-
-    QList<Field> Fields() const override { return m_stored ? meta().fields : m_fields; }
-    QList<Index> Indexes() const override { return m_stored ? meta().indexes : m_indexes; }
-
-    void SetAllowZeroLength(const QString& field, bool allow) override
-    {
-        changeField(field, [&](Field& f) { f.AllowZeroLength = allow; });
-    }
-    void SetRequired(const QString& field, bool required) override
-    {
-        changeField(field, [&](Field& f) { f.Required = required; });
-    }
-
-    Field FieldByName(const QString& name) const override
-    {
-        for (const Field& f : Fields())
-            if (f.Name.compare(name, Qt::CaseInsensitive) == 0) return f;
-        RaiseJetError(jet::ItemNotFound);
-    }
-    bool HasField(const QString& name) const override
-    {
-        for (const Field& f : Fields())
-            if (f.Name.compare(name, Qt::CaseInsensitive) == 0) return true;
-        return false;
-    }
-    long long RecordCount() const override
-    {
-        if (!m_stored) return 0;
-        return m_conn->scalarInt(QStringLiteral("SELECT count(*) FROM %1").arg(Quote(meta().name)));
-    }
-
-    // Creates the table (TableDefs.Append).
-    void store()
-    {
-        if (m_stored) RaiseJetError(jet::TableExists);
-        if (m_fields.isEmpty())
-            RaiseJetError(jet::InvalidArgument, QStringLiteral("La tabla %1 no tiene campos.").arg(m_name));
-        if (m_conn->table(m_name)) RaiseJetError(jet::TableExists);
-        m_conn->writeTransaction([&] {
-            ensureIndexTable(*m_conn);
-            m_conn->exec(createTableSql(m_name, m_fields, m_indexes), jet::InvalidFieldType);
-            const QString autoField = autoFieldOf(m_fields);
-            for (const Index& ix : m_indexes)
-                createIndex(*m_conn, m_name, m_fields, ix, autoField);
-        });
-        m_conn->invalidateMeta();
-        m_stored = true;
-        m_fields.clear();
-        m_indexes.clear();
-    }
-
-private:
-    const TableMeta& meta() const
-    {
-        const TableMeta* m = m_conn->table(m_name);
-        if (!m) RaiseJetError(jet::ItemNotFound);
-        return *m;
-    }
-
-    void changeField(const QString& field, const std::function<void(Field&)>& change)
-    {
-        if (!m_stored) {
-            for (Field& f : m_fields)
-                if (f.Name.compare(field, Qt::CaseInsensitive) == 0) {
-                    change(f);
-                    return;
-                }
-            RaiseJetError(jet::ItemNotFound);
-        }
-        const TableMeta m = meta();
-        QList<Field> fields = m.fields;
-        const int i = m.fieldIndex(field);
-        if (i < 0) RaiseJetError(jet::ItemNotFound);
-        const Field before = fields[i];
-        change(fields[i]);
-        if (fields[i].Required == before.Required && fields[i].AllowZeroLength == before.AllowZeroLength) return;
-        rebuildTable(*m_conn, m, fields, jet::RecordLocked);
-    }
-
-    ConnPtr m_conn;
-    QString m_name;
-    bool m_stored;
-    QList<Field> m_fields;
-    QList<Index> m_indexes;
-};
-
-} // namespace
-
 // ---- Database --------------------------------------------------------------------------------
 
 class DatabaseImpl : public Database {
@@ -1206,16 +712,14 @@ public:
     TableDefPtr CreateTableDef(const QString& tableName) const override
     {
         conn->requireOpen();
-        return std::make_shared<TableDefImpl>(conn, tableName, false);
+        return MakeTableDef(conn, tableName, false);
     }
 
     void AppendTableDef(const TableDefPtr& table) override
     {
         conn->requireOpen();
         if (conn->readOnly) RaiseJetError(jet::UpdateNotAllowed);
-        auto* t = dynamic_cast<TableDefImpl*>(table.get());
-        if (!t) RaiseJetError(jet::InvalidArgument);
-        t->store();
+        StoreTableDef(table.get());
     }
 
     TableDefPtr TableDefs(const QString& tableName) override
@@ -1223,7 +727,7 @@ public:
         const TableMeta* m = conn->table(tableName);
         if (!m)
             RaiseJetError(jet::ItemNotFound, JetErrorText(jet::ItemNotFound) + QStringLiteral(" (%1)").arg(tableName));
-        return std::make_shared<TableDefImpl>(conn, m->name, true);
+        return MakeTableDef(conn, m->name, true);
     }
 
     QStringList TableNames() const override

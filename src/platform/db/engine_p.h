@@ -3,6 +3,7 @@
 // the public interface. Only the layer's own .cpp files include this.
 #include "platform/db/dao.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <memory>
@@ -90,6 +91,23 @@ QVariant FromStored(int sqliteType, qint64 i, double d, const char* text, int by
 // DAO type and size of a declared SQLite column type.
 std::pair<int, int> DaoTypeOf(const QString& declType);
 QString Quote(const QString& name); // "name"
+
+// Stored dates as text: "yyyy-MM-dd", with " HH:mm:ss" when there is a time; and back.
+QString isoOf(const QDate& d);
+QString isoOf(const QDateTime& dt);
+QDateTime parseStoredDate(const QString& s);
+
+// Registers the SQL functions of Jet and the collation on a new connection (jetfunctions.cpp).
+void registerFunctions(sqlite3* db);
+
+// Table definitions (tabledefs.cpp). IndexTable holds the layer's index descriptions.
+extern const QString IndexTable;
+void ensureIndexTable(Conn& c);
+// Rebuilds a stored table with new field definitions (rows, indexes and counter kept).
+void rebuildTable(Conn& c, const TableMeta& old, const QList<Field>& fields, int lockNumber);
+TableDefPtr MakeTableDef(const ConnPtr& conn, const QString& name, bool stored);
+// Creates the table of a new definition (TableDefs.Append); raises 3001 for a foreign one.
+void StoreTableDef(TableDef* table);
 
 // Opens a recordset on conn (recordset.cpp).
 RecordsetPtr MakeRecordset(const ConnPtr& conn, const QString& source, int type, int options,
