@@ -164,7 +164,7 @@ LikePattern::LikePattern(const QString& pattern)
     const QList<uint> cps = pattern.toUcs4();
     for (qsizetype i = 0; i < cps.size(); ++i) {
         const char32_t c = cps[i];
-        Token t{Token::Char, false, 0, {}, {}};
+        Token t;
         if (c == '*') {
             if (!m_tokens.empty() && m_tokens.back().kind == Token::Star) continue;
             t.kind = Token::Star;

@@ -25,7 +25,7 @@ public:
 
 private:
     struct Token {
-        enum Kind : uint8_t { Char, Any, Digit, Star, Set } kind;
+        enum Kind : uint8_t { Char, Any, Digit, Star, Set } kind = Char;
         bool negated = false;
         char32_t ch = 0;
         std::vector<char32_t> chars;                       // folded members of a set
