@@ -26,7 +26,7 @@ constexpr int kMaxPictureBytes = 64 * 1024 * 1024;
 // Pixels of the PNG and JPEG pictures one read decodes; the pictures beyond are kept unshown.
 constexpr qint64 kMaxShownPixels = 64LL * 1024 * 1024;
 
-enum class Dest : unsigned char { Text, FontTable, ColorTable, Picture, FieldInst, Ignore };
+enum class Dest : unsigned char { Text, FontTable, ColorTable, Picture, FieldInst, ShapeName, Ignore };
 
 enum class Kw : unsigned char {
     Unknown,
@@ -46,6 +46,7 @@ enum class Kw : unsigned char {
     Green,
     Blue,
     F,
+    AssocFont,
     FCharset,
     Cpg,
     Plain,
@@ -109,6 +110,12 @@ enum class Kw : unsigned char {
     Upr,
     Ud,
     ShpPict,
+    Shp,
+    ShpInst,
+    ShpRslt,
+    ShapeProperty,
+    ShapePropertyName,
+    ShapePropertyValue,
     SkipDest,
     Chftn,
 };
@@ -132,6 +139,7 @@ const std::unordered_map<std::string_view, Kw>& Keywords()
                                                    {"green", Kw::Green},
                                                    {"blue", Kw::Blue},
                                                    {"f", Kw::F},
+                                                   {"af", Kw::AssocFont},
                                                    {"fcharset", Kw::FCharset},
                                                    {"cpg", Kw::Cpg},
                                                    {"plain", Kw::Plain},
@@ -212,6 +220,12 @@ const std::unordered_map<std::string_view, Kw>& Keywords()
                                                    {"upr", Kw::Upr},
                                                    {"ud", Kw::Ud},
                                                    {"shppict", Kw::ShpPict},
+                                                   {"shp", Kw::Shp},
+                                                   {"shpinst", Kw::ShpInst},
+                                                   {"shprslt", Kw::ShpRslt},
+                                                   {"sp", Kw::ShapeProperty},
+                                                   {"sn", Kw::ShapePropertyName},
+                                                   {"sv", Kw::ShapePropertyValue},
                                                    {"chftn", Kw::Chftn}};
         // Destinations whose content is no note text.
         for (const char* word : {"stylesheet",
@@ -271,10 +285,6 @@ const std::unordered_map<std::string_view, Kw>& Keywords()
                                  "objdata",
                                  "objclass",
                                  "objname",
-                                 "shpinst",
-                                 "sp",
-                                 "sn",
-                                 "sv",
                                  "docvar",
                                  "xmlnstbl",
                                  "mmathPr",
@@ -307,6 +317,7 @@ const std::unordered_map<std::string_view, Kw>& Keywords()
 
 struct CharState {
     int font = -1;
+    int assocFont = -1; // \af: the font of the run's other script (bidirectional and East Asian text)
     int halfPoints = 24;
     int color = 0;
     int highlight = 0;
@@ -335,6 +346,7 @@ struct Group {
     bool star = false; // "\*" seen: an unknown destination word skips the group
     bool ownsPict = false;
     bool uprDest = false;
+    bool shape = false; // inside a shape's properties: only its picture is read
 };
 
 struct FontDef {
@@ -441,6 +453,7 @@ private:
     void finishPicture(qsizetype groupEnd);
     int codePage();
     bool symbolFont();
+    bool isSymbolFont(int font) const;
     QTextCharFormat formatOf(const CharState& ch) const;
     QTextBlockFormat blockFormatOf(const ParaState& p) const;
     void emitPendingTab();
@@ -481,6 +494,8 @@ private:
     qint64 m_pixelsLeft = kMaxShownPixels;
     qsizetype m_wordStart = 0; // offset of the control word being read
     QString m_placeholder;     // resource name of the box shown for unshown pictures
+    QString m_shapeProperty;   // name of the shape property being read
+    bool m_shapeHasPicture = false; // the current shape's own picture was shown
 };
 
 void Reader::pushGroup()
@@ -592,6 +607,12 @@ int Reader::codePage()
 
 bool Reader::symbolFont() { return codePage() == kSymbolCodePage; }
 
+bool Reader::isSymbolFont(int font) const
+{
+    auto it = m_fonts.find(font);
+    return it != m_fonts.end() && it->second.codePage == kSymbolCodePage;
+}
+
 void Reader::flushBytes()
 {
     if (m_dbcs.isEmpty()) return;
@@ -634,6 +655,9 @@ void Reader::putText(QChar c)
             m_red = m_green = m_blue = 0;
             m_colorSet = false;
         }
+        return;
+    case Dest::ShapeName:
+        if (m_shapeProperty.size() < 64) m_shapeProperty.append(c);
         return;
     case Dest::FieldInst:
         if (g.field >= 0 && m_fields[size_t(g.field)].inst.size() < 4096) m_fields[size_t(g.field)].inst.append(c);
@@ -807,6 +831,7 @@ void Reader::finishPicture(qsizetype groupEnd)
         flushText();
     }
     m_cursor.insertImage(f);
+    if (top().shape) m_shapeHasPicture = true;
     m_emittedValid = false; // the cursor's format now is the image's
     p = Picture();
 }
@@ -912,8 +937,10 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         g.star = false;
         switch (kw) {
         case Kw::FldInst:
+        case Kw::FldRslt:
         case Kw::Ud:
-        case Kw::ShpPict: break;
+        case Kw::ShpPict:
+        case Kw::ShpInst: break;
         default: skipGroup(); return;
         }
     }
@@ -941,7 +968,9 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         int code = param;
         if (code < 0) code += 65536;
         if (code >= 0 && code < 65536) {
-            if (symbolFont() && code >= 0xF020 && code <= 0xF0FF) {
+            // Symbol letters written at their private-use code points, in the run's font or in
+            // its associated one (word processors write list bullets so).
+            if ((symbolFont() || isSymbolFont(ch.assocFont)) && code >= 0xF020 && code <= 0xF0FF) {
                 QString s;
                 AppendByte(s, static_cast<unsigned char>(code - 0xF000), kSymbolCodePage);
                 putText(s);
@@ -986,6 +1015,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
             ch.font = param;
         }
         return;
+    case Kw::AssocFont: ch.assocFont = param; return;
     case Kw::FCharset:
         if (g.dest == Dest::FontTable && m_fontEntry >= 0) m_fonts[m_fontEntry].codePage = CodePageOfCharset(param);
         return;
@@ -1108,6 +1138,39 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         }
         return;
     case Kw::ShpPict: return;
+    case Kw::Shp: m_shapeHasPicture = false; return;
+    case Kw::ShpInst:
+        // A shape's properties: of them only its picture ("pib") is shown, like any picture.
+        if (g.dest != Dest::Text) {
+            skipGroup();
+            return;
+        }
+        g.dest = Dest::Ignore;
+        g.shape = true;
+        return;
+    case Kw::ShapeProperty:
+        if (!g.shape) skipGroup();
+        return;
+    case Kw::ShapePropertyName:
+        if (!g.shape) {
+            skipGroup();
+            return;
+        }
+        g.dest = Dest::ShapeName;
+        m_shapeProperty.clear();
+        return;
+    case Kw::ShapePropertyValue:
+        if (!g.shape || m_shapeProperty.trimmed() != QLatin1String("pib")) {
+            skipGroup();
+            return;
+        }
+        m_shapeProperty.clear();
+        g.dest = Dest::Text;
+        return;
+    case Kw::ShpRslt:
+        // The shape's stand-in for readers that know no shapes: not shown twice.
+        if (m_shapeHasPicture) skipGroup();
+        return;
     case Kw::Chftn:
         // The footnote's number in the text (the note itself is skipped).
         if (g.dest == Dest::Text) putText(QString::number(++m_footnotes));

@@ -213,6 +213,9 @@ private slots:
         row("negative unicode", "\\u-3913?", QString(QChar(0xF0B7)));
         row("surrogates", "\\u-10179?\\u-8694?", QString::fromUtf8("\xF0\x9F\x98\x8A"));
         row("symbol font", "{\\f2 \\'b7}\\tab x {\\f2 \\u61623?}", u"•\tx •"_qs);
+        // List bullets as written from .docx: the Symbol font is only the associated one.
+        row("symbol as associated font", "{\\rtlch\\af2 \\ltrch \\u61623\\'b7\\tab uno}", u"•\tuno"_qs, 0, "f=Arial");
+        row("other associated font", "{\\rtlch\\af1 \\ltrch \\u61623?}", QString(QChar(0xF0B7)));
         row("font charset 1250", "{\\f3 \\'b9\\'e6\\'9c}", u"ąćś"_qs);
         row("paragraphs", "uno\\par dos\\par\r\ntres", "uno\ndos\ntres");
         row("control symbol newline", "uno\\\r\ndos", "uno\ndos");
@@ -230,6 +233,9 @@ private slots:
         row("table as tabs", "\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row\\trowd c\\cell d\\cell\\row fin",
             "a\tb\nc\td\nfin");
         row("field result", "{\\field{\\*\\fldinst { PAGE }}{\\fldrslt 7}}", "7");
+        row("starred field result",
+            "M\\'e1s: {\\field{\\*\\fldinst HYPERLINK \"http://a.es/guia\"}{\\*\\fldrslt {\\ul gu\\'eda}}}.",
+            u"Más: guía."_qs, 6, "href=http://a.es/guia u");
         row("hyperlink", "{\\field{\\*\\fldinst{HYPERLINK \"http://a.es/x\"}}{\\fldrslt{\\ul enlace}}}.", "enlace.", 0,
             "href=http://a.es/x u");
         row("list text", "{\\listtext\\f2 \\'b7\\tab}uno", u"•\tuno"_qs);
@@ -243,6 +249,10 @@ private slots:
         row("bin in text", "a\\bin3 {}xb", "ab");
         row("hidden text kept", "a{\\v oculto}b", "aocultob");
         row("upr reads ud", "{\\upr{ansi}{\\*\\ud{unicode}}}", "unicode");
+        row("shape properties are no text",
+            "a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn wzName}{\\sv Imagen 1}}{\\sp{\\sn pib}{\\sv }}}}b", "ab");
+        row("shape without picture shows its stand-in",
+            "a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\wmetafile8 0102}}}b", u"a\uFFFCb"_qs);
         row("nonshppict skipped", "{\\nonshppict{\\pict\\wmetafile8 0102}}x", "x");
         // A picture whose group held text first: the text once, then the picture.
         row("picture after text", "{\\b x\\pict\\wmetafile8 0102}y", u"x\uFFFCy"_qs);
@@ -484,25 +494,34 @@ private slots:
         QVERIFY(!HasFormat(FormatAt(doc, 0), QStringLiteral("b")));
     }
 
-    // PNG and JPEG pictures are shown and written back with their bytes.
+    // PNG and JPEG pictures are shown and written back with their bytes, plain ones and those
+    // that a shape holds as its picture (whose stand-in for older readers is then not shown).
     void pictures_data()
     {
         QTest::addColumn<QByteArray>("kind");
-        QTest::newRow("png") << QByteArray("png");
-        QTest::newRow("jpeg") << QByteArray("jpeg");
+        QTest::addColumn<bool>("inShape");
+        QTest::newRow("png") << QByteArray("png") << false;
+        QTest::newRow("jpeg") << QByteArray("jpeg") << false;
+        QTest::newRow("png in a shape") << QByteArray("png") << true;
+        QTest::newRow("jpeg in a shape") << QByteArray("jpeg") << true;
     }
     void pictures()
     {
         QFETCH(QByteArray, kind);
+        QFETCH(bool, inShape);
         QImage image(8, 4, QImage::Format_RGB32);
         image.fill(Qt::green);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, kind == "png" ? "PNG" : "JPEG");
-        const QByteArray rtf = "{\\rtf1 a{\\*\\shppict{\\pict\\" + kind +
-                               "blip\\picw8\\pich4\\picwgoal1500\\pichgoal600 " + bytes.toHex() +
-                               "}}{\\nonshppict{\\pict\\wmetafile8 0102}}b}";
+        const QByteArray pict = "{\\pict\\picscalex100\\picscaley100\\" + kind +
+                                "blip\\picw8\\pich4\\picwgoal1500\\pichgoal600{\\*\\blipuid 00ff} " + bytes.toHex() + "}";
+        const QByteArray rtf =
+            inShape ? "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500{\\sp{\\sn shapeType}{\\sv 75}}"
+                      "{\\sp{\\sn pib}{\\sv " + pict + "}}{\\sp{\\sn wzName}{\\sv Imagen 1}}}"
+                      "{\\shprslt{\\pict\\wmetafile8 0102}}}b}"
+                    : "{\\rtf1 a{\\*\\shppict" + pict + "}{\\nonshppict{\\pict\\wmetafile8 0102}}b}";
         QTextDocument doc;
         rtf::ReadRtf(rtf, &doc);
         QCOMPARE(doc.toPlainText(), QString("a") + QChar(QChar::ObjectReplacementCharacter) + "b");
