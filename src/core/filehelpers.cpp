@@ -38,18 +38,6 @@ QString ChangeExt(const QString& fileName, const QString& newExt)
     return ok ? result : QString();
 }
 
-void ClearReadOnly(const QString& path)
-{
-    IgnoringErrors([&] {
-        const QString full = AppPath(path);
-        const QFileInfo info(full);
-        if (path.isEmpty() || info.isSymLink() || !info.isFile()) return;
-        if (info.ownerId() != uint(geteuid())) return;
-        const QFileDevice::Permissions perms = info.permissions();
-        if (!(perms & QFileDevice::WriteOwner)) QFile::setPermissions(full, perms | QFileDevice::WriteOwner);
-    });
-}
-
 QString Path(const QString& fullName)
 {
     QString result;
@@ -116,13 +104,6 @@ void ExistFilename(const QString& path)
     });
     // A file whose existence could not be told is never overwritten.
     if (!ok) Prog().OverwriteOK = false;
-}
-
-bool FileExists(const QString& path)
-{
-    if (path.isEmpty()) return false;
-    const QFileInfo info(AppPath(path));
-    return info.exists() && !info.isDir();
 }
 
 bool DirExists(const QString& path)

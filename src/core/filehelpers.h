@@ -8,6 +8,8 @@
 // with the name as it is spelled on disk. FileExists and DirExists test the exact path;
 // callers looking for a file of the program folder by its design name ("MIRVODAT.ldb",
 // "Mirvo.chm", "DICCIONA.CMP") use FindOnDisk first.
+#include "core/shared/fileattributes.h"
+
 #include <QString>
 
 // The user's Documents folder: the environment variable MIRVO_DOCUMENTS when set (tests
@@ -24,11 +26,6 @@ QString GetSystemDir();
 // replaced by newExt, which brings its own dot (".DIC"); without an extension newExt is
 // appended. A failure goes to ShowError "modFile/ChangeExt() " and gives "".
 QString ChangeExt(const QString& fileName, const QString& newExt);
-
-// Makes a read-only file writable again (the original cleared read-only/hidden attributes).
-// Only regular files the user owns are changed: the owner's write permission is added.
-// Folders, links and missing files are left alone; every failure is ignored.
-void ClearReadOnly(const QString& path);
 
 // The folder part of a full file name, without the final "/" ("/datos/a.dic" -> "/datos",
 // "a.dic" -> ""). An empty name shows "Error nombre de archivo vacío." (OK, exclamation)
@@ -52,8 +49,6 @@ QString Extract_Filename(const QString& path);
 // whose existence cannot be told is never overwritten.
 void ExistFilename(const QString& path);
 
-// True when path names something that is not a folder. Never fails; "" is False.
-bool FileExists(const QString& path);
 // True when path names a folder. Never fails; "" is False.
 bool DirExists(const QString& path);
 // True when parent (ending in "/" or not) holds a folder spelled exactly `name` (letter case

@@ -5,8 +5,6 @@
 #include <QLocale>
 #include <unistd.h>
 
-bool IsWinVista() { return false; }
-bool IsWin7() { return false; }
 bool IsWin8() { return false; }
 bool IsVistaOrLater() { return IsWin7() || IsWinVista() || IsWin8(); }
 

@@ -11,10 +11,10 @@
 // whatever the system's locale, so its short-date format is always "dd/MM/yyyy":
 // FixShortDate finds nothing to change, changes no system setting and shows nothing, and
 // SetShortDate changes nothing.
+#include "core/shared/windowsversion.h"
+
 #include <QString>
 
-bool IsWinVista();
-bool IsWin7();
 bool IsWin8();
 bool IsVistaOrLater();
 QString IsUserAdmin();

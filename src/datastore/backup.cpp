@@ -5,7 +5,7 @@
 #include "core/showerror.h"
 #include "core/systemchecks.h"
 #include "datastore/dbcheck.h"
-#include "datastore/dbfiles.h"
+#include "platform/sys/dbfiles.h"
 #include "datastore/maintenance_p.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"

@@ -3,7 +3,7 @@
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "core/systemchecks.h"
-#include "datastore/dbfiles.h"
+#include "platform/sys/dbfiles.h"
 #include "datastore/maintenance_p.h"
 #include "datastore/schema.h"
 #include "platform/db/dao.h"

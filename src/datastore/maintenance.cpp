@@ -1,31 +1,8 @@
 #include "datastore/maintenance_p.h"
 
-#include "datastore/dbcheck.h"
-#include "core/showerror.h"
-#include "datastore/dbfiles.h"
 #include "platform/db/dao.h"
 
 namespace maintenance {
-
-ExclusiveHold::ExclusiveHold(const QString& path) { m_db = dao::OpenDatabase(path, true, false); }
-
-ExclusiveHold::~ExclusiveHold()
-{
-    if (m_db) IgnoringErrors([&] { m_db->Close(); });
-}
-
-int LockTest(const QString& path, bool readOnly)
-{
-    try {
-        dao::DatabasePtr db = dao::OpenDatabase(path, true, readOnly);
-        db->Close();
-        return 0;
-    } catch (const VbError& e) {
-        return e.number() > 0 ? e.number() : 5;
-    } catch (...) {
-        return 5;
-    }
-}
 
 QString AdministratorAdvice()
 {
@@ -45,29 +22,6 @@ QString InUseByOtherText()
 QString StandardText(int number)
 {
     return number >= 3000 && number < 4000 ? dao::JetErrorText(number) : VbErrorText(number);
-}
-
-void RemoveDatabaseFile(const QString& path)
-{
-    dbfiles::RemoveQuiet(path);
-    RemoveSideFiles(path);
-}
-
-void RemoveSideFiles(const QString& path)
-{
-    dbfiles::RemoveQuiet(path + QStringLiteral("-journal"));
-    dbfiles::RemoveQuiet(path + QStringLiteral("-mirvolock"));
-}
-
-void CheckTemporaryCopy(const QString& path)
-{
-    try {
-        CheckDatabaseFile(path);
-    } catch (...) {
-        RemoveSideFiles(path);
-        throw;
-    }
-    RemoveSideFiles(path);
 }
 
 } // namespace maintenance

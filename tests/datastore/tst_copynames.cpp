@@ -1,7 +1,7 @@
-#include "datastore/dbfiles.h"
+#include "platform/sys/dbfiles.h"
 #include "platform/sys/copynames.h"
 #include "platform/sys/vberror.h"
-#include "faults.h"
+#include "support/faults.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 

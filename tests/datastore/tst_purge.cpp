@@ -1,7 +1,7 @@
 #include "core/globals.h"
 #include "core/windowutils.h"
 #include "datastore/compact.h"
-#include "datastore/dbfiles.h"
+#include "platform/sys/dbfiles.h"
 #include "datastore/purge.h"
 #include "datastore/schema.h"
 #include "datastore/toolshooks.h"

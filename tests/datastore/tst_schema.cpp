@@ -1,6 +1,6 @@
 #include "core/globals.h"
 #include "datastore/schema.h"
-#include "faults.h"
+#include "support/faults.h"
 #include "fixtures.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"

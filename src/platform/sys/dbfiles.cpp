@@ -1,4 +1,4 @@
-#include "datastore/dbfiles.h"
+#include "platform/sys/dbfiles.h"
 
 #include "platform/sys/vberror.h"
 

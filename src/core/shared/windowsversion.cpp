@@ -1,0 +1,4 @@
+#include "core/shared/windowsversion.h"
+
+bool IsWinVista() { return false; }
+bool IsWin7() { return false; }
