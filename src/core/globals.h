@@ -33,6 +33,14 @@ struct ProgramState {
 
     // The pet handed to the agenda and the drug window.
     QString CurrentPetName;
+    // The prescription hand-off between a note, the agenda and the drug window: the next
+    // appointment ("dd/mm/yyyy HH:MM hr" or ""), the owner's address (with "Teléfono: " and the
+    // telephones on a second line), the note's treatment in and out, and whether it came back
+    // changed.
+    QString RecipeNextAppointment;
+    QString RecipeOwnerAddress;
+    QString RecipeTreatmentText;
+    bool RecipeChanged = false;
     // Main window mode: 0 none yet, 1 pets, 2 notes, 10 prescription being composed.
     int HistoriaState = 0;
 

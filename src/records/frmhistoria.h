@@ -182,6 +182,8 @@ public:
     void cmdChangeFont_Click();
     void cmdShowMoreHist_Click();
     void cmdShowNormalHist_Click();
+    // "Receta": the note's treatment to the drug window and back.
+    void cmdRecipe_Click();
     void imgCopyDiag_Click();
     void imgCopyTto_Click();
     void txtFechaDeLaHistoria_LostFocus();
@@ -374,6 +376,11 @@ private:
     bool saveNewHist();
     // Writes the changes of the shown note (true) or reports why not (false; they stay on screen).
     bool saveEditedHist();
+    // Writes the note boxes into the shown note's row (its plain text too); a failure is raised
+    // with the row's edit dropped and the boxes as typed.
+    void storeShownNote();
+    // The prescription command (frmhistoria_recipe.cpp).
+    void buildRecipeCommand();
     // Selects the date-list entry of the current note without moving to another note.
     void selectCurrentNoteEntry();
     // The previous/next note commands; location names the command in error reports.

@@ -175,6 +175,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     buildHints();
     setUpPetEditing();
     buildNoteCommands();
+    buildRecipeCommand();
 
     m_resize = new AutoResize(this, m_canvas);
     adjustSize();

@@ -781,20 +781,11 @@ bool FrmHistoria::saveEditedHist()
         return false;
     }
 
-    UpdatingRecord = true;
     try {
         BusyPointer busy;
-        rs->Edit();
-        rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
-        datHist->UpdateRecord();
-        UpdatingRecord = false;
+        storeShownNote();
     } catch (...) {
-        UpdatingRecord = false;
-        const QString why = describe(std::current_exception());
-        IgnoringErrors([&] {
-            if (rs->EditMode() != dao::dbEditNone) rs->CancelUpdate();
-        });
-        MsgBox(why, vb::Critical | vb::OKOnly, kTitle);
+        MsgBox(describe(std::current_exception()), vb::Critical | vb::OKOnly, kTitle);
         txtHistory->setFocus();
         return false;
     }
@@ -817,6 +808,24 @@ bool FrmHistoria::saveEditedHist()
         SetFocusLastHistField();
     });
     return true;
+}
+
+void FrmHistoria::storeShownNote()
+{
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    UpdatingRecord = true;
+    try {
+        rs->Edit();
+        rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
+        datHist->UpdateRecord();
+        UpdatingRecord = false;
+    } catch (...) {
+        UpdatingRecord = false;
+        IgnoringErrors([&] {
+            if (rs->EditMode() != dao::dbEditNone) rs->CancelUpdate();
+        });
+        throw;
+    }
 }
 
 // ---- Abandoning a new note ----

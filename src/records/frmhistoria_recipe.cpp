@@ -1,0 +1,71 @@
+// The prescription of the shown note ("Receta"): the pet, its next appointment, the owner's
+// address and the note's treatment go to the drug window in prescription mode; a treatment
+// that comes back changed is written into the note.
+#include "records/frmhistoria.h"
+
+#include "core/globals.h"
+#include "core/showerror.h"
+#include "core/windowutils.h"
+#include "platform/db/dao.h"
+#include "platform/sys/mousepointer.h"
+#include "platform/ui/boundcontrols.h"
+#include "platform/ui/datacontrol.h"
+#include "platform/ui/statushints.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+const QString kNotNoted = QStringLiteral("No anotado");
+
+QString textOf(const QVariant& value) { return dao::IsNull(value) ? QString() : value.toString(); }
+} // namespace
+
+void FrmHistoria::buildRecipeCommand()
+{
+    connect(cmdRecipe, &QPushButton::clicked, this, &FrmHistoria::cmdRecipe_Click);
+    m_hints->add(QStringLiteral("cmdRecipe"), QStringLiteral("Permite imprimir el tratamiento en una receta."));
+}
+
+void FrmHistoria::cmdRecipe_Click()
+{
+    ProgramState& p = Prog();
+    SetHourglass();
+    Trapped(QStringLiteral("frmHistoria/cmdRecipe_Click()."), [&] {
+        p.RecipeChanged = false;
+        p.CurrentPetName = lblNameHist->text();
+        const dao::RecordsetPtr pet = datID->Recordset();
+        const QVariant next = pet->Value(QStringLiteral("ProxCita"));
+        p.RecipeNextAppointment = dao::IsNull(next) ? QString() : next.toString() + QStringLiteral(" hr");
+        const QVariant address = pet->Value(QStringLiteral("Domicilio"));
+        const QVariant phones = pet->Value(QStringLiteral("Tel"));
+        p.RecipeOwnerAddress = textOf(address);
+        if (!dao::IsNull(address) && !dao::IsNull(phones))
+            p.RecipeOwnerAddress += QStringLiteral("\r\nTeléfono: ") + phones.toString();
+        const QString treatment = bound::ToStoredText(txtTTO->toPlainText());
+        p.RecipeTreatmentText = treatment == kNotNoted ? QString() : treatment;
+
+        DisableAllExits();
+        p.HistoriaState = 10;
+        ShowFarmacosModal();
+        QCoreApplication::processEvents();
+
+        if (!p.RecipeChanged) return;
+        txtTTO->setPlainText(bound::ToWidgetText(p.RecipeTreatmentText));
+        // A note grown past its size limit is not stored: the text stays in the box to be
+        // shortened and saved with "Actualizar".
+        CheckHistSize();
+        if (p.CancelFlag) {
+            p.CancelFlag = false;
+            txtTTO->setFocus();
+            return;
+        }
+        storeShownNote();
+        txtTTO->setFocus();
+    });
+    // The notes view's keys come back whatever happened above.
+    SetButtons(2);
+    SetDefaultPointer();
+}
