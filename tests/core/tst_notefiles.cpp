@@ -232,7 +232,8 @@ private slots:
     // Cut-off and damaged rich text loads what it holds, without a message.
     void openDamagedRtf()
     {
-        const QDir nasty(mirvotest::sharedDir() + "/rtf-samples/nasty");
+        MIRVO_SHARED_FOLDER(nastyFolder, QStringLiteral("rtf-samples/nasty"));
+        const QDir nasty(nastyFolder);
         const QStringList files = nasty.entryList({QStringLiteral("*.rtf")}, QDir::Files);
         QVERIFY(!files.isEmpty());
         for (const QString& name : files) {

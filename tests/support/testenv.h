@@ -8,6 +8,7 @@
 #include "support/scriptedwindows.h"
 
 #include <QString>
+#include <QTest>
 
 namespace mirvotest {
 // Gives the running test a new empty program folder and settings store; returns the folder
@@ -17,6 +18,24 @@ QString freshProgramFolder();
 // The scripted seams in force for the current test class.
 ScriptedBoxes& boxes();
 ScriptedWindows& windows();
-// The folder of the shared sample files (rtf-samples ...).
+// The folder of the shared sample files (rtf-samples ...), beside the repository. They are not
+// part of it: a clone alone has no such folder.
 QString sharedDir();
+// sharedDir() + "/" + sub, cleaned; empty when that folder is absent.
+QString sharedFolder(const QString& sub);
+// What a test that needs the absent shared folder `sub` reports, naming the folder looked for.
+QString missingSharedFolder(const QString& sub);
+// Whether a missing shared folder fails the tests that need it (MIRVO_REQUIRE_SHARED=1, set by
+// CI) instead of skipping them.
+bool sharedFolderRequired();
 } // namespace mirvotest
+
+// Declares `var` as the shared folder `sub`. When that folder is absent it skips the running test
+// function, or fails it under MIRVO_REQUIRE_SHARED=1. For a test function only: a _data function
+// cannot fail, so it adds a row that leads its test function here.
+#define MIRVO_SHARED_FOLDER(var, sub)                                                                 \
+    const QString var = mirvotest::sharedFolder(sub);                                                 \
+    if (var.isEmpty()) {                                                                              \
+        if (mirvotest::sharedFolderRequired()) QFAIL(qPrintable(mirvotest::missingSharedFolder(sub))); \
+        QSKIP(qPrintable(mirvotest::missingSharedFolder(sub)));                                       \
+    }

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSettings>
@@ -56,7 +57,21 @@ int registerTestClass(const char* name, TestFactory factory)
 ScriptedBoxes& boxes() { return scriptedBoxes(); }
 ScriptedWindows& windows() { return scriptedWindows(); }
 
-QString sharedDir() { return QString::fromUtf8(MIRVO_SHARED_DIR); }
+QString sharedDir() { return QDir::cleanPath(QString::fromUtf8(MIRVO_SHARED_DIR)); }
+
+QString sharedFolder(const QString& sub)
+{
+    const QString path = QDir::cleanPath(sharedDir() + '/' + sub);
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
+QString missingSharedFolder(const QString& sub)
+{
+    return QStringLiteral("No shared sample folder %1 (MIRVO_REQUIRE_SHARED=1 fails instead of skipping)")
+        .arg(QDir::cleanPath(sharedDir() + '/' + sub));
+}
+
+bool sharedFolderRequired() { return qEnvironmentVariableIntValue("MIRVO_REQUIRE_SHARED") != 0; }
 
 QString freshProgramFolder()
 {

@@ -102,9 +102,11 @@ QByteArray PngBytes(int w, int h, QColor color)
     return bytes;
 }
 
-QStringList SampleFiles(const QString& sub, const QString& pattern)
+// The sample files in a shared folder; none when the folder is absent (empty).
+QStringList SampleFiles(const QString& folder, const QString& pattern)
 {
-    QDir dir(mirvotest::sharedDir() + "/rtf-samples/" + sub);
+    if (folder.isEmpty()) return {};
+    QDir dir(folder);
     QStringList files;
     for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name))
         files << dir.filePath(name);
@@ -123,8 +125,9 @@ private slots:
     void validSamples_data()
     {
         QTest::addColumn<QString>("path");
-        const QStringList files = SampleFiles(QStringLiteral("valid"), QStringLiteral("*.rtf"));
-        // A missing samples folder fails the test below, not the whole run.
+        const QStringList files =
+            SampleFiles(mirvotest::sharedFolder(QStringLiteral("rtf-samples/valid")), QStringLiteral("*.rtf"));
+        // A missing folder, or one that lost files, is told by the test below, not the whole run.
         if (files.size() < 18) QTest::newRow("samples-missing") << QString();
         for (const QString& f : files)
             QTest::newRow(qPrintable(QFileInfo(f).baseName())) << f;
@@ -133,7 +136,10 @@ private slots:
     void validSamples()
     {
         QFETCH(QString, path);
-        if (path.isEmpty()) QFAIL(qPrintable("No RTF samples in " + mirvotest::sharedDir() + "/rtf-samples/valid"));
+        if (path.isEmpty()) {
+            MIRVO_SHARED_FOLDER(valid, QStringLiteral("rtf-samples/valid"));
+            QFAIL(qPrintable("Too few RTF samples in " + valid));
+        }
         QString expectedPath = path;
         expectedPath.replace(QLatin1String(".rtf"), QLatin1String(".expected.txt"));
         QString expected = Collapse(QString::fromUtf8(ReadAll(expectedPath)));
@@ -170,7 +176,8 @@ private slots:
     // Truncated files return with what they held.
     void nastySamples()
     {
-        const QStringList files = SampleFiles(QStringLiteral("nasty"), QStringLiteral("*.rtf"));
+        MIRVO_SHARED_FOLDER(nasty, QStringLiteral("rtf-samples/nasty"));
+        const QStringList files = SampleFiles(nasty, QStringLiteral("*.rtf"));
         QVERIFY(files.size() >= 2);
         for (const QString& f : files) {
             rtf::ReadResult result;
@@ -363,8 +370,9 @@ private slots:
     // Seeded random mutations of real and hand-written files: every one returns.
     void randomMutations()
     {
+        MIRVO_SHARED_FOLDER(valid, QStringLiteral("rtf-samples/valid"));
         QList<QByteArray> seeds;
-        for (const QString& f : SampleFiles(QStringLiteral("valid"), QStringLiteral("*.rtf"))) {
+        for (const QString& f : SampleFiles(valid, QStringLiteral("*.rtf"))) {
             const QByteArray data = ReadAll(f);
             if (data.size() < 20000) seeds << data;
         }
@@ -617,7 +625,8 @@ private slots:
     // Real files read, written and read again keep their text.
     void samplesRewritten()
     {
-        for (const QString& f : SampleFiles(QStringLiteral("valid"), QStringLiteral("*.rtf"))) {
+        MIRVO_SHARED_FOLDER(valid, QStringLiteral("rtf-samples/valid"));
+        for (const QString& f : SampleFiles(valid, QStringLiteral("*.rtf"))) {
             QTextDocument doc;
             rtf::ReadRtf(ReadAll(f), &doc);
             QTextDocument back;
