@@ -62,6 +62,9 @@ int VbNumberForErrno(int err)
     case EMFILE:
     case ENFILE: return vberr::TooManyFiles;
     case EIO: return vberr::DeviceIOError;
+    case ENOMEDIUM: // a removable disk taken out
+    case ENXIO:
+    case ENODEV: return vberr::DiskNotReady; // the device itself is gone
     case EBUSY:
     case ETXTBSY: return vberr::PermissionDenied;
     default: return vberr::PathFileAccessError;

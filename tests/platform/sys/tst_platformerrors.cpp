@@ -30,6 +30,9 @@ private slots:
         QTest::newRow("invalid argument") << EINVAL << vberr::BadFileName;
         QTest::newRow("too many open") << EMFILE << vberr::TooManyFiles;
         QTest::newRow("i/o") << EIO << vberr::DeviceIOError;
+        QTest::newRow("no medium") << ENOMEDIUM << vberr::DiskNotReady;
+        QTest::newRow("no such device or address") << ENXIO << vberr::DiskNotReady;
+        QTest::newRow("no such device") << ENODEV << vberr::DiskNotReady;
         QTest::newRow("anything else") << EXDEV << vberr::PathFileAccessError;
     }
     void errnoToVbNumber()
