@@ -398,6 +398,9 @@ private:
     QString photosFolder() const;
     QString writePhotoForSave(bool adding);
     void commitPhoto(const QString& pending);
+    // Moves to the pet chosen in the quick-locate list: false when nothing was chosen or the
+    // move failed (reported under `location`).
+    bool locateChosenPet(const QString& location);
     QObject* m_petRules = nullptr;
     QObject* m_noteRules = nullptr;
     bool m_loaded = false;

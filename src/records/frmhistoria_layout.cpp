@@ -367,12 +367,13 @@ void FrmHistoria::buildPetsView(QFrame* view)
     txtProxCitaID->setReadOnly(true);
 
     auto* photo = group(view, "fraFoto", QStringLiteral("Fotografía"), 470, 6, 238, 318);
-    picFoto = valueLabel(photo, "picFoto", 10, 24, 218, 248);
+    picFoto = valueLabel(photo, "picFoto", 10, 24, 218, 222);
     picFoto->setAlignment(Qt::AlignCenter);
     picFoto->setScaledContents(false);
-    cmdInsertFileFoto = button(photo, "cmdInsertFileFoto", QStringLiteral("Archivo"), 10, 280, 62, 28);
-    cmdInsertFileClipB = button(photo, "cmdInsertFileClipB", QStringLiteral("Porta papeles"), 74, 280, 98, 28);
-    cmdDelPhoto = button(photo, "cmdDelPhoto", QStringLiteral("Quitar"), 174, 280, 54, 28);
+    auto* insert = group(photo, "fraImgID", QStringLiteral("Insertar foto"), 6, 250, 166, 62);
+    cmdInsertFileFoto = button(insert, "cmdInsertFileFoto", QStringLiteral("Archivo"), 6, 26, 60, 28);
+    cmdInsertFileClipB = button(insert, "cmdInsertFileClipB", QStringLiteral("Porta papeles"), 68, 26, 92, 28);
+    cmdDelPhoto = button(photo, "cmdDelPhoto", QStringLiteral("Quitar"), 176, 276, 54, 28);
     txtFotoFilename = line(view, "txtFotoFilename", 470, 280, 238, 50);
     txtFotoFilename->hide();
     Picture2 = place(new QLabel(view), "Picture2", 0, 0, 1, 1);
@@ -726,6 +727,7 @@ void FrmHistoria::buildHints()
         {"cmdPrintRp", " Imprime el reporte en su impresora predeterminada."},
         {"cmdReportCopy", "COPIA el Reporte para que lo pueda PEGAR en su procesador de palabras."},
     });
+    m_hints->addOnClick(QStringLiteral("FraMainID"), QStringLiteral(" Presione la tecla F1 para obtener ayuda."));
     m_hints->add(QStringLiteral("cmdShowID"), StatusHints::HintFunction([this] {
                      return QStringLiteral("Muestra identificación de: ") + lblNameHist->text();
                  }));

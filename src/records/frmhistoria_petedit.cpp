@@ -180,7 +180,9 @@ public:
         if (!box || number < 1) return false;
         switch (event->type()) {
         case QEvent::FocusIn:
-            if (box == w->txtAnimalName) {
+            // Back from the quick-locate list: the row chosen there keeps its text.
+            if (box == w->txtAnimalName &&
+                static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
                 const dao::RecordsetPtr rs = w->datID->Recordset();
                 if (rs && rs->HasCurrent() && !w->txtAnimalName->text().isEmpty())
                     w->dbcboIDShowNames->setText(w->txtAnimalName->text());
@@ -726,18 +728,8 @@ void FrmHistoria::datID_Reposition()
 void FrmHistoria::dbcboIDShowNames_DblClick(int area)
 {
     Q_UNUSED(area);
-    const QString location = QStringLiteral("frmHistoria/dbcboIDShowNames_DblClick() ");
-    try {
-        const dao::RecordsetPtr rs = datID->Recordset();
-        if (dbcboIDShowNames->Text().isEmpty() || !rs || !rs->HasCurrent() || !dbcboIDShowNames->hasSelectedItem())
-            return;
-        rs->SetBookmark(dbcboIDShowNames->SelectedItem());
-        txtAnimalName->setFocus();
-    } catch (const VbError& e) {
-        ShowError(location, e.number(), QStringLiteral("Prob. Error no encuentro = lo seleccionado"));
-        return;
-    }
-    if (Prog().UserFullAccess) Toolbar_ButtonClick(QStringLiteral("Hist"));
+    if (locateChosenPet(QStringLiteral("frmHistoria/dbcboIDShowNames_DblClick() ")) && Prog().UserFullAccess)
+        Toolbar_ButtonClick(QStringLiteral("Hist"));
 }
 
 void FrmHistoria::cmdDeleteID_Click()

@@ -287,13 +287,22 @@ void FrmHistoria::picFoto_DblClick()
 void FrmHistoria::dbcboIDShowNames_Click(int area)
 {
     if (area != 2) return;
-    Trapped(QStringLiteral("frmHistoria/dbcboIDShowNames_Click"), [&] {
+    locateChosenPet(QStringLiteral("frmHistoria/dbcboIDShowNames_Click() "));
+}
+
+bool FrmHistoria::locateChosenPet(const QString& location)
+{
+    try {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (dbcboIDShowNames->Text().isEmpty() || !rs || !rs->HasCurrent() || !dbcboIDShowNames->hasSelectedItem())
-            return;
+            return false;
         rs->SetBookmark(dbcboIDShowNames->SelectedItem());
         txtAnimalName->setFocus();
-    });
+        return true;
+    } catch (const VbError& e) {
+        ShowError(location, e.number(), QStringLiteral("Prob. Error no encuentro = lo seleccionado"));
+        return false;
+    }
 }
 
 void FrmHistoria::datID_Validate(int& action, bool& save)

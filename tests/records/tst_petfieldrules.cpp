@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -252,6 +253,26 @@ private slots:
         QWidget* c = box(control);
         QVERIFY(c);
         QCOMPARE(w->hints()->hintFor(c), hint);
+    }
+
+    // The pet frame gives its hint when clicked, not when the mouse crosses it; the photo
+    // buttons sit in their own frame.
+    void petAndPhotoFrames()
+    {
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(w->cmdNextID, &enter);
+        QCoreApplication::sendEvent(w->FraMainID, &enter);
+        QCOMPARE(w->statusText(), QStringLiteral("Muestra la siguiente mascota."));
+        const QPoint blank(w->FraMainID->width() - 3, w->FraMainID->height() - 3);
+        QVERIFY(!w->FraMainID->childAt(blank));
+        QTest::mouseClick(w->FraMainID, Qt::LeftButton, {}, blank);
+        QCOMPARE(w->statusText(), QStringLiteral(" Presione la tecla F1 para obtener ayuda."));
+
+        auto* photoFrame = w->findChild<QGroupBox*>(QStringLiteral("fraImgID"));
+        QVERIFY(photoFrame);
+        QCOMPARE(photoFrame->title(), QStringLiteral("Insertar foto"));
+        QCOMPARE(w->cmdInsertFileFoto->parentWidget(), photoFrame);
+        QCOMPARE(w->cmdInsertFileClipB->parentWidget(), photoFrame);
     }
 };
 

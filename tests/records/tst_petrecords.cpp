@@ -556,6 +556,44 @@ private slots:
         if (fullAccess) QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
     }
 
+    // The row chosen in the list is gone from the pets' reading (deleted through it while the
+    // list was left as it was): the move fails and is reported with the quick locate's own
+    // message; the pet shown stays.
+    void quickLocateThatCannotMove_data()
+    {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<QString>("location");
+        QTest::newRow("click") << false << QStringLiteral("frmHistoria/dbcboIDShowNames_Click() ");
+        QTest::newRow("double click") << true << QStringLiteral("frmHistoria/dbcboIDShowNames_DblClick() ");
+    }
+    void quickLocateThatCannotMove()
+    {
+        QFETCH(bool, doubleClick);
+        QFETCH(QString, location);
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        DataCombo* combo = w->dbcboIDShowNames;
+        combo->showList();
+        QListView* list = combo->listView();
+        const QModelIndex luna = list->model()->index(1, 0);
+        QCOMPARE(luna.data().toString(), QStringLiteral("Luna"));
+        const dao::RecordsetPtr pets = w->datID->Recordset();
+        pets->MoveNext();
+        pets->Delete();
+        pets->MoveFirst();
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. *"));
+        if (doubleClick)
+            emit list->doubleClicked(luna);
+        else
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(luna).center());
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        const QString shown = mirvotest::boxes().shown().last().text;
+        QVERIFY2(shown.contains(QStringLiteral(" en ") + location + QStringLiteral(".\r\nProb. Error no encuentro = lo "
+                                                                                "seleccionado\r\n")),
+                 qPrintable(shown));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
+        QCOMPARE(w->frontGroup(), 1);
+    }
+
     void refusedWriteOnAMoveIsReportedAndStays_data()
     {
         QTest::addColumn<QString>("refusal");

@@ -26,6 +26,12 @@ void StatusHints::add(const QString& name, HintFunction hint)
     install(name);
 }
 
+void StatusHints::addOnClick(const QString& name, const QString& hint)
+{
+    m_onClick.insert(name);
+    add(name, hint);
+}
+
 void StatusHints::refresh()
 {
     for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it)
@@ -73,7 +79,9 @@ void StatusHints::show(const QString& text)
 
 bool StatusHints::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Enter) {
+    const QEvent::Type shownOn =
+        m_onClick.contains(watched->objectName()) ? QEvent::MouseButtonPress : QEvent::Enter;
+    if (event->type() == shownOn) {
         if (const HintFunction* hint = find(watched->objectName())) show((*hint)());
     }
     return QObject::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -27,6 +28,9 @@ public:
     void add(std::initializer_list<std::pair<const char*, const char*>> rows);
     void add(const QString& name, const QString& hint);
     void add(const QString& name, HintFunction hint);
+    // A hint that a click on the control shows, where the mouse over it shows none (frames
+    // that hold other controls).
+    void addOnClick(const QString& name, const QString& hint);
     // Installs the table on controls created after it was filled.
     void refresh();
 
@@ -45,4 +49,5 @@ private:
     QWidget* m_window;
     QPointer<QStatusBar> m_bar;
     QHash<QString, HintFunction> m_hints;
+    QSet<QString> m_onClick;
 };
