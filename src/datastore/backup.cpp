@@ -51,10 +51,13 @@ void reportBackupLockError(int number, const QString& path)
     }
 }
 
-void checkedCopy(const QString& source, const QString& target)
+// A copy made by operation ("backup", "restore"), checked before it replaces the older file.
+void checkedCopy(const QString& source, const QString& target, const QString& operation)
 {
-    dbfiles::ReplaceWithCopy(source, target, maintenance::CheckTemporaryCopy);
+    dbfiles::ReplaceWithCopy(source, target, maintenance::CheckTemporaryCopy, operation);
 }
+const QString kBackup = QStringLiteral("backup");
+const QString kRestore = QStringLiteral("restore");
 } // namespace
 
 QString ThirdCopyFolder()
@@ -101,13 +104,14 @@ void BackupDbase(const QString& pathArg, bool ask)
     QString failureText;
     try {
         maintenance::ExclusiveHold hold(path);
+        maintenance::RemoveLeftovers(path);
         for (const QString& target : {cpy, bk3, third}) {
             try {
                 if (target == third) {
                     if (thirdFolder.isEmpty()) RaiseVbError(vberr::PathNotFound);
                     if (!QDir().mkpath(thirdFolder)) RaiseVbError(vberr::PathNotFound);
                 }
-                checkedCopy(path, target);
+                checkedCopy(path, target, kBackup);
             } catch (const VbError& e) {
                 failure = e.number();
                 failureText = e.description();
@@ -179,21 +183,22 @@ void RestoreDbase(const QString& pathArg, bool ask)
         // The copy must be sound before it replaces anything.
         CheckDatabaseFile(cpy);
         std::unique_ptr<maintenance::ExclusiveHold> hold;
-        if (!databaseMissing) {
-            if (lockError == 0) hold = std::make_unique<maintenance::ExclusiveHold>(path);
-            // The safety copy of the database as it is: without it nothing is replaced.
-            dbfiles::ReplaceWithCopy(path, bk2);
+        if (lockError == 0) {
+            hold = std::make_unique<maintenance::ExclusiveHold>(path);
+            maintenance::RemoveLeftovers(path);
         }
-        checkedCopy(cpy, path);
+        // The safety copy of the database as it is: without it nothing is replaced.
+        if (!databaseMissing) dbfiles::ReplaceWithCopy(path, bk2, {}, kRestore);
+        checkedCopy(cpy, path, kRestore);
+        // The CPY now keeps the database as it was, so that a second restore undoes the first;
+        // when that database is not sound (or there was none), the CPY stays the last backup.
+        if (!databaseMissing) IgnoringErrors([&] { checkedCopy(bk2, cpy, kRestore); });
     } catch (const VbError& e) {
         SetDefaultPointer();
         ShowError(QStringLiteral("Error recuperando base de datos"), e.number(), e.description());
         return;
     }
 
-    // The CPY now keeps the database as it was, so that a second restore undoes the first;
-    // when that database is not sound (or there was none), the CPY stays the last backup.
-    if (!databaseMissing) IgnoringErrors([&] { checkedCopy(bk2, cpy); });
     SetDefaultPointer();
     if (ask)
         showBox(QStringLiteral("Restauración completa de [") + pathArg + QStringLiteral("]"),

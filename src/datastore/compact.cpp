@@ -17,6 +17,8 @@
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
+// The name of this operation's temporary files.
+const QString kOperation = QStringLiteral("compact");
 
 int showBox(const QString& text, int style, const QString& title = QStringLiteral("Mirvo"))
 {
@@ -87,8 +89,9 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
             } catch (const VbError&) {
                 RaiseVbError(vberr::PermissionDenied);
             }
+            maintenance::RemoveLeftovers(path);
         }
-        dbfiles::ReplaceWithCopy(path, safety);
+        dbfiles::ReplaceWithCopy(path, safety, {}, kOperation);
     } catch (const VbError& e) {
         SetDefaultPointer();
         if (e.number() == vberr::PermissionDenied) {
@@ -105,8 +108,8 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
     DoEvents();
 
     // The compaction goes to a temporary file beside the database; the database is untouched.
-    const QString compacted = dbfiles::TemporaryNameFor(path);
-    maintenance::RemoveDatabaseFile(compacted);
+    const QString compacted = dbfiles::TemporaryNameFor(path, kOperation);
+    dbfiles::RemoveTemporary(compacted);
     const Stamp before = stampOf(path);
     try {
         dbfiles::CallWriteHook(compacted, 0);
@@ -114,7 +117,7 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
         dbfiles::CallWriteHook(compacted, QFileInfo(compacted).size());
         maintenance::CheckTemporaryCopy(compacted);
     } catch (const VbError& e) {
-        maintenance::RemoveDatabaseFile(compacted);
+        dbfiles::RemoveTemporary(compacted);
         SetDefaultPointer();
         ShowError(QStringLiteral("compactado de la base de datos"), e.number(), e.description());
         return;
@@ -134,13 +137,13 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
         }
         IgnoringErrors([&] { guard->Close(); });
     } catch (const VbError& e) {
-        maintenance::RemoveDatabaseFile(compacted);
+        dbfiles::RemoveTemporary(compacted);
         SetDefaultPointer();
         ShowError(QStringLiteral(" eliminando la base de datos durante el compactado."), e.number(),
                   maintenance::StandardText(e.number()));
         return;
     }
-    maintenance::RemoveDatabaseFile(compacted);
+    dbfiles::RemoveTemporary(compacted);
     DoEvents();
 
     SetDefaultPointer();

@@ -1,6 +1,8 @@
 #include "datastore/maintenance_p.h"
 
+#include "datastore/backup.h"
 #include "platform/db/dao.h"
+#include "platform/sys/dbfiles.h"
 
 namespace maintenance {
 
@@ -23,5 +25,7 @@ QString StandardText(int number)
 {
     return number >= 3000 && number < 4000 ? dao::JetErrorText(number) : VbErrorText(number);
 }
+
+void RemoveLeftovers(const QString& path) { dbfiles::RemoveLeftoverTemporaries(path, {ThirdCopyFolder()}); }
 
 } // namespace maintenance

@@ -12,4 +12,7 @@ QString AdministratorAdvice();
 QString InUseByOtherText();
 // The standard message text of an error number (run-time or Jet).
 QString StandardText(int number);
+// Deletes what killed operations left of the database (temporary files beside it and beside its
+// third copy). Call it once the database is held exclusively, before writing anything.
+void RemoveLeftovers(const QString& path);
 } // namespace maintenance

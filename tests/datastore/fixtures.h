@@ -128,12 +128,19 @@ inline void writeFile(const QString& path, const QByteArray& data)
 
 // Another process that holds a database until the object goes away (it runs this test
 // program's LockHolder class): open exclusively, or (writing) open shared inside a transaction
-// that has begun to write, so that every other writer waits for it.
+// that has begun to write, so that every other writer waits for it, or (spilling) inside a
+// transaction that wrote more than the page cache holds, so that the file has changed already.
 class OtherProcessLock {
 public:
-    explicit OtherProcessLock(const QString& path, bool writing = false);
+    enum class Mode { Exclusive, Writing, Spilling };
+    explicit OtherProcessLock(const QString& path, bool writing = false)
+        : OtherProcessLock(path, writing ? Mode::Writing : Mode::Exclusive)
+    {}
+    OtherProcessLock(const QString& path, Mode mode);
     ~OtherProcessLock();
     bool ok() const { return m_ok; }
+    // Ends the process at once, as kill -9 does: its transaction is left with a hot journal.
+    void kill();
 
 private:
     QProcess m_process;

@@ -73,7 +73,7 @@ private slots:
         for (const QString& copy : {dir + "MIRVODAT.CPY", dir + "MIRVODAT.BK3", respaldo + "MIRVODAT.BK4"}) {
             QCOMPARE(fixtures::digest(copy), original);
             QCOMPARE(pets(copy), QStringList{"Firulais"});
-            QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(copy)));
+            QCOMPARE(faults::temporaryFiles(QFileInfo(copy).path()), QStringList());
         }
         // The copy keeps the date of the database (the monthly copy compares them).
         QCOMPARE(QFileInfo(dir + "MIRVODAT.CPY").lastModified(), QFileInfo(db).lastModified());

@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(fixtures::digest(bak), before);
         QVERIFY(QFileInfo(db).size() < sizeBefore);
         QCOMPARE(petCount(db), 50);
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
         // The compacted file is a sound database of this program.
         DatabasePtr d = OpenDatabase(db, true);
         QCOMPARE(d->Version(), CurrentFormatVersion);
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(Prog().CancelFlag);
         QCOMPARE(fixtures::digest(db), fixtures::digest(bak));
         QCOMPARE(QFileInfo(db).size(), 8192);
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
 
     // A file the program may read but not write: told as an unexpected open error, then the
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(Prog().CancelFlag);
         QCOMPARE(fixtures::digest(db), before);
         QCOMPARE(fixtures::digest(bak), before);
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
 
     // A failure at each step leaves the database intact and readable, and is never reported as
@@ -204,7 +204,7 @@ private slots:
             ro = std::make_unique<faults::ReadOnlyFolder>(dir);
             if (!ro->ok()) QSKIP("cannot make a folder read-only here");
         } else {
-            const QString target = fault == "bak" ? bak : dbfiles::TemporaryNameFor(db);
+            const QString target = fault == "bak" ? bak : dbfiles::TemporaryNameFor(db, "compact");
             dbfiles::SetWriteHookForTests([target](const QString& t, qint64) {
                 if (t == target) RaiseVbError(vberr::DiskFull);
             });
@@ -219,9 +219,8 @@ private slots:
             QCOMPARE(fixtures::digest(bak), bakBefore);
         else
             QCOMPARE(fixtures::digest(bak), before);
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(db)));
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(bak)));
-    }
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
+            }
 
     // Another workstation opens the file while the confirmation is on screen: the safety copy
     // is not made of a file being written, the older one stays, and the user is told.
@@ -274,7 +273,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, petsAfter);
         makeFixture();
-        const QString compacted = dbfiles::TemporaryNameFor(db);
+        const QString compacted = dbfiles::TemporaryNameFor(db, "compact");
         std::unique_ptr<fixtures::OtherProcessLock> other;
         bool struck = false;
         dbfiles::SetWriteHookForTests([&](const QString& t, qint64 written) {
@@ -345,7 +344,7 @@ private slots:
         QCOMPARE(fixtures::digest(path), before);
         QCOMPARE(fixtures::rowsOf(path, "SELECT Texto FROM Datos").size(), 9);
         if (room > 1) QCOMPARE(fixtures::digest(small + "MIRVODAT.BAK"), before);
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(path)));
+        QCOMPARE(faults::temporaryFiles(small), QStringList());
     }
 };
 MIRVO_TEST_CLASS(CompactTest)

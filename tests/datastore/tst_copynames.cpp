@@ -102,7 +102,7 @@ private slots:
         dbfiles::ReplaceWithCopy(dir + "a", dir + "b");
         QCOMPARE(read(dir + "b"), QByteArray(3 << 20, 'x'));
         QCOMPARE(QFileInfo(dir + "b").lastModified(), when);
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(dir + "b")));
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
     // A failure at any point leaves the older target as it was and no temporary file.
     void failuresKeepTheOlderTarget_data()
@@ -136,7 +136,7 @@ private slots:
             QCOMPARE(e.number(), number);
         }
         QCOMPARE(read(dir + "b"), QByteArray("old"));
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(dir + "b")));
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
     void readOnlyFolder()
     {
@@ -168,7 +168,7 @@ private slots:
             QCOMPARE(e.number(), 61);
         }
         QCOMPARE(read(dir + "small/b"), QByteArray("old"));
-        QVERIFY(!QFile::exists(dbfiles::TemporaryNameFor(dir + "small/b")));
+        QCOMPARE(faults::temporaryFiles(dir + "small"), QStringList());
     }
 };
 MIRVO_TEST_CLASS(FileCopyTest)

@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 namespace fixtures {
-OtherProcessLock::OtherProcessLock(const QString& path, bool writing)
+OtherProcessLock::OtherProcessLock(const QString& path, Mode mode)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MIRVOTEST_HOLD_DB"), path);
-    if (writing) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("1"));
+    if (mode == Mode::Writing) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("1"));
+    if (mode == Mode::Spilling) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("spill"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("LockHolder")});
@@ -28,8 +29,15 @@ OtherProcessLock::OtherProcessLock(const QString& path, bool writing)
     qWarning("lock holder did not start: %s", seen.constData());
 }
 
+void OtherProcessLock::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
 OtherProcessLock::~OtherProcessLock()
 {
+    if (m_process.state() == QProcess::NotRunning) return;
     m_process.closeWriteChannel();
     if (!m_process.waitForFinished(10000)) m_process.kill();
     m_process.waitForFinished(2000);
@@ -45,7 +53,16 @@ private slots:
         if (path.isEmpty()) QSKIP("only run as the lock-holding process");
         dao::DatabasePtr db;
         try {
-            if (qEnvironmentVariableIsSet("MIRVOTEST_HOLD_WRITING")) {
+            const QString writing = qEnvironmentVariable("MIRVOTEST_HOLD_WRITING");
+            if (writing == QLatin1String("spill")) {
+                db = dao::OpenDatabase(path);
+                db->BeginTrans();
+                db->Execute(QStringLiteral("CREATE TABLE Relleno (Texto MEMO)"));
+                // More than the layer's page cache (16 MB), so that pages reach the file.
+                for (int i = 0; i < 20000; ++i)
+                    db->Execute(QStringLiteral("INSERT INTO Relleno (Texto) VALUES (?)"), 0,
+                                {QString(1000, QChar('a' + i % 26))});
+            } else if (!writing.isEmpty()) {
                 db = dao::OpenDatabase(path);
                 db->BeginTrans();
                 db->Execute(QStringLiteral("DELETE FROM Agenda WHERE Fecha = #01/01/1900#"));

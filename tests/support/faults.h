@@ -77,4 +77,12 @@ private:
     bool m_ok = false;
 };
 
+// The temporary files of database operations in folder, with their journals and side files:
+// none may be left once an operation ended, whether it succeeded or failed.
+inline QStringList temporaryFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.partial"), QStringLiteral("*.partial-*")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
 } // namespace faults

@@ -29,27 +29,15 @@ int LockTest(const QString& path, bool readOnly)
     }
 }
 
-void RemoveDatabaseFile(const QString& path)
-{
-    dbfiles::RemoveQuiet(path);
-    RemoveSideFiles(path);
-}
-
-void RemoveSideFiles(const QString& path)
-{
-    dbfiles::RemoveQuiet(path + QStringLiteral("-journal"));
-    dbfiles::RemoveQuiet(path + QStringLiteral("-mirvolock"));
-}
-
 void CheckTemporaryCopy(const QString& path)
 {
     try {
         dao::CheckDatabase(path);
     } catch (...) {
-        RemoveSideFiles(path);
+        dbfiles::RemoveSideFiles(path);
         throw;
     }
-    RemoveSideFiles(path);
+    dbfiles::RemoveSideFiles(path);
 }
 
 } // namespace maintenance

@@ -23,12 +23,7 @@ private:
 // Opens the database exclusively (read-write, or read-only) and closes it again at once.
 // Returns 0 when nobody else has it open, otherwise the error number of the open.
 int LockTest(const QString& path, bool readOnly);
-// Deletes a temporary database file with its journal and side lock file, ignoring errors.
-// Never called on a live database.
-void RemoveDatabaseFile(const QString& path);
-// Deletes only the journal and side lock file that opening a temporary database file left.
-void RemoveSideFiles(const QString& path);
 // Checks a copy that is being written (a temporary file nobody else knows) and removes the side
-// files the check left; throws what the check throws.
+// files the check left; throws what the check throws. Temporary files themselves: dbfiles.h.
 void CheckTemporaryCopy(const QString& path);
 } // namespace maintenance

@@ -2,6 +2,7 @@
 
 #include "platform/sys/vberror.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
@@ -41,7 +42,40 @@ void CallWriteHook(const QString& target, qint64 written)
     if (writeHook()) writeHook()(target, written);
 }
 
-QString TemporaryNameFor(const QString& target) { return target + QStringLiteral(".partial"); }
+QString TemporaryNameFor(const QString& target, const QString& operation)
+{
+    return target + u'.' + operation + QStringLiteral(".partial");
+}
+
+void RemoveTemporary(const QString& path)
+{
+    RemoveQuiet(path);
+    RemoveSideFiles(path);
+}
+
+void RemoveSideFiles(const QString& path)
+{
+    if (path.isEmpty()) return;
+    // SQLite's journals and the database layer's lock file.
+    for (const char* suffix : {"-journal", "-wal", "-shm", "-mirvolock"})
+        RemoveQuiet(path + QLatin1String(suffix));
+}
+
+void RemoveLeftoverTemporaries(const QString& dbPath, const QStringList& otherFolders)
+{
+    const QFileInfo db(dbPath);
+    // Every copy's name starts with the database's file name up to its first ".".
+    const QString fileName = db.fileName();
+    const QString stem = fileName.left(fileName.indexOf(u'.') + 1);
+    if (stem.isEmpty()) return;
+    const QStringList patterns{stem + QStringLiteral("*.partial"), stem + QStringLiteral("*.partial-*")};
+    for (const QString& folder : QStringList{db.absolutePath()} + otherFolders) {
+        if (folder.isEmpty()) continue;
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System))
+            RemoveQuiet(dir.filePath(name));
+    }
+}
 
 void RemoveQuiet(const QString& path)
 {
@@ -60,10 +94,11 @@ void RenameOver(const QString& from, const QString& to)
     }
 }
 
-void ReplaceWithCopy(const QString& source, const QString& target, const std::function<void(const QString&)>& check)
+void ReplaceWithCopy(const QString& source, const QString& target, const std::function<void(const QString&)>& check,
+                     const QString& operation)
 {
-    const QString temporary = TemporaryNameFor(target);
-    RemoveQuiet(temporary);
+    const QString temporary = TemporaryNameFor(target, operation);
+    RemoveTemporary(temporary);
     try {
         Fd in;
         in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
@@ -126,7 +161,7 @@ void ReplaceWithCopy(const QString& source, const QString& target, const std::fu
         if (check) check(temporary);
         RenameOver(temporary, target);
     } catch (...) {
-        RemoveQuiet(temporary);
+        RemoveTemporary(temporary);
         throw;
     }
 }

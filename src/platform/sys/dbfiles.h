@@ -4,19 +4,35 @@
 // older copy (or the database itself) survives every failure. Failures throw VbError with the
 // run-time number the program tests (61 disk full, 70 permission denied, 76 path not found ...).
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace dbfiles {
 
-// Copies source to target byte for byte; target is replaced only once the whole copy is on
-// disk (and, when check is given, once check(temporary file) returned without throwing).
-// The copy keeps the source's time of last change, as the program's copies always did.
+// Copies source to target byte for byte through the operation's temporary name; target is
+// replaced only once the whole copy is on disk (and, when check is given, once check(temporary
+// file) returned without throwing). The copy keeps the source's time of last change, as the
+// program's copies always did.
 void ReplaceWithCopy(const QString& source, const QString& target,
-                     const std::function<void(const QString&)>& check = {});
+                     const std::function<void(const QString&)>& check = {},
+                     const QString& operation = QStringLiteral("copy"));
 // Renames from over to (same folder); throws VbError on failure.
 void RenameOver(const QString& from, const QString& to);
-// The temporary name used beside target while it is being written.
-QString TemporaryNameFor(const QString& target);
+
+// Temporary files. Each operation (compact, backup, restore ...) writes a file under a name of
+// its own beside the target, "<target>.<operation>.partial", so that what a killed operation
+// left is never taken for another's file. A temporary file goes together with its journal and
+// side files, which opening it as a database may have made.
+QString TemporaryNameFor(const QString& target, const QString& operation);
+// Deletes a temporary database file with its journal and side files, ignoring errors. Never
+// for a live database.
+void RemoveTemporary(const QString& path);
+// Deletes only the journal and side files beside a database file, ignoring errors.
+void RemoveSideFiles(const QString& path);
+// Deletes every temporary file that any operation left of the database dbPath, in its folder
+// and in otherFolders (where other copies of it go). Only while the database is held
+// exclusively: then no operation on it is writing.
+void RemoveLeftoverTemporaries(const QString& dbPath, const QStringList& otherFolders = {});
 // Deletes path when it exists, ignoring every error.
 void RemoveQuiet(const QString& path);
 
