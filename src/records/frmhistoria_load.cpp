@@ -22,6 +22,7 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
+#include "spelling/auxdic.h"
 
 #include <QAction>
 #include <QApplication>
@@ -297,7 +298,7 @@ void FrmHistoria::Form_Unload()
     ProgramState& p = Prog();
     tmrIDLE->stop();
     TimerConsulta->stop();
-    // The personal dictionary is written by the spell checker once it exists.
+    SaveAuxDicIfChanged();
     Trapped(QStringLiteral("frmHistoria/Form_Unload"), [] {
         WriteOptions();
         WriteReportOptions();

@@ -1,0 +1,64 @@
+#pragma once
+// The spell checker's shared state: the words being decided, the dictionaries in memory and
+// the suggestion list. One instance for the whole run (Spell()); the main dictionary and the
+// personal dictionary stay loaded until the program ends.
+//
+// Lookups answer like the checker's 16-bit Booleans: 0 when the word is found or settled,
+// True (-1) when it is not. NotFound/Found name the two values.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <cstdint>
+
+namespace spell {
+constexpr std::int16_t Found = 0;
+constexpr std::int16_t NotFound = -1;
+constexpr int DicBlockCount = 306;
+constexpr int MaxWordLength = 25;
+constexpr int MaxSuggestions = 1024;
+} // namespace spell
+
+struct SpellState {
+    // The word being decided (lower case once the check loop has applied its case rules), the
+    // word as written in the text and its case pattern.
+    QString CurrentWord;
+    QString OriginalWord;
+    bool FirstCapital = false;
+    bool AllCapitals = false;
+    bool MixedCase = false;
+
+    // Main dictionary: blocks 1..306 (index 0 unused), the signature read and whether a
+    // dictionary is loaded. WordLength and DicBlockIndex are left by the last lookup.
+    std::array<QByteArray, spell::DicBlockCount + 1> DicBlocks;
+    QString DicSignature;
+    bool DicLoaded = false;
+    int WordLength = 0;
+    int DicBlockIndex = 0;
+
+    // Personal dictionary: entries 0..AuxDicLast, sorted, with the one-letter markers.
+    // AuxDicOverflow keeps the items of a file beyond what the list takes, written back on save.
+    QStringList AuxDic;
+    int AuxDicLast = -1;
+    QStringList AuxDicOverflow;
+    bool AuxDicLoaded = false;
+    bool AuxDicSaved = false;
+    int AuxDicFoundIndex = 0;
+    QString AuxDicFileName;
+    QString AuxDicPath;
+    // A personal dictionary file was refused: it is never written over.
+    bool AuxDicRejected = false;
+
+    // Suggestions, 1-based (index 0 unused), at most 1024.
+    QStringList Suggestions{QString()};
+    QVector<int> SuggestionRank{0};
+    int SuggestionCount = 0;
+    bool SuggestionsFullWarned = false;
+    QString SuggestionWord;
+    bool ApproxPairsSet = false;
+};
+
+SpellState& Spell();
+// Back to the state at program start: nothing loaded (tests).
+void ResetSpellState();
