@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 namespace {
 const QString kMarkers = QStringLiteral("abcdefghijklmnñopqrstuvwxyz");
@@ -62,6 +63,16 @@ int compareBy(const QString& a, const QString& b, int (*weight)(QChar))
         if (wa != wb) return wa < wb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// A write that could not be completed: the file's own error, else a full disk when the
+// folder lacks the room, else an input/output error.
+[[noreturn]] void RaiseWriteFailure(const QFileDevice& file, const QString& path, qint64 needed)
+{
+    const int number = VbNumberForFileError(file.error(), path);
+    if (number != 0) RaiseVbError(number);
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    RaiseVbError(storage.bytesAvailable() < needed ? vberr::DiskFull : vberr::DeviceIOError);
 }
 
 void showCritical(const QString& text)
@@ -166,7 +177,7 @@ void MakeFilePersonalDic()
         for (char c = 'a'; c <= 'z'; ++c)
             bytes.append(c).append("\r\n");
         file.write(bytes);
-        if (!file.commit()) RaiseVbError(VbNumberForFileError(file.error(), path));
+        if (!file.commit()) RaiseWriteFailure(file, path, 52);
         SetDefaultPointer();
     });
 }
@@ -263,8 +274,7 @@ void SaveAuxDic()
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) RaiseVbError(VbNumberForFileError(file.error(), path));
         const QByteArray bytes = ToCp1252(text);
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            RaiseVbError(VbNumberForFileError(file.error(), path));
+        if (file.write(bytes) != bytes.size() || !file.commit()) RaiseWriteFailure(file, path, bytes.size());
         s.AuxDicPath = path;
         s.AuxDicFileName = Extract_Filename(path);
         s.AuxDicSaved = true;

@@ -1,0 +1,322 @@
+// The personal dictionary: made, loaded, refused, grown, looked up, scanned and saved.
+#include "spellfixture.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include "core/globals.h"
+#include "spelling/auxdic.h"
+#include "spelling/suggestions.h"
+
+#include <QDir>
+#include <QProcess>
+#include <clocale>
+
+using namespace spelltest;
+
+namespace {
+const QString kMarkers = QStringLiteral("abcdefghijklmnñopqrstuvwxyz");
+
+QString personalPath() { return AppFolder() + QStringLiteral("PERSONAL.DIC"); }
+
+QByteArray lines(const QStringList& words)
+{
+    QByteArray out;
+    for (const QString& w : words)
+        out += ToCp1252(w) + "\r\n";
+    return out;
+}
+
+QStringList list()
+{
+    const SpellState& s = Spell();
+    return s.AuxDic.mid(0, s.AuxDicLast + 1);
+}
+
+// The main dictionary of a few words, and the personal one from these file bytes.
+void loadWithPersonal(const QByteArray& personal)
+{
+    WriteFile(personalPath(), personal);
+    LoadInstalled({QStringLiteral("casa"), QStringLiteral("perro")});
+}
+
+void addWord(const QString& word)
+{
+    Spell().CurrentWord = word;
+    AddToAuxDic();
+}
+} // namespace
+
+class TstAuxDic : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetSpellState();
+    }
+
+    void orderOfTheList_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("marker before its words") << "a" << "ábaco" << -1;
+        QTest::newRow("accented before the next marker") << "ábaco" << "b" << -1;
+        QTest::newRow("ñ after n words") << "nzz" << "ñ" << -1;
+        QTest::newRow("ñandú after ñ") << "ñ" << "ñandú" << -1;
+        QTest::newRow("ñandú before o") << "ñandú" << "o" << -1;
+        QTest::newRow("case ignored") << "Casa" << "casa" << 0;
+        QTest::newRow("accent second") << "cafe" << "café" << -1;
+        QTest::newRow("accent weaker than letters") << "café" << "cafes" << -1;
+        QTest::newRow("prefix first") << "cas" << "casa" << -1;
+        QTest::newRow("ü with u") << "pingüino" << "pinguz" << -1;
+    }
+    void orderOfTheList()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(AuxDicCompare(a, b), order);
+        QCOMPARE(AuxDicCompare(b, a), -order);
+    }
+
+    // The installed locale plays no part: the same list sorts alike under C and Spanish.
+    void sameOrderUnderEveryLocale()
+    {
+        const QStringList words = {"ñu", "nube", "ábside", "zorro", "Árbol", "oso", "ñandú", "éxito", "enano", "b"};
+        QStringList sorted[2];
+        const char* locales[2] = {"C", "es_ES.UTF-8"};
+        for (int k = 0; k < 2; ++k) {
+            std::setlocale(LC_ALL, locales[k]);
+            QLocale::setDefault(QLocale(k == 0 ? QLocale::C : QLocale::Spanish));
+            Spell().AuxDic = words;
+            Spell().AuxDicLast = int(words.size()) - 1;
+            SortAuxDic();
+            sorted[k] = list();
+        }
+        std::setlocale(LC_ALL, "C");
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        QCOMPARE(sorted[0], sorted[1]);
+        QCOMPARE(sorted[0], (QStringList{"ábside", "Árbol", "b", "enano", "éxito", "nube", "ñandú", "ñu", "oso", "zorro"}));
+    }
+
+    void freshFolderMakesTheFileAndAddsEnyeAtTheFirstSave()
+    {
+        LoadInstalled({QStringLiteral("casa")});
+        const QString made = AppFolder() + QStringLiteral("Personal.dic");
+        QCOMPARE(ReadFile(made), lines(QString("abcdefghijklmnopqrstuvwxyz").split(QString(), Qt::SkipEmptyParts)));
+        QVERIFY(Spell().AuxDicLoaded);
+        QVERIFY(Spell().AuxDicSaved);
+        QCOMPARE(list(), kMarkers.split(QString(), Qt::SkipEmptyParts));
+        SaveAuxDicIfChanged(); // unchanged: nothing written
+        QCOMPARE(ReadFile(made).count('\n'), 26);
+        addWord(QStringLiteral("Ñandú"));
+        QVERIFY(!Spell().AuxDicSaved);
+        SaveAuxDicIfChanged();
+        QVERIFY(Spell().AuxDicSaved);
+        // Saved over the file loaded (its extension differs only in letter case).
+        QCOMPARE(QDir(AppFolder()).entryList({"*.dic", "*.DIC"}, QDir::Files), QStringList{"Personal.dic"});
+        QStringList expected = kMarkers.split(QString(), Qt::SkipEmptyParts);
+        expected.insert(expected.indexOf("ñ") + 1, "ñandú");
+        QCOMPARE(ReadFile(made), lines(expected));
+    }
+
+    void fileItemsAreReadLikeTheProgramWroteThem()
+    {
+        loadWithPersonal(ToCp1252(QStringLiteral("Casa\r\n\r\nzorro, Perrito\r\n\"gato\"\r\nábaco")));
+        QVERIFY(Spell().AuxDicLoaded);
+        for (const QString& w : {"casa", "zorro", "perrito", "gato", "ábaco", "CASA", "Ábaco"})
+            QVERIFY2(SearchAuxDic(w) == spell::Found, qPrintable(w));
+        QVERIFY(SearchAuxDic(QStringLiteral("abaco")) == spell::NotFound);
+        QVERIFY(SearchAuxDic(QString()) == spell::Found);
+        QCOMPARE(list().size(), 27 + 5);
+    }
+
+    void emptyFileLoadsWithTheMarkers()
+    {
+        loadWithPersonal(QByteArray());
+        QVERIFY(Spell().AuxDicLoaded);
+        QCOMPARE(list(), kMarkers.split(QString(), Qt::SkipEmptyParts));
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("item over 25")
+            << QByteArray("casa\r\nabcdefghijklmnopqrstuvwxyz\r\n") << "%1\r\nNo parece Diccionario Personal";
+        const QString named = QStringLiteral("PERSONAL.DIC\r\nNO parece un diccionario personal.");
+        QTest::newRow("digit") << QByteArray("casa\r\nuno1\r\n") << named;
+        QTest::newRow("blank inside") << QByteArray("casa\r\nuna vez\r\n") << named;
+        QTest::newRow("binary") << QByteArray("\x01\x02\xff\r\n") << named;
+    }
+    // A refused file is never written over, even after a word is added and the window closes:
+    // the words added meanwhile go beside it, and come back the next time it is refused.
+    void refusedFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        if (message.contains(QStringLiteral("%1"))) message = message.arg(personalPath());
+        mirvotest::boxes().expectMessage(message);
+        loadWithPersonal(file);
+        QVERIFY(!Spell().AuxDicLoaded);
+        addWord(QStringLiteral("xilófono"));
+        SaveAuxDicIfChanged();
+        QCOMPARE(ReadFile(personalPath()), file);
+        const QString side = AppFolder() + QStringLiteral("PERSONAL-nuevo.DIC");
+        QVERIFY(ReadFile(side).contains(ToCp1252(QStringLiteral("xilófono\r\n"))));
+        ResetSpellState();
+        mirvotest::boxes().expectMessage(message);
+        LoadDictionaries();
+        QVERIFY(SearchAuxDic(QStringLiteral("xilófono")) == spell::Found);
+    }
+
+    // The file's items beyond what the list takes stay in the file at the next save.
+    void longFileKeepsEveryItem()
+    {
+        const QStringList words = RandomWords(5, 40000, QStringLiteral("b"), 10);
+        QVERIFY(words.size() > AuxDicMaxItems);
+        loadWithPersonal(lines(words));
+        QCOMPARE(Spell().AuxDicLast, AuxDicMaxItems - 1 + 27);
+        mirvotest::boxes().expectMessage(QStringLiteral("El diccionario personal está lleno.*"));
+        addWord(QStringLiteral("abce"));
+        SaveAuxDic();
+        const QByteArray saved = ReadFile(personalPath());
+        QCOMPARE(saved.count('\n'), words.size() + 27);
+        for (const QString& w : {words.first(), words.last(), QStringLiteral("ñ")})
+            QVERIFY2(saved.contains("\n" + ToCp1252(w) + "\r\n"), qPrintable(w));
+        QVERIFY(!saved.contains("abce"));
+    }
+
+    void addingRules()
+    {
+        LoadInstalled({QStringLiteral("casa")});
+        addWord(QStringLiteral("casa")); // known to the main dictionary: nothing
+        QVERIFY(Spell().AuxDicSaved);
+        mirvotest::boxes().expectMessage(QStringLiteral("Error palabra mayor a 25 letras."));
+        addWord(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        QVERIFY(Spell().AuxDicSaved);
+        // Up to 32,700 entries the word goes in.
+        Spell().AuxDic.resize(AuxDicMaxItems);
+        Spell().AuxDicLast = AuxDicMaxItems - 1;
+        addWord(QStringLiteral("Zzz"));
+        QCOMPARE(Spell().AuxDicLast, AuxDicMaxItems);
+        QVERIFY(!Spell().AuxDicSaved);
+    }
+
+    void otherExtensionIsSavedAsDic()
+    {
+        LoadInstalled({QStringLiteral("casa")});
+        WriteFile(AppFolder() + QStringLiteral("mio.txt"), "casita\r\n");
+        ResetSpellState();
+        Spell().DicLoaded = true;
+        QVERIFY(QFile::remove(AppFolder() + QStringLiteral("Personal.dic")));
+        mirvotest::boxes().expectFileDialog([](FileDialogRequest& r) {
+            r.fileName = AppFolder() + QStringLiteral("mio.txt");
+            return true;
+        });
+        LoadAuxDic();
+        QVERIFY(Spell().AuxDicLoaded);
+        addWord(QStringLiteral("perrito"));
+        SaveAuxDicIfChanged();
+        QCOMPARE(ReadFile(AppFolder() + QStringLiteral("mio.txt")), QByteArray("casita\r\n"));
+        QVERIFY(ReadFile(AppFolder() + QStringLiteral("mio.DIC")).contains("casita\r\n"));
+        QVERIFY(ReadFile(AppFolder() + QStringLiteral("mio.DIC")).contains("perrito\r\n"));
+    }
+
+    void similarWords_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("similar");
+        // "zz" scans to the last entry; "ñandu" only between "ñ" and "o".
+        QTest::newRow("z reaches the end") << "zorra" << QStringList{"zorro"};
+        QTest::newRow("ñ between its markers") << "ñandu" << QStringList{"ñandú"};
+        QTest::newRow("lengths n-1 to n+1 only") << "gatito" << QStringList{"gatitos", "gatit"};
+        // perro/pero: 8/9 > 0.6; casa/cosa 0.75; a similarity equal to 0.6 is not enough.
+        QTest::newRow("equal to the threshold is not enough") << "abcde" << QStringList{"abcdy"};
+    }
+    void similarWords()
+    {
+        QFETCH(QString, word);
+        QFETCH(QStringList, similar);
+        loadWithPersonal(lines({"zorro", "ñandú", "nandu", "oandu", "gatitos", "gatit", "gatitoss", "gat", "abcxy",
+                                "abxyz", "abcxyz", "abcdy"}));
+        Spell().SuggestionCount = 0;
+        Spell().CurrentWord = word;
+        const float threshold = 0.6f;
+        SearchSimilarInAuxDic(threshold);
+        QStringList found;
+        for (int i = 1; i <= Spell().SuggestionCount; ++i)
+            found.append(Spell().Suggestions[i]);
+        found.sort();
+        similar.sort();
+        QCOMPARE(found, similar);
+        QCOMPARE(Spell().CurrentWord, word);
+    }
+
+    // A save that cannot be completed (a full disk) reports and keeps the file as it was.
+    void failedSaveKeepsTheOldFile()
+    {
+        const QString mount = QDir::tempPath() + QStringLiteral("/mirvo-full-") + QString::number(QCoreApplication::applicationPid());
+        QDir().mkpath(mount);
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=12k", "tmpfs", mount}) != 0) {
+            QDir().rmdir(mount);
+            QSKIP("no small file system can be mounted here");
+        }
+        const QString path = mount + QStringLiteral("/PERSONAL.DIC");
+        WriteFile(path, "casita\r\n");
+        LoadInstalled({QStringLiteral("casa")});
+        Spell().AuxDicPath = path;
+        for (const QString& w : RandomWords(3, 2000, QStringLiteral("m"), 12))
+            Spell().AuxDic.append(w);
+        Spell().AuxDicLast = int(Spell().AuxDic.size()) - 1;
+        Spell().AuxDicSaved = false;
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 61 en modAuxDic/SaveAuxDic.*"));
+        SaveAuxDicIfChanged();
+        const QByteArray kept = ReadFile(path);
+        QProcess::execute(QStringLiteral("umount"), {mount});
+        QDir().rmdir(mount);
+        QCOMPARE(kept, QByteArray("casita\r\n"));
+        QVERIFY(!Spell().AuxDicSaved);
+    }
+
+    // Damaged personal dictionaries never crash: loaded, or refused with a message.
+    void fuzzedFiles()
+    {
+        const QByteArray good = lines({"casa", "ábaco", "ñandú", "zorro", "perrito", "gatos"});
+        QRandomGenerator random(99);
+        for (int round = 0; round < 200; ++round) {
+            QByteArray file = good;
+            for (int k = 0; k < 1 + round % 4; ++k)
+                file[random.bounded(int(file.size()))] = char(random.bounded(256));
+            if (round % 3 == 0) file.resize(random.bounded(int(file.size())));
+            ResetSpellState();
+            Spell().DicLoaded = true;
+            WriteFile(personalPath(), file);
+            mirvotest::boxes().reset();
+            struct Quiet : BoxHost {
+                int messageBox(const MessageBoxRequest&) override { return vb::OK; }
+                std::optional<QString> inputBox(const InputBoxRequest&) override { return std::nullopt; }
+                void beep() override {}
+                bool fileDialog(FileDialogRequest&) override { return false; }
+                bool fontDialog(FontDialogRequest&) override { return false; }
+                bool printerDialog(PrinterDialogRequest&) override { return false; }
+            } quiet;
+            SetBoxHost(&quiet);
+            LoadDictionaries();
+            for (const QString& w : {"casa", "ñ", "zz", "x"})
+                SearchAuxDic(w);
+            Spell().CurrentWord = QStringLiteral("zorra");
+            SearchSimilarInAuxDic(0.6f);
+            SetBoxHost(&mirvotest::boxes());
+            if (Spell().AuxDicLoaded) {
+                const QStringList l = list();
+                for (int i = 1; i < l.size(); ++i)
+                    QVERIFY(AuxDicCompare(l[i - 1], l[i]) <= 0);
+            }
+        }
+    }
+};
+
+MIRVO_TEST_CLASS(TstAuxDic)
+#include "tst_auxdic.moc"
