@@ -25,7 +25,7 @@ namespace {
 bool storable(const QString& word)
 {
     static const QString initials = QStringLiteral("abcdefghijklmnopqrstuvwxyzáéíñóú");
-    return word.size() >= 2 && word.size() <= 25 && initials.contains(word.at(0)) && AllLowerWordLetters(word);
+    return word.size() >= 2 && word.size() <= 25 && initials.contains(word.at(0)) && AllLowerSpellLetters(word);
 }
 
 QString accentFree(const QString& word) { return RemoveAccents(word); }

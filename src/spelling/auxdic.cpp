@@ -112,7 +112,7 @@ QString refusal(const QStringList& items, const QString& path, const QString& na
     for (const QString& item : items)
         if (item.size() > spell::MaxWordLength) return path + kCrLf + QStringLiteral("No parece Diccionario Personal");
     for (const QString& item : items)
-        if (!AllLowerWordLetters(item)) return name + kCrLf + QStringLiteral("NO parece un diccionario personal.");
+        if (!AllLowerSpellLetters(item)) return name + kCrLf + QStringLiteral("NO parece un diccionario personal.");
     return QString();
 }
 

@@ -34,18 +34,18 @@ QChar lower(QChar ch)
 }
 } // namespace
 
-bool IsWordLetter(QChar ch)
+bool IsSpellLetter(QChar ch)
 {
     const char16_t c = ch.unicode();
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || wordLetters().contains(ch);
 }
 
-bool IsLowerWordLetter(QChar ch) { return IsWordLetter(ch) && lower(ch) == ch && !(ch >= u'A' && ch <= u'Z'); }
+bool IsLowerSpellLetter(QChar ch) { return IsSpellLetter(ch) && lower(ch) == ch; }
 
-bool AllLowerWordLetters(const QString& word)
+bool AllLowerSpellLetters(const QString& word)
 {
     for (QChar ch : word)
-        if (!IsLowerWordLetter(ch)) return false;
+        if (!IsLowerSpellLetter(ch)) return false;
     return true;
 }
 

@@ -4,13 +4,13 @@
 #include <QChar>
 #include <QString>
 
-// A letter of a word as the check's scan takes it: A-Z, a-z and
+// A letter of a word as the check's word scan (GetNextWord) takes it: A-Z, a-z and
 // "ÁÀÉÈÍÌÓÒÖÚÙÜÑáàäéèëìíèóòöúùñüµª".
-bool IsWordLetter(QChar ch);
+bool IsSpellLetter(QChar ch);
 // The lower-case ones among them (a-z, áàäéèëìíóòöúùñü, µ, ª): what a stored word is made of.
-bool IsLowerWordLetter(QChar ch);
+bool IsLowerSpellLetter(QChar ch);
 // True when every character of word is a lower-case word letter.
-bool AllLowerWordLetters(const QString& word);
+bool AllLowerSpellLetters(const QString& word);
 
 // Upper and lower case by the Windows-1252 tables: a-z, à-þ (but ÷), š, œ, ž, ÿ and back;
 // every other character unchanged.
