@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/desktopopen.h"
 #include "platform/sys/doevents.h"
 #include "platform/sys/vbconv.h"
 #include "platform/sys/vberror.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/modal.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -28,17 +28,11 @@ QString& helpFileOverride()
     static QString path;
     return path;
 }
-std::function<bool(const QUrl&)>& helpOpener()
-{
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
 } // namespace
 
 QString HelpFile() { return helpFileOverride().isEmpty() ? AppPath(QStringLiteral("Mirvo.chm")) : helpFileOverride(); }
 
 void SetHelpFile(const QString& path) { helpFileOverride() = path; }
-void SetHelpOpener(std::function<bool(const QUrl&)> opener) { helpOpener() = std::move(opener); }
 
 void ShowHelp(QWidget* form)
 {
@@ -54,8 +48,7 @@ void ShowHelp(QWidget* form)
     }
     if (found.isEmpty()) RaiseVbError(vberr::FileNotFound, VbErrorText(vberr::FileNotFound) + ": " + HelpFile());
     const QUrl url = QUrl::fromLocalFile(found);
-    const bool opened = helpOpener() ? helpOpener()(url) : QDesktopServices::openUrl(url);
-    if (!opened) RaiseVbError(vberr::InvalidProcedureCall);
+    if (!OpenWithDesktop(url)) RaiseVbError(vberr::InvalidProcedureCall);
 }
 
 namespace {

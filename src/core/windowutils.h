@@ -3,7 +3,6 @@
 // picture stretching, and the progress window frmSowProcess with ShowProgress.
 #include <QDialog>
 #include <QString>
-#include <QUrl>
 #include <functional>
 
 class QLabel;
@@ -20,11 +19,9 @@ void SetHelpFile(const QString& path);
 // Opens the program's help with the desktop's viewer: the help file (looked up ignoring
 // letter case), else another help file of the program folder (Mirvo.pdf, Mirvo.html,
 // Mirvo.htm, then any *.chm). When there is none, raises VbError 53 naming the help file;
-// when the viewer cannot be started, VbError 5. The caller's trap reports it.
+// when the viewer cannot be started (OpenWithDesktop, platform/sys/desktopopen.h), VbError 5.
+// The caller's trap reports it.
 void ShowHelp(QWidget* form);
-// The seam through which help files are opened (default: QDesktopServices::openUrl).
-// Tests install one that records the URL. nullptr: back to the desktop.
-void SetHelpOpener(std::function<bool(const QUrl&)> opener);
 
 // Closes every shown top-level window, the active modal one first, the others from the last
 // listed; stops when a window refuses to close (its close event ignored).

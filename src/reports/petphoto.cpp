@@ -49,23 +49,6 @@ int BMPToJPG(const QString& source, const QString& destination, int quality)
     return file.commit() ? 0 : 2;
 }
 
-QString SafeOwnerName(const QString& owner)
-{
-    QString safe;
-    safe.reserve(owner.size());
-    for (const QChar c : owner) {
-        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            safe.append(QLatin1Char('_'));
-        else
-            safe.append(c);
-    }
-    bool onlyDots = !safe.isEmpty();
-    for (const QChar c : safe)
-        onlyDots = onlyDots && c == QLatin1Char('.');
-    if (onlyDots) safe = QStringLiteral("_");
-    return safe;
-}
-
 QString PetPhotoFileName(const QString& owner, const QString& petNumber)
 {
     return SafeOwnerName(owner) + QStringLiteral("@") + petNumber + QStringLiteral(".jpg");

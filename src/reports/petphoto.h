@@ -5,6 +5,8 @@
 // as a JPEG file at `destination` with the given quality (0-100), replacing a file of that
 // name. It returns 0 on success; any other value means no usable JPEG was written (1: the
 // source could not be read, 2: the destination could not be written). Nothing is shown.
+#include "core/outputfiles.h" // SafeOwnerName
+
 #include <QString>
 #include <functional>
 
@@ -12,11 +14,6 @@ int BMPToJPG(const QString& source, const QString& destination, int quality);
 
 // Tests replace the conversion (to make it fail); nullptr: back to the real one.
 void SetBmpToJpgForTests(std::function<int(const QString&, const QString&, int)> conversion);
-
-// The owner's name as it may stand in a file name: path separators, control characters and
-// the characters that file names of other desktops refuse become "_", and a name made only
-// of dots becomes "_", so that the photo always lands inside the photo folder.
-QString SafeOwnerName(const QString& owner);
 
 // The photo's file name: the owner (made safe), "@", the pet number and ".jpg".
 QString PetPhotoFileName(const QString& owner, const QString& petNumber);

@@ -1,5 +1,6 @@
 #include "core/globals.h"
 #include "core/windowutils.h"
+#include "platform/sys/desktopopen.h"
 #include "platform/sys/doevents.h"
 #include "platform/sys/vberror.h"
 #include "support/testenv.h"
@@ -132,13 +133,13 @@ private slots:
         m_home = mirvotest::freshProgramFolder();
         SetHelpFile(QString());
         m_opened.clear();
-        SetHelpOpener([this](const QUrl& url) {
+        SetDesktopOpener([this](const QUrl& url) {
             m_opened.append(url);
             return m_viewerWorks;
         });
         m_viewerWorks = true;
     }
-    void cleanup() { SetHelpOpener(nullptr); }
+    void cleanup() { SetDesktopOpener(nullptr); }
 
     void helpFileOpensAsSpelledOnDisk()
     {

@@ -33,6 +33,7 @@ QString VbErrorText(int number)
     case 91: return QStringLiteral("Variable de objeto o bloque With no establecido");
     case 321: return QStringLiteral("Formato de archivo no válido");
     case 380: return QStringLiteral("Valor de propiedad no válido");
+    case 482: return QStringLiteral("No hay ninguna impresora instalada.");
     case 424: return QStringLiteral("Se requiere un objeto");
     case 438: return QStringLiteral("El objeto no admite esta propiedad o método");
     case 32755: return QStringLiteral("Se ha seleccionado Cancelar.");

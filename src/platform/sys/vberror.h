@@ -44,6 +44,7 @@ constexpr int ObjectVariableNotSet = 91;
 constexpr int InvalidPropertyValue = 380;
 constexpr int InvalidFileFormat = 321; // a file that is not of the expected format (rich text)
 constexpr int DeviceUnavailable = 68;
+constexpr int NoPrinter = 482;        // no printer installed, or the printer failed
 constexpr int CancelError = 32755; // common dialog cancelled
 } // namespace vberr
 

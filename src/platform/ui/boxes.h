@@ -5,6 +5,7 @@
 // every box.
 #include <QColor>
 #include <QFont>
+#include <QPageSize>
 #include <QString>
 #include <optional>
 
@@ -77,6 +78,8 @@ struct PrinterDialogRequest {
     QString printerName;
     int copies = 1;
     bool landscape = false;
+    QPageSize paperSize; // invalid: the printer's own
+    QString outputFile;  // a PDF file to print into instead of the printer; "" for the printer
 };
 
 class BoxHost {

@@ -235,10 +235,18 @@ bool DesktopBoxHost::printerDialog(PrinterDialogRequest& request)
     if (!request.printerName.isEmpty()) printer.setPrinterName(request.printerName);
     printer.setCopyCount(qMax(1, request.copies));
     printer.setPageOrientation(request.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (request.paperSize.isValid()) printer.setPageSize(request.paperSize);
+    if (!request.outputFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(request.outputFile);
+    }
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted) return false;
     request.printerName = printer.printerName();
     request.copies = printer.copyCount();
     request.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    request.paperSize = printer.pageLayout().pageSize();
+    // The dialog's "print to file" choice: a PDF file for this job.
+    request.outputFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/rtfwriter.h"
 
 #include "platform/sys/cp1252.h"
+#include "platform/ui/documentwriter.h"
 #include "platform/ui/rtfreader.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 #include <cmath>
 #include <vector>
@@ -34,10 +36,14 @@ struct RunState {
 struct ParaProps {
     int align = 0;
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0;
+    bool inTable = false;
     bool operator==(const ParaProps&) const = default;
 };
 
 int Twips(double px) { return int(std::lround(px * 15.0)); }
+
+// The width tables are laid out in: a page of text between one-inch margins.
+constexpr int kTableWidthTwips = 9000;
 
 class Writer {
 public:
@@ -60,6 +66,11 @@ private:
     void writeFragment(const QTextFragment& fragment, int from, int to);
     void writeImage(const QTextImageFormat& f);
     void writeParagraph(const QTextBlock& block);
+    void writeFrame(const QTextFrame* frame);
+    bool inRange(const QTextBlock& block) const;
+    void writeBlock(const QTextBlock& block, bool paragraphMark);
+    void writeTable(const QTextTable* table);
+    QByteArray rowDefinition(const QTextTable* table) const;
     static void escapeText(const QString& text, QByteArray& out);
 
     const QTextDocument* m_doc;
@@ -72,6 +83,10 @@ private:
     int m_defaultHalfPoints = 24;
     ParaProps m_para;
     bool m_firstPara = true;
+    bool m_inTable = false;
+    int m_from = 0;
+    int m_to = 0;
+    bool m_wholeDocument = false;
 };
 
 int Writer::fontIndex(const QString& family)
@@ -273,11 +288,13 @@ void Writer::writeParagraph(const QTextBlock& block)
     p.fi = Twips(bf.textIndent());
     p.sb = Twips(bf.topMargin());
     p.sa = Twips(bf.bottomMargin());
+    p.inTable = m_inTable;
     if (!m_firstPara && p == m_para) return;
     m_firstPara = false;
     m_para = p;
     m_body += "\\pard";
     static const char* const align[] = {"", "\\qc", "\\qr", "\\qj"};
+    if (p.inTable) m_body += "\\intbl";
     m_body += align[p.align];
     if (p.li) m_body += "\\li" + QByteArray::number(p.li);
     if (p.ri) m_body += "\\ri" + QByteArray::number(p.ri);
@@ -287,27 +304,126 @@ void Writer::writeParagraph(const QTextBlock& block)
     m_body += ' ';
 }
 
+bool Writer::inRange(const QTextBlock& block) const
+{
+    const int bStart = block.position();
+    const int bEnd = bStart + block.length() - 1;
+    if (m_wholeDocument) return true;
+    if (bEnd < m_from || bStart > m_to) return false;
+    return bStart < m_to || (bStart == m_from && m_from == m_to);
+}
+
+void Writer::writeBlock(const QTextBlock& block, bool paragraphMark)
+{
+    const int bStart = block.position();
+    const int bEnd = bStart + block.length() - 1; // the paragraph separator
+    writeParagraph(block);
+    if (QTextList* list = block.textList(); list && m_from <= bStart) {
+        const QTextCharFormat cf = block.charFormat();
+        writeState(stateOf(cf), m_cur, m_body);
+        escapeText(list->itemText(block) + '\t', m_body);
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid()) writeFragment(fragment, m_from, m_to);
+    }
+    if (paragraphMark && bEnd >= m_from && (bEnd < m_to || m_wholeDocument)) m_body += "\\par\r\n";
+}
+
+void Writer::writeFrame(const QTextFrame* frame)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame* child = it.currentFrame()) {
+            const auto* table = qobject_cast<const QTextTable*>(child);
+            const bool touched = child->lastPosition() >= m_from && child->firstPosition() <= m_to;
+            if (table && !m_inTable && touched)
+                writeTable(table);
+            else
+                writeFrame(child);
+        } else if (const QTextBlock block = it.currentBlock(); inRange(block)) {
+            writeBlock(block, true);
+        }
+    }
+}
+
+// The row's cells with their right edges and rules, the same for every row of the table.
+QByteArray Writer::rowDefinition(const QTextTable* table) const
+{
+    const QTextTableFormat format = table->format();
+    const int columns = table->columns();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    QList<int> widths(columns, 0);
+    int fixed = 0, flexible = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QTextLength length = c < constraints.size() ? constraints[c] : QTextLength();
+        if (length.type() == QTextLength::FixedLength)
+            widths[c] = Twips(length.rawValue());
+        else if (length.type() == QTextLength::PercentageLength)
+            widths[c] = int(std::lround(kTableWidthTwips * length.rawValue() / 100));
+        if (widths[c] > 0)
+            fixed += widths[c];
+        else
+            ++flexible;
+    }
+    for (int& w : widths)
+        if (w <= 0) w = std::max(360, (kTableWidthTwips - fixed) / std::max(1, flexible));
+
+    const QVariant look = format.property(TableLookProperty);
+    const bool ruled = look.isValid() || format.border() > 0;
+    const bool rowsOnly = look.isValid() && look.toInt() == tablelook::RuledWithHeader;
+    QByteArray cellRules;
+    if (ruled) {
+        const QByteArray rule = "\\brdrs\\brdrw" + QByteArray::number(std::max(10, Twips(format.border())));
+        cellRules = "\\clbrdrt" + rule + "\\clbrdrb" + rule;
+        if (!rowsOnly) cellRules += "\\clbrdrl" + rule + "\\clbrdrr" + rule;
+    }
+    QByteArray out = "\\trowd\\trgaph70\\trleft0";
+    int right = 0;
+    for (int w : widths) {
+        right += w;
+        out += cellRules + "\\cellx" + QByteArray::number(right);
+    }
+    return out + "\r\n";
+}
+
+void Writer::writeTable(const QTextTable* table)
+{
+    const QByteArray definition = rowDefinition(table);
+    m_inTable = true;
+    for (int r = 0; r < table->rows(); ++r) {
+        m_body += definition;
+        m_firstPara = true; // each row states its paragraphs again
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            // A cell that another spans is written empty, to keep the columns in place.
+            if (cell.row() == r && cell.column() == c) {
+                QTextBlock last;
+                for (auto it = cell.begin(); !it.atEnd(); ++it)
+                    if (!it.currentFrame()) last = it.currentBlock();
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    if (const QTextFrame* inner = it.currentFrame())
+                        writeFrame(inner);
+                    else
+                        writeBlock(it.currentBlock(), it.currentBlock() != last);
+                }
+            }
+            if (m_firstPara) writeParagraph(table->document()->findBlock(cell.firstPosition()));
+            m_body += "\\cell ";
+        }
+        m_body += "\\row\r\n";
+    }
+    m_inTable = false;
+}
+
 QByteArray Writer::write(int from, int to, bool wholeDocument)
 {
+    m_from = from;
+    m_to = to;
+    m_wholeDocument = wholeDocument;
     m_cur.font = 0;
     m_cur.halfPoints = m_defaultHalfPoints;
     m_body += "\\f0\\fs" + QByteArray::number(m_defaultHalfPoints) + ' ';
-    for (QTextBlock block = m_doc->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
-        const int bStart = block.position();
-        const int bEnd = bStart + block.length() - 1; // the paragraph separator
-        if (bStart >= to && !(bStart == from && from == to) && !wholeDocument) break;
-        writeParagraph(block);
-        if (QTextList* list = block.textList(); list && from <= bStart) {
-            const QTextCharFormat cf = block.charFormat();
-            writeState(stateOf(cf), m_cur, m_body);
-            escapeText(list->itemText(block) + '\t', m_body);
-        }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid()) writeFragment(fragment, from, to);
-        }
-        if (bEnd >= from && (bEnd < to || wholeDocument)) m_body += "\\par\r\n";
-    }
+    writeFrame(m_doc->rootFrame());
 
     QByteArray out;
     out.reserve(m_body.size() + 512);

@@ -1,0 +1,26 @@
+#pragma once
+// The program's documents for the word processor: typed through the document writer
+// (platform/ui/documentwriter.h), written to a new file of the output folder and opened with
+// the desktop's word processor.
+#include "platform/ui/documentwriter.h"
+
+#include <QString>
+#include <functional>
+
+// The format documents are written in: RTF when the key "DocumentFormat" of section "Report"
+// reads "RTF" (any letter case), OpenDocument Text otherwise.
+DocumentFormat OutputDocumentFormat();
+// "odt" or "rtf".
+QString DocumentExtension(DocumentFormat format);
+
+// Starts document from the template `fileName` of the program folder ("Reporte.rtf"),
+// looked up ignoring letter case. Gives false, leaving the document as it was, when there is
+// none; raises as WordDocument::openTemplate when it cannot be read.
+bool OpenProgramTemplate(WordDocument& document, const QString& fileName);
+
+// Runs typing on a new document, then writes the document to NewOutputFilePath(label, ...)
+// in OutputDocumentFormat() and opens it with the desktop (OpenWithDesktop). When typing
+// raises, what it typed is still written and opened and its error goes on to the caller.
+// A file that cannot be written or an opening that fails raises VbError (the folder's or the
+// file's number; 5 when the desktop could not open it). Gives the file written.
+QString WriteOutputDocument(const QString& label, const std::function<void(WordDocument&)>& typing);
