@@ -1,6 +1,7 @@
 #include "platform/ui/documentwriter.h"
 
 #include "platform/sys/vberror.h"
+#include "platform/sys/zipfiles.h"
 #include "platform/ui/rtfreader.h"
 #include "platform/ui/rtfwriter.h"
 
@@ -78,6 +79,31 @@ void RaiseFileError(const QFileDevice& file, const QString& path)
     RaiseVbError(number, VbErrorText(number) + QStringLiteral(": ") + path);
 }
 
+// Qt's OpenDocument writer puts a stray tab before every line break. Line breaks go to it as a
+// character of the private use area and come out of its content.xml as line-break elements.
+const QChar kLineBreakMark(0xE8B0);
+
+// Replaces every `from` character of the document by `to`; true when there was one.
+bool ReplaceCharacter(QTextDocument* document, QChar from, QChar to)
+{
+    bool replaced = false;
+    for (QTextCursor found = document->find(QString(from)); !found.isNull(); found = document->find(QString(from), found)) {
+        found.insertText(QString(to));
+        replaced = true;
+    }
+    return replaced;
+}
+
+QByteArray RestoreLineBreaks(const QByteArray& odt)
+{
+    std::optional<QList<ZipEntry>> entries = ReadZip(odt);
+    if (!entries) return odt;
+    for (ZipEntry& entry : *entries)
+        if (entry.name == QLatin1String("content.xml"))
+            entry.data.replace(QString(kLineBreakMark).toUtf8(), "<text:line-break/>");
+    return WriteZip(*entries);
+}
+
 // Gives every run and paragraph mark its single font family before the OpenDocument writer
 // reads them (formats read from a template carry only the family list).
 void FillSingleFamilies(QTextDocument* document)
@@ -125,6 +151,13 @@ void WordDocument::openTemplate(const QString& rtfPath)
     if (!rtf::LooksLikeRtf(data))
         RaiseVbError(vberr::InvalidFileFormat, VbErrorText(vberr::InvalidFileFormat) + ": " + rtfPath);
     rtf::ReadRtf(data, &d->document);
+    // The reader drops the empty paragraph after the template's last paragraph mark: what is
+    // typed at the end starts a paragraph of its own.
+    if (d->document.lastBlock().length() > 1) {
+        QTextCursor end(&d->document);
+        end.movePosition(QTextCursor::End);
+        end.insertBlock();
+    }
     d->cursor = QTextCursor(&d->document);
 }
 
@@ -161,8 +194,8 @@ DocumentRange WordDocument::insertAtEnd(const QString& text)
     QTextCursor end(&d->document);
     end.movePosition(QTextCursor::End);
     const int start = end.position();
-    QTextCharFormat format = rtf::TextFormatOf(end.charFormat());
-    if (d->document.isEmpty()) format = d->format;
+    // With the caret at the end, the font last chosen there is in force (as for an empty paragraph).
+    const QTextCharFormat format = d->cursor.position() == start ? d->format : rtf::TextFormatOf(end.charFormat());
     InsertParagraphs(end, text, format);
     return {start, end.position()};
 }
@@ -195,23 +228,26 @@ void WordDocument::convertToTable(const DocumentRange& range, int format)
     }
     cursor.beginEditBlock();
     cursor.removeSelectedText();
-    // The emptied paragraph becomes the table; one before it is kept as it was.
-    if (cursor.block().previous().isValid() && cursor.block().length() == 1) {
-        cursor.deletePreviousChar();
-    }
+    // The table goes at the end of the paragraph before the emptied one, which then goes.
+    if (cursor.block().previous().isValid()) cursor.deletePreviousChar();
     QTextTable* table = cursor.insertTable(int(rows.size()), columns, TableFormatFor(format, columns));
     QTextCharFormat headerFormat = cellFormat;
     if (BoldHeader(format)) headerFormat.setFontWeight(QFont::Bold);
-    for (qsizetype r = 0; r < rows.size(); ++r) {
+    // Last cell first: text typed into a cell moves none of the cells before it.
+    for (qsizetype r = rows.size() - 1; r >= 0; --r) {
         const QTextCharFormat& runFormat = r == 0 ? headerFormat : cellFormat;
-        for (int c = 0; c < columns; ++c) {
-            if (c < rows[r].size() && !rows[r][c].isEmpty()) cursor.insertText(rows[r][c], runFormat);
-            cursor.movePosition(QTextCursor::NextCell);
+        for (int c = int(rows[r].size()) - 1; c >= 0; --c) {
+            if (rows[r][c].isEmpty()) continue;
+            QTextCursor cell = table->cellAt(int(r), c).firstCursorPosition();
+            cell.insertText(rows[r][c], runFormat);
         }
     }
+    // Qt puts an empty paragraph after the table; the one that followed the range takes its place.
+    QTextCursor after = table->lastCursorPosition();
+    after.movePosition(QTextCursor::NextBlock);
+    if (after.block().next().isValid()) after.deleteChar();
     cursor.endEditBlock();
-    d->cursor = table->lastCursorPosition();
-    d->cursor.movePosition(QTextCursor::NextBlock);
+    d->cursor = after;
 }
 
 QTextDocument* WordDocument::document() const { return &d->document; }
@@ -222,11 +258,16 @@ void WordDocument::save(const QString& path, DocumentFormat format) const
     if (format == DocumentFormat::Rtf) {
         bytes = rtf::WriteRtf(&d->document);
     } else {
+        const bool marked = ReplaceCharacter(&d->document, QChar::LineSeparator, kLineBreakMark);
         FillSingleFamilies(&d->document);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QTextDocumentWriter writer(&buffer, "ODF");
         if (!writer.write(&d->document)) RaiseVbError(vberr::DeviceIOError, VbErrorText(vberr::DeviceIOError) + ": " + path);
+        if (marked) {
+            ReplaceCharacter(&d->document, kLineBreakMark, QChar::LineSeparator);
+            bytes = RestoreLineBreaks(bytes);
+        }
     }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) RaiseFileError(file, path);

@@ -34,8 +34,8 @@ public:
     WordDocument(const WordDocument&) = delete;
     WordDocument& operator=(const WordDocument&) = delete;
 
-    // Starts the document from an RTF file (its content replaces the document's; the caret
-    // goes to its start). The file is only read. Raises VbError 53 when it is missing, 75
+    // Starts the document from an RTF file (its content replaces the document's, followed by
+    // an empty paragraph when its last one holds text; the caret goes to its start). The file is only read. Raises VbError 53 when it is missing, 75
     // when it cannot be read and 321 when it is no RTF.
     void openTemplate(const QString& rtfPath);
 
@@ -56,7 +56,7 @@ public:
     void setAlignment(int alignment);
 
     // Inserts text at the end of the document (the end bookmark's range), in the format in
-    // force at the end; CR LF as in typeText. Gives the range of the inserted characters.
+    // force at the end (the current font when the caret is there); CR LF as in typeText. Gives the range of the inserted characters.
     DocumentRange insertAtEnd(const QString& text);
     // The paragraphs of the range become a table: a row per paragraph (an empty paragraph
     // gives an empty row; the empty paragraph after a final CR LF gives none), a cell per
