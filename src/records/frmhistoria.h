@@ -9,6 +9,7 @@
 #include <QVector>
 #include <QDateTime>
 
+#include "records/focuscolour.h"
 #include "platform/db/dao.h"
 
 class AutoResize;
@@ -401,6 +402,7 @@ private:
     // Moves to the pet chosen in the quick-locate list: false when nothing was chosen or the
     // move failed (reported under `location`).
     bool locateChosenPet(const QString& location);
+    FocusColour* m_focusColour = new FocusColour(this);
     QObject* m_petRules = nullptr;
     QObject* m_noteRules = nullptr;
     bool m_loaded = false;

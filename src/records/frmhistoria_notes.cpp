@@ -49,7 +49,6 @@ constexpr int kMaxDateEntries = 32500;
 // Heights of the note editor, in twips at the window's loading height.
 constexpr int kNormalEditorTwips = 2145;
 constexpr int kEnlargedEditorTwips = 5565;
-const QColor kFocusColour(255, 255, 192);
 
 // The busy pointer for the life of a scope, also when the scope ends by an error.
 struct BusyPointer {
@@ -97,13 +96,6 @@ bool hasImages(const QVariant& images)
 // Writes the caption of a bound label; the write counts as a change of its field.
 void setBoundCaption(QLabel* label, long value) { static_cast<BoundLabel*>(label)->setCaption(QString::number(value)); }
 
-void paintFocus(QWidget* box, bool focused)
-{
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Base, focused ? kFocusColour : QApplication::palette(box).color(QPalette::Base));
-    box->setPalette(pal);
-}
-
 // The key rules, focus colours and focus tests of the note boxes.
 class NoteBoxRules : public QObject {
 public:
@@ -120,7 +112,6 @@ public:
         if (!box) return false;
         switch (event->type()) {
         case QEvent::FocusIn:
-            paintFocus(box, true);
             if (box == w->txtHistory) {
                 for (QAction* a : {w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts, w->mnuToolsHistFont})
                     a->setEnabled(true);
@@ -138,7 +129,6 @@ public:
                 Trapped(QStringLiteral("frmHistoria/txtHoraDeLaHistoria_LostFocus"),
                         [&] { w->txtHoraDeLaHistoria_LostFocus(); });
             } else {
-                paintFocus(box, false);
                 if (box == w->txtHistory) {
                     w->LastHistField = 1;
                     for (QAction* a : {w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts, w->mnuToolsHistFont})
@@ -225,7 +215,10 @@ void FrmHistoria::buildNoteCommands()
     m_noteRules = new NoteBoxRules(this);
     for (QWidget* box : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO),
                          static_cast<QWidget*>(txtFechaDeLaHistoria), static_cast<QWidget*>(txtHoraDeLaHistoria)})
+    {
         box->installEventFilter(m_noteRules);
+        m_focusColour->watch(box);
+    }
     txtHistory->viewport()->installEventFilter(m_noteRules);
     if (BoundControl* dx = datHist->binding(txtDx)) dx->setMaxLength(210);
     txtHoraDeLaHistoria->setMaxLength(11);
@@ -570,10 +563,7 @@ void FrmHistoria::txtFechaDeLaHistoria_LostFocus()
 {
     QLineEdit* box = txtFechaDeLaHistoria;
     if (!box->isVisible()) return;
-    if (ParseDateText(box->text())) {
-        paintFocus(box, false);
-        return;
-    }
+    if (ParseDateText(box->text())) return;
     Prog().MessageText =
         QStringLiteral("La fecha de la nota de consulta no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
     MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
@@ -598,7 +588,6 @@ void FrmHistoria::txtHoraDeLaHistoria_LostFocus()
     if (time) {
         const QString text = Format(*time, QStringLiteral("hh:mm"));
         if (text != box->text()) box->setText(text);
-        paintFocus(box, false);
         return;
     }
     Prog().MessageText = QStringLiteral("La hora de la nota de consulta no es válida. Ejemplos: 4:30 PM  ó  16:30");

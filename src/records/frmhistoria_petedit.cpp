@@ -47,7 +47,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
 const QString kPlaceholder = QStringLiteral("Clic en el botón [Nuevo]");
-const QColor kFocusColour(255, 255, 192);
 
 std::function<void()>& deleteHook()
 {
@@ -93,13 +92,6 @@ QString noNameText()
 QString lockedText()
 {
     return QStringLiteral("Otro usuario está revisando estos registros, espere un minuto e inténtelo de nuevo.");
-}
-
-void paintFocus(QWidget* box, bool focused)
-{
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, focused ? kFocusColour : QApplication::palette(box).color(QPalette::Base));
-    box->setPalette(palette);
 }
 
 void setLocked(QWidget* box, bool locked)
@@ -187,7 +179,6 @@ public:
                 if (rs && rs->HasCurrent() && !w->txtAnimalName->text().isEmpty())
                     w->dbcboIDShowNames->setText(w->txtAnimalName->text());
             }
-            paintFocus(box, true);
             break;
         case QEvent::FocusOut: {
             if (busy) break; // focus moved by a rule that is running
@@ -204,7 +195,6 @@ public:
                 run([&] { w->txtBirthDate_LostFocus(); });
             } else {
                 w->LastIDField = number;
-                paintFocus(box, false);
             }
             break;
         }
@@ -266,6 +256,8 @@ private:
             }
             return false;
         }
+        // Tab and Shift+Tab move the focus: no rule sees them.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
         QString ch = key->text();
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ch = QStringLiteral("\r");
         if (key->key() == Qt::Key_Backspace) ch = QStringLiteral("\b");
@@ -359,8 +351,10 @@ void FrmHistoria::setUpPetEditing()
     if (BoundControl* notes = datID->binding(txtObservaciones)) notes->setMaxLength(210);
 
     m_petRules = new PetBoxRules(this);
-    for (QWidget* box : petBoxes())
+    for (QWidget* box : petBoxes()) {
         box->installEventFilter(m_petRules);
+        m_focusColour->watch(box);
+    }
 
     hints()->add({
         {"txtAnimalName", "Nombre de la mascota, use la tecla de tabulación para moverse al siguiente campo (edad)."},
@@ -907,7 +901,6 @@ void FrmHistoria::txtAnimalName_LostFocus()
         }
     }
     LastIDField = 1;
-    paintFocus(txtAnimalName, false);
 }
 
 void FrmHistoria::txtBirthDate_LostFocus()
@@ -927,7 +920,6 @@ void FrmHistoria::txtBirthDate_LostFocus()
         txtBirthDate->setFocus();
         return;
     }
-    paintFocus(txtBirthDate, false);
     LastIDField = 2;
 }
 

@@ -4,9 +4,12 @@
 
 namespace petrules {
 namespace {
-bool isEnterOrBackspace(const QString& ch)
+// Keys that no rule stops: Enter, Backspace, and Tab (with or without Shift), which moves the
+// focus and never reaches a box.
+bool alwaysPasses(const QString& ch)
 {
-    return ch == QLatin1String("\r") || ch == QLatin1String("\n") || ch == QLatin1String("\b");
+    return ch == QLatin1String("\r") || ch == QLatin1String("\n") || ch == QLatin1String("\b") ||
+           ch == QLatin1String("\t");
 }
 KeyOutcome refusedWith(const QString& message)
 {
@@ -19,7 +22,7 @@ KeyOutcome refusedWith(const QString& message)
 
 KeyOutcome SexKey(const QString& ch)
 {
-    if (isEnterOrBackspace(ch) || ch == QString(QChar(0))) return {};
+    if (alwaysPasses(ch) || ch == QString(QChar(0))) return {};
     const QString upper = ch.toUpper();
     KeyOutcome k;
     k.pass = false;
@@ -34,13 +37,13 @@ KeyOutcome SexKey(const QString& ch)
 
 KeyOutcome WeightKey(const QString& ch)
 {
-    if (isEnterOrBackspace(ch) || (ch.size() == 1 && QStringLiteral("0123456789.,").contains(ch))) return {};
+    if (alwaysPasses(ch) || (ch.size() == 1 && QStringLiteral("0123456789.,").contains(ch))) return {};
     return refusedWith(QStringLiteral("Escriba solo números, punto y coma."));
 }
 
 KeyOutcome AgeKey(const QString& ch)
 {
-    if (isEnterOrBackspace(ch) || (ch.size() == 1 && QStringLiteral("0123456789").contains(ch))) return {};
+    if (alwaysPasses(ch) || (ch.size() == 1 && QStringLiteral("0123456789").contains(ch))) return {};
     return refusedWith(QStringLiteral("Escriba solo números."));
 }
 

@@ -16,7 +16,8 @@ struct KeyOutcome {
 
 inline const QString ConventionTitle = QStringLiteral("+ Convención +");
 
-// Typed characters: `ch` is the character's text (Enter "\r", Backspace "\b").
+// Typed characters: `ch` is the character's text (Enter "\r", Backspace "\b", Tab "\t").
+// Tab and Shift+Tab pass every rule: they move the focus.
 // Sex box: "h"/"m" in any case make the box hold that capital letter (the character itself is
 // dropped); any other character is dropped after the message, and the box is emptied.
 KeyOutcome SexKey(const QString& ch);

@@ -143,6 +143,50 @@ private slots:
         }
     }
 
+    // Tab and Shift+Tab pass every box's rule on to the focus chain: what was typed stays,
+    // no message comes, the focus moves.
+    void tabMovesOn_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("sex, Tab") << "txtSexo"
+                                  << "m" << false;
+        QTest::newRow("sex, Shift+Tab") << "txtSexo"
+                                        << "h" << true;
+        QTest::newRow("weight, Tab") << "txtPeso"
+                                     << "12,5" << false;
+        QTest::newRow("weight, Shift+Tab") << "txtPeso"
+                                           << "3.2" << true;
+        QTest::newRow("name, Tab") << "txtAnimalName"
+                                   << "Bruno" << false;
+        QTest::newRow("colour, Shift+Tab") << "txtColor"
+                                           << "Gris" << true;
+    }
+    void tabMovesOn()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(bool, backwards);
+        QWidget* b = this->box(box);
+        retype(b, typed);
+        const QString shown = textOf(b);
+        QWidget* expected = backwards ? b->previousInFocusChain() : b->nextInFocusChain();
+        while (expected != b && !(expected->focusPolicy() & Qt::TabFocus && expected->isVisible() && expected->isEnabled()))
+            expected = backwards ? expected->previousInFocusChain() : expected->nextInFocusChain();
+        const qsizetype boxesBefore = mirvotest::boxes().shown().size();
+        if (backwards)
+            QTest::keyClick(b, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(b, Qt::Key_Tab);
+        QCOMPARE(mirvotest::boxes().shown().size(), boxesBefore);
+        QCOMPARE(textOf(b), shown);
+        QVERIFY(!b->hasFocus());
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QVERIFY(baseOf(b) != kYellow);
+        w->txtProxCitaID->setFocus();
+    }
+
     void focusColourAndTheBoxLeftLast()
     {
         const QList<QWidget*> boxes = w->petBoxes();

@@ -381,6 +381,58 @@ private slots:
         QVERIFY(w->cmdEditID->isVisible());
     }
 
+    // A box is light yellow exactly while it holds the focus, whatever moved the focus away:
+    // a command that put the window in another state, a refusal that sent the focus back to
+    // the name box, pets read in again, a move made while another window (a message box on a
+    // desktop) was active.
+    void noBoxStaysYellowWithoutTheFocus_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("cancel on the empty table") << QStringLiteral("cancel on the empty table");
+        QTest::newRow("taken name") << QStringLiteral("taken name");
+        QTest::newRow("pets read in again") << QStringLiteral("pets read in again");
+        QTest::newRow("moved under another window") << QStringLiteral("moved under another window");
+    }
+    void noBoxStaysYellowWithoutTheFocus()
+    {
+        QFETCH(QString, path);
+        const bool empty = path == QLatin1String("cancel on the empty table");
+        if (empty) mirvotest::boxes().expectMessage(kTitleEmpty);
+        startWith(empty ? QStringList() : QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        const bool browsing = path == QLatin1String("pets read in again") || path == QLatin1String("moved under another window");
+        if (!browsing) {
+            click(w->cmdNewID);
+            QTest::keyClicks(w->txtAnimalName, empty ? QStringLiteral("Rex") : QStringLiteral("luna"));
+        }
+        if (path == QLatin1String("taken name"))
+            mirvotest::boxes().expectMessage(QStringLiteral("luna\r\nError esta mascota ya está anotada."));
+        QTest::mouseClick(w->txtTel, Qt::LeftButton);
+        if (empty) {
+            QTest::keyClicks(w->txtTel, QStringLiteral("555"));
+            mirvotest::boxes().expectMessage(kTitleEmpty);
+            click(w->cmdCancelID);
+        } else if (path == QLatin1String("pets read in again")) {
+            executeElsewhere(QStringLiteral("UPDATE Identificacion SET Tel = '777' WHERE Mascotas = 'Bruno'"));
+            click(w->cmdRefresh);
+            QCOMPARE(w->txtTel->toPlainText(), QStringLiteral("777"));
+        } else if (path == QLatin1String("moved under another window")) {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            w->txtAnimalName->setFocus();
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            QVERIFY(w->txtAnimalName->hasFocus());
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QStringList wrong;
+        for (QWidget* box : w->petBoxes())
+            if ((box->palette().color(QPalette::Base) == FocusColour::Focused) != box->hasFocus())
+                wrong << box->objectName();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(' ')));
+    }
+
     void updateStoresTheShownPet()
     {
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
