@@ -16,6 +16,24 @@ QString g_routePdf;
 [[noreturn]] void RaiseNoPrinter() { RaiseVbError(vberr::NoPrinter, VbErrorText(vberr::NoPrinter)); }
 
 int PointsToTwips(double points) { return int(std::lround(points * 20)); }
+
+// The paper's size in twips, exact (points in a page layout are whole numbers).
+QSizeF PaperTwips(const QPageLayout& layout)
+{
+    const QPageSize& paper = layout.pageSize();
+    const QSizeF size = paper.definitionSize();
+    double perUnit = 20; // points
+    switch (paper.definitionUnits()) {
+    case QPageSize::Millimeter: perUnit = 1440 / 25.4; break;
+    case QPageSize::Inch: perUnit = 1440; break;
+    case QPageSize::Cicero: perUnit = 1440 / 72.0 * 12 * 1.066978; break;
+    case QPageSize::Didot: perUnit = 1440 / 72.0 * 1.066978; break;
+    case QPageSize::Pica: perUnit = 240; break;
+    default: break;
+    }
+    const QSizeF twips = size * perUnit;
+    return layout.orientation() == QPageLayout::Landscape ? twips.transposed() : twips;
+}
 } // namespace
 
 struct VbPrinter::State {
@@ -44,6 +62,16 @@ struct VbPrinter::State {
         font.setPointSizeF(kDefaultFontSize);
     }
     std::unique_ptr<QPrinter> makePrinter(QString& outputFile) const;
+    // The margins the page layout takes, in points: those asked for, at least the printer's reach.
+    QMarginsF appliedMargins(const QPrinter& printer) const
+    {
+        QPageLayout layout = printer.pageLayout();
+        layout.setUnits(QPageLayout::Point);
+        const QMarginsF reach = layout.minimumMargins();
+        const QMarginsF asked = marginsTwips / 20.0;
+        return QMarginsF(std::max(asked.left(), reach.left()), std::max(asked.top(), reach.top()),
+                         std::max(asked.right(), reach.right()), std::max(asked.bottom(), reach.bottom()));
+    }
     // The printable area's top left in the painter's coordinates, and its size, in pixels.
     QRectF printableRect() const;
     void endJob();
@@ -65,9 +93,10 @@ std::unique_ptr<QPrinter> VbPrinter::State::makePrinter(QString& outputFile) con
     if (paperSize.isValid()) printer->setPageSize(paperSize);
     printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer->setCopyCount(std::max(1, copies));
-    // Margins measure from the paper's edge, in points, whatever the printer can reach.
-    printer->setFullPage(true);
-    printer->setPageMargins(marginsTwips / 20.0, QPageLayout::Point);
+    // Margins measure from the paper's edge, in points. Those nearer the edge than the printer
+    // reaches go to the page layout as its reach; the painter then starts where they ask (clipped).
+    printer->setFullPage(false);
+    printer->setPageMargins(appliedMargins(*printer), QPageLayout::Point);
     return printer;
 }
 
@@ -128,15 +157,15 @@ PageTwips VbPrinter::page() const
     }
     QPageLayout layout = printer->pageLayout();
     layout.setUnits(QPageLayout::Point);
-    const QRectF paper = layout.fullRect();
+    const QSizeF paper = PaperTwips(layout);
     const QMarginsF reach = layout.minimumMargins();
     PageTwips page;
-    page.paperWidth = PointsToTwips(paper.width());
-    page.paperHeight = PointsToTwips(paper.height());
+    page.paperWidth = int(std::lround(paper.width()));
+    page.paperHeight = int(std::lround(paper.height()));
     page.offsetX = PointsToTwips(reach.left());
     page.offsetY = PointsToTwips(reach.top());
-    page.printableWidth = PointsToTwips(paper.width() - reach.left() - reach.right());
-    page.printableHeight = PointsToTwips(paper.height() - reach.top() - reach.bottom());
+    page.printableWidth = page.paperWidth - page.offsetX - PointsToTwips(reach.right());
+    page.printableHeight = page.paperHeight - page.offsetY - PointsToTwips(reach.bottom());
     return page;
 }
 
@@ -150,6 +179,10 @@ void VbPrinter::startJob()
         const QString where = outputFile.isEmpty() ? printer->printerName() : outputFile;
         RaiseVbError(vberr::NoPrinter, QStringLiteral("No se puede imprimir en ") + where + QLatin1Char('.'));
     }
+    const QMarginsF applied = d->appliedMargins(*printer);
+    const double perPoint = printer->resolution() / 72.0;
+    painter->translate((d->marginsTwips.left() / 20.0 - applied.left()) * perPoint,
+                       (d->marginsTwips.top() / 20.0 - applied.top()) * perPoint);
     d->printer = std::move(printer);
     d->painter = std::move(painter);
     d->jobFile = outputFile;

@@ -47,9 +47,10 @@ public:
     void startJob();
     bool jobRunning() const;
     // Margins of the job's page layout, distances from the paper's edge in twips, given before
-    // the job starts (they stay until it ends). With margins the painter's origin is the
-    // margins' top left corner and its device is the paper less the margins; a printer that
-    // cannot print that near the edge clips. Without, the origin is the paper's corner.
+    // the job starts (they stay until it ends). The painter's origin is then the margins' top
+    // left corner (without margins, the paper's corner); the page layout takes them in points,
+    // so the device is the paper less the margins. Margins nearer the edge than the printer
+    // reaches leave the layout at its reach, and what is drawn beyond it is clipped.
     void setPageMarginsTwips(int left, int top, int right, int bottom);
     // The job's printer and painter (starting the job when needed), for drawing pages of
     // one's own; the painter draws in the printer's device pixels.
