@@ -1,0 +1,194 @@
+// mirvo-bench spell: the spell checker against hunspell with the es_ES dictionary it is made
+// from, in one process, on the Spanish sayings of Debian's fortunes-es (about 144,000 words
+// by the check's word letters).
+//
+//   load:      LoadDictionaries (DICCIONA.CMP and PERSONAL.DIC). Reference: Hunspell's
+//              constructor. Best of three.
+//   check:     every word through the check loop's decision (the word as written, in lower case,
+//              the personal dictionary, the length). Reference: spell().
+//   suggest:   SearchSuggestions for misspellings of the text's words, made by one edit with a
+//              fixed seed (1,000 at full scale, 100 at small). Reference: suggest().
+//   hits-first / hits-top5 (ours% hunspell%): the intended word first (ours: the box text) or
+//              among the first five (ours: the box text and the list's first four others).
+//   coverage:  the share of the text's words hunspell accepts that ours accepts.
+#include "bench/bench.h"
+
+#include "platform/sys/appfolder.h"
+#include "spelling/auxdic.h"
+#include "spelling/maindic.h"
+#include "spelling/spellstate.h"
+#include "spelling/suggestions.h"
+#include "spelling/wordletters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <hunspell.hxx>
+#include <string>
+#include <vector>
+
+namespace {
+const QString kAff = QStringLiteral("/usr/share/hunspell/es_ES.aff");
+const QString kDic = QStringLiteral("/usr/share/hunspell/es_ES.dic");
+const QString kFortunes = QStringLiteral("/usr/share/games/fortunes/es");
+
+QStringList TextWords()
+{
+    QStringList words;
+    const QStringList files = QDir(kFortunes).entryList({QStringLiteral("*.u8")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        QFile file(kFortunes + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        QString word;
+        for (QChar ch : text) {
+            if (IsSpellLetter(ch)) {
+                word.append(ch);
+            } else if (!word.isEmpty()) {
+                words.append(word);
+                word.clear();
+            }
+        }
+        if (!word.isEmpty()) words.append(word);
+    }
+    return words;
+}
+
+// The check loop's decision on one word: accepted or questioned.
+bool Accepted(const QString& word)
+{
+    SpellState& s = Spell();
+    s.CurrentWord = word;
+    if (SearchMainDic() == spell::Found) return true;
+    s.CurrentWord = LowerCase1252(word);
+    if (SearchMainDic() == spell::Found) return true;
+    if (SearchAuxDic(s.CurrentWord) == spell::Found) return true;
+    return s.WordLength > spell::MaxWordLength;
+}
+
+// One edit with the generator's next choices: a letter dropped, added, changed, two swapped,
+// or an accent dropped.
+QString Misspelt(const QString& word, QRandomGenerator& random)
+{
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzñáéíóú");
+    QString w = word;
+    const int at = random.bounded(int(w.size()));
+    switch (random.bounded(5)) {
+    case 0: w.remove(at, 1); break;
+    case 1: w.insert(at, letters.at(random.bounded(int(letters.size())))); break;
+    case 2: w[at] = letters.at(random.bounded(int(letters.size()))); break;
+    case 3:
+        if (at + 1 < w.size()) std::swap(w[at], w[at + 1]);
+        break;
+    default: w = RemoveAccents(w); break;
+    }
+    return w;
+}
+
+struct Hits {
+    int first = 0;
+    int top5 = 0;
+};
+
+double Percent(int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; }
+
+int RunSpell(bench::Scale scale)
+{
+    const QString generated = QStringLiteral(MIRVO_GENERATED_DICTIONARY);
+    if (!QFile::exists(generated) || !QFile::exists(kAff) || !QDir(kFortunes).exists()) {
+        std::fprintf(stderr, "mirvo-bench spell: needs %s, hunspell-es and fortunes-es\n", qPrintable(generated));
+        return 1;
+    }
+    QTemporaryDir home;
+    qputenv("MIRVO_HOME", home.path().toLocal8Bit());
+    ResetAppFolder();
+    QFile::copy(generated, AppFolder() + QStringLiteral("DICCIONA.CMP"));
+    bench::UnattendedBoxes boxes;
+    SetBoxHost(&boxes);
+    const std::string aff = kAff.toStdString();
+    const std::string dic = kDic.toStdString();
+
+    double ours = 1e300, reference = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        ours = std::min(ours, bench::TimeMs([] {
+            ResetSpellState();
+            LoadDictionaries();
+        }));
+        reference = std::min(reference, bench::TimeMs([&] { Hunspell probe(aff.c_str(), dic.c_str()); }));
+    }
+    bench::Report(QStringLiteral("load"), ours, reference);
+
+    Hunspell hunspell(aff.c_str(), dic.c_str());
+    const QStringList words = TextWords();
+    std::vector<std::string> utf8;
+    utf8.reserve(words.size());
+    for (const QString& w : words)
+        utf8.push_back(w.toStdString());
+    std::vector<char> oursAccepts(words.size()), hunspellAccepts(words.size());
+    ours = bench::TimeMs([&] {
+        for (qsizetype i = 0; i < words.size(); ++i)
+            oursAccepts[i] = Accepted(words[i]);
+    });
+    reference = bench::TimeMs([&] {
+        for (size_t i = 0; i < utf8.size(); ++i)
+            hunspellAccepts[i] = hunspell.spell(utf8[i]);
+    });
+    bench::Report(QStringLiteral("check"), ours, reference);
+    int known = 0, covered = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        known += hunspellAccepts[i];
+        covered += hunspellAccepts[i] && oursAccepts[i];
+    }
+
+    // Misspellings of words both accept, that both question.
+    const int wanted = scale == bench::Scale::Full ? 1000 : 100;
+    QRandomGenerator random(2024);
+    QStringList intended, misspelt;
+    while (misspelt.size() < wanted) {
+        const qsizetype i = random.bounded(int(words.size()));
+        const QString word = LowerCase1252(words[i]);
+        if (word.size() < 3 || !oursAccepts[i] || !hunspellAccepts[i]) continue;
+        const QString wrong = Misspelt(word, random);
+        if (wrong == word || Accepted(wrong) || hunspell.spell(wrong.toStdString())) continue;
+        intended.append(word);
+        misspelt.append(wrong);
+    }
+    Hits oursHits, hunspellHits;
+    ours = bench::TimeMs([&] {
+        for (qsizetype k = 0; k < misspelt.size(); ++k) {
+            SpellState& s = Spell();
+            s.AllCapitals = s.FirstCapital = s.MixedCase = false;
+            s.OriginalWord = s.CurrentWord = misspelt[k];
+            const SuggestionView view = SearchSuggestions();
+            QStringList top = {view.boxText};
+            for (const QString& item : view.items)
+                if (top.size() < 5 && item != view.boxText) top.append(item);
+            oursHits.first += view.boxText == intended[k];
+            oursHits.top5 += top.contains(intended[k]);
+        }
+    });
+    reference = bench::TimeMs([&] {
+        for (qsizetype k = 0; k < misspelt.size(); ++k) {
+            const std::vector<std::string> list = hunspell.suggest(misspelt[k].toStdString());
+            const std::string target = intended[k].toStdString();
+            hunspellHits.first += !list.empty() && list.front() == target;
+            for (size_t j = 0; j < list.size() && j < 5; ++j)
+                hunspellHits.top5 += list[j] == target;
+        }
+    });
+    bench::Report(QStringLiteral("suggest"), ours, reference);
+    std::printf("hits-first %.1f %.1f\n", Percent(oursHits.first, int(misspelt.size())),
+                Percent(hunspellHits.first, int(misspelt.size())));
+    std::printf("hits-top5 %.1f %.1f\n", Percent(oursHits.top5, int(misspelt.size())),
+                Percent(hunspellHits.top5, int(misspelt.size())));
+    std::printf("coverage %.2f\n", Percent(covered, known));
+    std::printf("words %lld misspellings %lld\n", static_cast<long long>(words.size()),
+                static_cast<long long>(misspelt.size()));
+    SetBoxHost(nullptr);
+    return 0;
+}
+} // namespace
+
+MIRVO_BENCH_SUBCOMMAND("spell", RunSpell)
