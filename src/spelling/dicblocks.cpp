@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <string>
+#include <string_view>
 #include <cstdint>
 #include <vector>
 #include <zlib.h>
@@ -72,7 +74,7 @@ struct LetterIndex {
     int firstBlock = 0;
     int blocks = 0;
     int prefixLength = 0;
-    std::vector<QByteArray> boundaries;
+    std::vector<std::string> boundaries;
 };
 
 const std::array<LetterIndex, 256>& letterIndex()
@@ -87,7 +89,7 @@ const std::array<LetterIndex, 256>& letterIndex()
             entry.blocks = letter.blocks;
             entry.prefixLength = letter.prefixLength;
             for (const QString& b : QString::fromUtf8(letter.boundaries).split(' ', Qt::SkipEmptyParts))
-                entry.boundaries.push_back(ToCp1252(b));
+                entry.boundaries.push_back(ToCp1252(b).toStdString());
             next += letter.blocks;
         }
         return table;
@@ -137,13 +139,15 @@ std::pair<int, int> BlockRange(unsigned char initial)
     return {letter.firstBlock, letter.blocks};
 }
 
-int BlockOf(const QByteArray& word)
+int BlockOf(std::string_view word)
 {
-    if (word.isEmpty()) return 0;
-    const LetterIndex& letter = letterIndex()[static_cast<unsigned char>(word.at(0))];
+    if (word.empty()) return 0;
+    const LetterIndex& letter = letterIndex()[static_cast<unsigned char>(word.front())];
     if (letter.firstBlock == 0) return 0;
-    const QByteArray prefix = word.left(letter.prefixLength);
-    const auto lower = std::lower_bound(letter.boundaries.begin(), letter.boundaries.end(), prefix, lowerThan);
+    // Boundaries strictly below the prefix (string_view compares bytes as unsigned).
+    const std::string_view prefix = word.substr(0, size_t(letter.prefixLength));
+    const auto lower = std::lower_bound(letter.boundaries.begin(), letter.boundaries.end(), prefix,
+                                        [](const std::string& b, std::string_view p) { return std::string_view(b) < p; });
     return letter.firstBlock + static_cast<int>(lower - letter.boundaries.begin());
 }
 

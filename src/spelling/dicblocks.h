@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <string_view>
 #include <utility>
 
 namespace dicfile {
@@ -31,7 +32,8 @@ constexpr int MaxBlockBytes = 65535;
 constexpr int MaxBodyBytes = 16777215;
 
 // The block of a word (0 when its first byte has none).
-int BlockOf(const QByteArray& word);
+int BlockOf(std::string_view word);
+inline int BlockOf(const QByteArray& word) { return BlockOf(std::string_view(word.constData(), size_t(word.size()))); }
 // The first block and the number of blocks of an initial byte (0, 0 when it has none).
 std::pair<int, int> BlockRange(unsigned char initial);
 

@@ -32,6 +32,12 @@ int GetDicBlock();
 // DicBlockIndex.
 std::int16_t SearchMainDic();
 
-// The lookup of a Windows-1252 word in one block's data (exposed for the suggestion scan and
-// tests). True when the block holds the word exactly; never reads outside the block.
+// The walk of one block's data for a Windows-1252 word, entry by entry as stored: true when
+// the block holds the word. Never reads outside the block. SearchMainDic walks only blocks
+// that are not well formed (entries out of order or badly coded); the others it searches
+// through an index of their words made at their first lookup, which answers the same.
 bool BlockHoldsWord(const QByteArray& block, const QByteArray& word);
+
+// Whether SearchMainDic uses the block indexes (the default) or walks every block (tests
+// compare the two).
+void UseBlockIndexes(bool use);

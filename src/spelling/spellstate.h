@@ -11,6 +11,7 @@
 #include <QVector>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace spell {
 constexpr std::int16_t Found = 0;
@@ -19,6 +20,8 @@ constexpr int DicBlockCount = 306;
 constexpr int MaxWordLength = 25;
 constexpr int MaxSuggestions = 1024;
 } // namespace spell
+
+struct BlockWordIndex;
 
 struct SpellState {
     // The word being decided (lower case once the check loop has applied its case rules), the
@@ -36,6 +39,8 @@ struct SpellState {
     bool DicLoaded = false;
     int WordLength = 0;
     int DicBlockIndex = 0;
+    // The words of each block, decoded the first time the block is searched (maindic.cpp).
+    std::array<std::shared_ptr<const BlockWordIndex>, spell::DicBlockCount + 1> DicIndexes;
 
     // Personal dictionary: entries 0..AuxDicLast, sorted, with the one-letter markers.
     // AuxDicOverflow keeps the items of a file beyond what the list takes, written back on save.

@@ -314,8 +314,13 @@ private slots:
             SetBoxHost(&counting);
             LoadMainDictionary();
             SetBoxHost(&mirvotest::boxes());
-            for (const QString& word : kWords + QStringList{"cas", "casass", "zz", "ñañañañañ"})
-                Known(word);
+            // Damaged or not, the indexes answer as the walk of the blocks as stored.
+            for (const QString& word : kWords + QStringList{"cas", "casass", "zz", "ñañañañañ"}) {
+                UseBlockIndexes(false);
+                const bool walked = Known(word);
+                UseBlockIndexes(true);
+                QCOMPARE(Known(word), walked);
+            }
         }
     }
 

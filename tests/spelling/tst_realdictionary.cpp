@@ -3,9 +3,76 @@
 #include "support/testenv.h"
 #include "support/testmain.h"
 
+#include "spelling/suggestions.h"
+
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 using namespace spelltest;
+
+namespace {
+QChar initialOf(int block)
+{
+    for (QChar c : QStringLiteral("abcdefghijklmnopqrstuvwxyzáéíñóú")) {
+        const auto [first, count] = dicfile::BlockRange(static_cast<unsigned char>(ToCp1252(QString(c)).at(0)));
+        if (block >= first && block < first + count) return c;
+    }
+    return QChar();
+}
+
+// Every step-th word of the loaded dictionary, decoded from its blocks.
+QStringList sampleWords(int step)
+{
+    QStringList words;
+    int counter = 0;
+    for (int b = 1; b <= spell::DicBlockCount; ++b) {
+        const QByteArray& block = Spell().DicBlocks[b];
+        QByteArray word;
+        for (qsizetype pos = 0; pos < block.size();) {
+            const int depth = static_cast<unsigned char>(block[pos++]);
+            word.truncate(depth - 2);
+            while (pos < block.size() && static_cast<unsigned char>(block[pos]) >= 26)
+                word.append(block[pos++]);
+            if (counter++ % step == 0) words.append(QString(initialOf(b)) + FromCp1252(word));
+        }
+    }
+    return words;
+}
+
+// A misspelling by one edit: a letter dropped, added, changed or two swapped, or accents taken off.
+QString misspelt(const QString& word, QRandomGenerator& random)
+{
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzñáéíóú");
+    QString w = word;
+    const int at = random.bounded(int(w.size()));
+    switch (random.bounded(5)) {
+    case 0: w.remove(at, 1); break;
+    case 1: w.insert(at, letters.at(random.bounded(int(letters.size())))); break;
+    case 2: w[at] = letters.at(random.bounded(int(letters.size()))); break;
+    case 3:
+        if (at + 1 < w.size()) std::swap(w[at], w[at + 1]);
+        break;
+    default: w = RemoveAccents(w);
+    }
+    return w;
+}
+
+struct Outcome {
+    SuggestionView view;
+    QList<int> ranks;
+};
+
+Outcome suggestionsFor(const QString& word)
+{
+    SpellState& s = Spell();
+    s.AllCapitals = s.FirstCapital = s.MixedCase = false;
+    s.CurrentWord = s.OriginalWord = word;
+    Outcome outcome{SearchSuggestions(), {}};
+    for (int i = 1; i <= s.SuggestionCount; ++i)
+        outcome.ranks.append(s.SuggestionRank[i]);
+    return outcome;
+}
+} // namespace
 
 class TstRealDictionary : public QObject {
     Q_OBJECT
@@ -47,6 +114,50 @@ private slots:
         QFETCH(QString, word);
         QFETCH(bool, found);
         QCOMPARE(Known(word), found);
+    }
+
+    // The block indexes answer as the walk of the blocks as stored: over a sample of the
+    // dictionary's words and one-edit misspellings of them.
+    void indexesAnswerAsTheWalk()
+    {
+        const QStringList sample = sampleWords(150);
+        QVERIFY(sample.size() > 4000);
+        QRandomGenerator random(31);
+        int found = 0;
+        for (const QString& word : sample) {
+            for (const QString& probe : {word, misspelt(word, random), word.left(word.size() - 1), word + "s"}) {
+                UseBlockIndexes(true);
+                const bool indexed = Known(probe);
+                UseBlockIndexes(false);
+                const bool walked = Known(probe);
+                QVERIFY2(indexed == walked, qPrintable(probe));
+                found += indexed;
+            }
+        }
+        UseBlockIndexes(true);
+        QVERIFY(found > sample.size());
+    }
+
+    // Suggestions through the indexes are those of the walk: lists, ranks, box text.
+    void suggestionsAsWithTheWalk()
+    {
+        const QStringList sample = sampleWords(2000);
+        QRandomGenerator random(47);
+        int compared = 0;
+        for (const QString& word : sample) {
+            const QString wrong = misspelt(word, random);
+            if (Known(wrong)) continue;
+            UseBlockIndexes(true);
+            const Outcome indexed = suggestionsFor(wrong);
+            UseBlockIndexes(false);
+            const Outcome walked = suggestionsFor(wrong);
+            UseBlockIndexes(true);
+            QCOMPARE(indexed.view.items, walked.view.items);
+            QCOMPARE(indexed.ranks, walked.ranks);
+            QCOMPARE(indexed.view.boxText, walked.view.boxText);
+            ++compared;
+        }
+        QVERIFY(compared > 250);
     }
 };
 
