@@ -17,6 +17,7 @@
 #include "spelling/auxdic.h"
 #include "spelling/maindic.h"
 #include "spelling/spellstate.h"
+#include "spelling/oneedit.h"
 #include "spelling/suggestions.h"
 #include "spelling/wordletters.h"
 
@@ -66,25 +67,6 @@ bool Accepted(const QString& word)
     if (SearchMainDic() == spell::Found) return true;
     if (SearchAuxDic(s.CurrentWord) == spell::Found) return true;
     return s.WordLength > spell::MaxWordLength;
-}
-
-// One edit with the generator's next choices: a letter dropped, added, changed, two swapped,
-// or an accent dropped.
-QString Misspelt(const QString& word, QRandomGenerator& random)
-{
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzñáéíóú");
-    QString w = word;
-    const int at = random.bounded(int(w.size()));
-    switch (random.bounded(5)) {
-    case 0: w.remove(at, 1); break;
-    case 1: w.insert(at, letters.at(random.bounded(int(letters.size())))); break;
-    case 2: w[at] = letters.at(random.bounded(int(letters.size()))); break;
-    case 3:
-        if (at + 1 < w.size()) std::swap(w[at], w[at + 1]);
-        break;
-    default: w = RemoveAccents(w); break;
-    }
-    return w;
 }
 
 struct Hits {
@@ -150,7 +132,7 @@ int RunSpell(bench::Scale scale)
         const qsizetype i = random.bounded(int(words.size()));
         const QString word = LowerCase1252(words[i]);
         if (word.size() < 3 || !oursAccepts[i] || !hunspellAccepts[i]) continue;
-        const QString wrong = Misspelt(word, random);
+        const QString wrong = OneEditMisspelling(word, random);
         if (wrong == word || Accepted(wrong) || hunspell.spell(wrong.toStdString())) continue;
         intended.append(word);
         misspelt.append(wrong);

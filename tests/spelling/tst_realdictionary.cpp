@@ -3,6 +3,7 @@
 #include "support/testenv.h"
 #include "support/testmain.h"
 
+#include "spelling/oneedit.h"
 #include "spelling/suggestions.h"
 
 #include <QFileInfo>
@@ -37,24 +38,6 @@ QStringList sampleWords(int step)
         }
     }
     return words;
-}
-
-// A misspelling by one edit: a letter dropped, added, changed or two swapped, or accents taken off.
-QString misspelt(const QString& word, QRandomGenerator& random)
-{
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzñáéíóú");
-    QString w = word;
-    const int at = random.bounded(int(w.size()));
-    switch (random.bounded(5)) {
-    case 0: w.remove(at, 1); break;
-    case 1: w.insert(at, letters.at(random.bounded(int(letters.size())))); break;
-    case 2: w[at] = letters.at(random.bounded(int(letters.size()))); break;
-    case 3:
-        if (at + 1 < w.size()) std::swap(w[at], w[at + 1]);
-        break;
-    default: w = RemoveAccents(w);
-    }
-    return w;
 }
 
 struct Outcome {
@@ -125,7 +108,7 @@ private slots:
         QRandomGenerator random(31);
         int found = 0;
         for (const QString& word : sample) {
-            for (const QString& probe : {word, misspelt(word, random), word.left(word.size() - 1), word + "s"}) {
+            for (const QString& probe : {word, OneEditMisspelling(word, random), word.left(word.size() - 1), word + "s"}) {
                 UseBlockIndexes(true);
                 const bool indexed = Known(probe);
                 UseBlockIndexes(false);
@@ -145,7 +128,7 @@ private slots:
         QRandomGenerator random(47);
         int compared = 0;
         for (const QString& word : sample) {
-            const QString wrong = misspelt(word, random);
+            const QString wrong = OneEditMisspelling(word, random);
             if (Known(wrong)) continue;
             UseBlockIndexes(true);
             const Outcome indexed = suggestionsFor(wrong);
