@@ -61,7 +61,8 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
         showBox(QStringLiteral("Se generó un error ") + QString::number(lockError) +
                     QStringLiteral(" al intentar abrir la base de datos: ") + CrLf + pathArg + CrLf +
                     QStringLiteral("Se intentará su reparación. En caso de persistir el error deberá") + CrLf +
-                    QStringLiteral("intentar repararla con el programa Restavo.exe que se encuentra") + CrLf +
+                    QStringLiteral("intentar repararla con el programa ") + ToolsProgramFile +
+                    QStringLiteral(" que se encuentra") + CrLf +
                     QStringLiteral("en la misma carpeta que este programa."),
                 vb::Information | vb::OKOnly);
         ask = true;

@@ -2,6 +2,9 @@
 // Compact and repair of one database file in place.
 #include <QString>
 
+// The tools program as installed beside Mirvo, as the messages that send the user to it name it.
+inline const QString ToolsProgramFile = QStringLiteral("restavo");
+
 // Compacts the database at path (a bare name is taken in the program folder) after making sure
 // nobody has it open and after keeping its safety copy (the BAK copy beside it). The compacted
 // file is written to a temporary file, checked, and only then renamed over the database, so the

@@ -500,23 +500,24 @@ void FrmHistoria::buildNotesView(QFrame* view)
     lblIDHistoria->hide();
     lblIDPacHist = valueLabel(view, "lblIDPacHist", 0, 0, 1, 1, true);
     lblIDPacHist->hide();
-    fraHistCboFechas = group(view, "fraHistCboFechas", QStringLiteral("Fechas de consultas"), 516, 66, 192, 58);
-    cboDate = place(new CodeListBox(fraHistCboFechas), "cboDate", 8, 24, 176, 26);
+    // The dates list shows several notes' dates at once (more when the window is enlarged).
+    fraHistCboFechas = group(view, "fraHistCboFechas", QStringLiteral("Fechas de consultas"), 516, 66, 192, 78);
+    cboDate = place(new CodeListBox(fraHistCboFechas), "cboDate", 8, 20, 176, 52);
 
     label(view, "lblNotaCaption", QStringLiteral("Nota de consulta:"), 8, 120, 130);
     imgSearchHist = image(view, "imgSearchHist", QStringLiteral("search"), 140, 116, 26, 26);
     imgSearchDateHist = image(view, "imgSearchDateHist", QStringLiteral("searchdate"), 168, 116, 26, 26);
-    cmdChangeFont = button(view, "cmdChangeFont", QStringLiteral("Fuente"), 300, 116, 76, 26);
-    cmdShowMoreHist = button(view, "cmdShowMoreHist", QStringLiteral("Ampliar"), 380, 116, 76, 26);
-    cmdShowNormalHist = button(view, "cmdShowNormalHist", QStringLiteral("Reducir"), 380, 116, 76, 26);
+    cmdChangeFont = button(view, "cmdChangeFont", QStringLiteral("Fuente"), 220, 116, 76, 26);
+    cmdShowMoreHist = button(view, "cmdShowMoreHist", QStringLiteral("Ampliar"), 300, 116, 76, 26);
+    cmdShowNormalHist = button(view, "cmdShowNormalHist", QStringLiteral("Reducir"), 300, 116, 76, 26);
     cmdShowNormalHist->hide();
     for (int i = 0; i < 2; ++i) {
         imgImagenes[i] =
-            image(view, "", i ? QStringLiteral("camera_images") : QStringLiteral("camera"), 466, 112, 34, 32);
+            image(view, "", i ? QStringLiteral("camera_images") : QStringLiteral("camera"), 386, 112, 34, 32);
         imgImagenes[i]->setObjectName(QStringLiteral("imgImagenes_%1").arg(i));
     }
     imgImagenes[1]->hide();
-    imgExistImagenes = place(new QLabel(view), "imgExistImagenes", 504, 116, 26, 26);
+    imgExistImagenes = place(new QLabel(view), "imgExistImagenes", 424, 116, 26, 26);
     imgExistImagenes->setPixmap(PicturePixmap(QStringLiteral("camera_images"), QSize(26, 26)));
     imgExistImagenes->hide();
     txtHistory = place(new RichTextBox(view), "txtHistory", 8, 146, 700, 143);

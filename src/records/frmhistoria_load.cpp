@@ -235,8 +235,9 @@ bool FrmHistoria::Form_Load()
                 }
                 p.MessageText = QStringLiteral("La Base de Datos [") + workFile +
                                 QStringLiteral("] tiene errores. Se intentará repararla. En caso de falla en la "
-                                               "reparación, use el programa [Restavo.exe] que se encuentra en el "
-                                               "mismo directorio que Mirvo.");
+                                               "reparación, use el programa [") +
+                                ToolsProgramFile +
+                                QStringLiteral("] que se encuentra en el mismo directorio que Mirvo.");
                 MsgBox(p.MessageText, vb::Information, QStringLiteral("Mirvo"));
                 // An open file cannot be compacted: a failure after the open goes back to it.
                 if (workFile == QLatin1String("MIRVODAT.MDB") && p.MainDb) {

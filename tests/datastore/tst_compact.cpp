@@ -141,7 +141,7 @@ private slots:
         mirvotest::boxes()
             .expectMessage("Se generó un error 3049 al intentar abrir la base de datos: \r\n" + db +
                            "\r\nSe intentará su reparación. En caso de persistir el error deberá\r\n"
-                           "intentar repararla con el programa Restavo.exe que se encuentra\r\n"
+                           "intentar repararla con el programa restavo que se encuentra\r\n"
                            "en la misma carpeta que este programa.")
             .expectMessage("Su base de datos *")
             .expectMessage("Error no. 3049 en compactado de la base de datos.*");

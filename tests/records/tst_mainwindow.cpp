@@ -262,7 +262,7 @@ private slots:
         expectWelcome();
         mirvotest::boxes().expectMessage(
             QStringLiteral("La Base de Datos [MIRVODAT.MDB] tiene errores. Se intentará repararla. En caso de falla en "
-                           "la reparación, use el programa [Restavo.exe] que se encuentra en el mismo directorio que "
+                           "la reparación, use el programa [restavo] que se encuentra en el mismo directorio que "
                            "Mirvo."));
         mirvotest::boxes().expectMessage(QStringLiteral("Se generó un error 3049 al intentar abrir la base de datos*"));
         mirvotest::boxes().expectMessage(QStringLiteral("Su base de datos *"));

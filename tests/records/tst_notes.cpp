@@ -519,6 +519,12 @@ private slots:
         QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
         QCOMPARE(w->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
+        // Several dates are in view at once, not one line.
+        int inView = 0;
+        for (int i = 0; i < w->cboDate->count(); ++i)
+            if (w->cboDate->viewport()->rect().contains(w->cboDate->visualItemRect(w->cboDate->item(i))))
+                ++inView;
+        QVERIFY2(inView >= 3, qPrintable(QString::number(inView)));
         QVERIFY(w->imgExistImagenes->isVisible()); // one listed note has images
         QVERIFY(w->imgImagenes[0]->isVisible());   // the shown one has none
 
