@@ -21,6 +21,13 @@ inline QList<QByteArray> Bytes(const QStringList& words)
     return out;
 }
 
+// Rounds of a fuzz test: `usual`, or MIRVO_FUZZ_ROUNDS for a long run.
+inline int FuzzRounds(int usual)
+{
+    const int asked = qEnvironmentVariableIntValue("MIRVO_FUZZ_ROUNDS");
+    return asked > 0 ? asked : usual;
+}
+
 // count words of `length` letters after prefix, random but the same for a seed, sorted.
 inline QStringList RandomWords(quint32 seed, int count, const QString& prefix, int length)
 {

@@ -285,7 +285,7 @@ private slots:
     {
         const QByteArray good = lines({"casa", "ábaco", "ñandú", "zorro", "perrito", "gatos"});
         QRandomGenerator random(99);
-        for (int round = 0; round < 200; ++round) {
+        for (int round = 0, rounds = FuzzRounds(200); round < rounds; ++round) {
             QByteArray file = good;
             for (int k = 0; k < 1 + round % 4; ++k)
                 file[random.bounded(int(file.size()))] = char(random.bounded(256));

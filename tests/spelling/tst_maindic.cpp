@@ -281,7 +281,7 @@ private slots:
         QVERIFY(Spell().DicBlocks[200].isEmpty());
     }
 
-    // Damaged generated files never crash or hang: a load either succeeds or leaves DicLoaded
+    // Damaged generated files never crash or hang (MIRVO_FUZZ_ROUNDS for a long run): a load either succeeds or leaves DicLoaded
     // False, and every lookup afterwards stays inside the blocks.
     void fuzzedFiles()
     {
@@ -289,7 +289,7 @@ private slots:
         const QByteArray good = goodFile();
         const QByteArray body = bodyOf(good);
         QRandomGenerator random(20240611);
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0, rounds = FuzzRounds(300); round < rounds; ++round) {
             QByteArray file;
             switch (round % 3) {
             case 0: { // flipped bytes of the body, wrapped well

@@ -265,6 +265,43 @@ private slots:
         QCOMPARE(BestSuggestion(), QStringLiteral("abcdefgxxx"));
     }
 
+    // Over 12 suggestions are thinned at 0.75, and when more than 6 stay, at 0.83; 12 are not.
+    // Personal words like "abcdefh" score 0.857 against "abcdefg", like "abcdefhh" 0.8.
+    void longListsAreThinned_data()
+    {
+        QTest::addColumn<int>("close");
+        QTest::addColumn<int>("farther");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("13: both passes") << 7 << 6 << 7;
+        QTest::newRow("12: none") << 7 << 5 << 12;
+    }
+    void longListsAreThinned()
+    {
+        QFETCH(int, close);
+        QFETCH(int, farther);
+        QFETCH(int, shown);
+        QByteArray personal;
+        for (int i = 0; i < close; ++i)
+            personal += "abcdef" + QByteArray(1, char('h' + i)) + "\r\n";
+        for (int i = 0; i < farther; ++i)
+            personal += "abcdef" + QByteArray(2, char('p' + i)) + "\r\n";
+        WriteFile(AppFolder() + QStringLiteral("PERSONAL.DIC"), personal);
+        LoadInstalled({QStringLiteral("zzz")});
+        Spell().CurrentWord = Spell().OriginalWord = QStringLiteral("abcdefg");
+        const SuggestionView view = SearchSuggestions();
+        QCOMPARE(view.items.size(), shown);
+        QCOMPARE(view.boxText, QStringLiteral("abcdefh"));
+    }
+
+    // Scores are rounded half to even: 12.5 is 12, so a later 13.3 (13) is better; rounded half
+    // up both would be 13 and the first would stay.
+    void scoresRoundHalfToEven()
+    {
+        setList({{"azzzzzzz", 1}, {"azzzzzz", 1}});
+        Spell().CurrentWord = QStringLiteral("abcdefgh");
+        QCOMPARE(BestSuggestion(), QStringLiteral("azzzzzz"));
+    }
+
     void fullListBeepsOnce()
     {
         mirvotest::boxes().allowBeeps();
