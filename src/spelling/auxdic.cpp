@@ -134,7 +134,8 @@ void takeItems(QStringList items)
     SortAuxDic();
 }
 
-// A refused file stays as it is; the list is what its side file holds, and saves go there.
+// A refused file (or one that could not be read) stays as it is; the list is what its side
+// file holds, and saves go there.
 void takeSideFile(const QString& refusedPath)
 {
     SpellState& s = Spell();
@@ -149,7 +150,6 @@ void takeSideFile(const QString& refusedPath)
     takeItems(items);
     s.AuxDicRejected = true;
     s.AuxDicPath = side;
-    s.AuxDicFileName = QFileInfo(side).fileName();
 }
 } // namespace
 
@@ -200,11 +200,14 @@ void LoadAuxDic()
             path = Prog().FilePath;
             if (path.isEmpty()) return;
         }
-        s.AuxDicPath = path;
         s.AuxDicFileName = Extract_Filename(path);
         s.AuxDicRejected = false;
+        // Until the file is read whole and accepted, saves go to its side file.
+        takeSideFile(path);
         if (!FileExists(path)) {
             // A new name typed into the dialog: a list of markers, saved there later.
+            s.AuxDicRejected = false;
+            s.AuxDicPath = path;
             takeItems({QStringLiteral("a")});
             s.AuxDicSaved = true;
             s.AuxDicLoaded = true;
@@ -216,10 +219,11 @@ void LoadAuxDic()
         if (!why.isEmpty()) {
             SetDefaultPointer();
             s.AuxDicLoaded = false;
-            takeSideFile(path);
             showCritical(why);
             return;
         }
+        s.AuxDicRejected = false;
+        s.AuxDicPath = path;
         takeItems(items);
         s.AuxDicSaved = true;
         s.AuxDicLoaded = true;

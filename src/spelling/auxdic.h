@@ -9,7 +9,7 @@
 // between "ñ" and "o", whatever locale is installed.
 //
 // A file that is refused (an item over 25 characters, or a character that is no lower-case
-// word letter) is never written over: the words added while it is refused go to
+// word letter) or cannot be read is never written over: the words added meanwhile go to
 // "<name>-nuevo.DIC" beside it, which is read back the next time the file is refused.
 #include <QString>
 #include <QStringList>

@@ -160,6 +160,10 @@ private slots:
         mirvotest::boxes().expectMessage(message);
         loadWithPersonal(file);
         QVERIFY(!Spell().AuxDicLoaded);
+        // The next check tries the same file again.
+        mirvotest::boxes().expectMessage(message);
+        LoadDictionaries();
+        QVERIFY(!Spell().AuxDicLoaded);
         addWord(QStringLiteral("xilófono"));
         SaveAuxDicIfChanged();
         QCOMPARE(ReadFile(personalPath()), file);
