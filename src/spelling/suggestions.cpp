@@ -1,6 +1,5 @@
 #include "spelling/suggestions.h"
 
-#include "core/showerror.h"
 #include "platform/sys/cp1252.h"
 #include "platform/ui/boxes.h"
 #include "spelling/auxdic.h"

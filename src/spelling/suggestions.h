@@ -25,7 +25,8 @@ struct SuggestionView {
 };
 
 // Searches suggestions for Spell().CurrentWord (lower case; OriginalWord and the case flags
-// set by the check). CurrentWord is given back unchanged.
+// set by the check). CurrentWord is given back unchanged. The dialog empties its box and lets
+// it repaint before the search.
 SuggestionView SearchSuggestions();
 
 // The confusion pairs (92): find and replace texts, 1-based; 1..53 the first group.
