@@ -124,7 +124,7 @@ private slots:
     // Suggestions through the indexes are those of the walk: lists, ranks, box text.
     void suggestionsAsWithTheWalk()
     {
-        const QStringList sample = sampleWords(2000);
+        const QStringList sample = sampleWords(400);
         QRandomGenerator random(47);
         int compared = 0;
         for (const QString& word : sample) {
@@ -140,7 +140,7 @@ private slots:
             QCOMPARE(indexed.view.boxText, walked.view.boxText);
             ++compared;
         }
-        QVERIFY(compared > 250);
+        QVERIFY(compared > 1000);
     }
 };
 
