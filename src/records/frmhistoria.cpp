@@ -2,7 +2,8 @@
 #include "records/frmhistoria.h"
 
 #include "records/autoresize.h"
-#include "records/calculator.h"
+#include "records/desktopprograms.h"
+#include "records/maintenancecycle.h"
 #include "records/petfieldrules.h"
 #include "records/viewers.h"
 
@@ -71,9 +72,9 @@ QToolButton* FrmHistoria::toolbarWidget(const QString& key) const
 
 bool FrmHistoria::keyAvailable(const QString& key)
 {
-    // The windows behind Report, Agenda, Farmacos, Tools and BackUp come later.
-    return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Calculator") ||
-           key == QLatin1String("Exit");
+    // The windows behind Report, Agenda, Farmacos and BackUp come later.
+    return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Tools") ||
+           key == QLatin1String("Calculator") || key == QLatin1String("Exit");
 }
 
 QString FrmHistoria::statusText() const { return StatusBar->currentMessage(); }
@@ -372,6 +373,9 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
             HistKey();
         } else if (key == QLatin1String("Agenda")) {
             LoadAgenda();
+        } else if (key == QLatin1String("Tools")) {
+            // The cycle drops whatever the views hold: a changed pet or note is settled first.
+            if (AskSaveID() && AskSaveHist()) RunToolsWindow();
         } else if (key == QLatin1String("Calculator")) {
             StartCalculator();
         } else if (key == QLatin1String("Exit")) {

@@ -149,6 +149,19 @@ public:
     void cmdNegatoscopio_Click();
     // Tools menu: switches the note-search icons off and on.
     void mnuToolsActivSearch_Click();
+
+    // ---- Menus (frmhistoria_menus.cpp) ----
+    // The font dialog on the active control: its selection (setDefault false) or its whole
+    // text, then kept as the default note font (true).
+    void Fonts(bool& setDefault);
+    void mnuToolsHistFont_Click();
+    void mnuToolsFormatoOpen_Click();
+    void mnuToolsFormatoSave_Click();
+    void mnuToolsOptions_Click();
+    void mnuHelpContent_Click();
+    void mnuHelpAbout_Click();
+    // The note box's caption: applies the note template formato.rtf when there is one.
+    void lblHistorial_Click();
     void TimerConsulta_Timer();
     void tmrIDLE_Timer();
 
@@ -262,6 +275,7 @@ public:
     QLabel* lblSearchNumPac = nullptr;
 
     // Notes view.
+    QLabel* lblHistorial = nullptr;
     QLabel *lblNameHist = nullptr, *lblHistNumID = nullptr, *lblAgeHist = nullptr, *lblHistEdad = nullptr,
            *lblIDHistoria = nullptr, *lblIDPacHist = nullptr, *lblNumHist = nullptr, *imgExistImagenes = nullptr;
     QLineEdit *txtProxCitaHist = nullptr, *txtFechaDeLaHistoria = nullptr, *txtHoraDeLaHistoria = nullptr;
@@ -357,6 +371,7 @@ protected:
 
 private:
     void buildMenus();
+    void connectMenus();
     void buildToolbar();
     void buildPetsView(QFrame* view);
     void buildPetsPanels(QWidget* canvas);

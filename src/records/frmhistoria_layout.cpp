@@ -176,6 +176,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     setUpPetEditing();
     buildNoteCommands();
     buildRecipeCommand();
+    connectMenus();
 
     m_resize = new AutoResize(this, m_canvas);
     adjustSize();
@@ -212,10 +213,6 @@ void FrmHistoria::buildMenus()
     mnuEditSearch =
         action(mnuEdit, "mnuEditSearch", QStringLiteral("&Buscar..."), QKeySequence(QStringLiteral("Ctrl+B")));
     mnuEditNextSearch = action(mnuEdit, "mnuEditNextSearch", QStringLiteral("Buscar &siguiente"), Qt::Key_F3);
-    // The edit shortcuts belong to the text boxes while the menu has no commands.
-    for (QAction* a : {mnuEditCut, mnuEditCopy, mnuEditPaste, mnuEditDel})
-        a->setShortcutContext(Qt::WidgetShortcut);
-
     mnuTools = bar->addMenu(QStringLiteral("&Herramientas"));
     mnuTools->setObjectName(QStringLiteral("mnuTools"));
     mnuToolsFonts = action(mnuTools, "mnuToolsFonts", QStringLiteral("&Fuentes..."));
@@ -260,20 +257,9 @@ void FrmHistoria::buildMenus()
     mnuRtfBox->addSeparator();
     mnuRtfBoxSelAll = action(mnuRtfBox, "mnuRtfBoxSelAll", QStringLiteral("Selecciona todo"));
 
-    connect(mnuFileExit, &QAction::triggered, this, [this] {
-        Prog().NormalExit = true;
-        close();
-    });
-    connect(mnuToolsActivSearch, &QAction::triggered, this, [this] {
-        Trapped(QStringLiteral("frmHistoria/mnuToolsActivSearch_Click"), [this] { mnuToolsActivSearch_Click(); });
-    });
-    // Items whose commands come later are shown greyed until then.
-    for (QAction* a :
-         {mnuFileSpell, mnuEditUndo, mnuEditCut, mnuEditCopy, mnuEditPaste, mnuEditPasteText, mnuEditDel, mnuEditSelAll,
-          mnuToolsUpper, mnuToolsLower, mnuToolsCapital, mnuToolsOptions, mnuHelpContent, mnuHelpAbout}) {
-        a->setProperty("NotYet", true);
-        a->setEnabled(false);
-    }
+    // File/"Verificar ortografía" belongs to the spell checker: greyed until it exists.
+    mnuFileSpell->setProperty("NotYet", true);
+    mnuFileSpell->setEnabled(false);
 }
 
 void FrmHistoria::buildToolbar()
@@ -504,7 +490,7 @@ void FrmHistoria::buildNotesView(QFrame* view)
     fraHistCboFechas = group(view, "fraHistCboFechas", QStringLiteral("Fechas de consultas"), 516, 66, 192, 78);
     cboDate = place(new CodeListBox(fraHistCboFechas), "cboDate", 8, 20, 176, 52);
 
-    label(view, "lblNotaCaption", QStringLiteral("Nota de consulta:"), 8, 120, 130);
+    lblHistorial = label(view, "lblHistorial", QStringLiteral(" Historia Clínica: "), 8, 120, 130);
     imgSearchHist = image(view, "imgSearchHist", QStringLiteral("search"), 140, 116, 26, 26);
     imgSearchDateHist = image(view, "imgSearchDateHist", QStringLiteral("searchdate"), 168, 116, 26, 26);
     cmdChangeFont = button(view, "cmdChangeFont", QStringLiteral("Fuente"), 220, 116, 76, 26);

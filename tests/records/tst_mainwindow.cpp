@@ -1,7 +1,7 @@
 // The program's start-up, the main window's pets view and the shut-down, end to end under
 // the offscreen platform with the box and window seams answering.
 #include "records/autoresize.h"
-#include "records/calculator.h"
+#include "records/desktopprograms.h"
 #include "records/frmhistoria.h"
 #include "records/programrun.h"
 
@@ -529,15 +529,14 @@ private slots:
         exitAndTerminate();
     }
 
-    // The menu bar: Salir works, the items whose commands come later are greyed, and the Tools
-    // menu switches the note-search icons off and on in the notes view.
+    // The menu bar: Salir works, the spell check is greyed until the spell checker exists, and
+    // the Tools menu switches the note-search icons off and on in the notes view.
     void menusOfTheMainWindow()
     {
         startWith({QStringLiteral("Bruno")});
         FrmHistoria* w = window();
         QVERIFY(w->mnuFileExit->isEnabled());
-        for (QAction* later : {w->mnuFileSpell, w->mnuEditUndo, w->mnuToolsOptions, w->mnuHelpAbout})
-            QVERIFY2(!later->isEnabled(), qPrintable(later->objectName()));
+        QVERIFY(!w->mnuFileSpell->isEnabled());
         QVERIFY(!w->mnuToolsActivSearch->isEnabled()); // pets view
         w->SearchView = false;
         w->ShowHistGroup();

@@ -63,11 +63,14 @@ struct FileDialogRequest {
 
 struct FontDialogRequest {
     QString name;
-    int size = 10;
+    double size = 10; // points; half points may be typed
+
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strikeout = false;
+    // In: the preset colour, or an invalid QColor for none. Out: the chosen colour; still
+    // invalid when none was preset and the user chose none.
     QColor color = Qt::black;
     int minSize = 0; // 0: no limit
     int maxSize = 0;

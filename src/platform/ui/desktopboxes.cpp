@@ -11,6 +11,8 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QValidator>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -156,13 +158,23 @@ public:
         : QFontDialog(parent), m_min(request.minSize), m_max(request.maxSize), m_color(request.color)
     {
         setOption(QFontDialog::DontUseNativeDialog, true);
-        QFont font(request.name, request.size > 0 ? request.size : 10);
+        QFont font(request.name);
+        font.setPointSizeF(request.size > 0 ? request.size : 10);
         font.setBold(request.bold);
         font.setItalic(request.italic);
         font.setUnderline(request.underline);
         font.setStrikeOut(request.strikeout);
         font.setStyleName(databaseStyle(font));
         setCurrentFont(font);
+        // The size box takes half points too ("10,5" or "10.5").
+        for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+            if (!qobject_cast<const QIntValidator*>(edit->validator())) continue;
+            m_sizeEdit = edit;
+            auto* halves = new QDoubleValidator(1, 512, 1, edit);
+            halves->setNotation(QDoubleValidator::StandardNotation);
+            edit->setValidator(halves);
+            edit->setText(QLocale().toString(font.pointSizeF()));
+        }
         QGroupBox* effects = nullptr;
         if (auto* check = findChild<QCheckBox*>()) effects = qobject_cast<QGroupBox*>(check->parentWidget());
         if (effects && !request.effects) {
@@ -183,10 +195,23 @@ public:
 
     QColor color() const { return m_color; }
 
+    // The size typed or chosen, with its half point.
+    double size() const
+    {
+        if (m_sizeEdit) {
+            QString text = m_sizeEdit->text().trimmed();
+            text.replace(QLatin1Char(','), QLatin1Char('.'));
+            bool ok = false;
+            const double typed = text.toDouble(&ok);
+            if (ok && typed > 0) return typed;
+        }
+        return currentFont().pointSizeF();
+    }
+
     void done(int result) override
     {
         if (result == QDialog::Accepted && m_min > 0 && m_max > 0) {
-            const int size = currentFont().pointSize();
+            const double size = this->size();
             if (size < m_min || size > m_max) {
                 QMessageBox::warning(
                     this, windowTitle(),
@@ -201,13 +226,14 @@ private:
     void showColor()
     {
         QPixmap swatch(16, 16);
-        swatch.fill(m_color);
+        swatch.fill(m_color.isValid() ? m_color : QColor(Qt::transparent));
         m_colorButton->setIcon(QIcon(swatch));
     }
 
     int m_min;
     int m_max;
     QColor m_color;
+    QLineEdit* m_sizeEdit = nullptr;
     QPushButton* m_colorButton = nullptr;
 };
 } // namespace
@@ -218,7 +244,7 @@ bool DesktopBoxHost::fontDialog(FontDialogRequest& request)
     if (dialog.exec() != QDialog::Accepted) return false;
     const QFont chosen = dialog.currentFont();
     request.name = chosen.family();
-    request.size = chosen.pointSize();
+    request.size = dialog.size();
     request.bold = chosen.bold();
     request.italic = chosen.italic();
     if (request.effects) {
