@@ -1,0 +1,510 @@
+// The main window's menus: the edit, case and search items on whatever has the focus, their
+// shortcuts, the note box's right-button menu, the font dialog with the default note font,
+// the note template formato.rtf, Opciones, Ayuda and Acerca de.
+#include "records/frmfind.h"
+#include "records/frmhistoria.h"
+#include "records/programrun.h"
+#include "tst_notefixture.h"
+
+#include "core/globals.h"
+#include "core/options.h"
+#include "core/windowutils.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/desktopopen.h"
+#include "platform/ui/richtextbox.h"
+#include "platform/ui/statushints.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+const QString kNote = QStringLiteral("Vacuna triple aplicada. Vacuna de refuerzo en un mes.");
+
+QString selectedText(QWidget* control)
+{
+    if (auto* rich = qobject_cast<RichTextBox*>(control)) return rich->SelText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->textCursor().selectedText();
+    return QString();
+}
+
+QString textOf(QWidget* control)
+{
+    if (auto* rich = qobject_cast<RichTextBox*>(control)) return rich->Text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->toPlainText();
+    return QString();
+}
+
+// Selects characters [start, start + length) of a text control.
+void select(QWidget* control, int start, int length)
+{
+    if (auto* rich = qobject_cast<RichTextBox*>(control)) {
+        rich->SetSelStart(start);
+        rich->SetSelLength(length);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+        QTextCursor c = plain->textCursor();
+        c.setPosition(start);
+        c.setPosition(start + length, QTextCursor::KeepAnchor);
+        plain->setTextCursor(c);
+    }
+}
+
+// The colour of each character of a rich-text box's first paragraph, by run.
+QList<QColor> runColours(RichTextBox* box)
+{
+    QList<QColor> colours;
+    for (auto it = box->document()->firstBlock().begin(); !it.atEnd(); ++it)
+        colours << it.fragment().charFormat().foreground().color();
+    return colours;
+}
+} // namespace
+
+class MenusTest : public QObject {
+    Q_OBJECT
+    FrmHistoria* w = nullptr;
+
+    // The notes view on Luna's note, the note box with the focus.
+    void startInTheNotes()
+    {
+        notefixture::makeDatabases({QStringLiteral("Luna")},
+                                   {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), kNote,
+                                     QStringLiteral("Sano"), QStringLiteral("Ninguno")}});
+        w = notefixture::start();
+        QVERIFY(w);
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QCOMPARE(w->frontGroup(), 2);
+        w->txtHistory->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+    }
+
+    QWidget* focusTarget(const QString& name) const
+    {
+        if (name == QLatin1String("note box")) return w->txtHistory;
+        if (name == QLatin1String("text box")) return w->txtDx;
+        return w->cmdShowMoreHist;
+    }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        QApplication::clipboard()->clear();
+    }
+    void cleanup()
+    {
+        if (FrmFindText* find = FrmFindText::Loaded()) find->close();
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetDesktopOpener(nullptr);
+        w = nullptr;
+    }
+
+    // The items that work on the focused text control, over the note box (rich text), a text
+    // box and a button. On a button they do nothing.
+    void itemsOverTheFocus_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("selected");
+        const QString sano = QStringLiteral("Sano");
+        for (const char* focus : {"note box", "text box"}) {
+            const bool note = QLatin1String(focus) == QLatin1String("note box");
+            const QString original = note ? kNote : sano;
+            QTest::addRow("select all, %s", focus) << "mnuEditSelAll" << focus << original << original;
+            QTest::addRow("pop-up select all, %s", focus) << "mnuRtfBoxSelAll" << focus << original << original;
+            QTest::addRow("upper case, %s", focus)
+                << "mnuToolsUpper" << focus << (note ? QStringLiteral("VACUNA") + kNote.mid(6) : QStringLiteral("SANO"))
+                << (note ? QStringLiteral("VACUNA") : QStringLiteral("SANO"));
+            QTest::addRow("capitalise, %s", focus)
+                << "mnuToolsCapital" << focus << original << (note ? QStringLiteral("Vacuna") : sano);
+            // The clipboard holds no text: the selection goes.
+            QTest::addRow("paste as text, %s", focus)
+                << "mnuEditPasteText" << focus << original.mid(note ? 6 : 4) << QString();
+            QTest::addRow("pop-up paste as text, %s", focus)
+                << "mnuRtfEditPasteText" << focus << original.mid(note ? 6 : 4) << QString();
+        }
+        for (const char* item : {"mnuEditSelAll", "mnuToolsUpper", "mnuToolsLower", "mnuToolsCapital",
+                                 "mnuEditPasteText", "mnuRtfEditPasteText", "mnuEditSearch", "mnuEditNextSearch"})
+            QTest::addRow("%s, button", item) << item << "button" << kNote << QString();
+    }
+    void itemsOverTheFocus()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, focus);
+        QFETCH(QString, text);
+        QFETCH(QString, selected);
+        startInTheNotes();
+        Prog().SearchText = QStringLiteral("Vacuna");
+        QWidget* target = focusTarget(focus);
+        target->setFocus();
+        // The first word selected (a button has no text: the note box's stays).
+        select(focus == QLatin1String("button") ? w->txtHistory : target, 0,
+               focus == QLatin1String("text box") ? 4 : 6);
+        if (focus == QLatin1String("button")) select(w->txtHistory, 0, 0);
+        w->findChild<QAction*>(item)->trigger();
+        QWidget* shown = focus == QLatin1String("button") ? w->txtHistory : target;
+        QCOMPARE(textOf(shown), text);
+        QCOMPARE(selectedText(shown), selected);
+        QVERIFY(!FrmFindText::Loaded());
+    }
+
+    // Undo with no text control focused beeps; in a box it undoes the box's last change.
+    void undoBeepsWithoutATextControl()
+    {
+        startInTheNotes();
+        mirvotest::boxes().allowBeeps();
+        w->cmdShowMoreHist->setFocus();
+        w->mnuEditUndo->trigger();
+        QCOMPARE(mirvotest::boxes().shown().size(), 1);
+        QCOMPARE(mirvotest::boxes().shown().first().kind, RecordedBox::Beep);
+        w->txtDx->setFocus();
+        select(w->txtDx, 4, 0);
+        QTest::keyClicks(w->txtDx, "X");
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("SanoX"));
+        w->mnuEditUndo->trigger();
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Sano"));
+        QCOMPARE(mirvotest::boxes().shown().size(), 1);
+        mirvotest::boxes().allowBeeps(false);
+    }
+
+    // Cut, copy, paste and delete from the Edit menu and from the pop-up.
+    void clipboardItems()
+    {
+        startInTheNotes();
+        select(w->txtHistory, 0, 7);
+        w->mnuRtfBoxCopy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Vacuna "));
+        w->mnuEditCut->trigger();
+        QCOMPARE(w->txtHistory->Text(), kNote.mid(7));
+        w->txtHistory->SetSelStart(w->txtHistory->TextLength());
+        w->mnuRtfBoxPaste->trigger();
+        QCOMPARE(w->txtHistory->Text(), kNote.mid(7) + QStringLiteral("Vacuna "));
+        w->txtHistory->SetSelStart(0);
+        w->mnuEditDel->trigger();
+        QCOMPARE(w->txtHistory->Text(), kNote.mid(8) + QStringLiteral("Vacuna "));
+    }
+
+    // Search opens the find-text dialog on the selection; next search before any search does
+    // too, and after one finds the next occurrence.
+    void searchAndNextSearch()
+    {
+        startInTheNotes();
+        select(w->txtHistory, 7, 6); // "triple"
+        w->mnuEditNextSearch->trigger();
+        FrmFindText* find = FrmFindText::Loaded();
+        QVERIFY(find);
+        QCOMPARE(find->cboFind->currentText(), QStringLiteral("triple"));
+        find->close();
+        Prog().SearchText = QStringLiteral("Vacuna");
+        w->txtHistory->SetSelStart(0);
+        w->txtHistory->SetSelLength(0);
+        w->mnuEditNextSearch->trigger();
+        QCOMPARE(w->txtHistory->SelStart(), 0);
+        QCOMPARE(w->txtHistory->SelText(), QStringLiteral("Vacuna"));
+        w->mnuEditNextSearch->trigger();
+        QCOMPARE(w->txtHistory->SelStart(), 24);
+    }
+
+    // The Part's shortcuts act from inside the note box (Ctrl+E selects all rather than going
+    // to the end of the line); a disabled item's shortcut does nothing; F8 twice brings the
+    // search icons back.
+    void shortcutsFromTheNoteBox()
+    {
+        startInTheNotes();
+        QTest::keyClick(w->txtHistory, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(w->txtHistory->SelText(), kNote);
+        w->txtHistory->SetSelStart(0);
+        Prog().SearchText = QStringLiteral("refuerzo");
+        QTest::keyClick(w->txtHistory, Qt::Key_F3);
+        QCOMPARE(w->txtHistory->SelText(), QStringLiteral("refuerzo"));
+        QTest::keyClick(w->txtHistory, Qt::Key_F4);
+        QCOMPARE(w->txtHistory->SelText(), QStringLiteral("REFUERZO"));
+        // Desktops whose key scheme binds Ctrl+E in text boxes (end of line under X11) ask the box
+        // first: it must leave an enabled item's key to the item.
+        QKeyEvent selectAll(QEvent::ShortcutOverride, Qt::Key_E, Qt::ControlModifier);
+        selectAll.setAccepted(false);
+        QApplication::sendEvent(w->txtHistory, &selectAll);
+        QVERIFY(!selectAll.isAccepted());
+        // Ctrl+B (search) and F11 (template) belong to the note box: from the diagnosis they
+        // are disabled and do nothing (a dialog would fail the test).
+        w->txtDx->setFocus();
+        QVERIFY(!w->mnuEditSearch->isEnabled());
+        QVERIFY(!w->mnuToolsFormato->isEnabled());
+        QTest::keyClick(w->txtDx, Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClick(w->txtDx, Qt::Key_F11);
+        QVERIFY(!FrmFindText::Loaded());
+        // F8 twice: off and on again.
+        QVERIFY(w->imgSearchHist->isVisible());
+        QTest::keyClick(w->txtDx, Qt::Key_F8);
+        QVERIFY(w->imgSearchHist->isHidden());
+        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Activar búsquedas en consultas"));
+        QTest::keyClick(w->txtDx, Qt::Key_F8);
+        QVERIFY(w->imgSearchHist->isVisible());
+        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
+    }
+
+    // The right button on the note box opens the pop-up at the pointer, the box takes the
+    // focus, and the pop-up's items act on it.
+    void rightButtonOnTheNoteBox()
+    {
+        startInTheNotes();
+        w->txtDx->setFocus();
+        QWidget* viewport = w->txtHistory->viewport();
+        const QPoint at(40, 20);
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        QVERIFY(w->mnuRtfBox->isVisible());
+        QCOMPARE(w->mnuRtfBox->pos(), viewport->mapToGlobal(at));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+        w->mnuRtfBoxSelAll->trigger();
+        w->mnuRtfBox->close();
+        QCOMPARE(w->txtHistory->SelText(), kNote);
+        // Qt's own menu of the box never shows.
+        QCOMPARE(w->txtHistory->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+
+    // Cancel in the font dialog changes neither the box nor the default font.
+    void fontDialogCancelChangesNothing()
+    {
+        startInTheNotes();
+        select(w->txtHistory, 0, 6);
+        const QString before = w->txtHistory->TextRTF();
+        const QString fontName = Prog().HistoriaFName;
+        for (QAction* item : {w->mnuToolsFonts, w->mnuToolsHistFont}) {
+            mirvotest::boxes().expectFontDialog([](FontDialogRequest& r) {
+                r.bold = true;
+                r.size = 20;
+                return false;
+            });
+            item->trigger();
+        }
+        QCOMPARE(w->txtHistory->TextRTF(), before);
+        QCOMPARE(Prog().HistoriaFName, fontName);
+        QCOMPARE(Prog().HistoriaFSize, 12);
+    }
+
+    // The default note font takes the dialog's size to the nearest whole point, a half to the
+    // even one; it is stored at exit and applied at the next start.
+    void defaultNoteFont_data()
+    {
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("10.5") << 10.5 << 10;
+        QTest::newRow("11.5") << 11.5 << 12;
+        QTest::newRow("9") << 9.0 << 9;
+    }
+    void defaultNoteFont()
+    {
+        QFETCH(double, typed);
+        QFETCH(int, stored);
+        startInTheNotes();
+        const QString family = QFontInfo(QApplication::font()).family();
+        mirvotest::boxes().expectFontDialog([&](FontDialogRequest& r) {
+            [&] {
+                QCOMPARE(r.minSize, 8);
+                QCOMPARE(r.maxSize, 24);
+                QVERIFY(r.effects);
+            }();
+            r.name = family;
+            r.size = typed;
+            r.bold = true;
+            r.italic = false;
+            r.color = QColor(0, 0, 255);
+            return true;
+        });
+        w->mnuToolsHistFont->trigger();
+        QCOMPARE(w->txtHistory->font().pointSizeF(), typed);
+        QCOMPARE(w->txtHistory->SelText(), kNote); // the whole note, selected
+        QCOMPARE(Prog().HistoriaFSize, stored);
+        QVERIFY(Prog().HistoriaFBold);
+        QCOMPARE(Prog().HistoriaFColor.toInt(), 255 * 65536);
+        // The note itself is not kept in the new font.
+        mirvotest::boxes()
+            .expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes)
+            .expectMessage(QStringLiteral("¿Desea guardar los cambios efectuados a la historia*"), vb::No)
+            .expectMessage(notefixture::kClosing);
+        w->Toolbar_ButtonClick(QStringLiteral("Exit"));
+        FormTerminate();
+        QCOMPARE(GetSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFSize")), QString::number(stored));
+
+        DestroyMainWindow();
+        ResetProgramState();
+        w = notefixture::start();
+        QVERIFY(w);
+        QCOMPARE(w->txtHistory->font().pointSize(), stored);
+        QVERIFY(w->txtHistory->font().bold());
+        QCOMPARE(QFontInfo(w->txtHistory->font()).family(), family);
+    }
+
+    // A selection of two colours opens the dialog without a colour; bold chosen without a
+    // colour keeps each run's own. Underline comes back as the dialog last left it.
+    void mixedColoursKeepTheirColour()
+    {
+        startInTheNotes();
+        w->txtHistory->SetTextRTF(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+                                                 "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
+                                                 "\\f0\\fs24\\cf1 rojo \\cf2 verde\\par}"));
+        w->txtHistory->setFocus();
+        select(w->txtHistory, 0, 10);
+        QColor preset = Qt::black;
+        mirvotest::boxes().expectFontDialog([&](FontDialogRequest& r) {
+            preset = r.color;
+            r.bold = true;
+            r.underline = true;
+            return true;
+        });
+        w->mnuRtfBoxFonts->trigger();
+        QVERIFY(!preset.isValid());
+        QCOMPARE(runColours(w->txtHistory), (QList<QColor>{QColor(255, 0, 0), QColor(0, 128, 0)}));
+        QCOMPARE(w->txtHistory->SelBold(), std::optional<bool>(true));
+        QCOMPARE(w->txtHistory->SelUnderline(), std::optional<bool>(true));
+        // One colour presets it; the dialog shows the underline it last left.
+        select(w->txtHistory, 0, 4);
+        bool underline = false;
+        mirvotest::boxes().expectFontDialog([&](FontDialogRequest& r) {
+            preset = r.color;
+            underline = r.underline;
+            return false;
+        });
+        w->mnuToolsFonts->trigger();
+        QCOMPARE(preset, QColor(255, 0, 0));
+        QVERIFY(underline);
+    }
+
+    // The template: saved and opened again with its formatting, through the program folder;
+    // nothing follows it, whatever the shared text buffer holds.
+    void templateSaveThenOpen()
+    {
+        startInTheNotes();
+        select(w->txtHistory, 0, 6);
+        w->txtHistory->SetSelBold(true);
+        const QString path = AppFolder() + QStringLiteral("formato.rtf");
+        mirvotest::boxes().expectFileDialog([&](FileDialogRequest& r) {
+            [&] {
+                QCOMPARE(r.action, FileDialogRequest::Save);
+                QCOMPARE(r.title, QStringLiteral(" Guardando formato para historia clínica..."));
+                QCOMPARE(r.fileName, QStringLiteral("formato.rtf"));
+                QCOMPARE(r.filterIndex, 3);
+                QCOMPARE(r.defaultExt, QStringLiteral("rtf"));
+                QCOMPARE(QDir(r.initialDir), QDir(AppFolder()));
+            }();
+            r.fileName = path;
+            return true;
+        });
+        QTest::keyClick(w->txtHistory, Qt::Key_F12);
+        QVERIFY(QFile::exists(path));
+
+        w->txtHistory->SetText(QStringLiteral("otra cosa"));
+        Prog().WorkText = QStringLiteral("Texto de otros datos");
+        mirvotest::boxes().expectFileDialog([&](FileDialogRequest& r) {
+            [&] {
+                QCOMPARE(r.action, FileDialogRequest::Open);
+                QCOMPARE(r.title, QStringLiteral(" Abriendo formato para historia clínica..."));
+                QCOMPARE(r.filter, QStringLiteral("Todos los archivos (*.*)|*.*|Archivos de texto (*.txt)|*.txt|"
+                                                  "Formato de historia (*.rtf)|*.rtf|"));
+            }();
+            r.fileName = path;
+            return true;
+        });
+        QTest::keyClick(w->txtHistory, Qt::Key_F11);
+        QCOMPARE(w->txtHistory->Text(), kNote);
+        QCOMPARE(w->txtHistory->SelStart(), 0);
+        select(w->txtHistory, 0, 6);
+        QCOMPARE(w->txtHistory->SelBold(), std::optional<bool>(true));
+        select(w->txtHistory, 7, 6);
+        QCOMPARE(w->txtHistory->SelBold(), std::optional<bool>(false));
+
+        // A cancelled dialog changes nothing.
+        mirvotest::boxes().expectFileDialog([](FileDialogRequest&) { return false; });
+        w->txtHistory->SetText(QStringLiteral("sin cambio"));
+        QTest::keyClick(w->txtHistory, Qt::Key_F11);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("sin cambio"));
+    }
+
+    // The note box's caption: with formato.rtf its hint offers it and a click applies it;
+    // without, the hint names the box and a click does nothing.
+    void captionAppliesTheTemplate()
+    {
+        startInTheNotes();
+        QCOMPARE(w->lblHistorial->text(), QStringLiteral(" Historia Clínica: "));
+        QCOMPARE(w->hints()->hintFor(w->lblHistorial), QStringLiteral("Historias clínicas o notas de consulta"));
+        QTest::mouseClick(w->lblHistorial, Qt::LeftButton);
+        QCOMPARE(w->txtHistory->Text(), kNote);
+
+        QFile file(AppFolder() + QStringLiteral("formato.rtf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Motivo:\\par Exploraci\\'f3n:\\par}");
+        file.close();
+        QCOMPARE(w->hints()->hintFor(w->lblHistorial),
+                 QStringLiteral("Clic aquí para aplicar el formato a la historia clínica o nota de consulta."));
+        Prog().WorkText = QStringLiteral("Texto de otros datos");
+        w->txtDx->setFocus();
+        QTest::mouseClick(w->lblHistorial, Qt::LeftButton);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Motivo:\r\nExploración:"));
+        QCOMPARE(w->txtHistory->SelStart(), 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+    }
+
+    // Opciones stops both timers while its window is open and starts them afterwards, the
+    // one-second one even in the notes view.
+    void optionsStopsAndRestartsTheTimers()
+    {
+        startInTheNotes();
+        QVERIFY(!w->TimerConsulta->isActive());
+        bool stopped = false;
+        mirvotest::windows().expect(QStringLiteral("frmOptions"), [&](QDialog* dialog) {
+            stopped = !w->TimerConsulta->isActive() && !w->tmrIDLE->isActive();
+            dialog->findChild<QPushButton*>(QStringLiteral("SScmdCancel"))->click();
+        });
+        w->mnuToolsOptions->trigger();
+        QVERIFY(stopped);
+        QVERIFY(w->TimerConsulta->isActive());
+        QVERIFY(w->tmrIDLE->isActive());
+    }
+
+    // Ayuda opens the help file (a missing one is reported), Acerca de the About window.
+    void helpAndAbout()
+    {
+        startInTheNotes();
+        QCOMPARE(w->mnuHelpAbout->text(), QStringLiteral("Acerca de Mirvo"));
+        mirvotest::windows().expect(QStringLiteral("frmAbout"), [](QDialog* dialog) { dialog->accept(); });
+        w->mnuHelpAbout->trigger();
+        QVERIFY(!QApplication::overrideCursor());
+
+        QUrl opened;
+        SetDesktopOpener([&](const QUrl& url) {
+            opened = url;
+            return true;
+        });
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 53 en frmHistoria/mnuHelpContent_Click.*"));
+        w->mnuHelpContent->trigger();
+        QVERIFY(opened.isEmpty());
+        QFile help(AppFolder() + QStringLiteral("Mirvo.chm"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        w->mnuHelpContent->trigger();
+        QCOMPARE(opened.fileName(), QStringLiteral("Mirvo.chm"));
+    }
+};
+
+MIRVO_TEST_CLASS(MenusTest)
+#include "tst_menus.moc"
