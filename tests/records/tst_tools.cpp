@@ -231,6 +231,21 @@ private slots:
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
     }
 
+    // "Ajustar" opens the date and time window with the tools' buttons disabled meanwhile.
+    void adjustOpensTheDateWindow()
+    {
+        FrmTools tools;
+        tools.show();
+        bool disabled = false;
+        mirvotest::windows().expect(QStringLiteral("frmDateTime"), [&](QDialog* dialog) {
+            disabled = !tools.cmdExitTools->isEnabled() && !tools.cmdRepairConsulta->isEnabled();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdExit")), Qt::LeftButton);
+        });
+        QTest::mouseClick(tools.cmdDateTime, Qt::LeftButton);
+        QVERIFY(disabled);
+        QVERIFY(tools.cmdExitTools->isEnabled());
+    }
+
     // "Respaldar" compacts silently first; a compaction that fails (the file is in use) skips
     // the backup without a further message. A sound one is followed by the asked backup.
     void backupAfterTheCompaction_data()
