@@ -7,6 +7,7 @@
 #include "platform/sys/desktopopen.h"
 #include "platform/sys/vberror.h"
 #include "support/testenv.h"
+#include "support/vberrors.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -18,15 +19,6 @@
 #include <QUrl>
 
 namespace {
-int ErrorNumberOf(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
@@ -99,8 +91,8 @@ private slots:
     void aFolderThatCannotBeMadeRaises()
     {
         WriteFile(m_folder, "a file where the folder should be");
-        QCOMPARE(ErrorNumberOf([] { NewOutputFilePath("Reporte", "odt"); }), vberr::PathNotFound);
-        QCOMPARE(ErrorNumberOf([] { WriteOutputDocument("Reporte", [](WordDocument& w) { w.typeText("x"); }); }),
+        QCOMPARE(mirvotest::VbErrorNumberOf([] { NewOutputFilePath("Reporte", "odt"); }), vberr::PathNotFound);
+        QCOMPARE(mirvotest::VbErrorNumberOf([] { WriteOutputDocument("Reporte", [](WordDocument& w) { w.typeText("x"); }); }),
                  vberr::PathNotFound);
         QVERIFY(m_opened.isEmpty());
     }
@@ -133,7 +125,7 @@ private slots:
     void aFailureWhileTypingKeepsWhatWasTyped()
     {
         SaveSetting("Report", "DocumentFormat", "RTF");
-        const int number = ErrorNumberOf([] {
+        const int number = mirvotest::VbErrorNumberOf([] {
             WriteOutputDocument("Reporte", [](WordDocument& w) {
                 w.typeText("Nombre: Firulais");
                 RaiseVbError(vberr::ObjectVariableNotSet);
@@ -148,7 +140,7 @@ private slots:
 
     void aFailureBeforeAnythingWasTypedLeavesNoFile()
     {
-        QCOMPARE(ErrorNumberOf([] {
+        QCOMPARE(mirvotest::VbErrorNumberOf([] {
                      WriteOutputDocument("Reporte", [](WordDocument&) { RaiseVbError(vberr::FileNotFound); });
                  }),
                  vberr::FileNotFound);
@@ -160,7 +152,7 @@ private slots:
     {
         m_openerWorks = false;
         QString path;
-        const int number = ErrorNumberOf([&] { path = WriteOutputDocument("Reporte", [](WordDocument& w) { w.typeText("x"); }); });
+        const int number = mirvotest::VbErrorNumberOf([&] { path = WriteOutputDocument("Reporte", [](WordDocument& w) { w.typeText("x"); }); });
         QCOMPARE(number, vberr::InvalidProcedureCall);
         QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{"Reporte 2026-12-12 10.31.05.odt"});
     }
@@ -174,7 +166,7 @@ private slots:
         QVERIFY(OpenProgramTemplate(document, "Reporte.rtf"));
         QCOMPARE(document.document()->firstBlock().text(), QString("Membrete"));
         WriteFile(AppFolder() + "Receta.rtf", QByteArray("\xD0\xCF\x11\xE0", 4));
-        QCOMPARE(ErrorNumberOf([&] { OpenProgramTemplate(document, "Receta.rtf"); }), vberr::InvalidFileFormat);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { OpenProgramTemplate(document, "Receta.rtf"); }), vberr::InvalidFileFormat);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/sys/doevents.h"
 #include "platform/sys/vberror.h"
 #include "support/testenv.h"
+#include "support/vberrors.h"
 #include "support/testmain.h"
 
 #include <QApplication>
@@ -19,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-int errorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 class Stubborn : public QWidget {
 public:
@@ -157,7 +149,7 @@ private slots:
 
     void noHelpFileReachesTheCaller()
     {
-        QCOMPARE(errorOf([] { ShowHelp(nullptr); }), vberr::FileNotFound);
+        QCOMPARE(mirvotest::VbErrorNumberOf([] { ShowHelp(nullptr); }), vberr::FileNotFound);
         QVERIFY(m_opened.isEmpty());
     }
 
@@ -165,7 +157,7 @@ private slots:
     {
         QFile(m_home + "Mirvo.chm").open(QIODevice::WriteOnly);
         m_viewerWorks = false;
-        QCOMPARE(errorOf([] { ShowHelp(nullptr); }), vberr::InvalidProcedureCall);
+        QCOMPARE(mirvotest::VbErrorNumberOf([] { ShowHelp(nullptr); }), vberr::InvalidProcedureCall);
     }
 
     void unloadAllStopsAtARefusal()

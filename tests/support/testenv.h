@@ -11,7 +11,8 @@
 #include <QTest>
 
 namespace mirvotest {
-// Gives the running test a new empty program folder and settings store; returns the folder
+// Gives the running test a new empty program folder and settings store, no printer
+// (SetPrinterRouteForTests) and a desktop opener that opens nothing; returns the folder
 // (with a trailing "/"). Called by the test main before each test class; call it in init()
 // for a fresh folder per test function.
 QString freshProgramFolder();

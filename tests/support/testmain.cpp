@@ -3,9 +3,11 @@
 
 #include "platform/sys/appfolder.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/desktopopen.h"
 #include "platform/sys/endprogram.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/printer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,6 +92,9 @@ QString freshProgramFolder()
     ResetProgramEnded();
     scriptedBoxes().reset();
     scriptedWindows().reset();
+    // Nothing reaches a real printer or the desktop's programs; tests that look install their own.
+    SetPrinterRouteForTests(PrinterRoute::Absent);
+    SetDesktopOpener([](const QUrl&) { return true; });
     return AppFolder();
 }
 } // namespace mirvotest

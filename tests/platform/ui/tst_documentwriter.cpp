@@ -2,6 +2,7 @@
 #include "platform/ui/documentwriter.h"
 #include "platform/ui/rtfreader.h"
 #include "support/testenv.h"
+#include "support/vberrors.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -321,24 +322,16 @@ private slots:
     void unreadableTemplatesAndUnwritableFilesRaise()
     {
         WordDocument document;
-        auto numberOf = [](const std::function<void()>& step) {
-            try {
-                step();
-            } catch (const VbError& e) {
-                return e.number();
-            }
-            return 0;
-        };
         const QString binary = m_dir.filePath("Receta.rtf");
         {
             QFile f(binary);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)); // a binary word-processor file
         }
-        QCOMPARE(numberOf([&] { document.openTemplate(m_dir.filePath("ninguna.rtf")); }), vberr::FileNotFound);
-        QCOMPARE(numberOf([&] { document.openTemplate(binary); }), vberr::InvalidFileFormat);
-        QCOMPARE(numberOf([&] { document.save(m_dir.filePath("no/existe.odt"), DocumentFormat::Odt); }), vberr::PathNotFound);
-        QCOMPARE(numberOf([&] { document.save(m_dir.path(), DocumentFormat::Rtf); }), vberr::PathFileAccessError);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.openTemplate(m_dir.filePath("ninguna.rtf")); }), vberr::FileNotFound);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.openTemplate(binary); }), vberr::InvalidFileFormat);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.save(m_dir.filePath("no/existe.odt"), DocumentFormat::Odt); }), vberr::PathNotFound);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.save(m_dir.path(), DocumentFormat::Rtf); }), vberr::PathFileAccessError);
     }
 
     // Where LibreOffice is installed, both files open there with the same text.

@@ -2,6 +2,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/printer.h"
 #include "support/testenv.h"
+#include "support/vberrors.h"
 #include "support/testmain.h"
 
 #include <QFile>
@@ -58,16 +59,6 @@ PdfText ReadPdf(const QString& path)
     return out;
 }
 
-int ErrorOf(const std::function<void()>& step, QString* description = nullptr)
-{
-    try {
-        step();
-    } catch (const VbError& e) {
-        if (description) *description = e.description();
-        return e.number();
-    }
-    return 0;
-}
 
 PrinterDialogRequest PaperRequest(QPageSize::PageSizeId paper)
 {
@@ -149,7 +140,7 @@ private slots:
         QCOMPARE(pdf.find("Mirvo").text, QString("Mirvo"));
         QCOMPARE(qRound(pdf.pages.value(0).width()), 612);
 
-        QCOMPARE(ErrorOf([] { Printer().print("otra vez"); }), vberr::NoPrinter);
+        QCOMPARE(mirvotest::VbErrorNumberOf([] { Printer().print("otra vez"); }), vberr::NoPrinter);
         QCOMPARE(Printer().setupRequest().paperSize, QPageSize(QPageSize::Letter));
     }
 
@@ -157,7 +148,7 @@ private slots:
     {
         mirvotest::boxes().expectPrinterDialog([](PrinterDialogRequest&) { return false; });
         PrinterDialogRequest request = Printer().setupRequest();
-        QCOMPARE(ErrorOf([&] { ShowPrinterDialog(request, true); }), vberr::CancelError);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { ShowPrinterDialog(request, true); }), vberr::CancelError);
         QVERIFY(!Printer().jobRunning());
     }
 
@@ -165,10 +156,10 @@ private slots:
     {
         SetPrinterRouteForTests(PrinterRoute::Absent);
         QString description;
-        QCOMPARE(ErrorOf([] { Printer().page(); }, &description), vberr::NoPrinter);
+        QCOMPARE(mirvotest::VbErrorNumberOf([] { Printer().page(); }, &description), vberr::NoPrinter);
         QCOMPARE(description, QString("No hay ninguna impresora instalada."));
-        QCOMPARE(ErrorOf([] { Printer().startJob(); }), vberr::NoPrinter);
-        QCOMPARE(ErrorOf([] { Printer().print("x"); }), vberr::NoPrinter);
+        QCOMPARE(mirvotest::VbErrorNumberOf([] { Printer().startJob(); }), vberr::NoPrinter);
+        QCOMPARE(mirvotest::VbErrorNumberOf([] { Printer().print("x"); }), vberr::NoPrinter);
         QVERIFY(!Printer().jobRunning());
     }
 
