@@ -103,8 +103,9 @@ void FrmHistoria::InitControls()
     StatusBar->clearMessage();
 
     // The rich-text pop-up is never part of the menu bar.
-    mnuToolsFonts->setEnabled(false);
-    mnuToolsHistFont->setEnabled(false);
+    // The note box's items wait for its focus.
+    for (QAction* item : {mnuEditSearch, mnuEditNextSearch, mnuToolsFonts, mnuToolsHistFont})
+        item->setEnabled(false);
     mnuToolsFormato->setEnabled(false);
     mnuToolsExport->setEnabled(false);
     cmdInsertFileClipB->setEnabled(false);

@@ -117,6 +117,35 @@ private slots:
         w = nullptr;
     }
 
+    // The items as the pets view shows them: the note box's items wait for its focus, the
+    // others are enabled; the note box's focus brings its items and takes them away again.
+    void startStates()
+    {
+        notefixture::makeDatabases({QStringLiteral("Luna")}, {});
+        w = notefixture::start();
+        QVERIFY(w);
+        const QList<QAction*> noteBoxItems{w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts,
+                                           w->mnuToolsHistFont, w->mnuToolsFormato->menuAction()};
+        for (QAction* item : noteBoxItems)
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+        for (QAction* item : {w->mnuFileExit, w->mnuEditUndo, w->mnuEditCut, w->mnuEditCopy, w->mnuEditPaste,
+                              w->mnuEditPasteText, w->mnuEditDel, w->mnuEditSelAll, w->mnuToolsUpper,
+                              w->mnuToolsLower, w->mnuToolsCapital, w->mnuToolsOptions, w->mnuHelpContent,
+                              w->mnuHelpAbout})
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        QVERIFY(!w->mnuFileSpell->isEnabled());
+        QVERIFY(!w->mnuToolsExport->isEnabled());
+        QCOMPARE(w->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
+        QCOMPARE(w->mnuEditSelAll->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        w->txtHistory->setFocus();
+        for (QAction* item : noteBoxItems)
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        w->txtDx->setFocus();
+        for (QAction* item : noteBoxItems)
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+    }
+
     // The items that work on the focused text control, over the note box (rich text), a text
     // box and a button. On a button they do nothing.
     void itemsOverTheFocus_data()
