@@ -46,6 +46,9 @@ struct ProgramState {
 
     // Core services: stored options (sections BackUp, HistFont, Report, Work Dir).
     QString BackUpPath;
+    // The folder backup: the program folder, and the mount point of the volume that receives it.
+    QString BackupSource;
+    QString BackupTarget;
     bool DirectPrint = false;
     bool DatePanelError = false;
     bool ResolutionError = false;

@@ -1,0 +1,85 @@
+#include "datastore/backupvolumes.h"
+
+#include <QDir>
+#include <QStorageInfo>
+
+namespace {
+std::function<QList<BackupVolume>()>& volumeSource()
+{
+    static std::function<QList<BackupVolume>()> source;
+    return source;
+}
+
+bool pseudoFileSystem(const QByteArray& type)
+{
+    static const QList<QByteArray> pseudo = {"proc",   "sysfs",    "tmpfs",  "devtmpfs", "overlay", "squashfs",
+                                             "autofs", "devpts",   "cgroup", "cgroup2",  "mqueue",  "debugfs",
+                                             "tracefs", "securityfs", "pstore", "bpf",   "configfs", "fusectl",
+                                             "hugetlbfs", "ramfs", "binfmt_misc", "efivarfs", "nsfs"};
+    return pseudo.contains(type);
+}
+
+bool removableMount(const QString& mountPoint)
+{
+    const QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) return mountPoint.startsWith(QLatin1String("/media/"));
+    return mountPoint.startsWith(QStringLiteral("/media/%1/").arg(user)) ||
+           mountPoint.startsWith(QStringLiteral("/run/media/%1/").arg(user));
+}
+
+QList<BackupVolume> systemVolumes()
+{
+    QList<BackupVolume> removable, others;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (!storage.isValid() || !storage.isReady() || storage.isReadOnly()) continue;
+        if (pseudoFileSystem(storage.fileSystemType())) continue;
+        const QString mountPoint = CleanMountPoint(storage.rootPath());
+        if (mountPoint.startsWith(QLatin1String("/snap/"))) continue;
+        BackupVolume volume{mountPoint, storage.name(), QString::fromLocal8Bit(storage.device())};
+        (removableMount(mountPoint) ? removable : others).append(volume);
+    }
+    return removable + others;
+}
+} // namespace
+
+QString BackupVolume::displayText() const
+{
+    return label.isEmpty() ? mountPoint : mountPoint + QStringLiteral("  [") + label + QLatin1Char(']');
+}
+
+QList<BackupVolume> MountedVolumes() { return volumeSource() ? volumeSource()() : systemVolumes(); }
+
+void SetVolumeSource(std::function<QList<BackupVolume>()> source) { volumeSource() = std::move(source); }
+
+QString CleanMountPoint(const QString& path)
+{
+    QString clean = QDir::cleanPath(path);
+    return clean.isEmpty() ? QStringLiteral("/") : clean;
+}
+
+const BackupVolume* FindMountedVolume(const QList<BackupVolume>& volumes, const QString& path)
+{
+    if (path.isEmpty()) return nullptr;
+    const QString wanted = CleanMountPoint(path);
+    for (const BackupVolume& volume : volumes)
+        if (volume.mountPoint == wanted) return &volume;
+    return nullptr;
+}
+
+const BackupVolume* VolumeHolding(const QList<BackupVolume>& volumes, const QString& path)
+{
+    const QString clean = CleanMountPoint(path);
+    const BackupVolume* best = nullptr;
+    for (const BackupVolume& volume : volumes) {
+        const QString& mount = volume.mountPoint;
+        const bool above = mount == QLatin1String("/") || clean == mount ||
+                           clean.startsWith(mount + QLatin1Char('/'));
+        if (above && (!best || mount.size() > best->mountPoint.size())) best = &volume;
+    }
+    return best;
+}
+
+bool SameVolume(const BackupVolume& a, const BackupVolume& b)
+{
+    return a.mountPoint == b.mountPoint || (!a.device.isEmpty() && a.device == b.device);
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The incremental backup of the program folder onto another volume. The copy of a source
+// path is the target mount point followed by the path itself: /home/ana/Mirvo/MIRVODAT.MDB goes
+// to /media/ana/RESPALDO/home/ana/Mirvo/MIRVODAT.MDB. A file is copied when its time of last
+// change, to the minute, is later than its copy's. Nothing on the target is ever deleted.
+//
+// Three stages: (1) the list of folders and files, breadth first, as rows of text; (2) the
+// folders missing on the target; (3) the changed files. Each copy is written to a temporary
+// name beside its target and renamed over it, so an interrupted copy never leaves a partial file
+// under the real name.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+inline const QString kDirRowTag = QStringLiteral("[dir]  ");
+inline const QString kFileRowTag = QStringLiteral("[file] ");
+inline const QString kSkippedMark = QStringLiteral("      **Pasado por alto**");
+inline const QString kNotCopiedMark = QStringLiteral("      **No se pudo copiar**");
+
+// What the run tells its window. Every call has a default that does nothing.
+class BackupView {
+public:
+    virtual ~BackupView() = default;
+    virtual void statusText(const QString&) {}
+    // Rows [first, rows().size()) were appended to the work list.
+    virtual void rowsAppended(int) {}
+    // The work list was sorted (stage 1 is complete).
+    virtual void rowsSorted() {}
+    // Stage 3 reached row i; the row's text may have changed.
+    virtual void rowHandled(int) {}
+    // A file was copied: the last pair shown.
+    virtual void fileCopied(const QString&, const QString&) {}
+    // The counters changed.
+    virtual void countsChanged() {}
+    // A point where the window's events may run (a press of "Pausa" waits here).
+    virtual void eventPoint() {}
+};
+
+// The actions the copy performs through system calls; tests inject an errno into any of them.
+enum class BackupAction { ListFolder, CreateFolder, OpenSource, ReadSource, OpenTarget, WriteTarget, FinishTarget };
+// Returns the errno to fail the action on path with, or 0. nullptr: no faults.
+void SetBackupFaultHook(std::function<int(BackupAction, const QString& path)> hook);
+
+// The time compared: the time of last change in local time, cut to the minute; for a missing
+// copy 1 January 1991 00:00.
+QDateTime BackupTimeOf(const QString& path);
+bool SourceIsNewer(const QDateTime& source, const QDateTime& target);
+
+class FolderBackup {
+public:
+    // source: the program folder; targetMount: the mount point of the receiving volume.
+    FolderBackup(const QString& source, const QString& targetMount, BackupView& view);
+
+    // Stages 1 and 2; a failure raises VbError (what was written stays).
+    void listAndCreateFolders();
+    // Stage 3. Files that fail one by one are marked and counted apart; a full, vanished or
+    // failing target ends the stage and the failure is kept in incompleteError().
+    void copyChangedFiles();
+    // Flushes the target volume once, after the last row; a failure makes the backup incomplete.
+    void flushTarget();
+
+    // The work list: each row is its tag followed by the full path, marks appended in stage 3.
+    const QStringList& rows() const { return m_rows; }
+    QString targetPathOf(const QString& sourcePath) const;
+
+    int filesCopied = 0;  // folders created plus files copied
+    int filesSkipped = 0; // folder rows plus files not changed
+    int filesFailed = 0;  // files that could not be copied
+    double kBytesCopied = 0;
+    double bytesTotal = 0;
+    double bytesDone = 0;
+    int lastRowHandled = -1;
+    // "Error n ..." of the failure that ended stage 3, or empty.
+    QString incompleteError() const { return m_incomplete; }
+
+private:
+    void walk();
+    void scanFolder(const QString& folder, QStringList& queue);
+    void addAncestorRows();
+    void createTargetFolder(const QString& folder);
+    // Copies one file row; false when the target can take no more.
+    bool handleFileRow(int row, const QString& path);
+    bool targetStillMounted() const;
+    void statusOfListing();
+
+    QString m_source; // without trailing "/"
+    QString m_target; // the mount point, without trailing "/" ("" for "/")
+    BackupView& m_view;
+    QStringList m_rows;
+    QString m_incomplete;
+    unsigned long long m_targetDevice = 0;
+    int m_statusInterval = 10;
+};
