@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +41,7 @@ QString selectedText(QWidget* control)
 {
     if (auto* rich = qobject_cast<RichTextBox*>(control)) return rich->SelText();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->textCursor().selectedText();
+    if (auto* line = qobject_cast<QLineEdit*>(control)) return line->selectedText();
     return QString();
 }
 
@@ -47,6 +49,7 @@ QString textOf(QWidget* control)
 {
     if (auto* rich = qobject_cast<RichTextBox*>(control)) return rich->Text();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->toPlainText();
+    if (auto* line = qobject_cast<QLineEdit*>(control)) return line->text();
     return QString();
 }
 
@@ -61,6 +64,8 @@ void select(QWidget* control, int start, int length)
         c.setPosition(start);
         c.setPosition(start + length, QTextCursor::KeepAnchor);
         plain->setTextCursor(c);
+    } else if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        line->setSelection(start, length);
     }
 }
 
@@ -96,6 +101,7 @@ class MenusTest : public QObject {
     {
         if (name == QLatin1String("note box")) return w->txtHistory;
         if (name == QLatin1String("text box")) return w->txtDx;
+        if (name == QLatin1String("line box")) return w->txtFechaDeLaHistoria;
         return w->cmdShowMoreHist;
     }
 
@@ -113,7 +119,6 @@ private slots:
         if (FrmFindText* find = FrmFindText::Loaded()) find->close();
         DestroyMainWindow();
         CloseAllDAO();
-        SetDesktopOpener(nullptr);
         w = nullptr;
     }
 
@@ -171,6 +176,10 @@ private slots:
             QTest::addRow("pop-up paste as text, %s", focus)
                 << "mnuRtfEditPasteText" << focus << original.mid(note ? 6 : 4) << QString();
         }
+        // A one-line box: the note's date, its first two characters selected.
+        const QString date = QStringLiteral("01/03/2026");
+        QTest::newRow("select all, line box") << "mnuEditSelAll" << "line box" << date << date;
+        QTest::newRow("paste as text, line box") << "mnuEditPasteText" << "line box" << date.mid(2) << QString();
         for (const char* item : {"mnuEditSelAll", "mnuToolsUpper", "mnuToolsLower", "mnuToolsCapital",
                                  "mnuEditPasteText", "mnuRtfEditPasteText", "mnuEditSearch", "mnuEditNextSearch"})
             QTest::addRow("%s, button", item) << item << "button" << kNote << QString();
@@ -187,7 +196,7 @@ private slots:
         target->setFocus();
         // The first word selected (a button has no text: the note box's stays).
         select(focus == QLatin1String("button") ? w->txtHistory : target, 0,
-               focus == QLatin1String("text box") ? 4 : 6);
+               focus == QLatin1String("text box") ? 4 : focus == QLatin1String("line box") ? 2 : 6);
         if (focus == QLatin1String("button")) select(w->txtHistory, 0, 0);
         w->findChild<QAction*>(item)->trigger();
         QWidget* shown = focus == QLatin1String("button") ? w->txtHistory : target;
