@@ -171,8 +171,9 @@ public:
     // Refused entries of the note date and time boxes, for the life of the window.
     int BadNoteDateCount = 0;
     int BadNoteTimeCount = 0;
-    void SetAllFromHistorias();
-    void SetHist();
+    // Both report their own failure and then return false.
+    bool SetAllFromHistorias();
+    bool SetHist();
     void FillcboDate();
     void CountHist();
     void SortFecha();
@@ -401,6 +402,11 @@ private:
     void selectCurrentNoteEntry();
     // The previous/next note commands; location names the command in error reports.
     void moveHist(const QString& location, const std::function<void(dao::Recordset&)>& move);
+    // The Hist key's reading of the shown pet's notes: false when it failed (reported).
+    bool showPetNotes();
+    // The notes view with no note and no command that edits one (after a failed reading).
+    void showNoNote();
+    void setNoteBoxesOpen(bool open);
     void stepHist(const QString& location, bool forward);
     bool m_selectingEntry = false;
     // The date-list entry of the note shown, and whether the last move away from a changed

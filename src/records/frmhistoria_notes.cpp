@@ -245,7 +245,7 @@ void FrmHistoria::buildNoteCommands()
 
 // ---- Loading, listing and counting ----
 
-void FrmHistoria::SetAllFromHistorias()
+bool FrmHistoria::SetAllFromHistorias()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool done = Trapped(QStringLiteral("frmHistoria/SetAllFromHistorias"), [&] {
@@ -258,9 +258,10 @@ void FrmHistoria::SetAllFromHistorias()
         datHist->setRecordset(WorkRecordset);
     });
     if (done) QApplication::restoreOverrideCursor();
+    return done;
 }
 
-void FrmHistoria::SetHist()
+bool FrmHistoria::SetHist()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool done = Trapped(QStringLiteral("frmHistoria/SetHist"), [&] {
@@ -270,10 +271,36 @@ void FrmHistoria::SetHist()
         WorkRecordset = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset);
         datHist->setRecordset(WorkRecordset);
     });
-    if (!done) return;
+    if (!done) return false;
     FillcboDate();
     CountHist();
     QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void FrmHistoria::showNoNote()
+{
+    IgnoringErrors([&] { datHist->setRecordset(nullptr); });
+    WorkRecordset.reset();
+    NoNotes = true;
+    m_selectingEntry = true;
+    cboDate->Clear();
+    m_selectingEntry = false;
+    lblNumHist->setText(QStringLiteral("0"));
+    for (QWidget* command : {cmdNewHist, cmdEditHist, cmdDeleteHist})
+        command->setEnabled(false);
+    setNoteBoxesOpen(false);
+}
+
+void FrmHistoria::setNoteBoxesOpen(bool open)
+{
+    txtHistory->setReadOnly(!open);
+    for (QLineEdit* box : {txtFechaDeLaHistoria, txtHoraDeLaHistoria})
+        box->setReadOnly(!open);
+    for (QPlainTextEdit* box : {txtDx, txtTTO})
+        box->setReadOnly(!open);
+    for (QCheckBox* box : {checkPrimeraVez, checkNoDepurable})
+        box->setEnabled(open);
 }
 
 void FrmHistoria::FillcboDate()
@@ -508,6 +535,7 @@ void FrmHistoria::datHist_Validate(int& action, bool& save)
 bool FrmHistoria::AskSaveHist()
 {
     ProgramState& p = Prog();
+    if (!datHist->Recordset()) return true; // no note shown: nothing to store
     try {
         bool changed = false;
         for (QWidget* box :
@@ -614,6 +642,7 @@ void FrmHistoria::New_History()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const dao::RecordsetPtr rs = datHist->Recordset();
+    if (!rs) return; // no notes could be read: there is nothing to add to
     IgnoringErrors([&] {
         if (NoNotes) {
             lblNumHist->setText(QStringLiteral("0"));
@@ -1001,31 +1030,43 @@ void FrmHistoria::HistKey()
     // A pet whose changes could not be stored stays shown, with them.
     if (!AskSaveID()) return;
     SearchView = false;
-    SetAllFromHistorias();
+    const bool allRead = SetAllFromHistorias();
     if (IDSearchView) {
         SetAllFromID();
         cmdShowPreviousSearch->setEnabled(true);
     }
     NoNotes = false;
     ShowHistGroup();
+    enableCommand(cmdNewHist, true);
+    setNoteBoxesOpen(true);
+    // Notes that cannot be read leave the view with no note: what is typed there then cannot
+    // be stored as a note of another pet.
+    try {
+        if (!allRead || !showPetNotes()) {
+            showNoNote();
+            return;
+        }
+    } catch (...) {
+        showNoNote();
+        throw;
+    }
+    txtHistory->setFocus();
+    selectCurrentNoteEntry();
+    ShowPetAlert();
+}
+
+bool FrmHistoria::showPetNotes()
+{
     const dao::RecordsetPtr notes = datHist->Recordset();
     const dao::RecordsetPtr pets = datID->Recordset();
     CurrentIDPac = long(pets->Value(QStringLiteral("IDPac")).toLongLong());
     if (notes && notes->HasCurrent()) {
         notes->FindFirst(QStringLiteral("IDPac = ") + QString::number(CurrentIDPac));
-        if (notes->NoMatch()) {
-            NoNotes = true;
-            New_History();
-        } else {
-            SetHist();
-        }
-    } else {
-        NoNotes = true;
-        New_History();
+        if (!notes->NoMatch()) return SetHist();
     }
-    txtHistory->setFocus();
-    selectCurrentNoteEntry();
-    ShowPetAlert();
+    NoNotes = true;
+    New_History();
+    return true;
 }
 
 void FrmHistoria::IDKey()

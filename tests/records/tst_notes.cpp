@@ -26,6 +26,8 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
 using namespace notefixture;
 
 namespace {
@@ -102,6 +104,40 @@ class NotesTest : public QObject {
         }
     }
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Overwrites every page of the notes table in the database file, as a failing disk would,
+    // and marks the file changed so that open connections read it again.
+    void damageNotesPages()
+    {
+        QList<qint64> pages;
+        qint64 pageSize = 0;
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(Prog().MainDbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
+                                        "WHERE name = 'Historias'",
+                                    -1, &st, nullptr),
+                 SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            pages << sqlite3_column_int64(st, 0);
+            pageSize = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        QVERIFY(!pages.isEmpty());
+        QFile file(Prog().MainDbPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        for (qint64 page : pages) {
+            file.seek((page - 1) * pageSize);
+            file.write(QByteArray(int(pageSize), '\x5a'));
+        }
+        // The file change counter (header bytes 24-27).
+        file.seek(24);
+        QByteArray counter = file.read(4);
+        counter[3] = char(counter[3] + 1);
+        file.seek(24);
+        file.write(counter);
+    }
 
 private slots:
     void init()
@@ -1083,6 +1119,47 @@ private slots:
         QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
         QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
         exitProgram();
+    }
+
+    // The notes' pages of the file are damaged after one pet's notes were shown: opening the
+    // next pet's notes fails, and the view then shows no note (neither the one shown before
+    // nor another pet's) and offers no command that would write one.
+    void notesThatCannotBeReadLeaveNoNoteShown()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")},
+                      {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Nota de Bruno"),
+                        QStringLiteral("DB"), QStringLiteral("TB")},
+                       {2, 2, QDate(2026, 3, 2), QStringLiteral("11:00"), QStringLiteral("Nota de Luna"),
+                        QStringLiteral("DL"), QStringLiteral("TL")}});
+        QVERIFY((w = start()));
+        openNotes();
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
+        w->Toolbar_ButtonClick(QStringLiteral("ID"));
+        showPet(QStringLiteral("Luna"));
+        damageNotesPages();
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 3049 en frmHistoria/*"));
+        openNotes();
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(w->frontGroup(), 2);
+        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+        QCOMPARE(w->txtHistory->Text(), QString());
+        QCOMPARE(w->txtDx->toPlainText(), QString());
+        QCOMPARE(w->txtTTO->toPlainText(), QString());
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("0"));
+        QCOMPARE(w->cboDate->ListCount(), 0);
+        for (QWidget* command : {static_cast<QWidget*>(w->cmdNewHist), static_cast<QWidget*>(w->cmdEditHist),
+                                 static_cast<QWidget*>(w->cmdDeleteHist)})
+            QVERIFY2(!command->isEnabled(), qPrintable(command->objectName()));
+        for (QWidget* box : {static_cast<QWidget*>(w->checkPrimeraVez), static_cast<QWidget*>(w->checkNoDepurable)})
+            QVERIFY(!box->isEnabled());
+        // Nothing can be typed there; the pets view is there to go back to.
+        typeText(w->txtDx, QStringLiteral("escrito"));
+        QTest::keyClicks(w->txtHistory, QStringLiteral("escrito"));
+        QCOMPARE(w->txtDx->toPlainText(), QString());
+        QCOMPARE(w->txtHistory->Text(), QString());
+        w->Toolbar_ButtonClick(QStringLiteral("ID"));
+        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
     }
 
     void theAlertIsShownWhenAPetsNotesOpen()
