@@ -10,6 +10,7 @@
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/picturebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,10 +125,19 @@ void DisableTabStops(QWidget* form)
 
 void StretchPicture(QLabel* source, QLabel* target)
 {
+    QImage picture;
+    if (auto* box = qobject_cast<PictureBox*>(source))
+        picture = box->pictureForBox(target ? target->size() : QSize());
+    else if (source)
+        picture = source->pixmap().toImage();
+    StretchPicture(picture, target);
+}
+
+void StretchPicture(const QImage& picture, QLabel* target)
+{
     try {
         if (!target) RaiseVbError(vberr::ObjectVariableNotSet);
         target->clear();
-        const QPixmap picture = source ? source->pixmap() : QPixmap();
         if (picture.isNull() || picture.width() == 0 || picture.height() == 0) RaiseVbError(vberr::DivisionByZero);
         const QSize box = target->size();
         const double rx = double(box.width()) / picture.width();
@@ -137,12 +147,17 @@ void StretchPicture(QLabel* source, QLabel* target)
         const int h = int(RoundHalfEven(picture.height() * s));
         const int x = int(RoundHalfEven((box.width() - w) / 2.0));
         const int y = int(RoundHalfEven((box.height() - h) / 2.0));
+        // A picture many times larger than the box is first brought near twice the box's size
+        // the quick way; the smooth scaling then has little left to do.
+        QImage source = picture;
+        if (source.width() > 4 * w && source.height() > 4 * h)
+            source = source.scaled(2 * w, 2 * h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         QPixmap canvas(box);
         canvas.fill(target->palette().color(target->backgroundRole()));
         {
             QPainter painter(&canvas);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(QRect(x, y, w, h), picture);
+            painter.drawImage(QRect(x, y, w, h), source);
         }
         target->setPixmap(canvas);
         if (QWidget* button = target->window()->findChild<QWidget*>(QStringLiteral("cmdFullScr")))

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QImage;
 class QLabel;
 class QProgressBar;
 
@@ -46,7 +47,9 @@ void DisableTabStops(QWidget* form);
 // the width and height ratios and centred, smoothly; then enables the control named
 // "cmdFullScr" of target's window when there is one. A failure (no picture) shows "Existe un
 // error al estrechar la imagen, " CR LF "Error Nº " n " = " description "." (critical).
+// A PictureBox source gives its picture at the target's size (read from its file that way).
 void StretchPicture(QLabel* source, QLabel* target);
+void StretchPicture(const QImage& picture, QLabel* target);
 
 // The progress window. Its loading sets the caption "Mirvo", hides the bar when
 // Prog().HideProgressBar (which it sets back to False) and shows Prog().ProgressText.

@@ -15,6 +15,8 @@
 class AutoResize;
 class CodeListBox;
 class RichTextBox;
+class PictureBox;
+class SimpleCombo;
 class DataControl;
 class DataCombo;
 class QAction;
@@ -249,8 +251,10 @@ public:
               *txtRaza = nullptr, *txtColor = nullptr, *txtPeso = nullptr, *txtNameID = nullptr,
               *txtFotoFilename = nullptr, *txtAgeID = nullptr, *txtProxCitaID = nullptr;
     QPlainTextEdit *txtObservaciones = nullptr, *txtDomicilio = nullptr, *txtTel = nullptr;
-    QLabel *lblIDPacID = nullptr, *lblOtrosDatos = nullptr, *picFoto = nullptr, *Picture2 = nullptr,
-           *imgPointerLID = nullptr, *lblNumPac = nullptr;
+    QLabel *lblIDPacID = nullptr, *lblOtrosDatos = nullptr, *picFoto = nullptr, *imgPointerLID = nullptr,
+           *lblNumPac = nullptr;
+    // The current picture at full size (pet photo or note image), hidden.
+    PictureBox* Picture2 = nullptr;
     QPushButton *cmdCalculateAge = nullptr, *cmdSaveText = nullptr, *cmdInsertFileFoto = nullptr,
                 *cmdInsertFileClipB = nullptr, *cmdDelPhoto = nullptr;
     QGroupBox *fraEdad = nullptr, *fraProxCita = nullptr, *FraMainID = nullptr;
@@ -298,7 +302,7 @@ public:
     // Images panel.
     QFrame *fraImagenes = nullptr, *ShapeIMG = nullptr;
     QLabel *picImg = nullptr, *lblIDPacHistImg = nullptr;
-    QComboBox *cboDescrImg = nullptr, *cboFNameImg = nullptr;
+    SimpleCombo *cboDescrImg = nullptr, *cboFNameImg = nullptr;
     QGroupBox *fraDescripcion = nullptr, *fraInsert = nullptr;
     QLineEdit* txtIMGDescrip = nullptr;
     QPushButton *cmdEditIMG = nullptr, *cmdInsertFile = nullptr, *cmdCopyClpb = nullptr, *cmdSaveIMG = nullptr,
@@ -351,9 +355,9 @@ public:
     void ShowPetAlert();
     void cmdInsertFileFoto_Click();
     void cmdInsertFileClipB_Click();
-    // Converts AppFolder + source (a bitmap) to the JPEG destination; shows its own failure
-    // messages and tells whether the JPEG was written.
-    bool ConvBMP2JPG(QString& strFNameSource, const QString& strFNameDestination, int intQuality);
+    // Writes Picture2's picture as the JPEG destination (written whole or not at all); shows
+    // its own failure messages and tells whether the JPEG was written.
+    bool ConvBMP2JPG(const QString& strFNameDestination, int intQuality);
     int BadBirthDateCount = 0;
     // Tests: runs inside the pet delete's transaction, just before the pet row is deleted.
     static void SetPetDeleteHookForTests(std::function<void()> hook);

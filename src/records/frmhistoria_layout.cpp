@@ -9,6 +9,8 @@
 #include "platform/ui/codelistbox.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/datacombo.h"
+#include "platform/ui/picturebox.h"
+#include "platform/ui/simplecombo.h"
 #include "platform/ui/statushints.h"
 
 #include <QCheckBox>
@@ -362,7 +364,7 @@ void FrmHistoria::buildPetsView(QFrame* view)
     cmdDelPhoto = button(photo, "cmdDelPhoto", QStringLiteral("Quitar"), 176, 276, 54, 28);
     txtFotoFilename = line(view, "txtFotoFilename", 470, 280, 238, 50);
     txtFotoFilename->hide();
-    Picture2 = place(new QLabel(view), "Picture2", 0, 0, 1, 1);
+    Picture2 = place(new PictureBox(view), "Picture2", 0, 0, 1, 1);
     Picture2->setProperty(AutoResize::TagProperty, QStringLiteral("NO"));
     Picture2->hide();
 
@@ -534,29 +536,29 @@ void FrmHistoria::buildImagesPanel(QFrame* view)
     fraImagenes = frame(view, "fraImagenes", 8, 146, 700, 438);
     fraImagenes->setAutoFillBackground(true);
     QWidget* p = fraImagenes;
-    picImg = valueLabel(p, "picImg", 10, 10, 404, 330);
+    picImg = valueLabel(p, "picImg", 10, 10, 404, 370);
     picImg->setAlignment(Qt::AlignCenter);
-    cmdFullScr = button(p, "cmdFullScr", QString(), 10, 348, 34, 32);
+    cmdFullScr = button(p, "cmdFullScr", QString(), 10, 388, 34, 32);
     cmdFullScr->setIcon(PictureIcon(QStringLiteral("fullscreen")));
     cmdFullScr->setEnabled(false);
-    lblIDPacHistImg = valueLabel(p, "lblIDPacHistImg", 52, 352, 100, 24, true);
+    lblIDPacHistImg = valueLabel(p, "lblIDPacHistImg", 52, 392, 100, 24, true);
     label(p, "lblDescrImg", QStringLiteral("Imágenes de esta nota:"), 424, 6, 266, 20);
-    cboDescrImg = place(new QComboBox(p), "cboDescrImg", 424, 28, 266, 26);
-    cboFNameImg = place(new QComboBox(p), "cboFNameImg", 424, 28, 266, 26);
+    cboDescrImg = place(new SimpleCombo(p), "cboDescrImg", 424, 28, 266, 140);
+    cboFNameImg = place(new SimpleCombo(p), "cboFNameImg", 424, 28, 266, 140);
     cboFNameImg->hide();
     fraDescripcion =
-        group(p, "fraDescripcion", QStringLiteral("Teclee una nota que describa la imagen:"), 424, 64, 266, 96);
+        group(p, "fraDescripcion", QStringLiteral("Teclee una nota que describa la imagen:"), 424, 174, 266, 96);
     txtIMGDescrip = line(fraDescripcion, "txtIMGDescrip", 8, 26, 250);
     cmdEditIMG = button(fraDescripcion, "cmdEditIMG", QStringLiteral("Actualizar"), 8, 58, 110, 28);
     cmdEditIMG->setEnabled(false);
-    fraInsert = group(p, "fraInsert", QStringLiteral("Insertar imagen desde"), 424, 168, 266, 64);
+    fraInsert = group(p, "fraInsert", QStringLiteral("Insertar imagen desde"), 424, 276, 266, 64);
     cmdInsertFile = button(fraInsert, "cmdInsertFile", QStringLiteral("Archivo"), 8, 26, 118, 28);
     cmdCopyClpb = button(fraInsert, "cmdCopyClpb", QStringLiteral("Portapapeles"), 132, 26, 126, 28);
-    cmdSaveIMG = button(p, "cmdSaveIMG", QStringLiteral("Guardar"), 424, 244, 130, 30);
+    cmdSaveIMG = button(p, "cmdSaveIMG", QStringLiteral("Guardar"), 424, 348, 130, 30);
     cmdSaveIMG->setEnabled(false);
-    cmdDeleteIMG = button(p, "cmdDeleteIMG", QStringLiteral("Eliminar"), 560, 244, 130, 30);
+    cmdDeleteIMG = button(p, "cmdDeleteIMG", QStringLiteral("Eliminar"), 560, 348, 130, 30);
     cmdDeleteIMG->setEnabled(false);
-    cmdExitIMG = button(p, "cmdExitIMG", QStringLiteral("Historiales"), 424, 286, 266, 34);
+    cmdExitIMG = button(p, "cmdExitIMG", QStringLiteral("Historiales"), 424, 388, 266, 34);
     cmdExitIMG->setEnabled(false);
     ShapeIMG = place(new QFrame(p), "ShapeIMG", 0, 0, 700, 438);
     ShapeIMG->setFrameShape(QFrame::Box);

@@ -6,6 +6,7 @@
 #include "records/notekeys.h"
 #include "records/notesize.h"
 #include "records/petfieldrules.h"
+#include "reports/noteimages.h"
 
 #include "core/editcommands.h"
 #include "core/globals.h"
@@ -43,7 +44,6 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
-const QString kNoImages = QStringLiteral("No hay imagenes");
 const QString kDiskProblem = QStringLiteral("Existen problemas en su disco o al escribir en la base de datos.");
 constexpr int kMaxDateEntries = 32500;
 // Heights of the note editor, in twips at the window's loading height.
@@ -85,12 +85,6 @@ QString noteTimeText(const QVariant& time)
 QString noteEntry(const QVariant& date, const QVariant& time)
 {
     return Format(date, QStringLiteral("dd/mm/yyyy")) + QLatin1Char(' ') + noteTimeText(time);
-}
-
-bool hasImages(const QVariant& images)
-{
-    const QString text = dao::IsNull(images) ? QString() : images.toString();
-    return !text.isEmpty() && text != kNoImages;
 }
 
 // Writes the caption of a bound label; the write counts as a change of its field.
@@ -323,7 +317,7 @@ void FrmHistoria::FillcboDate()
         for (; rows->HasCurrent(); rows->MoveNext()) {
             entries << noteEntry(rows->Value(QStringLiteral("FechaDeLaHistoria")),
                                  rows->Value(QStringLiteral("HoraDeLaHistoria")));
-            images = images || hasImages(rows->Value(QStringLiteral("Imagenes")));
+            images = images || HasImages(rows->Value(QStringLiteral("Imagenes")));
         }
         rows->Close();
         cboDate->addItems(entries);
@@ -483,7 +477,7 @@ void FrmHistoria::datHist_Reposition()
     bool images = false;
     IgnoringErrors([&] {
         if (rs && rs->HasCurrent() && rs->EditMode() != dao::dbEditAdd)
-            images = hasImages(rs->Value(QStringLiteral("Imagenes")));
+            images = HasImages(rs->Value(QStringLiteral("Imagenes")));
     });
     imgImagenes[1]->setVisible(images);
     imgImagenes[0]->setVisible(!images);

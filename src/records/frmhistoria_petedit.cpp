@@ -19,6 +19,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/cp1252.h"
 #include "platform/sys/doevents.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/vbconv.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boundcontrols.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/modal.h"
+#include "platform/ui/picturebox.h"
 #include "platform/ui/statushints.h"
 #include "reports/petphoto.h"
 
@@ -427,7 +429,7 @@ void FrmHistoria::cmdNewID_Click()
         rs->AddNew();
         // The empty table's placeholder widened the name box: a name takes 21 characters.
         txtAnimalName->setMaxLength(21);
-        Picture2->clear();
+        Picture2->clearPicture();
         txtAnimalName->setFocus();
         restorePointer();
     } catch (...) {
@@ -446,16 +448,12 @@ QString FrmHistoria::writePhotoForSave(bool adding)
     // stored; a failed conversion leaves the photo name out of the row.
     const QString name = txtFotoFilename->text().trimmed();
     if (name.isEmpty()) return QString();
-    if (Picture2->pixmap().isNull()) {
+    if (!Picture2->hasPicture()) {
         Beep();
         return QString();
     }
-    const QString bitmap = AppFolder() + QStringLiteral("picture.bmp");
-    IgnoringErrors([&] { QFile::remove(bitmap); });
-    Picture2->pixmap().save(bitmap, "BMP");
     const QString pending = photosFolder() + name + QStringLiteral(".part");
-    QString source = QStringLiteral("picture.bmp");
-    if (ConvBMP2JPG(source, pending, 80)) return pending;
+    if (ConvBMP2JPG(pending, 80)) return pending;
     QFile::remove(pending);
     // Without a JPEG the row keeps no name for it (an update keeps the name of a photo
     // already on disk).
@@ -537,7 +535,7 @@ void FrmHistoria::cmdSaveID_Click()
         p.CurrentSQL = QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas");
         PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);
         SetFocusLastIDField();
-        Picture2->clear();
+        Picture2->clearPicture();
     } catch (...) {
         int number = 0;
         QString description;
@@ -598,7 +596,7 @@ bool FrmHistoria::SaveIDChanges()
         datID_Reposition();
         UpdatingRecord = false;
         RefreshIDCombo = false;
-        Picture2->clear();
+        Picture2->clearPicture();
         SetFocusLastIDField();
         return true;
     } catch (...) {
@@ -700,20 +698,20 @@ void FrmHistoria::datID_Reposition()
         picFoto->setStyleSheet(QString());
         picFoto->setText(text);
     };
-    Picture2->clear();
+    Picture2->clearPicture();
     const QString name = txtFotoFilename->text().trimmed();
     const QString file = photoPath(photosFolder(), name);
     if (name.isEmpty()) {
         showText(QStringLiteral("Foto"));
     } else if (QFileInfo(file).isFile()) {
-        const QPixmap photo(file);
+        const QImage photo = ReadPictureForBox(file, picFoto->size());
         if (photo.isNull()) {
             showText(QStringLiteral("La foto no se puede") + QLatin1Char('\n') + QStringLiteral("mostrar"));
             return;
         }
         picFoto->setStyleSheet(QStringLiteral("background-color: black;"));
-        Picture2->setPixmap(photo);
-        StretchPicture(Picture2, picFoto);
+        Picture2->setPictureFile(file);
+        StretchPicture(photo, picFoto);
     } else {
         showText(QStringLiteral("La foto no está") + QLatin1Char('\n') + QStringLiteral("en la carpeta"));
     }
@@ -861,7 +859,7 @@ void FrmHistoria::cmdDelPhoto_Click()
     if (!file.isEmpty() && QFileInfo(file).isFile() && !QFile::remove(file))
         ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), 75,
                   QStringLiteral("Error de acceso a la ruta o el archivo"));
-    Picture2->clear();
+    Picture2->clearPicture();
     picFoto->clear();
     picFoto->setStyleSheet(QString());
     picFoto->setText(QStringLiteral("Foto"));
@@ -1023,10 +1021,10 @@ void FrmHistoria::cmdInsertFileFoto_Click()
         if (!params.FileDialogDir.isEmpty()) p.FotoWorkDir = params.FileDialogDir;
         WriteWorkDirs();
         if (!chosen) return;
-        QPixmap photo;
-        if (!photo.load(p.FilePath)) RaiseVbError(481, QStringLiteral("Imagen no válida"));
-        Picture2->setPixmap(photo);
-        StretchPicture(Picture2, picFoto);
+        const QImage photo = ReadPicture(p.FilePath);
+        if (photo.isNull()) RaiseVbError(481, QStringLiteral("Imagen no válida"));
+        Picture2->setPicture(photo);
+        StretchPicture(photo, picFoto);
         txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));
     } catch (...) {
         int number = 0;
@@ -1049,36 +1047,29 @@ void FrmHistoria::cmdInsertFileClipB_Click()
             MsgBox(Prog().MessageText, vb::Critical, kTitle);
             return;
         }
-        Picture2->setPixmap(QPixmap::fromImage(Clipboard::GetImage()));
+        Picture2->setPicture(Clipboard::GetImage());
         StretchPicture(Picture2, picFoto);
         txtFotoFilename->clear();
         txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));
     });
 }
 
-bool FrmHistoria::ConvBMP2JPG(QString& strFNameSource, const QString& strFNameDestination, int intQuality)
+bool FrmHistoria::ConvBMP2JPG(const QString& strFNameDestination, int intQuality)
 {
     ProgramState& p = Prog();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetHourglass();
     try {
-        strFNameSource = AppFolder() + strFNameSource;
-        const int result = BMPToJPG(strFNameSource, strFNameDestination, intQuality);
+        const int result = BMPToJPG(Picture2->picture(), strFNameDestination, intQuality);
+        SetDefaultPointer();
         if (result != 0) {
             p.MessageText = QStringLiteral("Existe un error en la conversión de la imagen.") + kCrLf +
                             QStringLiteral("Es probable que la imagen capturada no sea válida.");
-            QApplication::restoreOverrideCursor();
             MsgBox(p.MessageText, vb::Critical, kTitle);
             return false;
         }
-        const QPixmap converted(strFNameDestination);
-        if (!converted.isNull()) {
-            Picture2->setPixmap(converted);
-            StretchPicture(Picture2, picImg);
-        }
-        QApplication::restoreOverrideCursor();
         return true;
     } catch (...) {
-        QApplication::restoreOverrideCursor();
+        SetDefaultPointer();
         p.MessageText = QStringLiteral("Existe un error al convertir la imagen.") + kCrLf +
                         QStringLiteral("La causa probable es la falta de un archivo.") + kCrLf +
                         QStringLiteral("Si el error persiste  necesitará reinstalar ") + kTitle + QStringLiteral(".");

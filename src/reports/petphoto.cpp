@@ -3,31 +3,28 @@
 
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 
 namespace {
-std::function<int(const QString&, const QString&, int)>& conversionForTests()
+std::function<int(const QImage&, const QString&, int)>& conversionForTests()
 {
-    static std::function<int(const QString&, const QString&, int)> f;
+    static std::function<int(const QImage&, const QString&, int)> f;
     return f;
 }
 } // namespace
 
-void SetBmpToJpgForTests(std::function<int(const QString&, const QString&, int)> conversion)
+void SetBmpToJpgForTests(std::function<int(const QImage&, const QString&, int)> conversion)
 {
     conversionForTests() = std::move(conversion);
 }
 
-int BMPToJPG(const QString& source, const QString& destination, int quality)
+int BMPToJPG(const QImage& picture, const QString& destination, int quality)
 {
-    if (conversionForTests()) return conversionForTests()(source, destination, quality);
-    QImageReader reader(source);
-    reader.setDecideFormatFromContent(true);
-    QImage image = reader.read();
-    if (image.isNull()) return 1;
+    if (conversionForTests()) return conversionForTests()(picture, destination, quality);
+    if (picture.isNull()) return 1;
+    QImage image = picture;
     // JPEG holds no transparency: transparent parts become white, as on a bitmap.
     if (image.hasAlphaChannel()) {
         QImage flat(image.size(), QImage::Format_RGB32);

@@ -7,6 +7,7 @@
 #include "platform/sys/clipboard.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/picturebox.h"
 #include "platform/ui/datacombo.h"
 #include "reports/petphoto.h"
 #include "support/testmain.h"
@@ -1000,7 +1001,7 @@ private slots:
     void conversionThatCannotRun()
     {
         startWith({QStringLiteral("Bruno")});
-        SetBmpToJpgForTests([](const QString&, const QString&, int) -> int { throw std::runtime_error("no library"); });
+        SetBmpToJpgForTests([](const QImage&, const QString&, int) -> int { throw std::runtime_error("no library"); });
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
         retype(w->txtColor, QStringLiteral("Pardo"));
         mirvotest::boxes().expectMessage(
@@ -1059,7 +1060,7 @@ private slots:
         click(w->cmdInsertFileClipB);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(w->txtFotoFilename->text(), QString());
-        QVERIFY(w->Picture2->pixmap().isNull());
+        QVERIFY(!w->Picture2->hasPicture());
         w->TimerConsulta_Timer();
         QVERIFY(!w->cmdInsertFileClipB->isEnabled());
         // A picture: named for the shown pet, written by the update.
@@ -1067,7 +1068,7 @@ private slots:
         w->TimerConsulta_Timer();
         QVERIFY(w->cmdInsertFileClipB->isEnabled());
         click(w->cmdInsertFileClipB);
-        QVERIFY(!w->Picture2->pixmap().isNull());
+        QVERIFY(w->Picture2->hasPicture());
         QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
         click(w->cmdEditID);
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/Dueño de Bruno@1.jpg");
@@ -1090,7 +1091,7 @@ private slots:
     void failedConversionStoresNoPhotoName()
     {
         startWith({QStringLiteral("Bruno")});
-        SetBmpToJpgForTests([](const QString&, const QString&, int) { return 1; });
+        SetBmpToJpgForTests([](const QImage&, const QString&, int) { return 1; });
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Sin foto"));
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
@@ -1141,7 +1142,7 @@ private slots:
         QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no está\nen la carpeta"));
         showPet(QStringLiteral("Zeus"));
         QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no se puede\nmostrar"));
-        QVERIFY(w->Picture2->pixmap().isNull());
+        QVERIFY(!w->Picture2->hasPicture());
     }
 
     void storedPhotoNamesPointingOutsideThePhotoFolderAreLeftAlone()
@@ -1174,22 +1175,25 @@ private slots:
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@2.jpg' WHERE IDPac = 2"));
         w->SetAllFromID();
         showPet(QStringLiteral("Luna"));
-        QVERIFY(!w->Picture2->pixmap().isNull());
+        QVERIFY(w->Picture2->hasPicture());
         QList<int> qualities;
-        QString source;
+        QSize handed;
         bool failing = false;
-        SetBmpToJpgForTests([&](const QString& from, const QString& to, int quality) {
+        SetBmpToJpgForTests([&](const QImage& picture, const QString& to, int quality) {
             qualities << quality;
-            source = from;
+            handed = picture.size();
             if (failing) return 1;
-            return QImage(from).save(to, "JPG", quality) ? 0 : 2;
+            return picture.save(to, "JPG", quality) ? 0 : 2;
         });
         const QDateTime before = QFileInfo(jpeg).lastModified();
         QTest::qWait(20);
         retype(w->txtColor, QStringLiteral("Verde"));
         click(w->cmdEditID);
         QCOMPARE(qualities, QList<int>{80});
-        QCOMPARE(source, AppFolder() + QStringLiteral("picture.bmp"));
+        // The full picture goes to the conversion in memory: no bitmap file is left in the
+        // program folder, where another workstation could convert it.
+        QCOMPARE(handed, QSize(30, 20));
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("picture.bmp")));
         QVERIFY(QFileInfo(jpeg).lastModified() > before);
         const QImage written(jpeg);
         QCOMPARE(written.size(), QSize(30, 20));

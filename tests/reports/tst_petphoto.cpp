@@ -46,15 +46,13 @@ private slots:
         QCOMPARE(PetPhotoFileName(owner, QStringLiteral("12")), name);
     }
 
-    void bitmapBecomesAReadableJpeg()
+    void pictureBecomesAReadableJpeg()
     {
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(QColor(200, 30, 30));
-        const QString bmp = AppFolder() + QStringLiteral("picture.bmp");
-        QVERIFY(image.save(bmp, "BMP"));
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/a@1.jpg");
         QFile::remove(jpeg);
-        QCOMPARE(BMPToJPG(bmp, jpeg, 80), 0);
+        QCOMPARE(BMPToJPG(image, jpeg, 80), 0);
         QImageReader reader(jpeg);
         QCOMPARE(reader.format(), QByteArray("jpeg"));
         const QImage back = reader.read();
@@ -67,31 +65,29 @@ private slots:
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x)
                 noisy.setPixelColor(x, y, QColor((x * 37) % 256, (y * 91) % 256, (x * y) % 256));
-        QVERIFY(noisy.save(bmp, "BMP"));
-        QCOMPARE(BMPToJPG(bmp, best, 100), 0);
-        QCOMPARE(BMPToJPG(bmp, jpeg, 80), 0);
-        QCOMPARE(BMPToJPG(bmp, worst, 10), 0);
+        QCOMPARE(BMPToJPG(noisy, best, 100), 0);
+        QCOMPARE(BMPToJPG(noisy, jpeg, 80), 0);
+        QCOMPARE(BMPToJPG(noisy, worst, 10), 0);
         QVERIFY(QFileInfo(best).size() > QFileInfo(jpeg).size());
         QVERIFY(QFileInfo(jpeg).size() > QFileInfo(worst).size());
+        // A transparent picture is laid on white.
+        QImage clear(8, 8, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        QCOMPARE(BMPToJPG(clear, jpeg, 80), 0);
+        QVERIFY(QImage(jpeg).pixelColor(4, 4).lightness() > 245);
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("picture.bmp")));
     }
 
     void failuresWriteNothing()
     {
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/b@1.jpg");
-        // A source that is no picture.
-        const QString bad = AppFolder() + QStringLiteral("picture.bmp");
-        QFile f(bad);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not a bitmap");
-        f.close();
-        QVERIFY(BMPToJPG(bad, jpeg, 80) != 0);
+        QVERIFY(BMPToJPG(QImage(), jpeg, 80) != 0);
         QVERIFY(!QFile::exists(jpeg));
-        QVERIFY(BMPToJPG(AppFolder() + QStringLiteral("missing.bmp"), jpeg, 80) != 0);
-        // A destination that cannot be written leaves nothing behind.
+        // A destination that cannot be written leaves nothing behind, and an older file of
+        // that name stays as it was.
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::green);
-        QVERIFY(image.save(bad, "BMP"));
-        QVERIFY(BMPToJPG(bad, AppFolder() + QStringLiteral("no such folder/c.jpg"), 80) != 0);
+        QVERIFY(BMPToJPG(image, AppFolder() + QStringLiteral("no such folder/c.jpg"), 80) != 0);
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("no such folder/c.jpg")));
     }
 };

@@ -1,0 +1,92 @@
+#include "platform/ui/simplecombo.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+SimpleCombo::SimpleCombo(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_list(new QListWidget(this))
+{
+    m_edit->setObjectName(QStringLiteral("textPart"));
+    m_list->setObjectName(QStringLiteral("listPart"));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    setFocusProxy(m_edit);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_byCode && row >= 0) select(row, true);
+    });
+    // A click on the entry already selected selects it again.
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const int row = m_list->row(item);
+        if (row == m_index && !m_byCode) select(row, true);
+    });
+    connect(m_edit, &QLineEdit::textEdited, this, &SimpleCombo::followText);
+}
+
+void SimpleCombo::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int line = m_edit->sizeHint().height();
+    m_edit->setGeometry(0, 0, width(), line);
+    m_list->setGeometry(0, line, width(), std::max(0, height() - line));
+}
+
+void SimpleCombo::AddItem(const QString& text) { m_list->addItem(text); }
+
+void SimpleCombo::RemoveItem(int index)
+{
+    if (index < 0 || index >= ListCount()) return;
+    m_byCode = true;
+    delete m_list->takeItem(index);
+    m_byCode = false;
+    if (index == m_index)
+        select(-1, false);
+    else if (index < m_index)
+        --m_index;
+}
+
+void SimpleCombo::Clear()
+{
+    m_byCode = true;
+    m_list->clear();
+    m_byCode = false;
+    m_index = -1;
+}
+
+int SimpleCombo::ListCount() const { return m_list->count(); }
+
+QString SimpleCombo::List(int index) const
+{
+    const QListWidgetItem* item = m_list->item(index);
+    return item ? item->text() : QString();
+}
+
+void SimpleCombo::setListIndex(int index)
+{
+    if (index < -1 || index >= ListCount()) index = -1;
+    select(index, index >= 0);
+}
+
+QString SimpleCombo::Text() const { return m_edit->text(); }
+
+void SimpleCombo::setText(const QString& text)
+{
+    m_edit->setText(text);
+    followText(text);
+}
+
+void SimpleCombo::followText(const QString& text)
+{
+    int found = -1;
+    for (int i = 0; i < ListCount() && found < 0; ++i)
+        if (List(i) == text) found = i;
+    select(found, false);
+}
+
+void SimpleCombo::select(int index, bool click)
+{
+    m_index = index;
+    m_byCode = true;
+    m_list->setCurrentRow(index);
+    if (index < 0) m_list->clearSelection();
+    m_byCode = false;
+    if (index >= 0 && m_edit->text() != List(index)) m_edit->setText(List(index));
+    if (click) emit Click();
+}

@@ -1,0 +1,190 @@
+#include "reports/noteimages.h"
+
+#include "platform/sys/vberror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+#include <algorithm>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kDefault = QStringLiteral("Descripción");
+
+QString twoDigits(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
+
+// Renames from to to within folder; raises 58 when to is taken, 75 for any other refusal.
+void renameImage(const QString& folder, const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(folder + to)) RaiseVbError(vberr::FileAlreadyExists);
+    QFile file(folder + from);
+    if (!file.rename(folder + to)) RaiseVbError(VbNumberForFileError(file.error(), folder + from));
+}
+} // namespace
+
+QString NoImagesText() { return QStringLiteral("No hay imagenes"); }
+
+bool HasImages(const QVariant& stored)
+{
+    const QString text = dao::IsNull(stored) ? QString() : stored.toString();
+    return !text.isEmpty() && text != NoImagesText();
+}
+
+NoteImageList ReadImageList(const QVariant& stored)
+{
+    NoteImageList images;
+    if (!HasImages(stored)) return images;
+    QStringList lines = stored.toString().split(kCrLf);
+    // Every piece ends in CR LF, so the text after the last one is empty.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        // A file name without its description line still names a file of the note.
+        images.append({lines[i], i + 1 < lines.size() ? lines[i + 1] : QString()});
+    }
+    return images;
+}
+
+QString WriteImageList(const NoteImageList& images)
+{
+    if (images.isEmpty()) return NoImagesText();
+    QString text;
+    for (const NoteImage& image : images)
+        text += image.file + kCrLf + image.description + kCrLf;
+    return text;
+}
+
+QString NoteImageFileName(const QString& prefix, int number)
+{
+    return prefix + QLatin1Char('_') + twoDigits(number) + QStringLiteral(".jpg");
+}
+
+int ImageNumber(const QString& file)
+{
+    static const QRegularExpression numbered(QStringLiteral("_(\\d+)\\.jpg$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = numbered.match(file);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+int NextImageNumber(const NoteImageList& images)
+{
+    int highest = int(images.size());
+    for (const NoteImage& image : images)
+        highest = std::max(highest, ImageNumber(image.file));
+    return highest + 1;
+}
+
+QString DefaultImageDescription(int number) { return kDefault + QLatin1Char(' ') + twoDigits(number); }
+
+bool IsDefaultImageDescription(const QString& description)
+{
+    static const QRegularExpression numberedDefault(QStringLiteral("^Descripción \\d+$"));
+    return numberedDefault.match(description).hasMatch();
+}
+
+QString DescriptionToStore(const QString& typed, int number)
+{
+    const QString text = typed.trimmed();
+    return text.isEmpty() || text == kDefault ? DefaultImageDescription(number) : text;
+}
+
+QString NewNoteImagePrefix()
+{
+    return QStringLiteral("nueva-") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+}
+
+bool DeleteNoteImage(NoteImageList& images, const QString& folder, const QString& prefix, const QString& file,
+                     std::optional<VbError>& renameFailure)
+{
+    const auto at = std::find_if(images.begin(), images.end(), [&](const NoteImage& i) { return i.file == file; });
+    if (at == images.end()) return false;
+    QFile::remove(folder + file);
+    images.erase(at);
+    try {
+        RenumberImages(images, folder, prefix);
+    } catch (const VbError& e) {
+        renameFailure = e;
+    }
+    return true;
+}
+
+void RenumberImages(NoteImageList& images, const QString& folder, const QString& prefix)
+{
+    for (qsizetype k = 0; k < images.size(); ++k) {
+        if (IsDefaultImageDescription(images[k].description))
+            images[k].description = DefaultImageDescription(int(k + 1));
+    }
+    // A deletion frees one number: renaming upwards always renames into a name just freed.
+    for (qsizetype k = 0; k < images.size(); ++k) {
+        const QString wanted = NoteImageFileName(prefix, int(k + 1));
+        if (images[k].file == wanted) continue;
+        renameImage(folder, images[k].file, wanted);
+        images[k].file = wanted;
+    }
+}
+
+NoteImageList ImagesUnderKey(const NoteImageList& images, long key)
+{
+    NoteImageList named = images;
+    for (qsizetype k = 0; k < named.size(); ++k)
+        named[k].file = NoteImageFileName(QString::number(key), int(k + 1));
+    return named;
+}
+
+QStringList MoveImagesToKey(NoteImageList& images, const QString& folder, long key)
+{
+    const NoteImageList named = ImagesUnderKey(images, key);
+    QStringList kept;
+    for (qsizetype k = 0; k < images.size(); ++k) {
+        if (images[k].file == named[k].file) continue;
+        const QString to = folder + named[k].file;
+        // A file of that name belongs to a deleted note of the same key: it is replaced.
+        QFile::remove(to);
+        if (QFile::rename(folder + images[k].file, to))
+            images[k].file = named[k].file;
+        else
+            kept << images[k].file;
+    }
+    return kept;
+}
+
+void DeleteImageFiles(const NoteImageList& images, const QString& folder)
+{
+    for (const NoteImage& image : images)
+        QFile::remove(folder + image.file);
+}
+
+NoteImageList StoredImageList(const dao::DatabasePtr& db, long key)
+{
+    const dao::RecordsetPtr rs = db->OpenRecordset(
+        QStringLiteral("SELECT Imagenes FROM Historias WHERE IDHistoria = ?"), dao::dbOpenSnapshot, 0, {qlonglong(key)});
+    const QVariant stored = rs->HasCurrent() ? rs->Value(0) : QVariant();
+    rs->Close();
+    return ReadImageList(stored);
+}
+
+NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key,
+                                    const std::function<void(NoteImageList&)>& change)
+{
+    db->BeginTrans();
+    try {
+        // Writing the row first takes the database's write lock, so no other workstation can
+        // change the list between this reading and the writing below.
+        db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = Imagenes WHERE IDHistoria = ?"), 0,
+                    {qlonglong(key)});
+        if (db->RecordsAffected() == 0) RaiseVbError(3167, QStringLiteral("El registro se ha eliminado."));
+        NoteImageList images = StoredImageList(db, key);
+        change(images);
+        db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = ? WHERE IDHistoria = ?"), 0,
+                    {WriteImageList(images), qlonglong(key)});
+        db->CommitTrans();
+        return images;
+    } catch (...) {
+        try {
+            db->Rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The clinical images of a consultation note: the list kept in Historias.Imagenes, the JPEG
+// files in the "Imagenes" folder, their names and their renumbering after a deletion.
+//
+// The stored list is, for every image in display order, its file name, CR LF, its description,
+// CR LF; "No hay imagenes" once the last image was deleted; Null when the note never had one.
+// It is read as lines taken in pairs, so an empty description stays with its own file and a
+// list of any length is read whole.
+//
+// Files are named "<prefix>_<nn>.jpg": the note's IDHistoria (or, while the note is new, a
+// prefix of its own, NewNoteImagePrefix) and the image's number of at least two digits.
+#include "platform/db/dao.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class VbError;
+
+struct NoteImage {
+    QString file;
+    QString description;
+    bool operator==(const NoteImage&) const = default;
+};
+using NoteImageList = QList<NoteImage>;
+
+// "No hay imagenes": the list of a note whose images were all deleted.
+QString NoImagesText();
+// A stored value names images: neither Null, empty nor "No hay imagenes".
+bool HasImages(const QVariant& stored);
+NoteImageList ReadImageList(const QVariant& stored);
+QString WriteImageList(const NoteImageList& images);
+
+// "<prefix>_<nn>.jpg", nn of at least two digits.
+QString NoteImageFileName(const QString& prefix, int number);
+// The number of a name "<anything>_<digits>.jpg"; 0 when it has none.
+int ImageNumber(const QString& file);
+// The number for a new image: above both the list's count and every number it names, so that
+// a new file never takes the name of an image in the list.
+int NextImageNumber(const NoteImageList& images);
+
+// "Descripción nn".
+QString DefaultImageDescription(int number);
+// True for "Descripción", a blank and digits: a description the program gave.
+bool IsDefaultImageDescription(const QString& description);
+// The description a saved image gets: the trimmed text, or the numbered default when that is
+// empty or "Descripción".
+QString DescriptionToStore(const QString& typed, int number);
+
+// A prefix for the images of a note not stored yet, unique across workstations.
+QString NewNoteImagePrefix();
+
+// Takes the image `file` out of the list, deletes its file (a file already gone is no failure)
+// and renumbers the rest (RenumberImages). False when the list holds no such image. A failed
+// rename is handed back in `renameFailure`; the list then names the files as they are.
+bool DeleteNoteImage(NoteImageList& images, const QString& folder, const QString& prefix, const QString& file,
+                     std::optional<VbError>& renameFailure);
+
+// Gives the images the numbers 1..N of their positions: files renamed to
+// "<prefix>_<nn>.jpg" in list order, and default descriptions renumbered with them (the
+// user's own descriptions stay as typed). Stops at the first rename that fails, raising it
+// (VbError 58 when the new name is taken, 75 otherwise); the list then names every file as it
+// is on disk.
+void RenumberImages(NoteImageList& images, const QString& folder, const QString& prefix);
+
+// The images of a new note as they are named under its stored key.
+NoteImageList ImagesUnderKey(const NoteImageList& images, long key);
+// Renames the files of a new note to the names under its key (replacing a file left there by
+// a deleted note of that key). The list takes the new names; a file that cannot be renamed
+// keeps its name in it. Returns the names that kept their old name.
+QStringList MoveImagesToKey(NoteImageList& images, const QString& folder, long key);
+// Deletes the files of the list (errors ignored).
+void DeleteImageFiles(const NoteImageList& images, const QString& folder);
+
+// The stored list of note `key` (empty for Null, "No hay imagenes" or no such note).
+NoteImageList StoredImageList(const dao::DatabasePtr& db, long key);
+// Changes the stored list of note `key` inside one write transaction: the row is locked, its
+// list read again (another workstation may have changed it), `change` applied and the result
+// written. A failure (in `change` too) rolls back and is raised. Returns the list written.
+NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key,
+                                    const std::function<void(NoteImageList&)>& change);
