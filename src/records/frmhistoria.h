@@ -11,6 +11,7 @@
 
 #include "records/focuscolour.h"
 #include "platform/db/dao.h"
+#include "reports/noteimages.h"
 
 class AutoResize;
 class CodeListBox;
@@ -326,6 +327,26 @@ public:
     QLabel* lblDate = nullptr;
     QPushButton *cmdRefresh = nullptr, *cmdNegatoscopio = nullptr;
 
+    // ---- Images panel (frmhistoria_images.cpp) ----
+    // The camera of the notes view: opens the panel on the shown note.
+    void imgImagenes_Click();
+    // Loads the lists from the shown note and shows its first image.
+    void FillComboimagenes();
+    // The number the next saved image takes.
+    int ImgCount();
+    // Deletes the selected image (file, entry), renumbers the rest and shows the first.
+    void DeleteIMGs();
+    void cboDescrImg_Click();
+    void cmdInsertFile_Click();
+    void cmdCopyClpb_Click();
+    void cmdSaveIMG_Click();
+    void cmdEditIMG_Click();
+    void cmdDeleteIMG_Click();
+    void ExportIMGToFile();
+    void mnuToolsExportClipBoard_Click();
+    void cmdFullScr_Click();
+    void cmdExitIMG_Click();
+
     // ---- Pet records: new, save, update, cancel, delete, photo, pet dialogs ----
     void cmdNewID_Click();
     void cmdSaveID_Click();
@@ -402,6 +423,26 @@ private:
     void storeShownNote();
     // The prescription command (frmhistoria_recipe.cpp).
     void buildRecipeCommand();
+    // The images panel (frmhistoria_images.cpp).
+    void buildImageCommands();
+    // The prefix of the shown note's image files: its key, or while it is being added a prefix
+    // of its own.
+    QString imagePrefix();
+    // The shown note's image list: the stored one read again, or the pending row's.
+    NoteImageList shownNoteImages();
+    // Changes the shown note's list where it is kept (see frmhistoria_images.cpp).
+    NoteImageList changeNoteImages(const std::function<void(NoteImageList&)>& change);
+    void showImageList(const NoteImageList& images);
+    void showImageFile(const QString& path);
+    // The file dialog of the panel with its remembered folder; true when a file was chosen.
+    bool chooseImageFile(const QString& title, const QString& fileName, const QString& filter, int action,
+                         const QString& defaultExt);
+    // A new note stored under `key` whose image files `kept` could not take their names under
+    // it: its row names them as they are (`images`), and the user is told.
+    void reportUnmovedImages(long key, const NoteImageList& images, const QStringList& kept);
+    // A new note abandoned: its image files are deleted.
+    void deleteNewNoteImages();
+    QString m_newNoteImagePrefix;
     // Selects the date-list entry of the current note without moving to another note.
     void selectCurrentNoteEntry();
     // The previous/next note commands; location names the command in error reports.

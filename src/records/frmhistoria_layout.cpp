@@ -179,6 +179,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     buildNoteCommands();
     buildRecipeCommand();
     connectMenus();
+    buildImageCommands();
 
     m_resize = new AutoResize(this, m_canvas);
     adjustSize();

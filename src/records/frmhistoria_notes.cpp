@@ -217,9 +217,8 @@ void FrmHistoria::buildNoteCommands()
     if (BoundControl* dx = datHist->binding(txtDx)) dx->setMaxLength(210);
     txtHoraDeLaHistoria->setMaxLength(11);
 
-    // The images panel and the prescription come later: their commands stay disabled.
-    for (QWidget* w : std::initializer_list<QWidget*>{imgImagenes[0], imgImagenes[1], cmdRecipe})
-        w->setProperty("NotYet", true);
+    // The prescription window comes later: its command stays disabled.
+    cmdRecipe->setProperty("NotYet", true);
 
     m_hints->add({
         {"cmdPreviousHist", "Muestra la nota de consulta previa."},
@@ -735,8 +734,23 @@ bool FrmHistoria::saveNewHist()
     try {
         BusyPointer busy;
         rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
+        // The note's images are listed under the key it is stored with; their files follow
+        // once the row is stored.
+        const NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
         const long stored = StoreNoteUnderFreeKey(
-            p.MainDb, reserved, [&](long key) { setBoundCaption(lblIDHistoria, key); }, [&] { rs->Update(); });
+            p.MainDb, reserved,
+            [&](long key) {
+                setBoundCaption(lblIDHistoria, key);
+                if (!images.isEmpty())
+                    rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(ImagesUnderKey(images, key)));
+            },
+            [&] { rs->Update(); });
+        if (!images.isEmpty()) {
+            NoteImageList moved = images;
+            const QStringList kept = MoveImagesToKey(moved, ImagesFolder, stored);
+            if (!kept.isEmpty()) reportUnmovedImages(stored, moved, kept);
+        }
+        m_newNoteImagePrefix.clear();
         if (stored != reserved) {
             LastIDHistoria = std::max(LastIDHistoria, stored);
             emit noteKeyChanged(reserved, stored);
@@ -845,6 +859,7 @@ void FrmHistoria::storeShownNote()
 void FrmHistoria::cmdCancelHist_Click()
 {
     try {
+        if (AddingRecord) deleteNewNoteImages();
         AddingRecord = false;
         showBrowsingPanel(this);
         if (NoNotes) {

@@ -29,6 +29,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/picturebox.h"
 #include "platform/ui/statushints.h"
+#include "reports/noteimages.h"
 #include "reports/petphoto.h"
 
 #include <QApplication>
@@ -999,9 +1000,7 @@ void FrmHistoria::cmdInsertFileFoto_Click()
         FileDialogParamsBlock& params = p.FileDialogParams;
         params.FileDialogTitle = QStringLiteral("¿En dónde están las Fotografías?");
         params.FileDialogFileName.clear();
-        params.FileDialogFilter =
-            QStringLiteral("Todos los archivos (*.*)|*.*|Imagenes (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|Archivos "
-                           "Bitmap (*.bmp)|*.bmp|Archivos JPG (*.jpg)|*.jpg|Archivos GIF (*.gif)|*.gif");
+        params.FileDialogFilter = PictureFileFilter();
         params.FileDialogFilterIndex = 2;
         params.FileDialogAction = 1;
         GetWorkDirs();

@@ -89,6 +89,12 @@ QString DescriptionToStore(const QString& typed, int number)
     return text.isEmpty() || text == kDefault ? DefaultImageDescription(number) : text;
 }
 
+QString PictureFileFilter()
+{
+    return QStringLiteral("Todos los archivos (*.*)|*.*|Imagenes (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|Archivos "
+                          "Bitmap (*.bmp)|*.bmp|Archivos JPG (*.jpg)|*.jpg|Archivos GIF (*.gif)|*.gif");
+}
+
 QString NewNoteImagePrefix()
 {
     return QStringLiteral("nueva-") + QUuid::createUuid().toString(QUuid::Id128).left(16);

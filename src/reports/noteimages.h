@@ -49,6 +49,9 @@ bool IsDefaultImageDescription(const QString& description);
 // empty or "Descripción".
 QString DescriptionToStore(const QString& typed, int number);
 
+// The filter of the dialogs that choose a picture file.
+QString PictureFileFilter();
+
 // A prefix for the images of a note not stored yet, unique across workstations.
 QString NewNoteImagePrefix();
 

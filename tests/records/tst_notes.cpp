@@ -246,12 +246,11 @@ private slots:
         QCOMPARE(w->txtHistory->Text(), storedText);
         QVERIFY(w->checkPrimeraVez->isChecked());
         QVERIFY(w->checkNoDepurable->isChecked());
-        // The images panel and the prescription are not there yet: their commands stay off.
+        // The prescription window is not there yet: its command stays off; the camera works.
         QVERIFY(w->cmdRecipe->isVisible());
         QVERIFY(!w->cmdRecipe->isEnabled());
         QVERIFY(w->imgImagenes[0]->isVisible());
-        QVERIFY(!w->imgImagenes[0]->isEnabled());
-        QVERIFY(!w->imgImagenes[1]->isEnabled());
+        QVERIFY(w->imgImagenes[0]->isEnabled());
         exitProgram();
     }
 

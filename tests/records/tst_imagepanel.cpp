@@ -1,0 +1,601 @@
+// The images panel of the notes view through the main window: pictures from the clipboard and
+// from files saved as a note's images, describing, deleting, exporting, the whole-screen view,
+// leaving with work pending, and the images of a note still being added. What lands in the
+// stored list and in the "Imagenes" folder is checked each time.
+#include "tst_notefixture.h"
+
+#include "core/filehelpers.h"
+#include "core/globals.h"
+#include "platform/sys/clipboard.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/picturebox.h"
+#include "platform/ui/richtextbox.h"
+#include "platform/ui/statushints.h"
+#include "platform/ui/simplecombo.h"
+#include "records/viewers.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace notefixture;
+
+namespace {
+const QString kPending = QStringLiteral("Tiene una imagen pendiente de guardar.\r\n¿Desea guardarla?");
+const QString kConversion =
+    QStringLiteral("Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no sea válida.");
+
+QImage filled(const QSize& size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QString imagesFolder() { return AppFolder() + QStringLiteral("Imagenes/"); }
+
+QStringList imageFiles()
+{
+    return QDir(imagesFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The size and the colour at the centre of a stored image.
+QSize storedSize(const QString& file) { return QImageReader(imagesFolder() + file).size(); }
+QColor centreColour(const QString& file)
+{
+    const QImage image(imagesFolder() + file);
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+bool near(const QColor& a, const QColor& b)
+{
+    return qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12;
+}
+
+QString listText(const QStringList& pairs)
+{
+    QString text;
+    for (const QString& piece : pairs)
+        text += piece + QStringLiteral("\r\n");
+    return text;
+}
+} // namespace
+
+class ImagePanelTest : public QObject {
+    Q_OBJECT
+
+    FrmHistoria* w = nullptr;
+
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Bruno with note 125, whose image list is `images`; `files` are written into "Imagenes"
+    // (a 64 x 48 picture each, of the colours given).
+    void startOnNote(const QVariant& images, const QMap<QString, QColor>& files = {})
+    {
+        makeDatabases({QStringLiteral("Bruno")}, {{125, 1, QDate(2026, 3, 1), QStringLiteral("10:00"),
+                                                   QStringLiteral("Cojera"), QStringLiteral("Luxación"),
+                                                   QStringLiteral("Reposo"), images.toString()}});
+        QDir().mkpath(imagesFolder());
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(filled(QSize(64, 48), it.value()).save(imagesFolder() + it.key(), "JPG"));
+        QVERIFY((w = start()));
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QCOMPARE(w->frontGroup(), 2);
+    }
+    void executeElsewhere(const QString& sql, const QVariantList& params = {})
+    {
+        dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+        db->Execute(sql, 0, params);
+        db->Close();
+    }
+    void openPanel()
+    {
+        click(w->imgImagenes[0]->isVisible() ? w->imgImagenes[0] : w->imgImagenes[1]);
+        QVERIFY(w->fraImagenes->isVisible());
+        QVERIFY(w->cmdExitIMG->isEnabled());
+    }
+    // The user picks entry `index` of the descriptions.
+    void chooseEntry(int index)
+    {
+        QListWidget* list = w->cboDescrImg->listPart();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
+    }
+    void pasteFromClipboard(const QImage& picture)
+    {
+        Clipboard::SetImage(picture);
+        w->TimerConsulta_Timer();
+        QVERIFY(w->cmdCopyClpb->isEnabled());
+        click(w->cmdCopyClpb);
+    }
+    void describe(const QString& text)
+    {
+        w->txtIMGDescrip->setFocus();
+        w->txtIMGDescrip->selectAll();
+        QTest::keyClick(w->txtIMGDescrip, Qt::Key_Delete);
+        typeText(w->txtIMGDescrip, text);
+    }
+    QStringList descriptions() const
+    {
+        QStringList all;
+        for (int i = 0; i < w->cboDescrImg->ListCount(); ++i)
+            all << w->cboDescrImg->List(i);
+        return all;
+    }
+    QVariant storedList(long key = 125) { return storedNote(key).value(QStringLiteral("Imagenes")); }
+    // The two answers of a question that can lose work.
+    static void answerRows()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("OK") << int(vb::OK);
+        QTest::newRow("Cancel") << int(vb::Cancel);
+    }
+    void leavePanel()
+    {
+        click(w->cmdExitIMG);
+        QVERIFY(!w->fraImagenes->isVisible());
+    }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+        Clipboard::Clear();
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        w = nullptr;
+    }
+
+    void clipboardPicturesBecomeTheNotesImages()
+    {
+        startOnNote(QVariant());
+        openPanel();
+        QCOMPARE(w->cboDescrImg->Text(), QStringLiteral("No hay imagenes"));
+        QCOMPARE(w->txtIMGDescrip->text(), QString());
+        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        QVERIFY(!w->cmdDeleteIMG->isEnabled());
+        QVERIFY(!w->mnuToolsExport->isEnabled());
+        QCOMPARE(w->hints()->hintFor(w->picImg), QStringLiteral("Aquí se muestran las imágenes. Efectúe un doble clic "
+                                                                "para tomar la imagen que se encuentre en el "
+                                                                "portapapeles."));
+
+        // The first, with the description left as proposed.
+        pasteFromClipboard(filled(QSize(640, 480), Qt::red));
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Descripción"));
+        QVERIFY(w->cmdSaveIMG->isEnabled());
+        QVERIFY(!w->picImg->pixmap().isNull());
+        click(w->cmdSaveIMG);
+        QCOMPARE(imageFiles(), QStringList{QStringLiteral("125_01.jpg")});
+        QCOMPARE(storedSize(QStringLiteral("125_01.jpg")), QSize(640, 480));
+        QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::red));
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01")})));
+        QCOMPARE(descriptions(), QStringList{QStringLiteral("Descripción 01")});
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Descripción 01"));
+        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        QVERIFY(w->cmdDeleteIMG->isEnabled());
+        QVERIFY(w->mnuToolsExport->isEnabled());
+
+        // The second by a double click on the picture, described by the user: typing while it
+        // waits does not offer "Actualizar".
+        Clipboard::SetImage(filled(QSize(300, 200), Qt::green));
+        QTest::mouseDClick(w->picImg, Qt::LeftButton);
+        QVERIFY(w->cmdSaveIMG->isEnabled());
+        QCOMPARE(w->cboDescrImg->Text(), QString());
+        describe(QStringLiteral("Perfil"));
+        QVERIFY(!w->cmdEditIMG->isEnabled());
+        click(w->cmdSaveIMG);
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01"),
+                                                  QStringLiteral("125_02.jpg"), QStringLiteral("Perfil")})));
+        QCOMPARE(w->cboDescrImg->ListIndex(), 1);
+        QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::green));
+        // Nothing is converted through a bitmap file in the program folder.
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("picture.bmp")));
+
+        leavePanel();
+        QVERIFY(w->imgImagenes[1]->isVisible());
+        QVERIFY(!w->mnuToolsExport->isEnabled());
+        exitProgram();
+    }
+
+    void aClipboardWithoutAPictureChangesNothing()
+    {
+        startOnNote(QVariant());
+        openPanel();
+        Clipboard::SetText(QStringLiteral("solo texto"));
+        mirvotest::boxes().expectMessage(QStringLiteral("El portapapeles no parece tener una imagen con los formatos "
+                                                        "permitidos, \r\nrevisa que solo copies una imagen."));
+        w->cmdCopyClpb_Click();
+        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        QCOMPARE(w->txtIMGDescrip->text(), QString());
+        leavePanel();
+        exitProgram();
+    }
+
+    void pictureFromAFile()
+    {
+        startOnNote(QVariant());
+        const QString folder = QDir::cleanPath(GetMyDocumentsPath()) + QStringLiteral("/fotos");
+        QDir().mkpath(folder);
+        QVERIFY(filled(QSize(200, 100), Qt::blue).save(folder + QStringLiteral("/Perro.jpg"), "JPG"));
+        openPanel();
+        FileDialogRequest seen;
+        mirvotest::boxes().expectFileDialog([&](FileDialogRequest& request) {
+            seen = request;
+            request.fileName = folder + QStringLiteral("/Perro.jpg");
+            return true;
+        });
+        click(w->cmdInsertFile);
+        QCOMPARE(seen.title, QStringLiteral("¿En dónde están las imágenes?"));
+        QCOMPARE(seen.action, FileDialogRequest::Open);
+        QCOMPARE(seen.filterIndex, 2);
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Perro"));
+        QVERIFY(w->cmdSaveIMG->isEnabled());
+        QCOMPARE(Prog().IMGWorkDir, folder);
+
+        // Cancelled: nothing changes, the folder stays remembered.
+        mirvotest::boxes().expectFileDialog([&](FileDialogRequest& request) {
+            seen = request;
+            return false;
+        });
+        click(w->cmdInsertFile);
+        QCOMPARE(seen.initialDir, folder);
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Perro"));
+        QCOMPARE(Prog().IMGWorkDir, folder);
+
+        click(w->cmdSaveIMG);
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Perro")})));
+        QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::blue));
+
+        // A file that is no picture.
+        QFile text(folder + QStringLiteral("/nota.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("no soy una imagen");
+        text.close();
+        mirvotest::boxes().expectFileDialog([&](FileDialogRequest& request) {
+            request.fileName = text.fileName();
+            return true;
+        });
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("Existe un error al insertar la imagen desde archivo, \r\nError Nº 481 = Imagen no válida."));
+        click(w->cmdInsertFile);
+        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        leavePanel();
+        exitProgram();
+    }
+
+    void leavingWithAPendingPicture_data()
+    {
+        answerRows();
+    }
+    void leavingWithAPendingPicture()
+    {
+        QFETCH(int, answer);
+        startOnNote(QVariant());
+        openPanel();
+        pasteFromClipboard(filled(QSize(80, 60), Qt::yellow));
+        mirvotest::boxes().expectMessage(kPending, answer);
+        leavePanel();
+        QCOMPARE(imageFiles().size(), answer == vb::OK ? 1 : 0);
+        QCOMPARE(HasImages(storedList()), answer == vb::OK);
+        QCOMPARE(w->imgImagenes[1]->isVisible(), answer == vb::OK);
+        exitProgram();
+    }
+
+    void choosingAnotherImageWithAPendingPicture_data()
+    {
+        answerRows();
+    }
+    void choosingAnotherImageWithAPendingPicture()
+    {
+        QFETCH(int, answer);
+        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja")}),
+                    {{QStringLiteral("125_01.jpg"), Qt::red}});
+        openPanel();
+        pasteFromClipboard(filled(QSize(80, 60), Qt::cyan));
+        mirvotest::boxes().expectMessage(kPending, answer);
+        chooseEntry(0);
+        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        // The image chosen is shown.
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Oreja"));
+        QCOMPARE(w->Picture2->pictureFile(), imagesFolder() + QStringLiteral("125_01.jpg"));
+        QCOMPARE(imageFiles().size(), answer == vb::OK ? 2 : 1);
+        QCOMPARE(descriptions().size(), answer == vb::OK ? 2 : 1);
+        leavePanel();
+        exitProgram();
+    }
+
+    void describingTheChosenImage()
+    {
+        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"), QStringLiteral("125_02.jpg"),
+                              QStringLiteral("Descripción 02")}),
+                    {{QStringLiteral("125_01.jpg"), Qt::red}, {QStringLiteral("125_02.jpg"), Qt::green}});
+        openPanel();
+        QCOMPARE(descriptions(), (QStringList{QStringLiteral("Oreja"), QStringLiteral("Descripción 02")}));
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Oreja"));
+        QVERIFY(!w->cmdDeleteIMG->isEnabled()); // until the user chooses
+        chooseEntry(1);
+        QVERIFY(w->cmdDeleteIMG->isEnabled());
+        describe(QStringLiteral("Rx lateral"));
+        QVERIFY(w->cmdEditIMG->isEnabled());
+        click(w->cmdEditIMG);
+        QVERIFY(!w->cmdEditIMG->isEnabled());
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"),
+                                                  QStringLiteral("125_02.jpg"), QStringLiteral("Rx lateral")})));
+        QCOMPARE(w->cboDescrImg->ListIndex(), 1);
+        QCOMPARE(w->Picture2->pictureFile(), imagesFolder() + QStringLiteral("125_02.jpg"));
+        // Leaving with a description typed and not stored offers to store it.
+        describe(QStringLiteral("Rx lateral derecha"));
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("Tiene una descripción de imagen pendiente de actualizar.\r\n¿Desea guardarla?"), vb::OK);
+        leavePanel();
+        QCOMPARE(ReadImageList(storedList()).last().description, QStringLiteral("Rx lateral derecha"));
+        exitProgram();
+    }
+
+    void aNoteWithoutImagesOffersNoUpdate()
+    {
+        startOnNote(QVariant(QStringLiteral("No hay imagenes")));
+        openPanel();
+        describe(QStringLiteral("Algo"));
+        QVERIFY(!w->cmdEditIMG->isEnabled());
+        leavePanel();
+        exitProgram();
+    }
+
+    void deleting_data()
+    {
+        answerRows();
+    }
+    void deleting()
+    {
+        QFETCH(int, answer);
+        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01"),
+                              QStringLiteral("125_02.jpg"), QStringLiteral("Perfil"), QStringLiteral("125_03.jpg"),
+                              QStringLiteral("Radiografía 3")}),
+                    {{QStringLiteral("125_01.jpg"), Qt::red},
+                     {QStringLiteral("125_02.jpg"), Qt::green},
+                     {QStringLiteral("125_03.jpg"), Qt::blue}});
+        openPanel();
+        chooseEntry(0);
+        describe(QStringLiteral("Descripción 01 bis"));
+        QVERIFY(w->cmdEditIMG->isEnabled());
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Descripción 01?\r\nCon la "
+                                                        "descripción: Descripción 01 bis"),
+                                         answer);
+        click(w->cmdDeleteIMG);
+        QVERIFY(!w->cmdDeleteIMG->isEnabled());
+        QVERIFY(!w->cmdEditIMG->isEnabled());
+        if (answer == vb::Cancel) {
+            QCOMPARE(imageFiles().size(), 3);
+            QCOMPARE(ReadImageList(storedList()).size(), 3);
+        } else {
+            QCOMPARE(imageFiles(), (QStringList{QStringLiteral("125_01.jpg"), QStringLiteral("125_02.jpg")}));
+            QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::green));
+            QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::blue));
+            QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Perfil"),
+                                                      QStringLiteral("125_02.jpg"), QStringLiteral("Radiografía 3")})));
+            QCOMPARE(descriptions(), (QStringList{QStringLiteral("Perfil"), QStringLiteral("Radiografía 3")}));
+            QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Perfil"));
+            // The last one gone, the note says it has none.
+            for (int left = 2; left > 0; --left) {
+                chooseEntry(0);
+                mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: *"), vb::OK);
+                click(w->cmdDeleteIMG);
+            }
+            QCOMPARE(storedList(), QVariant(QStringLiteral("No hay imagenes")));
+            QCOMPARE(imageFiles(), QStringList());
+            QCOMPARE(w->cboDescrImg->Text(), QStringLiteral("No hay imagenes"));
+        }
+        leavePanel();
+        exitProgram();
+    }
+
+    // Another workstation saved an image of the same note while this one had the panel open:
+    // the new image takes the next number, and neither is lost.
+    void anotherWorkstationsImageIsKept()
+    {
+        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja")}),
+                    {{QStringLiteral("125_01.jpg"), Qt::red}});
+        openPanel();
+        QVERIFY(filled(QSize(64, 48), Qt::green).save(imagesFolder() + QStringLiteral("125_02.jpg"), "JPG"));
+        executeElsewhere(QStringLiteral("UPDATE Historias SET Imagenes = ?"),
+                         {listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"), QStringLiteral("125_02.jpg"),
+                                    QStringLiteral("Ojo")})});
+        pasteFromClipboard(filled(QSize(80, 60), Qt::blue));
+        click(w->cmdSaveIMG);
+        QCOMPARE(storedList(),
+                 QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"), QStringLiteral("125_02.jpg"),
+                                    QStringLiteral("Ojo"), QStringLiteral("125_03.jpg"), QStringLiteral("Descripción 03")})));
+        QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::green));
+        QVERIFY(near(centreColour(QStringLiteral("125_03.jpg")), Qt::blue));
+        QCOMPARE(descriptions().size(), 3);
+        leavePanel();
+        exitProgram();
+    }
+
+    // The conversion cannot write into "Imagenes" (a file holds its name): nothing is stored,
+    // and the picture still waits for "Guardar".
+    void aFailedConversionStoresNothing()
+    {
+        startOnNote(QVariant());
+        QVERIFY(QDir(imagesFolder()).removeRecursively());
+        QFile blocker(AppFolder() + QStringLiteral("Imagenes"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        openPanel();
+        pasteFromClipboard(filled(QSize(80, 60), Qt::blue));
+        mirvotest::boxes().expectMessage(kConversion);
+        click(w->cmdSaveIMG);
+        QVERIFY(dao::IsNull(storedList()));
+        QVERIFY(w->cmdSaveIMG->isEnabled());
+        QCOMPARE(w->cboDescrImg->ListCount(), 0);
+        mirvotest::boxes().expectMessage(kPending, vb::Cancel);
+        leavePanel();
+        QVERIFY(w->imgImagenes[0]->isVisible());
+        exitProgram();
+    }
+
+    void exporting()
+    {
+        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja")}));
+        QDir().mkpath(imagesFolder());
+        QVERIFY(filled(QSize(320, 240), Qt::magenta).save(imagesFolder() + QStringLiteral("125_01.jpg"), "JPG"));
+        openPanel();
+        FileDialogRequest seen;
+        const QString target = QDir::cleanPath(GetMyDocumentsPath()) + QStringLiteral("/Oreja.bmp");
+        mirvotest::boxes().expectFileDialog([&](FileDialogRequest& request) {
+            seen = request;
+            request.fileName = target;
+            return true;
+        });
+        w->mnuToolsExportFile->trigger();
+        QCOMPARE(seen.title, QStringLiteral("Guardando imagen..."));
+        QCOMPARE(seen.action, FileDialogRequest::Save);
+        QCOMPARE(seen.fileName, QStringLiteral("Oreja.bmp"));
+        QCOMPARE(seen.defaultExt, QStringLiteral("bmp"));
+        QCOMPARE(seen.filterIndex, 2);
+        QImageReader written(target);
+        QCOMPARE(written.format(), QByteArray("bmp"));
+        QCOMPARE(written.size(), QSize(320, 240));
+
+        w->mnuToolsExportClipBoard->trigger();
+        QCOMPARE(Clipboard::GetImage().size(), QSize(320, 240));
+        leavePanel();
+        exitProgram();
+    }
+
+    // A portrait picture on the whole screen: as high as the screen, centred, undistorted.
+    void wholeScreenView()
+    {
+        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Columna")}));
+        QDir().mkpath(imagesFolder());
+        QVERIFY(filled(QSize(300, 600), Qt::darkGreen).save(imagesFolder() + QStringLiteral("125_01.jpg"), "JPG"));
+        openPanel();
+        QVERIFY(w->cmdFullScr->isEnabled());
+        click(w->cmdFullScr);
+        QList<QWidget*> shown = mirvotest::windows().modeless();
+        QCOMPARE(shown.size(), 1);
+        auto* view = qobject_cast<FrmFullScreen*>(shown.first());
+        QVERIFY(view);
+        const QSize screen = w->screen()->geometry().size();
+        const QImage drawn = view->picImg()->pixmap().toImage();
+        QCOMPARE(drawn.size(), screen);
+        const int width = screen.height() / 2;
+        const int left = (screen.width() - width) / 2;
+        QVERIFY(near(drawn.pixelColor(screen.width() / 2, screen.height() / 2), Qt::darkGreen));
+        QVERIFY(near(drawn.pixelColor(left + 3, screen.height() / 2), Qt::darkGreen));
+        QVERIFY(!near(drawn.pixelColor(left - 3, screen.height() / 2), Qt::darkGreen));
+        QVERIFY(!near(drawn.pixelColor(left + width + 3, screen.height() / 2), Qt::darkGreen));
+        QPointer<QWidget> alive = view;
+        QTest::mouseClick(view->picImg(), Qt::LeftButton);
+        QTRY_VERIFY(!alive || !alive->isVisible());
+        leavePanel();
+        exitProgram();
+    }
+};
+
+// The images of a note being written: named apart from every other workstation's until the
+// note is stored, then under its key; gone with the note when it is cancelled.
+class NewNoteImagesTest : public QObject {
+    Q_OBJECT
+
+    FrmHistoria* w = nullptr;
+
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void startNewNote()
+    {
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        QDir().mkpath(imagesFolder());
+        QVERIFY((w = start()));
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QVERIFY(w->AddingRecord);
+        w->txtHistory->setFocus();
+        typeText(w->txtHistory, QStringLiteral("Herida"));
+        // No question about the note being written.
+        click(w->imgImagenes[0]);
+        QVERIFY(w->fraImagenes->isVisible());
+        for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+            Clipboard::SetImage(filled(QSize(40, 30), colour));
+            w->cmdCopyClpb_Click();
+            click(w->cmdSaveIMG);
+        }
+        QCOMPARE(w->cboDescrImg->ListCount(), 2);
+        const QStringList files = imageFiles();
+        QCOMPARE(files.size(), 2);
+        for (const QString& f : files)
+            QVERIFY2(!f.startsWith(QLatin1String("1_")), qPrintable(f));
+        QCOMPARE(storedKeys(), QList<long>());
+        click(w->cmdExitIMG);
+    }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        w = nullptr;
+    }
+
+    void savedTheyTakeItsKey_data()
+    {
+        QTest::addColumn<bool>("keyTaken");
+        QTest::newRow("its key") << false;
+        QTest::newRow("the key taken meanwhile") << true;
+    }
+    void savedTheyTakeItsKey()
+    {
+        QFETCH(bool, keyTaken);
+        startNewNote();
+        const long key = keyTaken ? 2 : 1;
+        if (keyTaken) {
+            dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+            db->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac) VALUES (1, 1)"));
+            db->Close();
+            // A deleted note 2 left its first image: the new note's image replaces it.
+            QVERIFY(filled(QSize(10, 10), Qt::white).save(imagesFolder() + QStringLiteral("2_01.jpg"), "JPG"));
+        }
+        click(w->cmdSaveHist);
+        QVERIFY(!w->AddingRecord);
+        const QString k = QString::number(key);
+        QCOMPARE(storedNote(key).value(QStringLiteral("Imagenes")).toString(),
+                 listText({k + QStringLiteral("_01.jpg"), QStringLiteral("Descripción 01"), k + QStringLiteral("_02.jpg"),
+                           QStringLiteral("Descripción 02")}));
+        QCOMPARE(imageFiles(), (QStringList{k + QStringLiteral("_01.jpg"), k + QStringLiteral("_02.jpg")}));
+        QVERIFY(near(centreColour(k + QStringLiteral("_01.jpg")), Qt::red));
+        QVERIFY(near(centreColour(k + QStringLiteral("_02.jpg")), Qt::blue));
+        QVERIFY(w->imgImagenes[1]->isVisible());
+        exitProgram();
+    }
+
+    void cancelledTheyAreDeleted()
+    {
+        startNewNote();
+        click(w->cmdCancelHist);
+        QCOMPARE(imageFiles(), QStringList());
+        QCOMPARE(storedKeys(), QList<long>());
+        exitProgram();
+    }
+};
+
+MIRVO_TEST_CLASS(ImagePanelTest)
+MIRVO_TEST_CLASS(NewNoteImagesTest)
+#include "tst_imagepanel.moc"
