@@ -2,6 +2,7 @@
 // The benchmark program's registry: each subcommand registers a function that prints
 // one line per measured case: "case ours_ms reference_ms ratio".
 #include "platform/ui/boxes.h"
+#include "platform/ui/modal.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -34,6 +35,27 @@ public:
 private:
     QString m_quiet;
 };
+
+// The window runner of an unattended run: the welcome window (no master password) is
+// continued at once; other windows show.
+class ContinuingWindows : public WindowRunner {
+public:
+    int runModal(QDialog* dialog) override;
+    void showModeless(QWidget* window) override;
+};
+
+// Makes folder the program folder (its "home"), with settings and Documents folders of its own.
+void UseProgramFolder(const QString& folder);
+// A program folder for the program's benchmarks, prepared once by a first start (monthly copies
+// made, migrations run) and reused: with a copy of the clinical database, or with an empty one.
+QString PreparedProgramFolder(Scale scale, bool clinical);
+// Starts the program on the current program folder up to its main window in the pets view;
+// exits the benchmark when that fails.
+void StartProgram();
+// Unloads the main window as the maintenance cycle does (no exit question, no compaction).
+void StopProgram();
+// Milliseconds of one StartProgram; the program is stopped again afterwards.
+double StartOnce();
 } // namespace bench
 
 #define MIRVO_BENCH_SUBCOMMAND(name, fn)                                                                               \

@@ -32,107 +32,22 @@
 
 namespace {
 
-// The welcome window (no master password) is continued at once; other windows show.
-class ContinuingWindows : public WindowRunner {
-public:
-    int runModal(QDialog* dialog) override
-    {
-        if (auto* next = dialog->findChild<QPushButton*>(QStringLiteral("cmdCP"))) next->click();
-        return dialog->result();
-    }
-    void showModeless(QWidget* window) override { window->show(); }
-};
-
-// Makes folder the program folder, with its own settings store.
-void useProgramFolder(const QString& folder)
-{
-    QDir().mkpath(folder + QStringLiteral("/home"));
-    QDir().mkpath(folder + QStringLiteral("/settings"));
-    QDir().mkpath(folder + QStringLiteral("/documents"));
-    qputenv("MIRVO_HOME", (folder + QStringLiteral("/home")).toLocal8Bit());
-    qputenv("MIRVO_DOCUMENTS", (folder + QStringLiteral("/documents")).toLocal8Bit());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder + QStringLiteral("/settings"));
-    ResetAppFolder();
-}
-
-// One start-up, timed up to the main window ready; then the window is unloaded untimed.
-double startOnce()
-{
-    DestroyMainWindow();
-    dao::CloseAllDAO();
-    ResetProgramState();
-    ResetProgramEnded();
-    StartResult result = StartResult::Failed;
-    const double ms = bench::TimeMs([&] {
-        result = FormInitialize();
-        QCoreApplication::processEvents();
-    });
-    if (result != StartResult::Running) {
-        std::fprintf(stderr, "the start-up did not reach the main window\n");
-        std::exit(1);
-    }
-    Prog().NormalExit = false;
-    MainWindow()->close();
-    DestroyMainWindow();
-    dao::CloseAllDAO();
-    return ms;
-}
-
-// The program folder of one case, prepared once (copies made, migrations run) and reused.
-void prepare(const QString& folder, const QString& database)
-{
-    const QString marker = folder + QStringLiteral("/prepared");
-    useProgramFolder(folder);
-    if (QFile::exists(marker)) {
-        // A folder prepared in another month: its copies stay current.
-        for (const char* name : {"MIRVODAT", "FARMACOS"}) {
-            const QString base = folder + QStringLiteral("/home/") + QLatin1String(name);
-            QFile copy(base + QStringLiteral(".CPY"));
-            if (copy.open(QIODevice::ReadWrite))
-                copy.setFileTime(QFileInfo(base + QStringLiteral(".MDB")).lastModified(),
-                                 QFileDevice::FileModificationTime);
-        }
-        return;
-    }
-    QDir(folder).removeRecursively();
-    useProgramFolder(folder);
-    if (!database.isEmpty()) {
-        std::fprintf(stderr, "copying %s ...\n", qPrintable(database));
-        if (!QFile::copy(database, folder + QStringLiteral("/home/MIRVODAT.MDB"))) {
-            std::fprintf(stderr, "cannot copy %s\n", qPrintable(database));
-            std::exit(1);
-        }
-    }
-    std::fprintf(stderr, "first start in %s ...\n", qPrintable(folder));
-    startOnce();
-    QFile done(marker);
-    done.open(QIODevice::WriteOnly);
-}
-
 int runStartup(bench::Scale scale)
 {
     bench::UnattendedBoxes boxes(QStringLiteral("No hay registros"));
-    ContinuingWindows windows;
+    bench::ContinuingWindows windows;
     SetBoxHost(&boxes);
     SetWindowRunner(&windows);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QCoreApplication::setOrganizationName(QStringLiteral("MIRVO"));
-    QCoreApplication::setApplicationName(QStringLiteral("MIRVO"));
-    const bool full = scale == bench::Scale::Full;
-    const QString root = QDir::tempPath() + QStringLiteral("/mirvo-bench-startup-") + (full ? "full" : "small");
-    const QString clinical = bench::ClinicalDatabase(scale);
-    const QString emptyFolder = root + QStringLiteral("/empty");
-    const QString clinicalFolder = root + QStringLiteral("/clinical");
-    prepare(emptyFolder, QString());
-    prepare(clinicalFolder, clinical);
+    const QString emptyFolder = bench::PreparedProgramFolder(scale, false);
+    const QString clinicalFolder = bench::PreparedProgramFolder(scale, true);
 
     const int rounds = 5;
     double ours = 1e300, reference = 1e300;
     for (int r = 0; r < rounds; ++r) {
-        useProgramFolder(emptyFolder);
-        reference = std::min(reference, startOnce());
-        useProgramFolder(clinicalFolder);
-        ours = std::min(ours, startOnce());
+        bench::UseProgramFolder(emptyFolder);
+        reference = std::min(reference, bench::StartOnce());
+        bench::UseProgramFolder(clinicalFolder);
+        ours = std::min(ours, bench::StartOnce());
     }
     bench::Report(QStringLiteral("startup"), ours, reference);
     SetWindowRunner(nullptr);

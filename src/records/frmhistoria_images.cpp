@@ -316,9 +316,17 @@ void FrmHistoria::cboDescrImg_Click()
 void FrmHistoria::showImageFile(const QString& path)
 {
     picImg->clear();
-    Picture2->clearPicture();
-    if (!IMGFileExist(path)) return;
+    if (!IMGFileExist(path)) {
+        Picture2->clearPicture();
+        return;
+    }
     const QString onDisk = FindOnDisk(path);
+    // The picture just saved as this file is still in memory: it is not read back.
+    if (Picture2->holdsPicture() && Picture2->pictureFile() == onDisk) {
+        StretchPicture(Picture2, picImg);
+        return;
+    }
+    Picture2->clearPicture();
     const QImage shown = ReadPictureForBox(onDisk, picImg->size());
     if (shown.isNull()) return;
     Picture2->setPictureFile(onDisk);
@@ -378,7 +386,8 @@ void FrmHistoria::cmdCopyClpb_Click()
             MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
             return;
         }
-        Picture2->setPicture(Clipboard::GetImage());
+        // Held without transparency, as it will be stored.
+        Picture2->setPicture(OpaquePicture(Clipboard::GetImage()));
         StretchPicture(Picture2, picImg);
         txtIMGDescrip->setText(kDefaultDescription);
         cmdSaveIMG->setEnabled(true);
@@ -403,6 +412,7 @@ void FrmHistoria::cmdSaveIMG_Click()
             const int number = NextImageNumber(list);
             added = {NoteImageFileName(prefix, number), DescriptionToStore(typed, number)};
             if (!ConvBMP2JPG(ImagesFolder + added.file, 80)) throw ConversionRefused{};
+            Picture2->pictureWrittenTo(ImagesFolder + added.file);
             list.append(added);
         });
         stored = true;

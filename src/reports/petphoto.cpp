@@ -1,10 +1,11 @@
 // The pet photograph's file name and the bitmap-to-JPEG conversion.
 #include "reports/petphoto.h"
 
+#include "platform/ui/picturebox.h"
+
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QPainter>
 #include <QSaveFile>
 
 namespace {
@@ -24,16 +25,7 @@ int BMPToJPG(const QImage& picture, const QString& destination, int quality)
 {
     if (conversionForTests()) return conversionForTests()(picture, destination, quality);
     if (picture.isNull()) return 1;
-    QImage image = picture;
-    // JPEG holds no transparency: transparent parts become white, as on a bitmap.
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
+    const QImage image = OpaquePicture(picture);
     // Written whole or not at all: a failed write leaves the old file of that name as it was.
     QSaveFile file(destination);
     if (!file.open(QIODevice::WriteOnly)) return 2;

@@ -99,6 +99,13 @@ class ImagePanelTest : public QObject {
         QVERIFY(w->fraImagenes->isVisible());
         QVERIFY(w->cmdExitIMG->isEnabled());
     }
+    // The panel open on note 125 with one image, 125_01.jpg, holding `picture`.
+    void openOnOneImage(const QString& description, const QImage& picture)
+    {
+        startOnNote(listText({QStringLiteral("125_01.jpg"), description}));
+        QVERIFY(picture.save(imagesFolder() + QStringLiteral("125_01.jpg"), "JPG"));
+        openPanel();
+    }
     // The user picks entry `index` of the descriptions.
     void chooseEntry(int index)
     {
@@ -448,10 +455,7 @@ private slots:
 
     void exporting()
     {
-        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja")}));
-        QDir().mkpath(imagesFolder());
-        QVERIFY(filled(QSize(320, 240), Qt::magenta).save(imagesFolder() + QStringLiteral("125_01.jpg"), "JPG"));
-        openPanel();
+        openOnOneImage(QStringLiteral("Oreja"), filled(QSize(320, 240), Qt::magenta));
         FileDialogRequest seen;
         const QString target = QDir::cleanPath(GetMyDocumentsPath()) + QStringLiteral("/Oreja.bmp");
         mirvotest::boxes().expectFileDialog([&](FileDialogRequest& request) {
@@ -478,10 +482,7 @@ private slots:
     // A portrait picture on the whole screen: as high as the screen, centred, undistorted.
     void wholeScreenView()
     {
-        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Columna")}));
-        QDir().mkpath(imagesFolder());
-        QVERIFY(filled(QSize(300, 600), Qt::darkGreen).save(imagesFolder() + QStringLiteral("125_01.jpg"), "JPG"));
-        openPanel();
+        openOnOneImage(QStringLiteral("Columna"), filled(QSize(300, 600), Qt::darkGreen));
         QVERIFY(w->cmdFullScr->isEnabled());
         click(w->cmdFullScr);
         QList<QWidget*> shown = mirvotest::windows().modeless();

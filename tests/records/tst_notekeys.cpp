@@ -12,16 +12,20 @@
 #include "platform/db/dao.h"
 #include "platform/db/jeterrors.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/clipboard.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/richtextbox.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImageReader>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -36,6 +40,7 @@ const char* kRaceCount = "MIRVO_NOTE_RACE_COUNT";
 const char* kRaceGo = "MIRVO_NOTE_RACE_GO";
 const char* kRaceName = "MIRVO_NOTE_RACE_NAME";
 const char* kRaceHome = "MIRVO_NOTE_RACE_HOME";
+const char* kRaceImages = "MIRVO_NOTE_RACE_IMAGES";
 
 dao::DatabasePtr makeDatabase()
 {
@@ -171,7 +176,7 @@ namespace {
 // Runs two workers (this executable with the class `worker`) that add `perProcess` notes each
 // to the database of the program folder at the same time; gives the number of notes that had
 // to take another key than the one reserved for them, -1 when a worker failed.
-int runTwoWorkers(const char* worker, int perProcess)
+int runTwoWorkers(const char* worker, int perProcess, bool withImages = false)
 {
     const QString go = AppFolder() + QStringLiteral("go");
     QList<QProcess*> workers;
@@ -193,6 +198,7 @@ int runTwoWorkers(const char* worker, int perProcess)
         env.insert(QLatin1String(kRaceCount), QString::number(perProcess));
         env.insert(QLatin1String(kRaceGo), go);
         env.insert(QLatin1String(kRaceName), QLatin1String(name));
+        if (withImages) env.insert(QLatin1String(kRaceImages), QStringLiteral("1"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
@@ -323,6 +329,38 @@ private slots:
         expected.sort();
         QCOMPARE(texts, expected);
     }
+
+    // Two programs adding notes with an image each: every note names its own file, under its
+    // key, holding its own picture (the size tells whose: width 20 + the note's number, height
+    // 10 for A and 60 for B); no file is shared and none is left behind.
+    void twoProgramsNeverShareAnImageFile()
+    {
+        notefixture::makeDatabases({QStringLiteral("Bruno")}, {});
+        Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+        const int perProcess = 8;
+        QVERIFY(runTwoWorkers("NoteWindowWorker", perProcess, true) >= 0);
+        const dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
+        const dao::RecordsetPtr rs = db->OpenRecordset(
+            QStringLiteral("SELECT IDHistoria, HistoriaT, Imagenes FROM Historias"), dao::dbOpenSnapshot);
+        QStringList expectedFiles;
+        int notes = 0;
+        for (; rs->HasCurrent(); rs->MoveNext(), ++notes) {
+            const QString key = rs->Value(0).toString();
+            const QString text = rs->Value(1).toString(); // "Nota A3"
+            const QString file = key + QStringLiteral("_01.jpg");
+            QCOMPARE(rs->Value(2).toString(), file + QStringLiteral("\r\nDescripción 01\r\n"));
+            const QSize size = QImageReader(AppFolder() + QStringLiteral("Imagenes/") + file).size();
+            QCOMPARE(size, QSize(20 + text.mid(6).toInt(), text.at(5) == QLatin1Char('A') ? 10 : 60));
+            expectedFiles << file;
+        }
+        rs->Close();
+        db->Close();
+        QCOMPARE(notes, 2 * perProcess);
+        QStringList files = QDir(AppFolder() + QStringLiteral("Imagenes")).entryList(QDir::Files);
+        files.sort();
+        expectedFiles.sort();
+        QCOMPARE(files, expectedFiles);
+    }
 };
 
 // The worker side: runs only inside a process started by NoteKeyRaceTest.
@@ -359,6 +397,7 @@ private slots:
         if (home.isEmpty()) QSKIP("runs only as a worker of NoteKeyRaceTest");
         const int count = qEnvironmentVariableIntValue(kRaceCount);
         const QString name = qEnvironmentVariable(kRaceName);
+        const bool withImages = qEnvironmentVariableIsSet(kRaceImages);
         // This process's own settings, the shared program folder (and so the shared database).
         qputenv("MIRVO_HOME", home.toLocal8Bit());
         ResetAppFolder();
@@ -377,6 +416,16 @@ private slots:
             const QString text = QStringLiteral("Nota %1%2").arg(name).arg(i);
             w->txtHistory->setFocus();
             notefixture::typeText(w->txtHistory, text);
+            if (withImages) {
+                // One picture, saved while the note is still being written.
+                QTest::mouseClick(w->imgImagenes[0], Qt::LeftButton);
+                QImage picture(20 + i, name == QLatin1String("A") ? 10 : 60, QImage::Format_RGB32);
+                picture.fill(Qt::gray);
+                Clipboard::SetImage(picture);
+                w->cmdCopyClpb_Click();
+                QTest::mouseClick(w->cmdSaveIMG, Qt::LeftButton);
+                QTest::mouseClick(w->cmdExitIMG, Qt::LeftButton);
+            }
             QThread::msleep(QRandomGenerator::global()->bounded(4));
             // The note is stored under the key shown when it was started, or under the one it
             // was moved to when another program had taken that key meanwhile.

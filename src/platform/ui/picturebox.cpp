@@ -1,6 +1,7 @@
 #include "platform/ui/picturebox.h"
 
 #include <QImageReader>
+#include <QPainter>
 
 namespace {
 bool turnsSideways(QImageIOHandler::Transformations t) { return t & QImageIOHandler::TransformationRotate90; }
@@ -27,6 +28,17 @@ QImage ReadPicture(const QString& path)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     return reader.read();
+}
+
+QImage OpaquePicture(const QImage& picture)
+{
+    if (!picture.hasAlphaChannel()) return picture;
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return flat;
 }
 
 void PictureBox::setPicture(const QImage& picture)

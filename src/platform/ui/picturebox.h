@@ -15,6 +15,9 @@
 QImage ReadPictureForBox(const QString& path, const QSize& box);
 // Reads a picture file at full size, upright; a null image when it is not a picture.
 QImage ReadPicture(const QString& path);
+// The picture without transparency: transparent parts laid on white, as on a bitmap. An
+// opaque picture comes back as it is.
+QImage OpaquePicture(const QImage& picture);
 
 class PictureBox : public QLabel {
     Q_OBJECT
@@ -24,9 +27,13 @@ public:
     void setPicture(const QImage& picture);
     void setPictureFile(const QString& path);
     void clearPicture();
+    // The held picture was written to `path`: it now stands for that file (and stays held).
+    void pictureWrittenTo(const QString& path) { m_file = path; }
     bool hasPicture() const { return !m_picture.isNull() || !m_file.isEmpty(); }
     // The file the picture comes from ("" for one set from memory).
     QString pictureFile() const { return m_file; }
+    // The full picture is in memory (no reading needed).
+    bool holdsPicture() const { return !m_picture.isNull(); }
 
     // The full picture (read from its file now when not held yet); null when there is none
     // or its file cannot be read.
