@@ -1,5 +1,6 @@
 #include "platform/ui/simplecombo.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -12,12 +13,19 @@ SimpleCombo::SimpleCombo(QWidget* parent) : QWidget(parent), m_edit(new QLineEdi
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_byCode && row >= 0) select(row, true);
     });
-    // A click on the entry already selected selects it again.
+    // A click on the entry that was already selected selects it again.
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = m_list->row(item);
-        if (row == m_index && !m_byCode) select(row, true);
+        if (row == m_indexAtPress && row == m_index) select(row, true);
     });
     connect(m_edit, &QLineEdit::textEdited, this, &SimpleCombo::followText);
+}
+
+bool SimpleCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) m_indexAtPress = m_index;
+    return QWidget::eventFilter(watched, event);
 }
 
 void SimpleCombo::resizeEvent(QResizeEvent* event)

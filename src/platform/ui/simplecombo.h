@@ -38,6 +38,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void select(int index, bool click);
@@ -46,5 +47,6 @@ private:
     QLineEdit* m_edit;
     QListWidget* m_list;
     int m_index = -1;
+    int m_indexAtPress = -1;
     bool m_byCode = false;
 };
