@@ -28,7 +28,13 @@ bool OpenProgramTemplate(WordDocument& document, const QString& fileName)
 {
     const QString found = FindOnDisk(AppFolder() + fileName);
     if (found.isEmpty()) return false;
-    document.openTemplate(found);
+    try {
+        document.openTemplate(found);
+    } catch (const VbError& e) {
+        // A binary word-processor file under that name cannot be read: as if there were none.
+        if (e.number() == vberr::InvalidFileFormat) return false;
+        throw;
+    }
     return true;
 }
 

@@ -15,7 +15,8 @@ QString DocumentExtension(DocumentFormat format);
 
 // Starts document from the template `fileName` of the program folder ("Reporte.rtf"),
 // looked up ignoring letter case. Gives false, leaving the document as it was, when there is
-// none; raises as WordDocument::openTemplate when it cannot be read.
+// none or it is no RTF (a binary word-processor file); raises as WordDocument::openTemplate
+// when it cannot be read.
 bool OpenProgramTemplate(WordDocument& document, const QString& fileName);
 
 // Runs typing on a new document, then writes the document to NewOutputFilePath(label, ...)

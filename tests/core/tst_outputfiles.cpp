@@ -165,8 +165,10 @@ private slots:
         WriteFile(AppFolder() + "REPORTE.RTF", "{\\rtf1 Membrete\\par}");
         QVERIFY(OpenProgramTemplate(document, "Reporte.rtf"));
         QCOMPARE(document.document()->firstBlock().text(), QString("Membrete"));
-        WriteFile(AppFolder() + "Receta.rtf", QByteArray("\xD0\xCF\x11\xE0", 4));
-        QCOMPARE(mirvotest::VbErrorNumberOf([&] { OpenProgramTemplate(document, "Receta.rtf"); }), vberr::InvalidFileFormat);
+        WordDocument other;
+        WriteFile(AppFolder() + "Receta.rtf", QByteArray("\xD0\xCF\x11\xE0", 4)); // a binary file counts as none
+        QVERIFY(!OpenProgramTemplate(other, "Receta.rtf"));
+        QVERIFY(other.document()->isEmpty());
     }
 };
 

@@ -454,6 +454,36 @@ private slots:
         QVERIFY(buttons.contains(QStringLiteral("Imprimir")));
     }
 
+    // The dialog comes up on the request's PDF file and paper; accepted, it hands them back,
+    // and a paper the request left open comes back as the printer's.
+    void printerDialogFileAndPaper()
+    {
+        QTemporaryDir dir;
+        DesktopBoxHost host;
+        PrinterDialogRequest request;
+        request.outputFile = dir.filePath("receta.pdf");
+        request.paperSize = QPageSize(QPageSize::Letter);
+        QString shownFile;
+        QPageSize shownPaper;
+        whenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintDialog*>(modal);
+            QVERIFY(dialog);
+            shownFile = dialog->printer()->outputFileName();
+            shownPaper = dialog->printer()->pageLayout().pageSize();
+            dialog->accept();
+        });
+        QVERIFY(host.printerDialog(request));
+        QCOMPARE(shownFile, dir.filePath("receta.pdf"));
+        QCOMPARE(shownPaper.id(), QPageSize::Letter);
+        QCOMPARE(request.outputFile, dir.filePath("receta.pdf"));
+        QCOMPARE(request.paperSize.id(), QPageSize::Letter);
+
+        PrinterDialogRequest open;
+        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+        QVERIFY(host.printerDialog(open));
+        QVERIFY(open.paperSize.isValid());
+    }
+
     void cancelCanRaise32755()
     {
         mirvotest::boxes().expectFontDialog([](FontDialogRequest&) { return false; });
