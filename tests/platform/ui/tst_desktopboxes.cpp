@@ -222,6 +222,37 @@ private slots:
         QCOMPARE(request.size, 14);
     }
 
+    // Half points can be typed ("10,5" as the Spanish write it); a dialog opened without a
+    // colour gives none back unless one is chosen.
+    void fontDialogHalfPointsAndNoColour()
+    {
+        DesktopBoxHost host;
+        FontDialogRequest request;
+        request.name = QStringLiteral("Arial");
+        request.size = 11.5;
+        request.color = QColor();
+        request.minSize = 8;
+        request.maxSize = 24;
+        QString shown;
+        whenModal([&](QWidget* modal) {
+            QLineEdit* size = nullptr;
+            for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
+                if (qobject_cast<const QDoubleValidator*>(edit->validator())) size = edit;
+            if (!size) {
+                qobject_cast<QDialog*>(modal)->reject();
+                return;
+            }
+            shown = size->text();
+            size->selectAll();
+            QTest::keyClicks(size, "10,5");
+            qobject_cast<QDialog*>(modal)->accept();
+        });
+        QVERIFY(host.fontDialog(request));
+        QCOMPARE(shown, QStringLiteral("11,5"));
+        QCOMPARE(request.size, 10.5);
+        QVERIFY(!request.color.isValid());
+    }
+
     void fontDialogCancel()
     {
         DesktopBoxHost host;
