@@ -4,6 +4,7 @@
 // the way back to the main window. It runs inside the maintenance cycle (RunToolsWindow),
 // with no database open.
 #include <QDialog>
+#include <functional>
 
 class QPushButton;
 class QStatusBar;

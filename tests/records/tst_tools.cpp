@@ -12,6 +12,7 @@
 #include "datastore/toolshooks.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/vberror.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -190,6 +191,17 @@ private slots:
         runTools({[](QDialog* tools) { leave(tools); }});
         QCOMPARE(petfixture::storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(),
                  QStringLiteral("Gris"));
+        verifyBackInTheMainWindow(3);
+        notefixture::exitProgram();
+    }
+
+    // A failure that escapes the maintenance window still brings the main window back, then
+    // reaches the key's handler, which reports it.
+    void escapedFailureStillComesBack()
+    {
+        startWithPets();
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 7 en frmHistoria/Toolbar_ButtonClick.*"));
+        runTools({[](QDialog*) { RaiseVbError(7, QStringLiteral("Memoria insuficiente")); }});
         verifyBackInTheMainWindow(3);
         notefixture::exitProgram();
     }
