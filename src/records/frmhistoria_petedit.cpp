@@ -44,12 +44,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
 const QString kPlaceholder = QStringLiteral("Clic en el botón [Nuevo]");
+// Suffix of a photo converted for a save, until the row naming it is stored.
+const QString kPendingPhoto = QStringLiteral(".part");
 
 std::function<void()>& deleteHook()
 {
@@ -453,7 +456,19 @@ QString FrmHistoria::writePhotoForSave(bool adding)
         Beep();
         return QString();
     }
-    const QString pending = photosFolder() + name + QStringLiteral(".part");
+    // A name of this save's own: another workstation may be saving a photo of the same name
+    // (both adding a pet of one owner under the number shown to both).
+    QTemporaryFile reserved(photosFolder() + name + QStringLiteral(".XXXXXX") + kPendingPhoto);
+    reserved.setAutoRemove(false);
+    if (!reserved.open()) {
+        if (adding) txtFotoFilename->clear();
+        return QString();
+    }
+    // Readable at every workstation, as the photo it becomes.
+    reserved.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::ReadOther);
+    const QString pending = reserved.fileName();
+    reserved.close();
     if (ConvBMP2JPG(pending, 80)) return pending;
     QFile::remove(pending);
     // Without a JPEG the row keeps no name for it (an update keeps the name of a photo
@@ -477,7 +492,8 @@ void movePhoto(const QString& pending, const QString& final)
 void FrmHistoria::commitPhoto(const QString& pending)
 {
     if (pending.isEmpty()) return;
-    movePhoto(pending, pending.left(pending.size() - 5));
+    // The final name is the pending one without its ".XXXXXX.part".
+    movePhoto(pending, pending.left(pending.size() - kPendingPhoto.size() - 7));
 }
 
 void FrmHistoria::cmdSaveID_Click()

@@ -4,6 +4,7 @@
 // write under a free key); NoteWindowWorker starts the program on the shared program folder
 // and adds its notes through the main window's "Nueva consulta" and "Guardar".
 #include "tst_notefixture.h"
+#include "tst_workers.h"
 
 #include "records/notekeys.h"
 
@@ -34,14 +35,9 @@
 #include <QThread>
 #include <cstdio>
 
-namespace {
-const char* kRaceDb = "MIRVO_NOTE_RACE_DB";
-const char* kRaceCount = "MIRVO_NOTE_RACE_COUNT";
-const char* kRaceGo = "MIRVO_NOTE_RACE_GO";
-const char* kRaceName = "MIRVO_NOTE_RACE_NAME";
-const char* kRaceHome = "MIRVO_NOTE_RACE_HOME";
-const char* kRaceImages = "MIRVO_NOTE_RACE_IMAGES";
+using namespace workers;
 
+namespace {
 dao::DatabasePtr makeDatabase()
 {
     Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
@@ -173,76 +169,6 @@ private slots:
 };
 
 namespace {
-// Runs two workers (this executable with the class `worker`) that add `perProcess` notes each
-// to the database of the program folder at the same time; gives the number of notes that had
-// to take another key than the one reserved for them, -1 when a worker failed.
-int runTwoWorkers(const char* worker, int perProcess, bool withImages = false)
-{
-    const QString go = AppFolder() + QStringLiteral("go");
-    QList<QProcess*> workers;
-    const auto cleanUp = qScopeGuard([&] {
-        for (QProcess* p : workers) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-            delete p;
-        }
-    });
-    for (const char* name : {"A", "B"}) {
-        auto* p = new QProcess;
-        workers << p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kRaceDb), Prog().MainDbPath);
-        env.insert(QLatin1String(kRaceHome), AppFolder());
-        env.insert(QLatin1String(kRaceCount), QString::number(perProcess));
-        env.insert(QLatin1String(kRaceGo), go);
-        env.insert(QLatin1String(kRaceName), QLatin1String(name));
-        if (withImages) env.insert(QLatin1String(kRaceImages), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        // A crashing worker ends at once instead of waiting for a debugger's stack trace.
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QLatin1String(worker), QStringLiteral("--"), QStringLiteral("-nocrashhandler")});
-        if (!p->waitForStarted(10000)) {
-            qWarning("worker %s did not start", name);
-            return -1;
-        }
-        // One worker at a time gets ready (a program starts up); then both work at once.
-        QElapsedTimer wait;
-        wait.start();
-        while (!QFile::exists(go + QLatin1String(name)) && p->state() == QProcess::Running && wait.elapsed() < 60000)
-            QThread::msleep(5);
-        if (!QFile::exists(go + QLatin1String(name))) {
-            p->waitForFinished(5000);
-            qWarning("worker %s did not get ready: %s", name, qPrintable(QString::fromLocal8Bit(p->readAll())));
-            return -1;
-        }
-    }
-    {
-        QFile flag(go);
-        if (!flag.open(QIODevice::WriteOnly)) return -1;
-    }
-    int moved = 0;
-    for (QProcess* p : workers) {
-        const bool finished = p->waitForFinished(120000);
-        const QString output = QString::fromLocal8Bit(p->readAll());
-        const qsizetype at = output.indexOf(QLatin1String("moved="));
-        if (!finished || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 || at < 0) {
-            qWarning("worker %s: %s, exit code %d\n%s",
-                     qPrintable(p->processEnvironment().value(QLatin1String(kRaceName))),
-                     !finished                                 ? "did not finish"
-                     : p->exitStatus() == QProcess::NormalExit ? "ended"
-                                                               : "crashed",
-                     p->exitCode(), qPrintable(output));
-            return -1;
-        }
-        moved += output.mid(at + 6).section(QLatin1Char('\n'), 0, 0).trimmed().toInt();
-    }
-    return moved;
-}
-
 // The keys and texts of the stored notes.
 void readStoredNotes(QList<long>& keys, QStringList& texts)
 {
@@ -257,18 +183,6 @@ void readStoredNotes(QList<long>& keys, QStringList& texts)
     db->Close();
 }
 
-// Tells the parent this worker is ready, then waits for its signal to begin (both workers ready).
-void waitForGo()
-{
-    const QString go = qEnvironmentVariable(kRaceGo);
-    QFile ready(go + qEnvironmentVariable(kRaceName));
-    if (!ready.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(ready.fileName()));
-    ready.close();
-    QElapsedTimer wait;
-    wait.start();
-    while (!QFile::exists(qEnvironmentVariable(kRaceGo)) && wait.elapsed() < 30000)
-        QThread::msleep(2);
-}
 } // namespace
 
 // Two processes adding notes to one file at the same time never store two notes under one key.
