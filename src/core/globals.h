@@ -3,6 +3,7 @@
 // other, in one place, under the names the program's design gives them. Each subsystem adds
 // its own group here rather than keeping globals of its own.
 #include "platform/db/dao.h"
+#include "platform/db/sqlquery.h"
 
 #include <QDate>
 #include <QString>
@@ -95,7 +96,7 @@ struct ProgramState {
     bool NetworkStart = false;   // the program folder could not be made current
     QString ScreenResolution;    // "0x0" after the start-up
     bool NormalExit = false;     // the main window is in normal use (exit question, save prompts)
-    QString CurrentSQL;          // the SQL text just about to be used
+    dao::SqlQuery CurrentSQL;    // the query just about to be used, with its bound values
     QString AlertText;           // the current pet's alert, for the alert window
     QDate AgeBirthDate;          // the birth date handed to the age dialog and back
     QString ShowIDPetName;       // the pet the identification window shows
@@ -115,6 +116,27 @@ struct ProgramState {
     QString LastFindText1;
     QString LastFindText2;
     QString LastFindText3;
+
+    // Pet search: the pieces of its WHERE clause (the sex piece is the main window's).
+    QString SearchField;         // the column searched, or empty
+    dao::SqlQuery TextCondition; // the condition on it, starting with a blank
+    dao::SqlQuery AgeCondition;  // the birth-date window, or empty
+
+    // Search dialogs (frmFindDate, frmFindData, frmFind2): set by the caller before, read after.
+    QString FindDateFrom;      // start date as typed
+    QString FindDateTo;        // end date as typed (the start date when left empty)
+    qint16 FirstVisitOnly = 0; // 0 all notes, 1 first visits only, 2 follow-ups only
+    bool FindCancelled = false;
+    // frmFindData: "LIKE '*text*'" or "IS NULL"; frmFind2: "*" + text + "*". Their text form:
+    // queries take FindCondition and FindTermPattern (records/searchdialogs.h) instead.
+    QString FindTerm1;
+    QString FindTerm2;
+    QString FindTerm3;
+    QString FindConnector1; // " AND " or " OR " before the second term, or empty
+    QString FindConnector2; // the same before the third term
+    // frmFindData's condition with its text bound: "LIKE ?" or "IS NULL".
+    dao::SqlQuery FindCondition;
+    QString FindSelectedText; // the text selected where the search started, offered by frmFind2
 
     // Data store: the two open databases (opened by the main window's load, closed by
     // CloseAllDAO) and whether this run created MIRVODAT.MDB.

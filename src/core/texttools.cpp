@@ -154,37 +154,89 @@ int SearchEndOfWord(const QString& text, int start)
     return i - 1;
 }
 
+namespace {
+// The class matching a vowel with or without its accent, or nothing for any other character.
+QString vowelClass(QChar c)
+{
+    switch (c.unicode()) {
+    case u'a':
+    case u'á':
+    case u'A':
+    case u'Á': return QStringLiteral("[aá]");
+    case u'e':
+    case u'é':
+    case u'E':
+    case u'É': return QStringLiteral("[eé]");
+    case u'i':
+    case u'í':
+    case u'I':
+    case u'Í': return QStringLiteral("[ií]");
+    case u'o':
+    case u'ó':
+    case u'O':
+    case u'Ó': return QStringLiteral("[oó]");
+    case u'u':
+    case u'ú':
+    case u'ü':
+    case u'U':
+    case u'Ú':
+    case u'Ü': return QStringLiteral("[uúü]");
+    default: return QString();
+    }
+}
+
+// The index of the "]" closing the class opened at open, or -1; as the database reads
+// classes, a "]" right after "[" or "[!" belongs to the class.
+qsizetype classEnd(const QString& text, qsizetype open)
+{
+    qsizetype first = open + 1;
+    if (first < text.size() && text[first] == QLatin1Char('!')) ++first;
+    for (qsizetype k = first + 1; k < text.size(); ++k)
+        if (text[k] == QLatin1Char(']')) return k;
+    return -1;
+}
+} // namespace
+
 QString AccentLikePattern(const QString& term)
 {
     QString out;
     for (const QChar c : term) {
-        switch (c.unicode()) {
-        case u'a':
-        case u'á':
-        case u'A':
-        case u'Á': out += QStringLiteral("[aá]"); break;
-        case u'e':
-        case u'é':
-        case u'E':
-        case u'É': out += QStringLiteral("[eé]"); break;
-        case u'i':
-        case u'í':
-        case u'I':
-        case u'Í': out += QStringLiteral("[ií]"); break;
-        case u'o':
-        case u'ó':
-        case u'O':
-        case u'Ó': out += QStringLiteral("[oó]"); break;
-        case u'u':
-        case u'ú':
-        case u'ü':
-        case u'U':
-        case u'Ú':
-        case u'Ü': out += QStringLiteral("[uúü]"); break;
-        case u'\'': out += QStringLiteral("''"); break;
-        case u'"': out += QStringLiteral("[\"]"); break;
-        default: out += c;
+        const QString vowel = vowelClass(c);
+        if (!vowel.isEmpty())
+            out += vowel;
+        else if (c == QLatin1Char('\''))
+            out += QStringLiteral("''");
+        else if (c == QLatin1Char('"'))
+            out += QStringLiteral("[\"]");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString BoundLikePattern(const QString& term, LikeWildcards wildcards, bool vowelClasses)
+{
+    QString out;
+    out.reserve(term.size() * 2);
+    for (qsizetype i = 0; i < term.size(); ++i) {
+        const QChar c = term[i];
+        if (c == QLatin1Char('[') && wildcards == LikeWildcards::Typed) {
+            const qsizetype close = classEnd(term, i);
+            if (close >= 0) {
+                out += term.mid(i, close - i + 1);
+                i = close;
+            } else {
+                out += QStringLiteral("[[]");
+            }
+            continue;
         }
+        if (wildcards == LikeWildcards::Selected &&
+            (c == QLatin1Char('*') || c == QLatin1Char('#') || c == QLatin1Char('['))) {
+            out += QLatin1Char('[') + c + QLatin1Char(']');
+            continue;
+        }
+        const QString vowel = vowelClasses ? vowelClass(c) : QString();
+        out += vowel.isEmpty() ? QString(c) : vowel;
     }
     return out;
 }

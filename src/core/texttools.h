@@ -37,3 +37,19 @@ int SearchEndOfWord(const QString& text, int start);
 // SQL text); a double quote becomes a class holding it; everything else, LIKE wildcards
 // included, is copied.
 QString AccentLikePattern(const QString& term);
+
+// Where a search term comes from, for BoundLikePattern.
+enum class LikeWildcards {
+    // Typed where wildcards may be typed: "*", "?", "#", "[...]" and "[!...]" keep their LIKE
+    // meaning; a "[" without its "]" is an ordinary character.
+    Typed,
+    // Selected or pasted text: "*", "#", "[" and "]" are ordinary characters; "?" still
+    // stands for any one character.
+    Selected,
+};
+
+// The term as a LIKE pattern to be bound as a value (never spliced into SQL text): quotes stay
+// single, "%" and "_" are ordinary characters. With vowelClasses each vowel outside a typed
+// class becomes the class AccentLikePattern writes, so that "perez" finds "Pérez".
+// The caller adds the "*" around it that its search needs.
+QString BoundLikePattern(const QString& term, LikeWildcards wildcards, bool vowelClasses);

@@ -86,14 +86,18 @@ std::function<QDialog*()>& farmacosFactory()
     static std::function<QDialog*()> factory;
     return factory;
 }
-} // namespace
-
-void SetFarmacosWindowFactory(std::function<QDialog*()> factory) { farmacosFactory() = std::move(factory); }
-
-void ShowFarmacosModal()
+std::function<QDialog*()>& findDataFactory()
 {
-    if (!farmacosFactory()) return;
-    QPointer<QDialog> window = farmacosFactory()();
+    static std::function<QDialog*()> factory;
+    return factory;
+}
+
+// Shows a window made by factory modally and discards it when it has closed, so that every
+// opening starts from a fresh window.
+void showFresh(const std::function<QDialog*()>& factory)
+{
+    if (!factory) return;
+    QPointer<QDialog> window = factory();
     if (!window) return;
     // Discarded however the window ends, an error passing through included.
     struct Discard {
@@ -102,6 +106,15 @@ void ShowFarmacosModal()
     } discard{window};
     ShowModal(window);
 }
+} // namespace
+
+void SetFarmacosWindowFactory(std::function<QDialog*()> factory) { farmacosFactory() = std::move(factory); }
+
+void ShowFarmacosModal() { showFresh(farmacosFactory()); }
+
+void SetFindDataWindowFactory(std::function<QDialog*()> factory) { findDataFactory() = std::move(factory); }
+
+void ShowFindDataModal() { showFresh(findDataFactory()); }
 
 void CenterForm(QWidget* form, QWidget* reference)
 {

@@ -34,6 +34,11 @@ void SetFarmacosWindowFactory(std::function<QDialog*()> factory);
 // so that every opening starts from a fresh window. Nothing is shown while no drug window
 // is registered.
 void ShowFarmacosModal();
+// The one-text search dialog frmFindData lives with the clinical records, which register it at
+// start; windows of other subsystems (the drug window) open it through this. Its results are
+// the program-wide Find* variables; nothing is shown while none is registered.
+void SetFindDataWindowFactory(std::function<QDialog*()> factory);
+void ShowFindDataModal();
 
 // Moves form over reference: left + (reference width - form width) / 2, top + (reference
 // height - form height) / 2.5, whole pixels with halves to even. The form keeps its size.

@@ -1,6 +1,7 @@
 #include "records/programrun.h"
 
 #include "records/frmhistoria.h"
+#include "records/searchdialogs.h"
 
 #include "access/frmwellcome.h"
 #include "core/filehelpers.h"
@@ -79,6 +80,7 @@ StartResult FormInitialize()
 {
     ProgramState& p = Prog();
     KeepRunningWithoutWindows();
+    RegisterFindDataWindow();
     if (!mainWindow()) mainWindow() = new FrmHistoria;
     FrmHistoria* window = mainWindow();
 

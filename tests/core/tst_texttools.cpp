@@ -1,5 +1,6 @@
 #include "core/globals.h"
 #include "core/texttools.h"
+#include "platform/db/dao.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -222,6 +223,80 @@ private slots:
         QFETCH(QString, term);
         QFETCH(QString, expected);
         QCOMPARE(AccentLikePattern(term), expected);
+    }
+
+    void boundLikePattern_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("vowels");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("vowel classes") << "Pérez" << true << true << "P[eé]r[eé]z";
+        QTest::newRow("as typed") << "Pérez" << true << false << "Pérez";
+        QTest::newRow("quote stays single") << "O'Brien" << true << true << "[oó]'Br[ií][eé]n";
+        QTest::newRow("typed wildcards") << "R?x*#" << true << true << "R?x*#";
+        QTest::newRow("typed class copied") << "[ae]n[!o]" << true << true << "[ae]n[!o]";
+        QTest::newRow("typed [ without ]") << "[a" << true << true << "[[][aá]";
+        QTest::newRow("typed ] first in class") << "[]a]" << true << false << "[]a]";
+        QTest::newRow("percent and underscore") << "50%_" << true << true << "50%_";
+        QTest::newRow("selected specials literal") << "*[a]#" << false << true << "[*][[][aá]][#]";
+        QTest::newRow("selected ? wildcard") << "R?x" << false << false << "R?x";
+        QTest::newRow("double quote") << "5\"" << false << false << "5\"";
+    }
+    void boundLikePattern()
+    {
+        QFETCH(QString, term);
+        QFETCH(bool, typed);
+        QFETCH(bool, vowels);
+        QFETCH(QString, expected);
+        QCOMPARE(BoundLikePattern(term, typed ? LikeWildcards::Typed : LikeWildcards::Selected, vowels), expected);
+    }
+
+    // The patterns bound to a LIKE through the database layer: the rows they find.
+    void boundLikePatternFindsRows_data()
+    {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("accent and case blind") << "perez" << true << QStringList{"PÉREZ", "Pérez", "perez"};
+        QTest::newRow("ñ is its own letter") << "nino" << true << QStringList{"Nino"};
+        QTest::newRow("quote") << "o'brien" << true << QStringList{"O'Brien"};
+        QTest::newRow("typed ?") << "r?x" << true << QStringList{"Rex", "Rix"};
+        QTest::newRow("typed [ alone") << "[a" << true << QStringList{"x[a", "[a]"};
+        QTest::newRow("typed class") << "r[e]x" << true << QStringList{"Rex"};
+        QTest::newRow("percent is plain") << "50%" << true << QStringList{"50%"};
+        QTest::newRow("underscore is plain") << "a_b" << true << QStringList{"a_b"};
+        QTest::newRow("selected star is plain") << "a*b" << false << QStringList{"a*b"};
+        QTest::newRow("selected brackets plain") << "[a]" << false << QStringList{"[a]"};
+        QTest::newRow("selected ? still any") << "r?x" << false << QStringList{"Rex", "Rix"};
+    }
+    void boundLikePatternFindsRows()
+    {
+        QFETCH(QString, term);
+        QFETCH(bool, typed);
+        QFETCH(QStringList, found);
+        try {
+            dao::DatabasePtr db = dao::CreateDatabase(mirvotest::freshProgramFolder() + "like.mdb");
+            dao::TableDefPtr table = db->CreateTableDef("T");
+            table->AppendField(table->CreateField("N", dao::dbText, 30));
+            db->AppendTableDef(table);
+            for (const char* n : {"PÉREZ", "Pérez", "perez", "Parez", "Niño", "Nino", "O'Brien", "Rex", "Rix", "Reex",
+                                  "x[a", "xa", "50%", "500", "a_b", "axb", "a*b", "axxb", "[a]", "a"})
+                db->Execute("INSERT INTO T (N) VALUES (?)", 0, {QString::fromUtf8(n)});
+            const QString pattern =
+                "*" + BoundLikePattern(term, typed ? LikeWildcards::Typed : LikeWildcards::Selected, true) + "*";
+            dao::RecordsetPtr rs =
+                db->OpenRecordset("SELECT N FROM T WHERE N LIKE ?", dao::dbOpenSnapshot, 0, {pattern});
+            QStringList names;
+            for (; !rs->IsEOF(); rs->MoveNext())
+                names << rs->Value(0).toString();
+            db->Close();
+            names.sort();
+            found.sort();
+            QCOMPARE(names, found);
+        } catch (const VbError& e) {
+            QFAIL(qPrintable(e.description()));
+        }
     }
 };
 

@@ -4,6 +4,7 @@
 #include "platform/db/jetsql.h"
 #include "platform/db/jettext_p.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/vbconv.h"
 
 #include <QRegularExpression>
 
@@ -147,6 +148,16 @@ void fnInStr(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, int(FoldCase(argText(argv[0])).indexOf(FoldCase(argText(argv[1])))) + 1);
 }
 
+// Format(value, pattern): a stored date in VB's date pattern (vbconv.h); any other value as
+// its text. Jet compares a date with LIKE in its short date form, Format(d,'dd/mm/yyyy').
+void fnFormat(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    const QString text = argText(argv[0]);
+    const QDateTime dt = parseStoredDate(text);
+    resultText(ctx, dt.isValid() ? Format(dt, argText(argv[1])) : text);
+}
+
 } // namespace
 
 void registerFunctions(sqlite3* db)
@@ -183,6 +194,7 @@ void registerFunctions(sqlite3* db)
         {"val", 1, fnVal, true},
         {"cstr", 1, fnCStr, true},
         {"instr", 2, fnInStr, true},
+        {"format", 2, fnFormat, true},
     };
     for (const Fn& f : fns)
         sqlite3_create_function_v2(db, f.name, f.args, f.deterministic ? flags : SQLITE_UTF8, nullptr, f.fn, nullptr,

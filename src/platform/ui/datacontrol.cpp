@@ -403,7 +403,9 @@ void DataControl::setDatabaseName(const QString& path)
 
 void DataControl::setDatabase(const dao::DatabasePtr& db) { m_database = db; }
 
-void DataControl::setRecordSource(const QString& source)
+void DataControl::setRecordSource(const QString& source) { setRecordSource(dao::SqlQuery(source)); }
+
+void DataControl::setRecordSource(const dao::SqlQuery& source)
 {
     m_recordSource = source;
     m_sourcePending = true;
@@ -426,7 +428,7 @@ void DataControl::Refresh()
         if (!m_ownDatabase || !m_ownDatabase->IsOpen()) m_ownDatabase = dao::OpenDatabase(m_databaseName);
         db = m_ownDatabase;
     }
-    dao::RecordsetPtr rs = db->OpenRecordset(m_recordSource, dao::dbOpenDynaset);
+    dao::RecordsetPtr rs = db->OpenRecordset(m_recordSource.sql, dao::dbOpenDynaset, 0, m_recordSource.values);
     attach(ViewRecordset::of(rs));
     m_sourcePending = false;
     afterMove(true);

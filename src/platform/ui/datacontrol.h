@@ -4,7 +4,9 @@
 // last arrows around a caption).
 //
 // Recordset. RecordSource + Refresh opens the source as a dynaset, on SetDatabase()'s
-// database or, failing that, on a connection of the view's own to DatabaseName. SetRecordset()
+// database or, failing that, on a connection of the view's own to DatabaseName. A source may
+// carry bound values (a search's typed text): Refresh opens it with them, every time, until
+// another source is set. SetRecordset()
 // makes the view show a recordset opened elsewhere; Refresh then runs that recordset again
 // (Requery) until a new RecordSource is set. Nothing is opened before the first Refresh.
 // Recordset() is the view's recordset as DAO code uses it: every move, find, bookmark,
@@ -57,6 +59,7 @@
 // starts as ErrDisplay and the error's description is shown in a box unless the handler sets
 // it to ErrContinue.
 #include "platform/db/dao.h"
+#include "platform/db/sqlquery.h"
 #include "platform/ui/boundcontrols.h"
 
 #include <QList>
@@ -101,7 +104,10 @@ public:
     QString DatabaseName() const { return m_databaseName; }
     void setDatabase(const dao::DatabasePtr& db);
     void setRecordSource(const QString& source);
-    QString RecordSource() const { return m_recordSource; }
+    // A source with bound values.
+    void setRecordSource(const dao::SqlQuery& source);
+    QString RecordSource() const { return m_recordSource.sql; }
+    const dao::SqlQuery& RecordSourceQuery() const { return m_recordSource; }
     // Opens the record source again (or re-runs the recordset given by SetRecordset); the
     // first row becomes current.
     void Refresh();
@@ -172,7 +178,7 @@ private:
     QString m_databaseName;
     dao::DatabasePtr m_database;    // given by the window
     dao::DatabasePtr m_ownDatabase; // opened from DatabaseName
-    QString m_recordSource;
+    dao::SqlQuery m_recordSource;
     bool m_sourcePending = false; // a record source was set after the last recordset
     std::shared_ptr<ViewRecordset> m_view;
     QList<BoundControl*> m_bindings;

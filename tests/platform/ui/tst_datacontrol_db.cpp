@@ -294,6 +294,44 @@ private slots:
 
     // The agenda's record view: its own connection from DatabaseName, a bound date label whose
     // Change event writes the view's caption, and Refresh after a DELETE on another connection.
+    // A source with bound values is opened with them, and Refresh runs it again with them,
+    // on the window's database and on the view's own connection; a plain source set later
+    // drops them.
+    void boundSourceKeptByRefresh_data()
+    {
+        QTest::addColumn<bool>("ownConnection");
+        QTest::newRow("window's database") << false;
+        QTest::newRow("own connection") << true;
+    }
+    void boundSourceKeptByRefresh()
+    {
+        QFETCH(bool, ownConnection);
+        DBTRY({
+            QWidget window;
+            DataControl view(&window);
+            QLineEdit name(&window);
+            view.bind(&name, "Mascotas");
+            if (ownConnection)
+                view.setDatabaseName(m_path);
+            else
+                view.setDatabase(m_db);
+            const dao::SqlQuery source("SELECT * FROM Identificacion WHERE Mascotas LIKE ? ORDER BY Mascotas",
+                                       {QStringLiteral("*u*")});
+            view.setRecordSource(source);
+            QCOMPARE(view.RecordSource(), source.sql);
+            view.Refresh();
+            QCOMPARE(name.text(), QStringLiteral("Bruno"));
+            QCOMPARE(view.Recordset()->RecordCount(), 2);
+            addPets(m_db, {"Lulú"});
+            view.Refresh();
+            QCOMPARE(view.RecordSourceQuery(), source);
+            QCOMPARE(view.Recordset()->RecordCount(), 3);
+            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
+            view.Refresh();
+            QCOMPARE(view.Recordset()->RecordCount(), 5);
+        })
+    }
+
     void ownConnectionAndDateLabel()
     {
         DBTRY({
