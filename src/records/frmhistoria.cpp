@@ -72,9 +72,9 @@ QToolButton* FrmHistoria::toolbarWidget(const QString& key) const
 
 bool FrmHistoria::keyAvailable(const QString& key)
 {
-    // The windows behind Report, Agenda, Farmacos and BackUp come later.
+    // The windows behind Report, Agenda and Farmacos come later.
     return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Tools") ||
-           key == QLatin1String("Calculator") || key == QLatin1String("Exit");
+           key == QLatin1String("BackUp") || key == QLatin1String("Calculator") || key == QLatin1String("Exit");
 }
 
 QString FrmHistoria::statusText() const { return StatusBar->currentMessage(); }
@@ -377,6 +377,8 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
         } else if (key == QLatin1String("Tools")) {
             // The cycle drops whatever the views hold: a changed pet or note is settled first.
             if (AskSaveID() && AskSaveHist()) RunToolsWindow();
+        } else if (key == QLatin1String("BackUp")) {
+            if (AskSaveID() && AskSaveHist()) RunBackupWindow();
         } else if (key == QLatin1String("Calculator")) {
             StartCalculator();
         } else if (key == QLatin1String("Exit")) {

@@ -1,6 +1,8 @@
 #include "records/maintenancecycle.h"
 
 #include "records/frmhistoria.h"
+#include "records/frmsetdrives.h"
+#include "records/frmshowbkp.h"
 #include "records/frmtools.h"
 #include "records/programrun.h"
 
@@ -11,6 +13,7 @@
 #include "platform/ui/modal.h"
 
 #include <QApplication>
+#include <QEventLoop>
 
 namespace {
 void busyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -63,5 +66,27 @@ void RunToolsWindow()
             showAgain = false;
             ShowModal(&window);
         } while (showAgain);
+    });
+}
+
+void RunBackupWindow()
+{
+    RunMaintenanceCycle([] {
+        ProgramState& p = Prog();
+        p.CancelFlag = false;
+        {
+            FrmSetDrives drives;
+            ShowModal(&drives);
+        }
+        if (p.CancelFlag) { // the drive choice was abandoned
+            p.CancelFlag = false;
+            return;
+        }
+        FrmShowBkp backup;
+        QEventLoop waitForExit;
+        QObject::connect(&backup, &FrmShowBkp::cancelFlagSet, &waitForExit, &QEventLoop::quit);
+        backup.Form_Load(); // the whole run
+        if (!p.CancelFlag) waitForExit.exec();
+        backup.close();
     });
 }

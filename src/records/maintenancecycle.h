@@ -11,3 +11,7 @@ void RunMaintenanceCycle(const std::function<void()>& maintenance);
 
 // The cycle around the tools window " Herramientas de Mirvo" (frmTools).
 void RunToolsWindow();
+
+// The cycle around the folder backup: the drive window modal, then, unless it was abandoned,
+// the backup window until "&Salida" (or a failure) sets CancelFlag.
+void RunBackupWindow();

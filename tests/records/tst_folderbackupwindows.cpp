@@ -1,0 +1,380 @@
+// The folder backup as the receptionist meets it: the drive window, the backup window and the
+// toolbar's "BackUp" key that takes the program down, runs both and brings the main window back.
+#include "records/frmhistoria.h"
+#include "records/frmsetdrives.h"
+#include "records/frmshowbkp.h"
+#include "records/programrun.h"
+#include "tst_notefixture.h"
+
+#include "core/globals.h"
+#include "core/windowutils.h"
+#include "datastore/backupvolumes.h"
+#include "datastore/folderbackup.h"
+#include "platform/sys/appfolder.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cerrno>
+
+namespace {
+const QString kCompactFirst =
+    QStringLiteral("Las bases de datos se compactarán antes de\r\nefectuar el respaldo. Por favor espere...");
+const QString kCompacted = QStringLiteral("Bases de datos compactadas.");
+const QString kNoDriveHint = QStringLiteral(
+    "Elija la unidad de disco a la cual desea respaldar. En forma automática se elige el nombre de la carpeta. El "
+    "programa recuerda en cual unidad de disco se hizo el respaldo.");
+
+template <class T> T* child(QWidget* window, const char* name) { return window->findChild<T*>(QLatin1String(name)); }
+
+void click(QWidget* window, const char* button) { QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton); }
+
+FrmShowBkp* backupWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<FrmShowBkp*>(w)) return window;
+    return nullptr;
+}
+} // namespace
+
+class FolderBackupWindowsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_disks;
+    QString m_stick; // a USB stick's mount point
+    QString m_gone;  // the folder an unplugged stick left behind
+
+    QString copyOf(const QString& path) const { return m_stick + QDir::cleanPath(path); }
+
+    void chooseStick(QDialog* drives)
+    {
+        auto* list = child<QComboBox>(drives, "Drive2");
+        list->setCurrentIndex(list->findData(m_stick));
+    }
+
+    // The drive window of the next BackUp: the stick is chosen and both databases compacted.
+    void expectStickChosen()
+    {
+        mirvotest::windows().expect(QStringLiteral("frmSetDrives"), [this](QDialog* drives) {
+            chooseStick(drives);
+            click(drives, "cmdBackup");
+        });
+        mirvotest::boxes().expectMessage(kCompactFirst).expectMessage(kCompacted);
+    }
+
+    // Presses BackUp; once the run has finished, `look` sees the backup window and "&Salida" is pressed.
+    void backUpAndLeave(const std::function<void(FrmShowBkp*)>& look)
+    {
+        QTimer leave;
+        connect(&leave, &QTimer::timeout, this, [&] {
+            FrmShowBkp* w = backupWindow();
+            if (!w || !w->cmdStop->isEnabled()) return;
+            leave.stop();
+            look(w);
+            click(w, "cmdStop");
+        });
+        leave.start(5);
+        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        m_stick = m_disks.path() + QStringLiteral("/RESPALDO");
+        m_gone = m_disks.path() + QStringLiteral("/VIEJO");
+        QDir(m_stick).removeRecursively();
+        QDir().mkpath(m_stick);
+        QDir().mkpath(m_gone);
+        // The stick first, then the disk of the program folder.
+        SetVolumeSource([this] {
+            return QList<BackupVolume>{{m_stick, QStringLiteral("RESPALDO"), QStringLiteral("/dev/sdb1")},
+                                       {QStringLiteral("/"), QString(), QStringLiteral("/dev/sda2")}};
+        });
+        notefixture::makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, {});
+        Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+        Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
+    }
+    void cleanup()
+    {
+        SetVolumeSource(nullptr);
+        SetBackupFaultHook(nullptr);
+        DestroyMainWindow();
+        CloseAllDAO();
+        UnloadProgressWindow();
+    }
+
+    // First use: nothing chosen until a volume is picked; the choice compacts both databases,
+    // is remembered and leaves the window with CancelFlag False.
+    void firstUseChoosesTheStick()
+    {
+        FrmSetDrives drives;
+        drives.show();
+        QCOMPARE(drives.windowTitle(), QStringLiteral(" Especificar disco de respaldo"));
+        QCOMPARE(drives.lblUnidadRespaldo->text(), QStringLiteral("No definida"));
+        QCOMPARE(drives.lblInfo->text(), kNoDriveHint);
+        QVERIFY(!drives.cmdBackup->isEnabled());
+        QCOMPARE(drives.Drive2->count(), 2);
+        QCOMPARE(drives.Drive2->itemText(0), m_stick + QStringLiteral("  [RESPALDO]"));
+        QCOMPARE(drives.Drive2->currentData().toString(), QStringLiteral("/"));
+
+        chooseStick(&drives);
+        QCOMPARE(drives.lblUnidadRespaldo->text(), m_stick);
+        QVERIFY(drives.lblInfo->text().contains(QStringLiteral("(") + m_stick + QDir::cleanPath(AppFolder()) +
+                                                QStringLiteral(").  Proceda")));
+        QVERIFY(drives.cmdBackup->isEnabled());
+
+        mirvotest::boxes().expectMessage(kCompactFirst).expectMessage(kCompacted);
+        click(&drives, "cmdBackup");
+        QVERIFY(!drives.isVisible());
+        QVERIFY(!Prog().CancelFlag);
+        QCOMPARE(Prog().BackUpPath, m_stick);
+        QCOMPARE(Prog().BackupTarget, m_stick);
+        QCOMPARE(Prog().BackupSource, AppFolder());
+        QVERIFY(QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.BAK"))); // the compaction's safety copy
+    }
+
+    // A saved volume still mounted is offered at once, in blue.
+    void savedStickMounted()
+    {
+        Prog().BackUpPath = m_stick;
+        FrmSetDrives drives;
+        QCOMPARE(drives.lblUnidadRespaldo->text(), m_stick);
+        QVERIFY(drives.lblInfo->text().startsWith(QStringLiteral("La ruta para el respaldo ya existe")));
+        QVERIFY(drives.lblInfo->styleSheet().contains(QStringLiteral("#0000ff")));
+        QVERIFY(drives.cmdBackup->isEnabled());
+        QCOMPARE(drives.Drive2->currentData().toString(), m_stick);
+    }
+
+    // The empty folder of an unplugged stick is no volume: no message, nothing chosen, nothing
+    // written into it; "&Cancelar" leaves with CancelFlag True.
+    void savedStickUnplugged()
+    {
+        Prog().BackUpPath = m_gone;
+        FrmSetDrives drives;
+        drives.show();
+        QCOMPARE(drives.lblUnidadRespaldo->text(), QStringLiteral("No definida"));
+        QCOMPARE(drives.lblInfo->text(), kNoDriveHint);
+        QVERIFY(!drives.cmdBackup->isEnabled());
+        click(&drives, "btnExit");
+        QVERIFY(!drives.isVisible());
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(Prog().BackUpPath, m_gone);
+        QVERIFY(QDir(m_gone).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    }
+
+    // The program folder's own volume is refused, and so is a stick pulled after it was listed.
+    void ownVolumeAndPulledStickRefused()
+    {
+        FrmSetDrives drives;
+        drives.show();
+        chooseStick(&drives);
+        drives.Drive2->setCurrentIndex(drives.Drive2->findData(QStringLiteral("/")));
+        QVERIFY(drives.cmdBackup->isEnabled());
+        mirvotest::boxes().allowBeeps();
+        mirvotest::boxes().expectMessage(QStringLiteral("No es posible respaldar dentro del mismo disco donde\r\nse "
+                                                        "encuentra el programa. Elija otro disco para el respaldo."));
+        click(&drives, "cmdBackup");
+        QVERIFY(drives.isVisible());
+        QCOMPARE(mirvotest::boxes().shown().first().kind, RecordedBox::Beep);
+
+        SetVolumeSource([] { return QList<BackupVolume>{{QStringLiteral("/"), QString(), QStringLiteral("/dev/sda2")}}; });
+        mirvotest::boxes().expectMessage(QStringLiteral("Unidad de disco ") + m_stick.toUpper() +
+                                         QStringLiteral("  [RESPALDO] no disponible."));
+        chooseStick(&drives);
+        QCOMPARE(drives.Drive2->currentData().toString(), QStringLiteral("/"));
+        QVERIFY(!drives.cmdBackup->isEnabled());
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.BAK")));
+    }
+
+    // A database that cannot be compacted keeps the window open, with the failure hint.
+    void failedCompactionKeepsTheWindowOpen()
+    {
+        QFile damaged(Prog().FarmacosDbPath);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(4096, 'x'));
+        damaged.close();
+        FrmSetDrives drives;
+        drives.show();
+        chooseStick(&drives);
+        mirvotest::boxes()
+            .expectMessage(kCompactFirst)
+            .expectMessage(QStringLiteral("Se generó un error *"))
+            .expectMessage(QStringLiteral("Su base de datos *"))
+            .expectMessage(QStringLiteral("Error no. *"))
+            .expectMessage(QStringLiteral("No es posible respaldar si existe un error\r\nal compactar la base de "
+                                          "datos."));
+        click(&drives, "cmdBackup");
+        QVERIFY(drives.isVisible());
+        QVERIFY(drives.lblInfo->text().endsWith(QStringLiteral("Si el error persiste use restavo")));
+        QVERIFY(drives.cmdBackup->isEnabled() && drives.btnExit->isEnabled());
+        QVERIFY(Prog().BackUpPath.isEmpty());
+        click(&drives, "btnExit");
+        QVERIFY(Prog().CancelFlag);
+    }
+
+    // The bar: the text centred in the fore colour, the bar over it with the text inverted.
+    void progressBarInvertsTheText()
+    {
+        const QImage empty = FrmShowBkp::DrawProgress(QSize(200, 20), QStringLiteral("Files "), 0.4, Qt::blue);
+        const QImage full = FrmShowBkp::DrawProgress(QSize(200, 20), QStringLiteral("Files "), 100, Qt::blue);
+        int blueInEmpty = 0, whiteInFull = 0;
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 20; ++y) {
+                blueInEmpty += empty.pixelColor(x, y) == QColor(Qt::blue);
+                whiteInFull += full.pixelColor(x, y) == QColor(Qt::white);
+            }
+        QVERIFY(blueInEmpty > 0);          // the text alone
+        QVERIFY(whiteInFull > 0);          // the text shows white on the bar
+        QVERIFY(whiteInFull < 200 * 20 / 4);
+    }
+
+    // The BackUp key: the drive window, then the backup window copies the program folder and
+    // waits for "&Salida"; the main window comes back. A second backup copies nothing.
+    void backupKeyCopiesTheProgramFolder()
+    {
+        QVERIFY(notefixture::start());
+        QAction* key = MainWindow()->toolbarButton(QStringLiteral("BackUp"));
+        QVERIFY(key->isEnabled());
+        QDir().mkpath(AppFolder() + QStringLiteral("Imagenes/vacía"));
+        QFile photo(AppFolder() + QStringLiteral("Fotos/Luna.jpg"));
+        QVERIFY(photo.open(QIODevice::WriteOnly));
+        photo.write("jpeg");
+        photo.close();
+        for (int run = 1; run <= 2; ++run) {
+            if (run == 1) {
+                expectStickChosen();
+            } else { // the saved stick is offered at once
+                mirvotest::windows().expect(QStringLiteral("frmSetDrives"),
+                                            [](QDialog* drives) { click(drives, "cmdBackup"); });
+                mirvotest::boxes().expectMessage(kCompactFirst).expectMessage(kCompacted);
+            }
+            QStringList seen;
+            backUpAndLeave([&](FrmShowBkp* w) {
+                seen << w->fraCopy->title() << w->Text3->text() << w->Text4->text() << w->Text5->text();
+                QVERIFY(!w->cmdPause->isEnabled());
+                const QStringList rows = w->rows();
+                // The databases are compacted again before each run: only the photo is sure to be unchanged.
+                for (const QString& row : rows)
+                    if (row.startsWith(kFileRowTag) && (run == 1 || row.contains(QStringLiteral("/Fotos/"))))
+                        QCOMPARE(row.endsWith(kSkippedMark), run == 2);
+            });
+            QCOMPARE(seen.value(0), QStringLiteral("Respaldo completo"));
+            QCOMPARE(seen.value(2).toInt() + seen.value(3).toInt(), seen.value(1).toInt());
+            QVERIFY(!backupWindow());
+            QVERIFY(Prog().CancelFlag);
+            QVERIFY(MainWindow()->isVisible() && Prog().NormalExit);
+            QCOMPARE(MainWindow()->lblNumPac->text(), QStringLiteral("2"));
+            QVERIFY(!QApplication::overrideCursor());
+        }
+        QVERIFY(QFileInfo(copyOf(AppFolder() + QStringLiteral("Imagenes/vacía"))).isDir());
+        // The copy is a database of its own with both pets.
+        dao::DatabasePtr copy = dao::OpenDatabase(copyOf(Prog().MainDbPath));
+        dao::RecordsetPtr pets = copy->OpenRecordset(QStringLiteral("SELECT Count(*) AS n FROM Identificacion"));
+        QCOMPARE(pets->Value(QStringLiteral("n")).toInt(), 2);
+        pets->Close();
+        copy->Close();
+        notefixture::exitProgram();
+    }
+
+    // "&Cancelar" in the drive window: no backup window, CancelFlag False, the main window back.
+    void abandonedChoiceComesBack()
+    {
+        QVERIFY(notefixture::start());
+        mirvotest::windows().expect(QStringLiteral("frmSetDrives"), [&](QDialog* drives) { click(drives, "btnExit"); });
+        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        QVERIFY(!mirvotest::windows().shown().contains(QStringLiteral("frmShowBkp")));
+        QVERIFY(!Prog().CancelFlag);
+        QVERIFY(MainWindow()->isVisible());
+        QVERIFY(QDir(m_stick).isEmpty());
+        notefixture::exitProgram();
+    }
+
+    // "&Salida" during a pause: no file is handled while paused; after "&Continuar" the run ends
+    // and the window closes by itself.
+    void leaveDuringAPause()
+    {
+        QVERIFY(notefixture::start());
+        int opened = 0;
+        int openedWhilePaused = -1;
+        QString pausedStatus;
+        SetBackupFaultHook([&](BackupAction action, const QString&) {
+            if (action != BackupAction::OpenSource || ++opened != 1) return 0;
+            FrmShowBkp* w = backupWindow();
+            QTimer::singleShot(0, w, [&, w] {
+                const int before = opened;
+                pausedStatus = w->sbStatusBar->currentMessage();
+                QVERIFY(w->cmdStop->isEnabled());
+                QCOMPARE(w->cmdPause->text(), QStringLiteral("&Continuar"));
+                click(w, "cmdStop");
+                QVERIFY(Prog().CancelFlag);
+                QTest::qWait(20);
+                openedWhilePaused = opened - before;
+                click(w, "cmdPause");
+            });
+            click(w, "cmdPause");
+            return 0;
+        });
+        expectStickChosen();
+        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        QCOMPARE(pausedStatus, QStringLiteral("Sesión de respaldo en *pausa*"));
+        QCOMPARE(openedWhilePaused, 0);
+        QVERIFY(opened > 1); // the run went on to its end
+        QVERIFY(QFile::exists(copyOf(Prog().FarmacosDbPath)));
+        QVERIFY(!backupWindow());
+        QVERIFY(MainWindow()->isVisible());
+        notefixture::exitProgram();
+    }
+
+    // A program folder that cannot be listed ends the run with its error; the main window comes back.
+    void failedListingBringsTheMainWindowBack()
+    {
+        QVERIFY(notefixture::start());
+        SetBackupFaultHook([](BackupAction action, const QString&) { return action == BackupAction::ListFolder ? EACCES : 0; });
+        expectStickChosen();
+        mirvotest::boxes()
+            .expectMessage(QStringLiteral("Error 70 respaldando archivos: Permiso denegado "));
+        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        QVERIFY(!backupWindow());
+        QVERIFY(Prog().CancelFlag);
+        QVERIFY(MainWindow()->isVisible());
+        notefixture::exitProgram();
+    }
+
+    // A copy that ends early (the stick full) says so once and keeps what was copied.
+    void fullStickEndsWithOneMessage()
+    {
+        QVERIFY(notefixture::start());
+        int writes = 0;
+        SetBackupFaultHook([&](BackupAction action, const QString&) {
+            return action == BackupAction::WriteTarget && ++writes == 2 ? ENOSPC : 0;
+        });
+        expectStickChosen();
+        mirvotest::boxes()
+            .expectMessage(QStringLiteral("El respaldo está incompleto (Error 61: Disco lleno).\r\nLos archivos ya "
+                                          "copiados se conservan en el disco de respaldo."));
+        QString caption;
+        backUpAndLeave([&](FrmShowBkp* w) { caption = w->fraCopy->title(); });
+        QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
+        QVERIFY(MainWindow()->isVisible());
+        notefixture::exitProgram();
+    }
+};
+
+MIRVO_TEST_CLASS(FolderBackupWindowsTest)
+#include "tst_folderbackupwindows.moc"
