@@ -1,11 +1,4 @@
 // Restavo: maintenance of Mirvo's database files.
-#include <QApplication>
-#include <QLabel>
+#include "restavo/restavoapp.h"
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Restavo"));
-    label.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return RunRestavo(argc, argv); }

@@ -25,22 +25,12 @@ QString ErrorAdvice(int number)
                       QStringLiteral("Mirvo encontrará un archivo que se llama"),
                       QStringLiteral("RepairDAO.reg proceda a ejecutarlo para reparar"),
                       QStringLiteral("el registro de la base de datos Access 2000.")});
-    case 52:
-    case 64: return QStringLiteral("ERROR: Nombre de archivo incorrecto.");
-    case 53: return QStringLiteral("ERROR: No se encontró el archivo.");
-    case 54: return QStringLiteral("ERROR: Modo de acceso erroneo.");
-    case 55: return QStringLiteral("ERROR: El archivo ya está abierto.");
-    case 57: return QStringLiteral("ERROR: I/O Error.");
-    case 58: return QStringLiteral("ERROR: El archivo ya existe.");
-    case 61: return QStringLiteral("ERROR: Disco lleno.");
-    case 67: return QStringLiteral("ERROR: Hay muchos archivos abiertos.");
-    case 71: return QStringLiteral("ERROR: La unidad de discos no está lista.");
     case 3024:
         return QStringLiteral("No se encuentra la base de datos. Verifique que las bases de datos ") +
                QStringLiteral("[") + QStringLiteral("MIRVODAT.MDB") + QStringLiteral("] y [") +
                QStringLiteral("FARMACOS.MDB") +
                QStringLiteral("] se encuentren en la misma carpeta que este programa.");
-    default: return QString();
+    default: return FileErrorLine(number);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/ui/boxes.h"
+#include "support/dbrows.h"
 #include "support/testenv.h"
+#include "support/watchingboxes.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -81,38 +83,9 @@ inline void addNote(const dao::DatabasePtr& db, const Note& note)
     rs->Close();
 }
 
-// Rows of a query as "a|b|c" lines, one per row.
-inline QStringList rows(const dao::DatabasePtr& db, const QString& sql)
-{
-    QStringList out;
-    dao::RecordsetPtr rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
-    while (!rs->IsEOF()) {
-        QStringList cells;
-        for (int i = 0; i < rs->FieldCount(); ++i) {
-            const QVariant v = rs->Value(i);
-            cells << (dao::IsNull(v) ? QStringLiteral("Null") : v.toString());
-        }
-        out << cells.join(QLatin1Char('|'));
-        rs->MoveNext();
-    }
-    rs->Close();
-    return out;
-}
-
-inline QStringList rowsOf(const QString& path, const QString& sql)
-{
-    dao::DatabasePtr db = dao::OpenDatabase(path, false, true);
-    QStringList out = rows(db, sql);
-    db->Close();
-    return out;
-}
-
-inline QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex();
-}
+using mirvotest::digest;
+using mirvotest::rows;
+using mirvotest::rowsOf;
 
 inline void setModified(const QString& path, const QDateTime& when)
 {
@@ -147,28 +120,7 @@ private:
     bool m_ok = false;
 };
 
-// Passes every box on to the test's script, after letting the test look at the program as it
-// is when each message box comes up. Installed for the lifetime of the object.
-class WatchingBoxes : public BoxHost {
-public:
-    explicit WatchingBoxes(std::function<void(const MessageBoxRequest&)> watch) : m_watch(std::move(watch))
-    {
-        SetBoxHost(this);
-    }
-    ~WatchingBoxes() override { SetBoxHost(&mirvotest::boxes()); }
-    int messageBox(const MessageBoxRequest& r) override
-    {
-        m_watch(r);
-        return mirvotest::boxes().messageBox(r);
-    }
-    std::optional<QString> inputBox(const InputBoxRequest& r) override { return mirvotest::boxes().inputBox(r); }
-    void beep() override { mirvotest::boxes().beep(); }
-    bool fileDialog(FileDialogRequest& r) override { return mirvotest::boxes().fileDialog(r); }
-    bool fontDialog(FontDialogRequest& r) override { return mirvotest::boxes().fontDialog(r); }
-    bool printerDialog(PrinterDialogRequest& r) override { return mirvotest::boxes().printerDialog(r); }
-
-private:
-    std::function<void(const MessageBoxRequest&)> m_watch;
-};
+// The box host that lets a test look at the program as each box comes up.
+using WatchingBoxes = mirvotest::WatchingBoxes;
 
 } // namespace fixtures

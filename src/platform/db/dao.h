@@ -312,6 +312,20 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
 // replaced). Use this, never plain file I/O, for a database that may be open in this process.
 void CopyDatabase(const QString& source, const QString& destination);
 
+// A hold of a database file against every other connection, taken without opening the file,
+// so that a damaged or missing file can be held too. While it lasts every other open of the
+// file (in another process, or through another hold) is refused as if the file were open
+// exclusively: 3356 for an exclusive open, 3051 for a shared one. Opens and compactions of the
+// file by this process go ahead under the hold and take no lock of their own; close them before
+// the hold goes. Released when the object goes away.
+class FileHold {
+public:
+    virtual ~FileHold() = default;
+};
+using FileHoldPtr = std::unique_ptr<FileHold>;
+// 3356 when another connection has the file open, 3051 when its side file cannot be made.
+FileHoldPtr HoldFile(const QString& path);
+
 // Reads the whole file through the engine's own consistency check (every page, record and
 // index entry). 3049 when anything in it is damaged or it is no database, 3024 when missing,
 // 3051 when it cannot be read or another connection holds it exclusively. The file is opened

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <cerrno>
 #include <fcntl.h>
@@ -612,9 +613,20 @@ Registry& registry()
 
 QString lockPathOf(const QString& path) { return path + QStringLiteral("-mirvolock"); }
 
-// Takes the side lock; returns the descriptor or raises 3356/3051.
+// The files this process holds (HoldFile), by their cleaned absolute path.
+QSet<QString>& heldFiles()
+{
+    static QSet<QString> held;
+    return held;
+}
+
+QString holdKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// Takes the side lock; returns the descriptor or raises 3356/3051. A file this process holds
+// needs none: -1.
 int takeSideLock(const QString& path, bool exclusive, bool readOnly)
 {
+    if (heldFiles().contains(holdKey(path))) return -1;
     const QByteArray lp = QFile::encodeName(lockPathOf(path));
     int fd = ::open(lp.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 && !exclusive) fd = ::open(lp.constData(), O_RDONLY | O_CLOEXEC);
@@ -635,6 +647,20 @@ int takeSideLock(const QString& path, bool exclusive, bool readOnly)
     }
     return fd;
 }
+
+class FileHoldImpl : public FileHold {
+public:
+    FileHoldImpl(QString key, int fd) : m_key(std::move(key)), m_fd(fd) { heldFiles().insert(m_key); }
+    ~FileHoldImpl() override
+    {
+        heldFiles().remove(m_key);
+        ::close(m_fd);
+    }
+
+private:
+    QString m_key;
+    int m_fd;
+};
 
 ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create)
 {
@@ -1071,6 +1097,15 @@ void CopyDatabase(const QString& source, const QString& destination)
         if (ext == SQLITE_FULL) RaiseJetError(jet::DiskFull);
         RaiseJetError(jet::DiskIO);
     }
+}
+
+FileHoldPtr HoldFile(const QString& path)
+{
+    const QString key = holdKey(resolve(path));
+    // A second hold of the same file is refused as any other open would be.
+    if (heldFiles().contains(key)) RaiseJetError(jet::ExclusiveByOther);
+    const int fd = takeSideLock(key, true, false);
+    return std::make_unique<FileHoldImpl>(key, fd);
 }
 
 void CheckDatabase(const QString& path)

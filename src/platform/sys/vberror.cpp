@@ -41,6 +41,23 @@ QString VbErrorText(int number)
     }
 }
 
+QString FileErrorLine(int number)
+{
+    switch (number) {
+    case 52:
+    case 64: return QStringLiteral("ERROR: Nombre de archivo incorrecto.");
+    case 53: return QStringLiteral("ERROR: No se encontró el archivo.");
+    case 54: return QStringLiteral("ERROR: Modo de acceso erroneo.");
+    case 55: return QStringLiteral("ERROR: El archivo ya está abierto.");
+    case 57: return QStringLiteral("ERROR: I/O Error.");
+    case 58: return QStringLiteral("ERROR: El archivo ya existe.");
+    case 61: return QStringLiteral("ERROR: Disco lleno.");
+    case 67: return QStringLiteral("ERROR: Hay muchos archivos abiertos.");
+    case 71: return QStringLiteral("ERROR: La unidad de discos no está lista.");
+    default: return QString();
+    }
+}
+
 void RaiseVbError(int number, const QString& description)
 {
     throw VbError(number, description.isEmpty() ? VbErrorText(number) : description);

@@ -52,6 +52,9 @@ constexpr int CancelError = 32755; // common dialog cancelled
 [[noreturn]] void RaiseVbError(int number, const QString& description = QString());
 // The VB description of a run-time error number ("File not found" style, in Spanish).
 QString VbErrorText(int number);
+// The one line both programs' error reporters show in place of the details for a file error
+// (52 to 71: "ERROR: Disco lleno." ...); "" for other numbers.
+QString FileErrorLine(int number);
 // Maps a failed file operation to the VB number the program tests (53, 70, 75, 76, 61 ...).
 int VbNumberForFileError(QFileDevice::FileError error, const QString& path);
 // Maps errno of a failed system call on path to a VB number.

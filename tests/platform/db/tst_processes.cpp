@@ -76,8 +76,10 @@ struct Helper {
             process.waitForReadyRead(1000);
             out += process.readAllStandardOutput();
         }
+        lastOutput = out;
         return out.startsWith("ready");
     }
+    QByteArray lastOutput;
     void finish()
     {
         if (process.state() == QProcess::NotRunning) return;
@@ -133,6 +135,46 @@ private slots:
         QCOMPARE(errorOf([&] { dao::CompactDatabase(path, AppPath("c.mdb")); }), jet::ExclusiveByOther);
         other.finish();
         DBTRY(dao::OpenDatabase(path, true)->Close();)
+    }
+
+    // A hold keeps every other process out, even of a file that is no database; the process
+    // that holds it opens and compacts the file as usual, and once it lets go others get in.
+    void holdKeepsOthersOutAndLetsItsOwnerIn()
+    {
+        {
+            Helper other;
+            QVERIFY(other.start("shared", path));
+            QCOMPARE(errorOf([&] { dao::HoldFile(path); }), jet::ExclusiveByOther);
+        }
+        {
+            dao::FileHoldPtr hold = dao::HoldFile(path);
+            for (const char* role : {"shared", "exclusive"}) {
+                Helper other;
+                QVERIFY(!other.start(role, path));
+                QCOMPARE(other.lastOutput.trimmed(), QByteArray(role == QByteArray("shared") ? "error 3051" : "error 3356"));
+            }
+            QCOMPARE(errorOf([&] { dao::HoldFile(path); }), jet::ExclusiveByOther);
+            DBTRY({
+                dao::DatabasePtr db = dao::OpenDatabase(path, true);
+                dao::OpenDatabase(path)->Close();
+                db->Close();
+                dao::CompactDatabase(path, AppPath("compacted.mdb"));
+            })
+        }
+        Helper other;
+        QVERIFY(other.start("shared", path));
+        other.finish();
+
+        const QString junk = AppPath("junk.mdb");
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        dao::FileHoldPtr hold = dao::HoldFile(junk);
+        QCOMPARE(errorOf([&] { dao::OpenDatabase(junk, true); }), jet::DatabaseDamaged);
+        Helper shut;
+        QVERIFY(!shut.start("shared", junk));
+        QCOMPARE(shut.lastOutput.trimmed(), QByteArray("error 3051"));
     }
 
     void sharedUserRefusesExclusive()

@@ -1,0 +1,308 @@
+#include "restavo/frmtools.h"
+
+#include "core/shared/fileattributes.h"
+#include "core/shared/windowsversion.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/endprogram.h"
+#include "platform/sys/mousepointer.h"
+#include "platform/sys/vbconv.h"
+#include "platform/ui/boxes.h"
+#include "restavo/engine.h"
+#include "restavo/integrity.h"
+#include "restavo/repairbyimport.h"
+#include "restavo/toolsstate.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+static void initRestavoResources() { Q_INIT_RESOURCE(restavo); }
+
+namespace restavo {
+namespace {
+const QString MainDbName = QStringLiteral("MIRVODAT.MDB");
+const QString DrugDbName = QStringLiteral("FARMACOS.MDB");
+const QString ToolsTitle = QStringLiteral("Herramientas de Mirvo");
+const QString CrLf = QStringLiteral("\r\n");
+
+int showBox(const QString& text, int style, const QString& title = ToolsTitle)
+{
+    Tools().MessageText = text;
+    return MsgBox(Tools().MessageText, style, title);
+}
+
+void notFoundBox(const QString& name)
+{
+    showBox(QStringLiteral("No se encuentra la base de datos. Verifique que las bases de datos [") + name +
+                QStringLiteral("] se encuentre en el mismo folder que el programa Mirvo y este programa."),
+            vb::Exclamation | vb::OKOnly);
+}
+
+QGroupBox* frame(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* box = new QGroupBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+QLabel* picture(const QString& name, QWidget* parent)
+{
+    initRestavoResources();
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/restavo/pictures/%1.svg").arg(name));
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("img_") + name);
+    label->setPixmap(pixmap);
+    label->setFixedSize(48, 48);
+    return label;
+}
+
+// The restore warnings of the two databases differ only in their first line.
+const QString MainRestoreFirstLine = QStringLiteral("Activando esta opción puede perder los datos últimas mascotas ");
+const QString DrugRestoreFirstLine = QStringLiteral("Activando esta opción puede perder  los datos últimas mascotas ");
+} // namespace
+
+FrmTools::FrmTools(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmTools"));
+    setWindowTitle(QStringLiteral(" Herramientas para Mirvo"));
+
+    auto* database = frame("fraFixAndCompact", QStringLiteral("Base de datos"), this);
+
+    auto* repair = frame("fraHistoriales", QStringLiteral("Reparar y compactar"), database);
+    auto* hist = frame("fraHist", QStringLiteral("Identificaciones e historiales"), repair);
+    auto* histLayout = new QVBoxLayout(hist);
+    histLayout->addWidget(addButton("cmdRepairConsulta", QStringLiteral("Reparar y compactar"), hist, true,
+                                    &FrmTools::cmdRepairConsulta_Click));
+    m_forceMain = addButton("cmdForzarIDRepair", QStringLiteral("Forzar reparación y compactación"), hist, false,
+                            &FrmTools::cmdForzarIDRepair_Click);
+    histLayout->addWidget(m_forceMain);
+    m_importingRepair = addButton("cmdImportingRepair", QStringLiteral("Reparar por importación"), hist, false,
+                                  &FrmTools::cmdImportingRepair_Click);
+    histLayout->addWidget(m_importingRepair);
+    auto* farma = frame("fraFarma", QStringLiteral("Fármacos"), repair);
+    auto* farmaLayout = new QVBoxLayout(farma);
+    farmaLayout->addWidget(addButton("cmdRepairFarma", QStringLiteral("Reparar y compactar"), farma, true,
+                                     &FrmTools::cmdRepairFarma_Click));
+    m_forceDrugs = addButton("cmdForzarFarmaRepair", QStringLiteral("Forzar reparación y compactación"), farma, false,
+                             &FrmTools::cmdForzarFarmaRepair_Click);
+    farmaLayout->addWidget(m_forceDrugs);
+    farmaLayout->addStretch();
+    auto* repairLayout = new QHBoxLayout(repair);
+    repairLayout->addWidget(picture(QStringLiteral("database"), repair), 0, Qt::AlignTop);
+    repairLayout->addWidget(hist);
+    repairLayout->addWidget(farma);
+
+    auto* backups = frame("fraInnnerRespaldar", QStringLiteral("Respaldar"), database);
+    auto* frame1 = frame("Frame1", QStringLiteral("Identificaciones e historiales"), backups);
+    auto* frame1Layout = new QVBoxLayout(frame1);
+    frame1Layout->addWidget(addButton("cmdBackupConsulta", QStringLiteral("Respaldar"), frame1, true,
+                                      &FrmTools::cmdBackupConsulta_Click));
+    frame1Layout->addWidget(addButton("cmdRestoreConsulta", QStringLiteral("Recuperar"), frame1, true,
+                                      &FrmTools::cmdRestoreConsulta_Click));
+    auto* frame2 = frame("Frame2", QStringLiteral("Fármacos"), backups);
+    auto* frame2Layout = new QVBoxLayout(frame2);
+    frame2Layout->addWidget(addButton("cmdBakupFarma", QStringLiteral("Respaldar"), frame2, true,
+                                      &FrmTools::cmdBakupFarma_Click));
+    frame2Layout->addWidget(addButton("cmdRestoreFarma", QStringLiteral("Recuperar"), frame2, true,
+                                      &FrmTools::cmdRestoreFarma_Click));
+    m_progress = new QProgressBar(backups);
+    m_progress->setObjectName(QStringLiteral("ProgressBar"));
+    m_progress->setRange(0, 100);
+    auto* backupRow = new QHBoxLayout;
+    backupRow->addWidget(picture(QStringLiteral("backup"), backups), 0, Qt::AlignTop);
+    backupRow->addWidget(frame1);
+    backupRow->addWidget(frame2);
+    auto* backupsLayout = new QVBoxLayout(backups);
+    backupsLayout->addLayout(backupRow);
+    backupsLayout->addWidget(m_progress);
+
+    m_version = new QLabel(QStringLiteral("Versión"), database);
+    m_version->setObjectName(QStringLiteral("lblVersion"));
+    auto* exitButton = new QPushButton(QStringLiteral("&Salida"), database);
+    exitButton->setObjectName(QStringLiteral("cmdExit"));
+    connect(exitButton, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_version, 1);
+    bottom->addWidget(exitButton);
+
+    auto* databaseLayout = new QVBoxLayout(database);
+    databaseLayout->addWidget(repair);
+    databaseLayout->addWidget(backups);
+    databaseLayout->addLayout(bottom);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(database);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    ToolsWindowHooksInstalled().enableForceButtons = [this] {
+        m_forceMain->setEnabled(true);
+        m_forceDrugs->setEnabled(true);
+    };
+    ToolsWindowHooksInstalled().showProgress = [this](int percent) { m_progress->setValue(percent); };
+}
+
+FrmTools::~FrmTools() { ToolsWindowHooksInstalled() = ToolsWindowHooks(); }
+
+QPushButton* FrmTools::addButton(const char* name, const QString& caption, QWidget* parent, bool enabled,
+                                 void (FrmTools::*handler)())
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setEnabled(enabled);
+    connect(button, &QPushButton::clicked, this, [this, handler] { runOperation(handler); });
+    return button;
+}
+
+void FrmTools::runOperation(void (FrmTools::*handler)())
+{
+    if (m_busy) return;
+    m_busy = true;
+    struct Done {
+        bool& busy;
+        ~Done() { busy = false; }
+    } done{m_busy};
+    (this->*handler)();
+}
+
+void FrmTools::load()
+{
+    adjustSize();
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+    // From here on a step that fails is skipped.
+    QDir::setCurrent(AppFolder());
+    Tools().MainDbPath = AppFolder() + MainDbName;
+    Tools().FarmacosDbPath = AppFolder() + DrugDbName;
+    m_progress->setValue(0);
+    m_progress->hide();
+    ClearReadOnly(Tools().MainDbPath);
+    ClearReadOnly(Tools().FarmacosDbPath);
+    if (IsWinVista())
+        showBox(QStringLiteral("Para que este programa funcione adecuadamente en Windows Vista") + CrLf +
+                    QStringLiteral("debe de ejecutarlo con privilegios de administrador.") + CrLf +
+                    QStringLiteral("Efectúe un clic con el botón derecho sobre el ícono de ") + CrLf +
+                    QStringLiteral("Mirvo y elija la opción de ejecutar como administrador."),
+                vb::Exclamation | vb::OKOnly);
+    m_version->setText(QStringLiteral("Versión de la base de datos: ") + GetDbVersion(Tools().MainDbPath));
+    SetDefaultPointer();
+}
+
+void FrmTools::repairMainDatabase(bool skip)
+{
+    Tools().CancelFlag = false;
+    if (!FileExists(MainDbName)) {
+        notFoundBox(MainDbName);
+    } else {
+        CompactRepairDbase(MainDbName, true, skip);
+        if (!skip) FixAutonumber();
+    }
+    if (Tools().CancelFlag) return;
+    if (!FileExists(MainDbName))
+        notFoundBox(MainDbName);
+    else
+        CheckDbIntegrity(true);
+}
+
+void FrmTools::cmdRepairConsulta_Click()
+{
+    repairMainDatabase(false);
+    m_importingRepair->setEnabled(true);
+}
+
+void FrmTools::cmdForzarIDRepair_Click() { repairMainDatabase(true); }
+
+void FrmTools::cmdImportingRepair_Click() { RepairByImport(*this); }
+
+void FrmTools::repairDrugDatabase(bool skip)
+{
+    Tools().CancelFlag = false;
+    if (!FileExists(DrugDbName))
+        notFoundBox(DrugDbName);
+    else
+        CompactRepairDbase(DrugDbName, true, skip);
+}
+
+void FrmTools::cmdRepairFarma_Click() { repairDrugDatabase(false); }
+
+void FrmTools::cmdForzarFarmaRepair_Click() { repairDrugDatabase(true); }
+
+// A silent compaction first; the backup only when it went through.
+void FrmTools::backup(const QString& name)
+{
+    Tools().CancelFlag = false;
+    CompactRepairDbase(name, false, false);
+    if (!Tools().CancelFlag) BackupDbase(name, true);
+}
+
+void FrmTools::cmdBackupConsulta_Click() { backup(MainDbName); }
+
+void FrmTools::cmdBakupFarma_Click() { backup(DrugDbName); }
+
+void FrmTools::restore(const QString& name, const QString& firstLine)
+{
+    const int answer = showBox(firstLine + CrLf + QStringLiteral("anotados en el mes.") + CrLf +
+                                   QStringLiteral("Solo use esta característica, si no puede recuperar su base de "
+                                                  "datos."),
+                               vb::Critical | vb::OKCancel, QStringLiteral("AVISO IMPORTANTE"));
+    if (answer != vb::Cancel) RestoreDbase(name, true);
+}
+
+void FrmTools::cmdRestoreConsulta_Click() { restore(MainDbName, MainRestoreFirstLine); }
+
+void FrmTools::cmdRestoreFarma_Click() { restore(DrugDbName, DrugRestoreFirstLine); }
+
+void FrmTools::cmdExit_Click() { EndProgramNow(); }
+
+// Makes the next pet's key one above the largest there is (the last row of the table in key
+// order); 1 for a table without pets. 3259 (the table is in use) is not reported.
+void FrmTools::FixAutonumber()
+{
+    dao::DatabasePtr db;
+    try {
+        db = dao::OpenDatabase(Tools().MainDbPath, false, false);
+        dao::RecordsetPtr pets = db->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion"), dao::dbOpenDynaset);
+        qint64 next = 1;
+        if (!(pets->IsBOF() && pets->IsEOF())) {
+            pets->MoveLast();
+            next = qint64(CLng(pets->Value(QStringLiteral("IDPac")))) + 1;
+        }
+        pets->Close();
+        if (next > std::numeric_limits<qint32>::max()) RaiseVbError(vberr::Overflow);
+        db->Execute(QStringLiteral("ALTER TABLE Identificacion ALTER COLUMN IDPac COUNTER (%1,1)").arg(next),
+                    dao::dbFailOnError);
+        db->Close();
+    } catch (...) {
+        int number = 0;
+        try {
+            throw;
+        } catch (const VbError& e) {
+            number = e.number();
+        } catch (...) {
+        }
+        if (db) {
+            try {
+                db->Close();
+            } catch (...) {
+            }
+        }
+        if (number != jet::InvalidFieldType)
+            showBox(QStringLiteral("Existe error al reparar el contador automático de la base de datos."),
+                    vb::Information | vb::OKOnly);
+    }
+}
+
+} // namespace restavo

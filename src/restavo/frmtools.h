@@ -1,0 +1,60 @@
+#pragma once
+// Restavo's one window, " Herramientas para Mirvo": repair and compaction, backup and restore
+// of MIRVODAT.MDB and FARMACOS.MDB in the program folder, and the database's format version.
+//
+// Buttons stay enabled once enabled. While one operation runs (it lets window events run),
+// a click on another button does nothing; "&Salida" still ends the program at once.
+#include <QWidget>
+#include <functional>
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace restavo {
+
+class FrmTools : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmTools(QWidget* parent = nullptr);
+    ~FrmTools() override;
+    // Form_Load: centres the window, sets the database paths, clears read-only marks, shows
+    // the administrator notice where needed and the format version.
+    void load();
+
+    QProgressBar* progressBar() const { return m_progress; }
+    bool operationRunning() const { return m_busy; }
+
+    // The click handlers.
+    void cmdRepairConsulta_Click();
+    void cmdForzarIDRepair_Click();
+    void cmdImportingRepair_Click();
+    void cmdRepairFarma_Click();
+    void cmdForzarFarmaRepair_Click();
+    void cmdBackupConsulta_Click();
+    void cmdRestoreConsulta_Click();
+    void cmdBakupFarma_Click();
+    void cmdRestoreFarma_Click();
+    void cmdExit_Click();
+
+private:
+    QPushButton* addButton(const char* name, const QString& caption, QWidget* frame, bool enabled,
+                           void (FrmTools::*handler)());
+    // Runs one operation unless another is running.
+    void runOperation(void (FrmTools::*handler)());
+    void FixAutonumber();
+    void repairMainDatabase(bool skip);
+    void repairDrugDatabase(bool skip);
+    void backup(const QString& name);
+    void restore(const QString& name, const QString& firstLine);
+
+    bool m_busy = false;
+    QPushButton* m_forceMain;
+    QPushButton* m_forceDrugs;
+    QPushButton* m_importingRepair;
+    QProgressBar* m_progress;
+    QLabel* m_version;
+};
+
+} // namespace restavo

@@ -1,0 +1,27 @@
+#pragma once
+// Restavo's program-wide state. The names match Mirvo's, but these are Restavo's own: the two
+// programs share no code beyond the platform layers and a few file tests.
+#include <QString>
+#include <functional>
+
+namespace restavo {
+
+struct ToolsState {
+    QString MainDbPath;     // the program folder's MIRVODAT.MDB
+    QString FarmacosDbPath; // the program folder's FARMACOS.MDB
+    bool CancelFlag = false; // set by an operation that failed; read by the next step of a click
+    QString MessageText;     // the text of the box being shown
+    int LastProgress = 0;    // the percentage last drawn by ShowProgress
+};
+ToolsState& Tools();
+// Back to the state of a program that has just started (tests).
+void ResetTools();
+
+// What the engine does to the tools window. The window installs these; unset, they do nothing.
+struct ToolsWindowHooks {
+    std::function<void()> enableForceButtons; // both "Forzar reparación y compactación"
+    std::function<void(int)> showProgress;    // the progress bar's value
+};
+ToolsWindowHooks& ToolsWindowHooksInstalled();
+
+} // namespace restavo

@@ -1,0 +1,374 @@
+// Restavo's window as a user meets it: its start, and every button on sound, damaged, cut,
+// missing and busy databases, through clicks.
+#include "fixtures.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/dbfiles.h"
+#include "platform/sys/endprogram.h"
+#include "platform/ui/boxes.h"
+#include "restavo/frmtools.h"
+#include "restavo/toolsstate.h"
+#include "support/faults.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+#include "support/watchingboxes.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace restavo;
+
+namespace {
+const QString PromptMain = QStringLiteral("Su base de datos MIRVODAT.MDB\r\n se copiará. MIRVODAT.BAK");
+const QString PromptDrugs = QStringLiteral("Su base de datos FARMACOS.MDB\r\n se copiará. FARMACOS.BAK");
+const QString Compacted = QStringLiteral("Compactación y reparación completa.");
+const QString NoOrphans = QStringLiteral("No hay problemas de integridad referencial en [MIRVODAT.MDB]. ");
+const QString CheckFailed = QStringLiteral("Existe un error en la Base de Datos. Trate de repararla primero.");
+const QString Busy = QStringLiteral("Otro equipo de computo está usando la base de datos.\r\n"
+                                    "No es posible hacer copia de la base de datos.");
+const QString OpenFailed = QStringLiteral("Se generó un error al intentar abrir la base de datos MIRVODAT.MDB\r\n"
+                                          "Cierre por favor todas las aplicaciones que tenga abiertas.\r\n"
+                                          "Antes de volver a intentarlo o elija botones de 'Forzar reparación'.");
+const QString CopyRefused = QStringLiteral("Se generó un error al intentar abrir la base de datos MIRVODAT.MDB\r\n"
+                                           "Cierre por favor todas las aplicaciones que tenga abiertas.\r\n"
+                                           "Antes de volver a intentarlo.");
+const QString NotFoundMain =
+    QStringLiteral("No se encuentra la base de datos. Verifique que las bases de datos [MIRVODAT.MDB] se encuentre "
+                   "en el mismo folder que el programa Mirvo y este programa.");
+const QString RestoreWarningMain =
+    QStringLiteral("Activando esta opción puede perder los datos últimas mascotas \r\nanotados en el mes.\r\n"
+                   "Solo use esta característica, si no puede recuperar su base de datos.");
+const QString RestoreWarningDrugs =
+    QStringLiteral("Activando esta opción puede perder  los datos últimas mascotas \r\nanotados en el mes.\r\n"
+                   "Solo use esta característica, si no puede recuperar su base de datos.");
+const QStringList RestoreMain{RestoreWarningMain, "Restaurando: MIRVODAT.CPY de fecha *",
+                              "Su base de datos [MIRVODAT.CPY]\r\n se copiará a [MIRVODAT.MDB]",
+                              "Restauración completa de [MIRVODAT.MDB]"};
+const QStringList BackupMain{"Su base de datos [MIRVODAT.MDB]\r\n se copiará a [MIRVODAT.CPY]",
+                             "Respaldo completo de [MIRVODAT.MDB]"};
+
+const QString PetsQuery = QStringLiteral("SELECT * FROM Identificacion");
+
+QPushButton* button(QWidget* w, const QString& name) { return w->findChild<QPushButton*>(name); }
+void click(QWidget* w, const QString& name) { QTest::mouseClick(button(w, name), Qt::LeftButton); }
+
+void addLatePet()
+{
+    dao::DatabasePtr db = dao::OpenDatabase(rfix::mainDb());
+    rfix::addPet(db, QStringLiteral("Tardío"));
+    db->Close();
+}
+
+// What a database must be after any operation: as it was byte for byte, or a sound database
+// with the same rows (or, restored, the backup's rows).
+struct FileState {
+    QString path;
+    QByteArray digest;
+    QStringList rows;
+    static FileState of(const QString& path)
+    {
+        FileState s{path, rfix::digest(path), {}};
+        if (rfix::soundDatabase(path)) s.rows = rfix::contentOf(path);
+        return s;
+    }
+    bool unchanged() const { return rfix::digest(path) == digest; }
+    bool soundWith(const QStringList& expected) const
+    {
+        return rfix::soundDatabase(path) && rfix::contentOf(path) == expected;
+    }
+};
+} // namespace
+
+class FrmToolsTest : public QObject {
+    Q_OBJECT
+    QString dir;
+    std::unique_ptr<FrmTools> window;
+
+    void openWindow()
+    {
+        window = std::make_unique<FrmTools>();
+        window->show();
+        window->load();
+    }
+
+private slots:
+    void init()
+    {
+        dir = mirvotest::freshProgramFolder();
+        SetDefaultBoxTitle(QStringLiteral("Restavo"));
+        ResetTools();
+        dbfiles::SetWriteHookForTests({});
+    }
+    void cleanup()
+    {
+        window.reset();
+        dao::CloseAllDAO();
+    }
+
+    void startState()
+    {
+        rfix::makeDatabases();
+        openWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral(" Herramientas para Mirvo"));
+        const QMap<QString, QString> frames{{"fraFixAndCompact", "Base de datos"},
+                                            {"fraHistoriales", "Reparar y compactar"},
+                                            {"fraHist", "Identificaciones e historiales"},
+                                            {"fraFarma", "Fármacos"},
+                                            {"fraInnnerRespaldar", "Respaldar"},
+                                            {"Frame1", "Identificaciones e historiales"},
+                                            {"Frame2", "Fármacos"}};
+        for (auto it = frames.begin(); it != frames.end(); ++it)
+            QCOMPARE(window->findChild<QGroupBox*>(it.key())->title(), it.value());
+        const QList<std::tuple<QString, QString, bool>> buttons{
+            {"cmdRepairConsulta", "Reparar y compactar", true},
+            {"cmdForzarIDRepair", "Forzar reparación y compactación", false},
+            {"cmdImportingRepair", "Reparar por importación", false},
+            {"cmdRepairFarma", "Reparar y compactar", true},
+            {"cmdForzarFarmaRepair", "Forzar reparación y compactación", false},
+            {"cmdBackupConsulta", "Respaldar", true},
+            {"cmdRestoreConsulta", "Recuperar", true},
+            {"cmdBakupFarma", "Respaldar", true},
+            {"cmdRestoreFarma", "Recuperar", true},
+            {"cmdExit", "&Salida", true}};
+        for (const auto& [name, caption, enabled] : buttons) {
+            QCOMPARE(button(window.get(), name)->text(), caption);
+            QCOMPARE(button(window.get(), name)->isEnabled(), enabled);
+        }
+        QVERIFY(!window->progressBar()->isVisible());
+        QCOMPARE(window->progressBar()->value(), 0);
+        QCOMPARE(window->findChild<QLabel*>("lblVersion")->text(), QStringLiteral("Versión de la base de datos: 2000"));
+        QCOMPARE(Tools().MainDbPath, dir + "MIRVODAT.MDB");
+        QCOMPARE(Tools().FarmacosDbPath, dir + "FARMACOS.MDB");
+        QVERIFY(mirvotest::boxes().shown().isEmpty());
+    }
+
+    void startWithoutDatabaseOrWritableFiles()
+    {
+        rfix::makeDatabases();
+        QFile::setPermissions(rfix::drugDb(), QFile::ReadOwner);
+        QFile::remove(rfix::mainDb());
+        openWindow();
+        QCOMPARE(window->findChild<QLabel*>("lblVersion")->text(),
+                 QStringLiteral("Versión de la base de datos: Error al obtener versión."));
+        QVERIFY(QFileInfo(rfix::drugDb()).permissions() & QFile::WriteOwner);
+    }
+
+    // Every button on every kind of folder: the boxes in order, and each database either as
+    // it was or sound with the right rows; nothing reported done that was not.
+    void buttonsOnFixtures_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("mainAfter"); // same, restored, or pets (the readable part the same)
+        QTest::addColumn<bool>("forceEnabled");
+
+        QTest::newRow("sound: repair") << "sound" << "cmdRepairConsulta"
+                                       << QStringList{PromptMain, Compacted, NoOrphans} << "same" << false;
+        QTest::newRow("sound: forced repair") << "sound" << "cmdForzarIDRepair"
+                                              << QStringList{PromptMain, Compacted, NoOrphans} << "same" << false;
+        QTest::newRow("sound: backup") << "sound" << "cmdBackupConsulta" << BackupMain << "same" << false;
+        QTest::newRow("sound: restore") << "sound" << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+        QTest::newRow("sound: drugs repair")
+            << "sound" << "cmdRepairFarma" << QStringList{PromptDrugs, Compacted} << "same" << false;
+        QTest::newRow("sound: drugs backup")
+            << "sound" << "cmdBakupFarma"
+            << QStringList{"Su base de datos [FARMACOS.MDB]\r\n se copiará a [FARMACOS.CPY]",
+                           "Respaldo completo de [FARMACOS.MDB]"}
+            << "same" << false;
+        QTest::newRow("sound: drugs restore")
+            << "sound" << "cmdRestoreFarma"
+            << QStringList{RestoreWarningDrugs, "Restaurando: FARMACOS.CPY de fecha *", "Su base de datos *",
+                           "Restauración completa de [FARMACOS.MDB]"}
+            << "same" << false;
+
+        // Bytes overwritten in the notes table: the file opens, its pets read, its notes do not.
+        QTest::newRow("damaged: repair")
+            << "damaged" << "cmdRepairConsulta"
+            << QStringList{PromptMain, "Error no. 3049 en compactado de la base de datos.*", CheckFailed} << "pets"
+            << false;
+        QTest::newRow("damaged: backup") << "damaged" << "cmdBackupConsulta"
+                                         << QStringList{"Error no. 3049 en compactado de la base de datos.*",
+                                                        BackupMain[0], "Error no. 3049 en BackupDbase/Respaldando datos.*"}
+                                         << "same" << false;
+        QTest::newRow("damaged: restore") << "damaged" << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+        QTest::newRow("damaged: forced repair")
+            << "damaged" << "cmdForzarIDRepair"
+            << QStringList{PromptMain, "Error no. 3049 en compactado de la base de datos.*", CheckFailed} << "same"
+            << false;
+        // Cut in half: the file does not even open.
+        const QString CounterFailed = "Existe error al reparar el contador automático de la base de datos.";
+        QTest::newRow("half: repair") << "half" << "cmdRepairConsulta" << QStringList{OpenFailed, CounterFailed}
+                                      << "same" << true;
+        QTest::newRow("half: backup") << "half" << "cmdBackupConsulta" << QStringList{OpenFailed} << "same" << true;
+        QTest::newRow("half: restore") << "half" << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+
+        QTest::newRow("missing: repair") << "missing" << "cmdRepairConsulta" << QStringList{NotFoundMain, NotFoundMain}
+                                         << "same" << false;
+        QTest::newRow("missing: forced repair")
+            << "missing" << "cmdForzarIDRepair" << QStringList{NotFoundMain, NotFoundMain} << "same" << false;
+        QTest::newRow("missing: backup") << "missing" << "cmdBackupConsulta" << QStringList{OpenFailed} << "same"
+                                         << true;
+        QTest::newRow("missing: restore") << "missing" << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+
+        // The counter repair still runs after a refused compaction; Mirvo lets it write.
+        QTest::newRow("busy: repair") << "busy" << "cmdRepairConsulta" << QStringList{Busy, OpenFailed} << "same"
+                                      << true;
+        QTest::newRow("busy: forced repair") << "busy" << "cmdForzarIDRepair" << QStringList{PromptMain, CopyRefused}
+                                             << "same" << false;
+        QTest::newRow("busy: backup") << "busy" << "cmdBackupConsulta" << QStringList{Busy, OpenFailed} << "same"
+                                      << true;
+        QTest::newRow("busy: restore")
+            << "busy" << "cmdRestoreConsulta"
+            << QStringList{RestoreWarningMain, Busy, "Error no. 3356 en Error recuperando base de datos..*"} << "same"
+            << false;
+    }
+    void buttonsOnFixtures()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, clicked);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, mainAfter);
+        QFETCH(bool, forceEnabled);
+        rfix::makeDatabases();
+        for (const QString& db : {rfix::mainDb(), rfix::drugDb()})
+            dbfiles::ReplaceWithCopy(db, BackupCopyNameFor(db));
+        const QStringList backedUp = rfix::contentOf(dir + "MIRVODAT.CPY");
+        addLatePet();
+        if (fixture == "damaged") rfix::damageNotesTable(rfix::mainDb());
+        if (fixture == "half") rfix::cutInHalf(rfix::mainDb());
+        if (fixture == "missing") QFile::remove(rfix::mainDb());
+        std::unique_ptr<rfix::OtherProcess> other;
+        if (fixture == "busy") {
+            other = rfix::OtherProcess::holdingOpen(rfix::mainDb());
+            QVERIFY(other->ok());
+        }
+        const QStringList petsBefore = fixture == "damaged" ? rfix::rowsOf(rfix::mainDb(), PetsQuery) : QStringList();
+        const FileState main = FileState::of(rfix::mainDb()), drugs = FileState::of(rfix::drugDb());
+        const FileState mainCopy = FileState::of(dir + "MIRVODAT.CPY");
+        openWindow();
+        if (clicked.startsWith("cmdForzar")) button(window.get(), clicked)->setEnabled(true);
+        for (const QString& text : boxes)
+            mirvotest::boxes().expectMessage(text);
+        click(window.get(), clicked);
+
+        QVERIFY(drugs.unchanged() || drugs.soundWith(drugs.rows));
+        if (mainAfter == "same") QVERIFY(main.unchanged() || main.soundWith(main.rows));
+        if (mainAfter == "restored") QVERIFY(rfix::soundDatabase(rfix::mainDb()) && rfix::contentOf(rfix::mainDb()) == backedUp);
+        if (mainAfter == "pets") QCOMPARE(rfix::rowsOf(rfix::mainDb(), PetsQuery), petsBefore);
+        // The backup copy is a sound database at all times.
+        QVERIFY(rfix::soundDatabase(dir + "MIRVODAT.CPY"));
+        if (!clicked.contains("Backup") && !clicked.contains("Restore")) QVERIFY(mainCopy.unchanged());
+        const bool reportedDone = mirvotest::boxes().shown().last().text.contains("complet");
+        if (reportedDone && clicked == "cmdBackupConsulta")
+            QCOMPARE(rfix::contentOf(dir + "MIRVODAT.CPY"), main.rows);
+        QCOMPARE(button(window.get(), "cmdForzarIDRepair")->isEnabled(), forceEnabled || clicked == "cmdForzarIDRepair");
+        QCOMPARE(button(window.get(), "cmdForzarFarmaRepair")->isEnabled(), forceEnabled);
+        QCOMPARE(button(window.get(), "cmdImportingRepair")->isEnabled(), clicked == "cmdRepairConsulta");
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
+    }
+
+    void cancelledPrompts_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QStringList>("boxes"); // the first is answered Cancel
+        // The compaction's own prompt cancelled: the counter repair and the check still run.
+        QTest::newRow("compaction prompt") << "cmdRepairConsulta" << QStringList{PromptMain, NoOrphans};
+        QTest::newRow("restore warning") << "cmdRestoreConsulta" << QStringList{RestoreWarningMain};
+        QTest::newRow("drugs restore warning") << "cmdRestoreFarma" << QStringList{RestoreWarningDrugs};
+    }
+    void cancelledPrompts()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QStringList, boxes);
+        rfix::makeDatabases();
+        dbfiles::ReplaceWithCopy(rfix::mainDb(), dir + "MIRVODAT.CPY");
+        dbfiles::ReplaceWithCopy(rfix::drugDb(), dir + "FARMACOS.CPY");
+        const QByteArray main = rfix::digest(rfix::mainDb()), drugs = rfix::digest(rfix::drugDb());
+        openWindow();
+        mirvotest::boxes().expectMessage(boxes.takeFirst(), vb::Cancel);
+        for (const QString& text : boxes)
+            mirvotest::boxes().expectMessage(text);
+        click(window.get(), clicked);
+        QCOMPARE(rfix::digest(rfix::drugDb()), drugs);
+        if (clicked != "cmdRepairConsulta") QCOMPARE(rfix::digest(rfix::mainDb()), main);
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.BAK"));
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.BK2"));
+    }
+
+    // While an operation waits at a prompt, other buttons do nothing; "&Salida" ends the
+    // program, and what was under way still finishes whole.
+    void clicksDuringAnOperation()
+    {
+        rfix::makeDatabases();
+        dbfiles::ReplaceWithCopy(rfix::mainDb(), dir + "MIRVODAT.CPY");
+        const QStringList rows = rfix::contentOf(rfix::mainDb());
+        openWindow();
+        bool clickedInside = false;
+        mirvotest::WatchingBoxes watch([&](const MessageBoxRequest& r) {
+            if (r.prompt != PromptMain) return;
+            QVERIFY(window->operationRunning());
+            for (const char* other : {"cmdRestoreConsulta", "cmdBackupConsulta", "cmdRepairFarma", "cmdRepairConsulta"})
+                click(window.get(), other);
+            click(window.get(), "cmdExit");
+            clickedInside = true;
+        });
+        mirvotest::boxes().expectMessage(PromptMain).expectMessage(Compacted).expectMessage(NoOrphans);
+        click(window.get(), "cmdRepairConsulta");
+        QVERIFY(clickedInside);
+        QVERIFY(ProgramEnded());
+        QVERIFY(!window->operationRunning());
+        QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+        QCOMPARE(rfix::contentOf(rfix::mainDb()), rows);
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.BK2"));
+        QVERIFY(button(window.get(), "cmdRestoreConsulta")->isEnabled());
+    }
+
+    // The next pet gets one above the largest key, however the rows were added; 1 in an empty
+    // table, without a box.
+    void counterRepair_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("next");
+        QTest::newRow("added out of key order") << QList<int>{5, 2, 9, 3} << 10;
+        QTest::newRow("no pets") << QList<int>{} << 1;
+    }
+    void counterRepair()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, next);
+        rfix::makeDatabases(0);
+        dao::DatabasePtr db = dao::OpenDatabase(rfix::mainDb());
+        for (int key : keys)
+            db->Execute("INSERT INTO Identificacion (IDPac, Mascotas, Propietario) VALUES (?, ?, 'Ana')", 0,
+                        {key, QStringLiteral("Mascota %1").arg(key)});
+        db->Execute("ALTER TABLE Identificacion ALTER COLUMN IDPac COUNTER (50,1)");
+        db->Close();
+        openWindow();
+        mirvotest::boxes().expectMessage(PromptMain).expectMessage(Compacted);
+        click(window.get(), "cmdRepairConsulta");
+        db = dao::OpenDatabase(rfix::mainDb());
+        QCOMPARE(rfix::addPet(db, QStringLiteral("Nueva")), qint64(next));
+        db->Close();
+    }
+
+    void importingRepairIsNotBuiltYet()
+    {
+        rfix::makeDatabases();
+        const QByteArray main = rfix::digest(rfix::mainDb());
+        openWindow();
+        button(window.get(), "cmdImportingRepair")->setEnabled(true);
+        mirvotest::boxes().expectMessage("La reparación por importación aún no está disponible.");
+        click(window.get(), "cmdImportingRepair");
+        QCOMPARE(rfix::digest(rfix::mainDb()), main);
+    }
+
+private:
+    static QString BackupCopyNameFor(const QString& db) { return db.chopped(3) + "CPY"; }
+};
+MIRVO_TEST_CLASS(FrmToolsTest)
+
+#include "tst_frmtools.moc"
