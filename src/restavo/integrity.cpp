@@ -1,7 +1,6 @@
 #include "restavo/integrity.h"
 
 #include "platform/db/dao.h"
-#include "platform/sys/doevents.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/vbconv.h"
 #include "platform/ui/boxes.h"
@@ -29,9 +28,10 @@ template <class Visit> void eachRow(const dao::RecordsetPtr& rs, long long found
     while (!rs->IsEOF()) {
         visit();
         ++rows;
+        // Window events run where the bar moves (ShowProgress), every hundredth of the pass:
+        // often enough for the window, without paying for them on each of a million rows.
         int percent = int(RoundHalfEven(double(rows) * 100.0 / double(found)));
         ShowProgress(percent);
-        DoEvents();
         rs->MoveNext();
     }
 }
