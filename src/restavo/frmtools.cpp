@@ -161,6 +161,8 @@ QPushButton* FrmTools::addButton(const char* name, const QString& caption, QWidg
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setEnabled(enabled);
+    // Room for the caption whatever the style's margins: nothing clipped.
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption) + 24);
     connect(button, &QPushButton::clicked, this, [this, handler] { runOperation(handler); });
     return button;
 }
