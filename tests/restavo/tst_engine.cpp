@@ -451,6 +451,39 @@ private slots:
         QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
 
+    // What a killed operation left (of any operation, journal included) goes once the
+    // database is held; a hot journal of a temporary file never meets a later check.
+    void leftoversOfKilledOperationsGo_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("compaction") << "compact";
+        QTest::newRow("backup") << "backup";
+        QTest::newRow("restore") << "restore";
+    }
+    void leftoversOfKilledOperationsGo()
+    {
+        QFETCH(QString, operation);
+        rfix::makeDatabases();
+        dbfiles::ReplaceWithCopy(rfix::mainDb(), cpy);
+        for (const QString& left : {dbfiles::TemporaryNameFor(rfix::mainDb(), "restore"),
+                                    dbfiles::TemporaryNameFor(rfix::mainDb(), "compact"),
+                                    dbfiles::TemporaryNameFor(cpy, "backup")}) {
+            rfix::writeFile(left, "half a copy");
+            rfix::writeFile(left + "-journal", "a hot journal");
+        }
+        QVERIFY(!faults::temporaryFiles(dir).isEmpty());
+        if (operation == "restore") mirvotest::boxes().expectMessage("Restaurando: *");
+        const QString done = operation == "compact" ? "Compactación y reparación completa."
+                             : operation == "backup" ? "Respaldo completo de [MIRVODAT.MDB]"
+                                                     : "Restauración completa de [MIRVODAT.MDB]";
+        mirvotest::boxes().expectMessage("Su base de datos *").expectMessage(done);
+        if (operation == "compact") CompactRepairDbase(Main, true, false);
+        if (operation == "backup") BackupDbase(Main, true);
+        if (operation == "restore") RestoreDbase(Main, true);
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
+        QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+    }
+
     // A folder that cannot be written: the safety copy is refused as a file in use was.
     void readOnlyFolderRefusesTheSafetyCopy()
     {
