@@ -17,7 +17,9 @@
 #include "platform/sys/copynames.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
+#include "platform/ui/appsetup.h"
 #include "platform/ui/datacontrol.h"
+#include "records/pictures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -197,6 +199,14 @@ void FormTerminate()
                     QStringLiteral("del portátil o antes de apagar el equipo.");
     MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Ventoral"));
     SetNoGPFaultBox();
+}
+
+void ConfigureProgramApplication()
+{
+    SetUpSpanishApplication();
+    // The program's emblem: the windows' icon and the progress window's picture.
+    QApplication::setWindowIcon(PictureIcon(QStringLiteral("progress")));
+    SetDefaultBoxTitle(QStringLiteral("Mirvo"));
 }
 
 int RunMirvoProgram()

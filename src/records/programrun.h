@@ -31,6 +31,10 @@ FrmHistoria* MainWindow();
 void DestroyMainWindow();
 // The whole run: start-up, event loop, termination. Returns the exit code.
 int RunMirvoProgram();
+// The application-wide settings of the program, made once after the application object: the
+// set-up shared with Restavo, the emblem and the boxes' default title. No display name is set,
+// so that the desktop shows every title exactly as the window gives it.
+void ConfigureProgramApplication();
 
 // The library checks of the start-up ask this whether a library is present ("zlib",
 // "jpeg"); tests replace it. nullptr: back to the real checks.
