@@ -2,6 +2,7 @@
 
 #include "platform/sys/vberror.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -101,21 +102,22 @@ void copyFile(const QString& source, const QString& target, BackupView& view)
 
 QString displayPath(const QString& path) { return path.toUpper(); }
 
+// The time compared is the time of last change cut to the minute. Time zones differ from UTC by
+// whole minutes, so the minute counted from the epoch is the local minute.
+qint64 minuteOf(const struct stat& st) { return qint64(st.st_mtim.tv_sec) / 60 - (st.st_mtim.tv_sec % 60 < 0); }
+
+// A copy that is missing counts as made at 1 January 1991 00:00, local time.
+qint64 noCopyMinute()
+{
+    static const qint64 minute = QDateTime(QDate(1991, 1, 1), QTime(0, 0)).toSecsSinceEpoch() / 60;
+    return minute;
+}
+
+
 QString incompleteText(int number) { return QStringLiteral("Error %1: %2").arg(number).arg(VbErrorText(number)); }
 } // namespace
 
 void SetBackupFaultHook(std::function<int(BackupAction, const QString&)> hook) { faultHook() = std::move(hook); }
-
-QDateTime BackupTimeOf(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) return QDateTime(QDate(1991, 1, 1), QTime(0, 0));
-    QDateTime time = info.lastModified().toLocalTime();
-    time.setTime(QTime(time.time().hour(), time.time().minute()));
-    return time;
-}
-
-bool SourceIsNewer(const QDateTime& source, const QDateTime& target) { return source > target; }
 
 FolderBackup::FolderBackup(const QString& source, const QString& targetMount, BackupView& view)
     : m_source(QDir::cleanPath(source)), m_target(QDir::cleanPath(targetMount)), m_view(view)
@@ -225,8 +227,12 @@ void FolderBackup::listAndCreateFolders()
 bool FolderBackup::handleFileRow(int row, const QString& path)
 {
     const QString target = targetPathOf(path);
-    const double length = double(QFileInfo(path).size());
-    const bool newer = SourceIsNewer(BackupTimeOf(path), BackupTimeOf(target));
+    struct stat source {}, copy {};
+    const bool sourceThere = ::stat(native(path).constData(), &source) == 0;
+    const double length = sourceThere ? double(source.st_size) : 0;
+    const qint64 copyMinute = ::stat(native(target).constData(), &copy) == 0 ? minuteOf(copy) : noCopyMinute();
+    // A source gone since the listing goes on to the copy, which marks it as not copied.
+    const bool newer = !sourceThere || minuteOf(source) > copyMinute;
     if (!newer) {
         ++filesSkipped;
         m_rows[row] += kSkippedMark;

@@ -8,7 +8,6 @@
 // folders missing on the target; (3) the changed files. Each copy is written to a temporary
 // name beside its target and renamed over it, so an interrupted copy never leaves a partial file
 // under the real name.
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,11 +40,6 @@ public:
 enum class BackupAction { ListFolder, CreateFolder, OpenSource, ReadSource, OpenTarget, WriteTarget, FinishTarget };
 // Returns the errno to fail the action on path with, or 0. nullptr: no faults.
 void SetBackupFaultHook(std::function<int(BackupAction, const QString& path)> hook);
-
-// The time compared: the time of last change in local time, cut to the minute; for a missing
-// copy 1 January 1991 00:00.
-QDateTime BackupTimeOf(const QString& path);
-bool SourceIsNewer(const QDateTime& source, const QDateTime& target);
 
 class FolderBackup {
 public:
