@@ -341,6 +341,14 @@ bool FrmHistoria::eventFilter(QObject* watched, QEvent* event)
                 Trapped(QStringLiteral("frmHistoria/lblHistEdad_Click"), [&] { lblHistEdad_Click(); });
                 return true;
             }
+            // The background of the pets or notes frame (not a control on it).
+            for (int index : {1, 2}) {
+                QFrame* group = fraGroup(index);
+                if (watched == group && !group->childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+                    Trapped(QStringLiteral("frmHistoria/fraGroup_Click"), [&] { fraGroup_Click(index); });
+                    return true;
+                }
+            }
         }
         break;
     case QEvent::MouseButtonDblClick:

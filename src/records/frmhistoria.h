@@ -11,6 +11,7 @@
 
 #include "records/focuscolour.h"
 #include "platform/db/dao.h"
+#include "platform/db/sqlquery.h"
 #include "reports/noteimages.h"
 
 class AutoResize;
@@ -212,6 +213,26 @@ public:
     // The date-list entry of the current note ("dd/mm/yyyy hh:mm"), "" without one.
     QString currentNoteEntry() const;
 
+    // ---- Note searches and diagnosis list (frmhistoria_notesearch.cpp) ----
+    // The searches over the notes of all pets: dates, note text, treatment.
+    void imgSearchDateHist_Click();
+    void imgSearchHist_Click();
+    void imgSearchTto_Click();
+    // The diagnosis list: filled from all notes (under the first-visit filter), counted.
+    void SetAllDiags();
+    void SetComboDiag();
+    void CountDiags();
+    // The diagnosis panel.
+    void imgSearchDiag_Click();
+    void SpecialSearchDiag();
+    void cmdSpecialSearchDiag_Click();
+    void cmdSearchDiagPrimeraVez_Click();
+    void cmdShowAllDiag_Click();
+    void cmdCancelSearchDiag_Click();
+    void DBComboSearchDiag_Click(int area);
+    // A click on the background of the pets (1) or notes (2) frame.
+    void fraGroup_Click(int index);
+
     // The element of the view frames: 1 pets, 2 notes, 4 report.
     QFrame* fraGroup(int index) const;
     // The frame in front (1, 2 or 4).
@@ -312,7 +333,9 @@ public:
     QFrame* PicSearchDiag = nullptr;
     DataCombo* DBComboSearchDiag = nullptr;
     QLabel* lblNumDiag = nullptr;
-    QPushButton *cmdSearchDiagPrimeraVez = nullptr, *cmdShowAllDiag = nullptr, *cmdSpecialSearchDiag = nullptr;
+    QPushButton *cmdSearchDiagPrimeraVez = nullptr, *cmdShowAllDiag = nullptr, *cmdSpecialSearchDiag = nullptr,
+                *cmdCancelSearchDiag = nullptr;
+    QToolButton* imgNo = nullptr;
 
     // Report view.
     QTextEdit* txtHistoriaRP = nullptr;
@@ -421,6 +444,13 @@ private:
     // Writes the note boxes into the shown note's row (its plain text too); a failure is raised
     // with the row's edit dropped and the boxes as typed.
     void storeShownNote();
+    // The note searches and the diagnosis panel (frmhistoria_notesearch.cpp).
+    void buildNoteSearches();
+    // Shows a search's notes of all pets in the notes view; false when none matched (the pet's
+    // notes are back and the user told) or the query failed (reported under location).
+    bool showFoundNotes(const QString& location, const dao::SqlQuery& query);
+    void searchNoteColumn(const QString& location, const QString& column, const QString& selection);
+    void enterNoteSearchView();
     // The prescription command (frmhistoria_recipe.cpp).
     void buildRecipeCommand();
     // The images panel (frmhistoria_images.cpp).

@@ -180,6 +180,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     buildRecipeCommand();
     connectMenus();
     buildImageCommands();
+    buildNoteSearches();
 
     m_resize = new AutoResize(this, m_canvas);
     adjustSize();
@@ -483,8 +484,9 @@ void FrmHistoria::buildNotesView(QFrame* view)
     txtFechaDeLaHistoria = line(view, "txtFechaDeLaHistoria", 58, 80, 100);
     label(view, "lblHoraHist", QStringLiteral("Hora:"), 166, 80, 40);
     txtHoraDeLaHistoria = line(view, "txtHoraDeLaHistoria", 208, 80, 62, 11);
-    checkPrimeraVez = check(view, "checkPrimeraVez", QStringLiteral("Primera vez"), 280, 80, 110);
-    checkNoDepurable = check(view, "checkNoDepurable", QStringLiteral("No Depurable"), 392, 80, 118);
+    checkPrimeraVez = check(view, "checkPrimeraVez", QStringLiteral("Primera vez"), 276, 80, 108);
+    checkNoDepurable = check(view, "checkNoDepurable", QStringLiteral("No Depurable"), 386, 80, 110);
+    imgNo = image(view, "imgNo", QStringLiteral("hand"), 496, 80, 18, 20);
     lblIDHistoria = valueLabel(view, "lblIDHistoria", 0, 0, 1, 1, true);
     lblIDHistoria->hide();
     lblIDPacHist = valueLabel(view, "lblIDPacHist", 0, 0, 1, 1, true);
@@ -577,12 +579,15 @@ void FrmHistoria::buildDiagnosisPanel(QFrame* view)
     QWidget* p = PicSearchDiag;
     label(p, "lblSearchDiag", QStringLiteral("Diagnósticos:"), 10, 8, 200, 22);
     DBComboSearchDiag = place(new DataCombo(p, DataCombo::Simple), "DBComboSearchDiag", 10, 32, 460, 396);
-    label(p, "lblNumDiagCaption", QStringLiteral("Núm. de diagnósticos:"), 480, 32, 140, 28);
-    lblNumDiag = valueLabel(p, "lblNumDiag", 620, 32, 70, 28);
-    cmdSpecialSearchDiag = button(p, "cmdSpecialSearchDiag", QStringLiteral("Buscar"), 480, 70, 210, 30);
-    cmdShowAllDiag = button(p, "cmdShowAllDiag", QStringLiteral("Muestra todo"), 480, 106, 210, 30);
+    QGroupBox* fraNumDiag = group(p, "fraNumDiag", QStringLiteral("Número de diagnósticos:"), 480, 26, 210, 58);
+    lblNumDiag = valueLabel(fraNumDiag, "lblNumDiag", 10, 24, 190, 24);
+    QGroupBox* fraSearchDiag = group(p, "fraSearchDiag", QStringLiteral("Búsqueda"), 480, 92, 210, 64);
+    cmdSpecialSearchDiag = button(fraSearchDiag, "cmdSpecialSearchDiag", QStringLiteral("Buscar"), 10, 24, 190, 30);
+    QGroupBox* fraViewDiag = group(p, "fraViewDiag", QStringLiteral("Ver"), 480, 164, 210, 100);
+    cmdShowAllDiag = button(fraViewDiag, "cmdShowAllDiag", QStringLiteral("Muestra todo"), 10, 24, 190, 30);
     cmdSearchDiagPrimeraVez =
-        button(p, "cmdSearchDiagPrimeraVez", QStringLiteral("Sólo de Primera vez"), 480, 142, 210, 30);
+        button(fraViewDiag, "cmdSearchDiagPrimeraVez", QStringLiteral("Sólo de Primera vez"), 10, 60, 190, 30);
+    cmdCancelSearchDiag = button(p, "cmdCancelSearchDiag", QStringLiteral("Cancelar"), 480, 394, 210, 34);
     PicSearchDiag->hide();
 }
 

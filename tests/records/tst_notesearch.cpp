@@ -1,0 +1,519 @@
+// The note searches over all pets (text, treatment, dates) and the diagnosis panel, through the
+// main window: the dialogs driven as a user drives them, the notes found walked in the notes
+// view with the header naming each note's pet, and the list of distinct diagnoses.
+#include "tst_notefixture.h"
+
+#include "records/frmfind.h"
+#include "records/searchdialogs.h"
+
+#include "core/globals.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/codelistbox.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/datacontrol.h"
+#include "platform/ui/richtextbox.h"
+#include "platform/ui/statushints.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QAbstractItemView>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+
+
+using namespace notefixture;
+
+namespace {
+const QString kNotFound = QStringLiteral("No encontré los datos buscados.");
+const QString kFirstOnly = QStringLiteral("Sólo de Primera vez");
+const QString kAllVisits = QStringLiteral("Primera vez y subsecuentes");
+
+const QStringList kPets = {QStringLiteral("Rex"), QStringLiteral("Luna"), QStringLiteral("Bruno")};
+
+// Notes of three pets: accents, capitals, quotes, wildcard characters in the text; "Otitis"
+// and "otitis" as diagnoses; an empty diagnosis on a first visit and a Null one on a follow-up.
+QList<Note> notes()
+{
+    return {
+        {1, 1, QDate(2005, 12, 1), "10:00", "El perro presenta otitis externa.", "Otitis", "Gotas óticas cada 8 horas"},
+        {2, 1, QDate(2005, 12, 15), "09:00", "Control: PERRO mejor, 50 mg diarios.", "otitis", "Continuar gota oral"},
+        {3, 2, QDate(2005, 12, 31), "18:00", "Gata con dermatitis; usar 50% de la dosis.", "Dermatitis", "Pomada"},
+        {4, 2, QDate(2006, 1, 1), "08:00", "Niño de la casa la trajo. Marca *[urgente]*", "", "Oral: jarabe"},
+        {5, 3, QDate(2005, 11, 30), "12:00", "Nino el dueño dice 'cojea' desde ayer", "En estudio", "Reposo"},
+        {6, 3, QDate(2005, 12, 10), "11:00", "Pérro? no: revisión dental", "sin dx", "Limpieza"},
+        {7, 3, QDate(2006, 2, 1), "16:00", "Tos de las perreras", "Tos d'origen", "Gota oral y reposo"},
+    };
+}
+const QList<int> kFirstVisits = {1, 3, 4, 5};
+const QMap<int, QString> kPetOfNote = {{1, "Rex"}, {2, "Rex"}, {3, "Luna"}, {4, "Luna"},
+                                       {5, "Bruno"}, {6, "Bruno"}, {7, "Bruno"}};
+
+void makeFixture()
+{
+    makeDatabases(kPets, notes());
+    dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+    for (int id : kFirstVisits)
+        db->Execute(QStringLiteral("UPDATE Historias SET PrimeraVez = True WHERE IDHistoria = ?"), 0, {id});
+    db->Execute(QStringLiteral("UPDATE Historias SET Diagnostico = Null WHERE IDHistoria = 6"));
+    db->Close();
+    CloseAllDAO();
+}
+
+QString groupedCount(const QString& high, const QString& low) { return high + QLocale().groupSeparator() + low; }
+} // namespace
+
+class NoteSearchTest : public QObject {
+    Q_OBJECT
+
+    FrmHistoria* w = nullptr;
+
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void showPet(const QString& name)
+    {
+        while (w->txtAnimalName->text() != name) {
+            const QString before = w->txtAnimalName->text();
+            click(w->cmdNextID);
+            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
+        }
+    }
+    void openNotesOf(const QString& pet)
+    {
+        showPet(pet);
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QCOMPARE(w->lblNameHist->text(), pet);
+    }
+    // The notes in view walked from the first, each with the pet the header names.
+    QList<QPair<int, QString>> walkNotes()
+    {
+        QList<QPair<int, QString>> seen;
+        click(w->cmdFirstHist);
+        const int count = w->lblNumHist->text().toInt();
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) click(w->cmdNextHist);
+            seen << qMakePair(w->lblIDHistoria->text().toInt(), w->lblNameHist->text());
+        }
+        return seen;
+    }
+    // The notes walked are `found`, each under its own pet's name.
+    void verifyFound(const QList<int>& found)
+    {
+        QList<int> ids;
+        QStringList pets, expectedPets;
+        for (const auto& [id, pet] : walkNotes()) {
+            ids << id;
+            pets << pet;
+            expectedPets << kPetOfNote.value(id);
+        }
+        QCOMPARE(ids, found);
+        QCOMPARE(pets, expectedPets);
+    }
+    void verifySearchView()
+    {
+        QVERIFY(w->SearchView);
+        QVERIFY(w->cboDate->isHidden());
+        QVERIFY(w->cmdIDAviso->isHidden());
+        QVERIFY(w->cmdNewHist->isHidden());
+    }
+    // The pet's own notes, as the Hist key leaves them.
+    void verifyPetNotes(const QString& pet, int count)
+    {
+        QVERIFY(!w->SearchView);
+        QCOMPARE(w->lblNameHist->text(), pet);
+        QCOMPARE(w->lblNumHist->text(), QString::number(count));
+        QVERIFY(!w->cboDate->isHidden());
+        QCOMPARE(w->cboDate->ListCount(), count);
+        QVERIFY(!w->cmdNewHist->isHidden());
+    }
+
+    // The three-text dialog: terms typed (connectors "Y"/"O" before the second and third), or
+    // the selection offered kept as the first term.
+    void runTextSearch(QToolButton* icon, const QStringList& terms, const QStringList& connectors)
+    {
+        mirvotest::windows().expect(QStringLiteral("frmFind2"), [&](QDialog* dialog) {
+            auto* d = static_cast<FrmFind2*>(dialog);
+            if (!terms.isEmpty()) {
+                d->txtFind1->selectAll();
+                typeText(d->txtFind1, terms.first());
+            }
+            QPushButton* joins[2][2] = {{d->cmdPlus1, d->cmdOR1}, {d->cmdPlus2, d->cmdOR2}};
+            QLineEdit* boxes[2] = {d->txtFind2, d->txtFind3};
+            for (int i = 0; i < connectors.size(); ++i) {
+                click(joins[i][connectors[i] == QLatin1String("O") ? 1 : 0]);
+                boxes[i]->selectAll();
+                typeText(boxes[i], terms.at(i + 1));
+            }
+            click(d->cmdFindAny);
+        });
+        click(icon);
+    }
+    void runDateSearch(const QString& from, const QString& to, int visits)
+    {
+        mirvotest::windows().expect(QStringLiteral("frmFindDate"), [&](QDialog* dialog) {
+            auto* d = static_cast<FrmFindDate*>(dialog);
+            d->txtDateStart->selectAll();
+            typeText(d->txtDateStart, from);
+            d->txtDateEnd->selectAll();
+            typeText(d->txtDateEnd, to);
+            click(d->optSubsecuente[visits]);
+            click(d->cmdExec);
+        });
+        click(w->imgSearchDateHist);
+    }
+    void selectInNote(const QString& text)
+    {
+        click(w->cmdFirstHist);
+        for (int i = 0; i < 5 && !w->txtHistory->Text().contains(text); ++i)
+            click(w->cmdNextHist);
+        const int at = w->txtHistory->Text().indexOf(text);
+        QVERIFY(at >= 0);
+        w->txtHistory->SetSelStart(at);
+        w->txtHistory->SetSelLength(int(text.size()));
+    }
+
+    QStringList diagnosisList()
+    {
+        QStringList rows;
+        for (int i = 0; i < w->DBComboSearchDiag->ListCount(); ++i)
+            rows << w->DBComboSearchDiag->ListText(i);
+        return rows;
+    }
+    void chooseDiagnosis(const QString& text, int occurrence = 0)
+    {
+        const QStringList rows = diagnosisList();
+        int row = -1;
+        for (int i = 0, n = 0; i < rows.size(); ++i)
+            if (rows[i] == text && n++ == occurrence) row = i;
+        QVERIFY2(row >= 0, qPrintable(text));
+        QListView* list = w->DBComboSearchDiag->listView();
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+    void narrowDiagnoses(const QString& typed)
+    {
+        mirvotest::windows().expect(QStringLiteral("frmFindData"), [&](QDialog* dialog) {
+            auto* d = static_cast<FrmFindData*>(dialog);
+            d->txtName->selectAll();
+            typeText(d->txtName, typed);
+            click(d->cmdFindAny);
+        });
+        click(w->cmdSpecialSearchDiag);
+    }
+    // A point of the frame's own background.
+    QPoint frameBackground(QFrame* frame)
+    {
+        for (int y = frame->height() - 4; y > 0; y -= 4)
+            for (int x = frame->width() - 4; x > 0; x -= 4)
+                if (!frame->childAt(x, y)) return QPoint(x, y);
+        return QPoint();
+    }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+        makeFixture();
+        w = start();
+        QVERIFY(w);
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        w = nullptr;
+    }
+
+    // Text and treatment searches: the statement with its values written out, and the notes
+    // found, walked with each note's pet in the header.
+    void textSearches_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("pet");
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QStringList>("terms");
+        QTest::addColumn<QStringList>("connectors");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QList<int>>("found");
+        QTest::newRow("one word, accents and case") << "note" << "Rex" << "" << QStringList{"perro"} << QStringList{}
+                                                    << "SELECT * FROM Historias WHERE [HistoriaT] LIKE "
+                                                       "'*p[eé]rr[oó]*' ORDER BY FechaDeLaHistoria"
+                                                    << QList<int>{1, 6, 2};
+        QTest::newRow("gota Y oral") << "tto" << "Rex" << "" << QStringList{"gota", "oral"} << QStringList{"Y"}
+                                     << "SELECT * FROM Historias WHERE ([Tratamiento] LIKE '*g[oó]t[aá]*') AND "
+                                        "([Tratamiento] LIKE '*[oó]r[aá]l*') ORDER BY FechaDeLaHistoria"
+                                     << QList<int>{2, 7};
+        QTest::newRow("gota O oral") << "tto" << "Rex" << "" << QStringList{"gota", "oral"} << QStringList{"O"}
+                                     << "SELECT * FROM Historias WHERE ([Tratamiento] LIKE '*g[oó]t[aá]*') OR "
+                                        "([Tratamiento] LIKE '*[oó]r[aá]l*') ORDER BY FechaDeLaHistoria"
+                                     << QList<int>{1, 2, 4, 7};
+        QTest::newRow("three terms") << "tto" << "Rex" << "" << QStringList{"gota", "oral", "pomada"}
+                                     << QStringList{"Y", "O"}
+                                     << "SELECT * FROM Historias WHERE ([Tratamiento] LIKE '*g[oó]t[aá]*') AND "
+                                        "([Tratamiento] LIKE '*[oó]r[aá]l*') OR ([Tratamiento] LIKE "
+                                        "'*p[oó]m[aá]d[aá]*') ORDER BY FechaDeLaHistoria"
+                                     << QList<int>{2, 3, 7};
+        QTest::newRow("percent is a character") << "note" << "Rex" << "" << QStringList{"50%"} << QStringList{}
+                                                << "" << QList<int>{3};
+        QTest::newRow("n is not ñ") << "note" << "Rex" << "" << QStringList{"nino"} << QStringList{} << ""
+                                    << QList<int>{5};
+        QTest::newRow("selection with quotes") << "note" << "Bruno" << "'cojea'" << QStringList{} << QStringList{}
+                                               << "SELECT * FROM Historias WHERE [HistoriaT] LIKE "
+                                                  "'*''c[oó]j[eé][aá]''*' ORDER BY FechaDeLaHistoria"
+                                               << QList<int>{5};
+        QTest::newRow("selection with * and [") << "note" << "Luna" << "*[urgente]*" << QStringList{}
+                                                << QStringList{} << "" << QList<int>{4};
+    }
+    void textSearches()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, pet);
+        QFETCH(QString, selection);
+        QFETCH(QStringList, terms);
+        QFETCH(QStringList, connectors);
+        QFETCH(QString, statement);
+        QFETCH(QList<int>, found);
+        openNotesOf(pet);
+        if (!selection.isEmpty()) selectInNote(selection);
+        runTextSearch(column == "note" ? w->imgSearchHist : w->imgSearchTto, terms, connectors);
+        if (!selection.isEmpty()) QCOMPARE(Prog().FindTerm1, "*" + selection + "*");
+        if (!statement.isEmpty()) QCOMPARE(Prog().CurrentSQL.JetText(), statement);
+        verifySearchView();
+        QCOMPARE(w->lblNumHist->text(), QString::number(found.size()));
+        verifyFound(found);
+    }
+
+    void dateSearches_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("visits");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QList<int>>("found");
+        QTest::newRow("December, all") << "01/12/2005" << "31/12/2005" << 0
+                                       << "SELECT * FROM Historias WHERE FechaDeLaHistoria Between #12/01/2005# AND "
+                                          "#12/31/2005# ORDER BY FechaDeLaHistoria,HoraDeLaHistoria"
+                                       << QList<int>{1, 6, 2, 3};
+        QTest::newRow("December, first visits")
+            << "01/12/2005" << "31/12/2005" << 1
+            << "SELECT * FROM Historias WHERE FechaDeLaHistoria Between #12/01/2005# AND #12/31/2005# AND "
+               "PrimeraVez=True ORDER BY FechaDeLaHistoria,HoraDeLaHistoria"
+            << QList<int>{1, 3};
+        QTest::newRow("December, follow-ups") << "01/12/2005" << "31/12/2005" << 2 << "" << QList<int>{6, 2};
+        QTest::newRow("one day") << "31/12/2005" << "" << 0 << "" << QList<int>{3};
+    }
+    void dateSearches()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, visits);
+        QFETCH(QString, statement);
+        QFETCH(QList<int>, found);
+        openNotesOf("Rex");
+        runDateSearch(from, to, visits);
+        if (!statement.isEmpty()) QCOMPARE(Prog().CurrentSQL.JetText(), statement);
+        verifySearchView();
+        QVERIFY(!w->cmdShowID->isHidden());
+        verifyFound(found);
+    }
+
+    // No match: one message, the pet's notes back with their date list; a cancelled dialog runs
+    // nothing.
+    void noMatchAndCancel()
+    {
+        openNotesOf("Luna");
+        mirvotest::boxes().expectMessage(kNotFound);
+        runTextSearch(w->imgSearchHist, {"zzz"}, {});
+        verifyPetNotes("Luna", 2);
+        mirvotest::boxes().expectMessage(kNotFound);
+        runDateSearch("01/01/1999", "", 0);
+        verifyPetNotes("Luna", 2);
+
+        runTextSearch(w->imgSearchTto, {"gota"}, {});
+        verifySearchView();
+        const QString source = w->datHist->RecordSource();
+        mirvotest::windows().expect(QStringLiteral("frmFind2"), [&](QDialog* d) { click(static_cast<FrmFind2*>(d)->cmdCancel); });
+        click(w->imgSearchHist);
+        QCOMPARE(w->datHist->RecordSource(), source);
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("3"));
+    }
+
+    // The pets view follows the notes walked; "ID" shows the note's pet, "Hist" that pet's notes.
+    void walkThenIdAndHist()
+    {
+        openNotesOf("Rex");
+        runTextSearch(w->imgSearchHist, {"perro"}, {});
+        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Rex"));
+        click(w->cmdNextHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("6"));
+        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Bruno"));
+        w->Toolbar_ButtonClick(QStringLiteral("ID"));
+        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
+        QVERIFY(!w->SearchView);
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        verifyPetNotes("Bruno", 3);
+        QVERIFY(!w->cmdIDAviso->isHidden());
+    }
+
+    // Opening on a note: its diagnosis in the list's box, the whole list sorted with case
+    // variants once, the count, the exits locked; "Cancelar" gives the notes back unchanged.
+    void diagnosisPanelOpensAndCancels()
+    {
+        openNotesOf("Bruno");
+        click(w->cmdFirstHist);
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("En estudio"));
+        click(w->imgSearchDiag);
+        QVERIFY(w->PicSearchDiag->isVisible());
+        QCOMPARE(w->DBComboSearchDiag->Text(), QStringLiteral("En estudio"));
+        QCOMPARE(diagnosisList(),
+                 (QStringList{"", "", "Dermatitis", "En estudio", "Otitis", "Tos d'origen"}));
+        QCOMPARE(w->lblNumDiag->text(), groupedCount("000", "006"));
+        QVERIFY(!w->cmdShowAllDiag->isEnabled());
+        QCOMPARE(w->cmdSearchDiagPrimeraVez->text(), kFirstOnly);
+        QVERIFY(!w->toolbarButton(QStringLiteral("ID"))->isEnabled());
+        QVERIFY(!w->SearchView);
+
+        click(w->cmdCancelSearchDiag);
+        QVERIFY(!w->PicSearchDiag->isVisible());
+        QCOMPARE(w->frontGroup(), 2);
+        verifyPetNotes("Bruno", 3);
+        QVERIFY(w->toolbarButton(QStringLiteral("ID"))->isEnabled());
+    }
+
+    // Narrowing by a text (as typed), cancelling, no match under the first-visit filter, the
+    // toggle twice and "Muestra todo".
+    void diagnosisListNarrowsAndToggles()
+    {
+        openNotesOf("Rex");
+        click(w->imgSearchDiag);
+        narrowDiagnoses("itis");
+        QCOMPARE(diagnosisList(), (QStringList{"Dermatitis", "Otitis"}));
+        QCOMPARE(w->lblNumDiag->text(), groupedCount("000", "002"));
+        QVERIFY(w->cmdShowAllDiag->isEnabled());
+        QVERIFY(!w->SearchView);
+
+        mirvotest::windows().expect(QStringLiteral("frmFindData"),
+                                    [&](QDialog* d) { click(static_cast<FrmFindData*>(d)->cmdCancel); });
+        click(w->cmdSpecialSearchDiag);
+        QCOMPARE(diagnosisList(), (QStringList{"Dermatitis", "Otitis"}));
+
+        click(w->cmdShowAllDiag);
+        QCOMPARE(diagnosisList().size(), 6);
+        QVERIFY(!w->cmdShowAllDiag->isEnabled());
+
+        click(w->cmdSearchDiagPrimeraVez);
+        QCOMPARE(w->cmdSearchDiagPrimeraVez->text(), kAllVisits);
+        QCOMPARE(diagnosisList(), (QStringList{"", "Dermatitis", "En estudio", "Otitis"}));
+        mirvotest::boxes().expectMessage(kNotFound);
+        narrowDiagnoses("origen");
+        QCOMPARE(diagnosisList(), (QStringList{"", "Dermatitis", "En estudio", "Otitis"}));
+        QVERIFY(!w->cmdShowAllDiag->isEnabled());
+
+        narrowDiagnoses("titis");
+        QVERIFY(w->cmdShowAllDiag->isEnabled());
+        click(w->cmdSearchDiagPrimeraVez);
+        QCOMPARE(w->cmdSearchDiagPrimeraVez->text(), kFirstOnly);
+        QCOMPARE(diagnosisList().size(), 6);
+        QVERIFY(!w->cmdShowAllDiag->isEnabled());
+    }
+
+    // A chosen diagnosis shows every note carrying it, across pets and case variants, under
+    // the first-visit filter when it is on; quotes and the empty entry included.
+    void chosenDiagnosisShowsItsNotes_data()
+    {
+        QTest::addColumn<bool>("firstVisitOnly");
+        QTest::addColumn<QString>("diagnosis");
+        QTest::addColumn<int>("occurrence");
+        QTest::addColumn<QList<int>>("found");
+        QTest::newRow("case variants") << false << "Otitis" << 0 << QList<int>{1, 2};
+        QTest::newRow("first visits") << true << "Otitis" << 0 << QList<int>{1};
+        QTest::newRow("quote") << false << "Tos d'origen" << 0 << QList<int>{7};
+        QTest::newRow("no diagnosis") << false << "" << 1 << QList<int>{4, 6};
+        QTest::newRow("no diagnosis, first visits") << true << "" << 0 << QList<int>{4};
+    }
+    void chosenDiagnosisShowsItsNotes()
+    {
+        QFETCH(bool, firstVisitOnly);
+        QFETCH(QString, diagnosis);
+        QFETCH(int, occurrence);
+        QFETCH(QList<int>, found);
+        openNotesOf("Luna");
+        click(w->imgSearchDiag);
+        if (firstVisitOnly) click(w->cmdSearchDiagPrimeraVez);
+        chooseDiagnosis(diagnosis, occurrence);
+        QVERIFY(!w->PicSearchDiag->isVisible());
+        QCOMPARE(w->frontGroup(), 2);
+        verifySearchView();
+        QCOMPARE(w->lblNumHist->text(), QString::number(found.size()));
+        verifyFound(found);
+    }
+
+    void emptyTableCountsZero()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        makeDatabases(kPets, {});
+        w = start();
+        QVERIFY(w);
+        w->SetAllDiags();
+        QCOMPARE(w->lblNumDiag->text(), QStringLiteral("0"));
+        QCOMPARE(w->DBComboSearchDiag->ListCount(), 0);
+    }
+
+    // A click on the notes frame's background: normal box heights and keys; the date list only
+    // outside the search view; the focus back to the last box unless the find-text dialog is up.
+    void groupFrameClick()
+    {
+        openNotesOf("Rex");
+        const int normalHeight = w->txtHistory->height();
+        click(w->cmdShowMoreHist);
+        QVERIFY(w->txtHistory->height() > normalHeight);
+        QFrame* frame = w->fraGroup(2);
+        const QPoint background = frameBackground(frame);
+        QVERIFY(!background.isNull());
+        w->cmdFirstHist->setFocus();
+        QTest::mouseClick(frame, Qt::LeftButton, {}, background);
+        QCOMPARE(w->txtHistory->height(), normalHeight);
+        QVERIFY(!w->cmdShowMoreHist->isHidden());
+        QVERIFY(w->cmdShowNormalHist->isHidden());
+        QVERIFY(!w->cboDate->isHidden());
+        QVERIFY(!w->cmdIDAviso->isHidden());
+        QCOMPARE(w->focusWidget(), w->txtHistory);
+
+        runTextSearch(w->imgSearchHist, {"perro"}, {});
+        click(w->cmdShowMoreHist);
+        QTest::mouseClick(frame, Qt::LeftButton, {}, background);
+        QCOMPARE(w->txtHistory->height(), normalHeight);
+        QVERIFY(w->cboDate->isHidden());
+        QVERIFY(w->cmdIDAviso->isHidden());
+
+        FrmFindText* findText = ShowFindText(w);
+        QVERIFY(findText && findText->isVisible());
+        w->cmdFirstHist->setFocus();
+        QTest::mouseClick(frame, Qt::LeftButton, {}, background);
+        QCOMPARE(w->focusWidget(), w->cmdFirstHist);
+        QVERIFY(findText->isVisible());
+        findText->close();
+
+        Prog().HistoriaState = 2;
+        QTest::mouseMove(frame, background);
+        QCOMPARE(w->hints()->hintFor(frame),
+                 QStringLiteral(" Presione la tecla F1 para obtener ayuda. Presione la tecla F8 para efectuar búsquedas."));
+        QCOMPARE(w->hints()->hintFor(w->imgSearchTto), QStringLiteral("Para búsqueda en Tratamiento."));
+    }
+};
+
+MIRVO_TEST_CLASS(NoteSearchTest)
+#include "tst_notesearch.moc"
