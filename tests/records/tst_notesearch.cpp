@@ -26,6 +26,8 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
 
 using namespace notefixture;
 
@@ -363,6 +365,28 @@ private slots:
         w->Toolbar_ButtonClick(QStringLiteral("Hist"));
         verifyPetNotes("Bruno", 3);
         QVERIFY(!w->cmdIDAviso->isHidden());
+    }
+
+    // A list that cannot be read (another workstation holds the file) is reported under its
+    // label; the notes view stays usable.
+    void lockedListIsReported()
+    {
+        openNotesOf("Rex");
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(Prog().MainDbPath).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const int timeout = dao::LockTimeout();
+        dao::SetLockTimeout(100);
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. *"));
+        click(w->imgSearchDiag);
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        dao::SetLockTimeout(timeout);
+        QVERIFY(mirvotest::boxes().shown().last().text.contains(QStringLiteral(" en frmHistoria/SetAllDiags.")));
+        click(w->cmdCancelSearchDiag);
+        verifyPetNotes("Rex", 2);
+        click(w->cmdFirstHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("1"));
     }
 
     // Opening on a note: its diagnosis in the list's box, the whole list sorted with case
