@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "platform/db/dao.h"
+#include "platform/db/tablebuilder.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/endprogram.h"
 
@@ -15,40 +16,10 @@ const QString DbLocale = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
 namespace {
 using namespace dao;
 
-struct FieldSpec {
-    const char* name;
-    int type;
-    int size;
-    bool required;
-    bool zeroLength;
-    bool autoNumber;
-};
-
-void appendFields(const TableDefPtr& table, std::initializer_list<FieldSpec> specs)
-{
-    for (const FieldSpec& s : specs) {
-        Field f = table->CreateField(QString::fromLatin1(s.name), s.type, s.size);
-        f.Required = s.required;
-        f.AllowZeroLength = s.zeroLength;
-        f.Attributes = s.autoNumber ? dbAutoIncrField : 0;
-        table->AppendField(f);
-    }
-}
-
-void appendIndex(const TableDefPtr& table, const char* name, bool primary, bool unique, bool required = false)
-{
-    Index index = table->CreateIndex(QString::fromLatin1(name));
-    index.Primary = primary;
-    index.Unique = unique;
-    index.Required = required;
-    index.CreateField(QString::fromLatin1(name));
-    table->AppendIndex(index);
-}
-
 void createMainTables(const DatabasePtr& db)
 {
     TableDefPtr pets = db->CreateTableDef(QStringLiteral("Identificacion"));
-    appendFields(pets, {
+    AppendFields(pets, {
                            {"IDPac", dbLong, 0, false, false, true},
                            {"Mascotas", dbText, 21, true, false, false},
                            {"BirthDate", dbDate, 0, false, false, false},
@@ -66,12 +37,12 @@ void createMainTables(const DatabasePtr& db)
                            {"Foto", dbText, 50, false, true, false},
                            {"Aviso", dbText, 210, false, true, false},
                        });
-    appendIndex(pets, "IDPac", true, true);
-    appendIndex(pets, "Mascotas", false, true);
+    AppendIndex(pets, "IDPac", true, true);
+    AppendIndex(pets, "Mascotas", false, true);
     db->AppendTableDef(pets);
 
     TableDefPtr notes = db->CreateTableDef(QStringLiteral("Historias"));
-    appendFields(notes, {
+    AppendFields(notes, {
                             {"IDHistoria", dbLong, 0, true, false, false},
                             {"IDPac", dbLong, 0, true, false, false},
                             {"FechaDeLaHistoria", dbDate, 0, false, false, false},
@@ -84,22 +55,22 @@ void createMainTables(const DatabasePtr& db)
                             {"NoDepurable", dbBoolean, 0, false, false, false},
                             {"PrimeraVez", dbBoolean, 0, false, false, false},
                         });
-    appendIndex(notes, "IDHistoria", true, true);
+    AppendIndex(notes, "IDHistoria", true, true);
     db->AppendTableDef(notes);
 
     TableDefPtr agenda = db->CreateTableDef(QStringLiteral("Agenda"));
-    appendFields(agenda, {
+    AppendFields(agenda, {
                              {"Fecha", dbDate, 0, false, false, false},
                              {"Citas", dbMemo, 0, false, true, false},
                          });
-    appendIndex(agenda, "Fecha", true, true);
+    AppendIndex(agenda, "Fecha", true, true);
     db->AppendTableDef(agenda);
 }
 
 void createFarmacosTables(const DatabasePtr& db)
 {
     TableDefPtr drugs = db->CreateTableDef(QStringLiteral("Farmacos"));
-    appendFields(drugs, {
+    AppendFields(drugs, {
                             {"NombreComercial", dbText, 50, false, false, false},
                             {"NombreGenerico", dbText, 50, false, true, false},
                             {"Descripcion", dbMemo, 0, false, true, false},
@@ -107,7 +78,7 @@ void createFarmacosTables(const DatabasePtr& db)
                             {"Presentacion", dbMemo, 0, false, true, false},
                             {"Laboratorio", dbText, 20, false, true, false},
                         });
-    appendIndex(drugs, "NombreComercial", true, true, true);
+    AppendIndex(drugs, "NombreComercial", true, true, true);
     db->AppendTableDef(drugs);
 }
 
