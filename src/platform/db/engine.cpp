@@ -427,6 +427,7 @@ void Conn::invalidateMeta()
 {
     meta.clear();
     lastTable = nullptr;
+    yesNoKnown = false;
     metaSchemaVersion = -1;
     BumpSchemaGeneration();
     // Statements prepared against the old schema are re-prepared by SQLite itself.
@@ -473,9 +474,8 @@ void Conn::writeTransaction(const std::function<void()>& fn, int lockNumber, boo
     BumpWriteGeneration();
 }
 
-const TableMeta* Conn::table(const QString& name)
+void Conn::checkSchema()
 {
-    requireOpen();
     // The stored definitions are read again when the schema changed: at once for changes made
     // through the layer in this process, within a second for other processes.
     if (metaSchemaVersion == -1 || schemaGenSeen != g_schemaGen || !schemaCheck.isValid() ||
@@ -486,9 +486,32 @@ const TableMeta* Conn::table(const QString& name)
         if (sv != metaSchemaVersion) {
             meta.clear();
             lastTable = nullptr;
+            yesNoKnown = false;
             metaSchemaVersion = sv;
         }
     }
+}
+
+const QSet<QString>& Conn::yesNoFields()
+{
+    requireOpen();
+    checkSchema();
+    if (yesNoKnown) return yesNo;
+    yesNo.clear();
+    sqlite3_stmt* st = cached(QStringLiteral(
+        "SELECT lower(p.name) FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
+        "AND upper(p.type) IN ('BOOLEAN', 'BIT', 'YESNO', 'LOGICAL')"));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        yesNo.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    sqlite3_reset(st);
+    yesNoKnown = true;
+    return yesNo;
+}
+
+const TableMeta* Conn::table(const QString& name)
+{
+    requireOpen();
+    checkSchema();
     if (lastTable && name == lastTableName) return lastTable;
     const QString key = name.toLower();
     auto it = meta.find(key);
@@ -914,15 +937,16 @@ void DatabaseImpl::Execute(const QString& sql, int options, const QVariantList& 
         return;
     }
 
-    const QString translated = Translate(sql, &params);
+    QString translated = Translate(sql, &params, &conn->yesNoFields());
     const bool ddl = translated.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive) ||
                      translated.startsWith(QLatin1String("DROP"), Qt::CaseInsensitive) ||
                      translated.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive);
+    if (ddl) translated = DdlTextKeysIgnoreCase(*conn, translated);
     sqlite3_stmt* st = conn->prepare(translated, jet::SqlSyntax);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
     BindAll(st, params);
     if (sqlite3_stmt_readonly(st) && !ddl)
-        RaiseJetError(jet::OperationNotSupported, QStringLiteral("No se puede ejecutar una consulta de selección."));
+        RaiseJetError(jet::CannotExecuteSelect);
     if (conn->readOnly) RaiseJetError(jet::UpdateNotAllowed);
     // The table written, for the decoding of constraint failures.
     static const QRegularExpression target(

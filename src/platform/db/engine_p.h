@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -47,6 +48,8 @@ struct Conn {
     qint64 metaSchemaVersion = -1;
     quint64 schemaGenSeen = 0;
     QElapsedTimer schemaCheck;
+    QSet<QString> yesNo; // the Yes/No fields of every table, lower case
+    bool yesNoKnown = false;
     QHash<QString, sqlite3_stmt*> stmtCache;
     // The keys of the last whole table sorted by one text field, in that order, with the
     // table and field ("table|field") and the exact generation they were read at.
@@ -69,7 +72,11 @@ struct Conn {
     void exec(const QString& sql, int jetNumberOnError = jet::SqlSyntax);
     qint64 scalarInt(const QString& sql, qint64 fallback = 0);
     const TableMeta* table(const QString& name); // null when no such table
+    // The names of every table's Yes/No fields (lower case), which criteria compare as Jet does.
+    const QSet<QString>& yesNoFields();
     void invalidateMeta();
+    // Forgets the stored definitions when the schema changed (see table()).
+    void checkSchema();
     // Runs fn in a write transaction of its own (or a savepoint in the open one).
     // A single statement needs none: it is atomic by itself and waits for locks on its own.
     void writeTransaction(const std::function<void()>& fn, int lockNumber = jet::RecordLocked,
@@ -108,6 +115,9 @@ void rebuildTable(Conn& c, const TableMeta& old, const QList<Field>& fields, int
 TableDefPtr MakeTableDef(const ConnPtr& conn, const QString& name, bool stored);
 // Creates the table of a new definition (TableDefs.Append); raises 3001 for a foreign one.
 void StoreTableDef(TableDef* table);
+// A CREATE TABLE or CREATE INDEX of Jet DDL with its text fields compared without regard to case
+// (NOCASE), as the keys of table definitions are; other statements as they are.
+QString DdlTextKeysIgnoreCase(Conn& c, const QString& sql);
 
 // Opens a recordset on conn (recordset.cpp).
 RecordsetPtr MakeRecordset(const ConnPtr& conn, const QString& source, int type, int options,

@@ -29,6 +29,7 @@ QString JetErrorText(int number)
     case 3058: return QStringLiteral("El índice o la clave principal no puede contener un valor nulo.");
     case 3044: return QStringLiteral("La ruta de acceso no es válida.");
     case 3061: return QStringLiteral("Pocos parámetros. Se esperaba 1.");
+    case 3065: return QStringLiteral("No se puede ejecutar una consulta de selección.");
     case 3078: return QStringLiteral("El motor de base de datos no puede encontrar la tabla o consulta de entrada.");
     case 3075: return QStringLiteral("Error de sintaxis en la expresión.");
     case 3144: return QStringLiteral("Error de sintaxis en la instrucción SQL.");

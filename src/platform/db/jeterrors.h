@@ -6,7 +6,7 @@
 #include <QString>
 
 namespace jet {
-constexpr int NoCurrentRecord = 3021;       // no current row (BOF/EOF, or after Delete)
+constexpr int NoCurrentRecord = 3021;       // no current row (BOF/EOF, or after this recordset's Delete)
 constexpr int UpdateWithoutEdit = 3020;     // Update or CancelUpdate without AddNew or Edit
 constexpr int DuplicateKey = 3022;          // duplicate value in a unique index
 constexpr int FileNotFound = 3024;          // database file not found
@@ -18,7 +18,7 @@ constexpr int NullInIndex = 3058;           // Null in a primary or required ind
 constexpr int SyntaxError = 3075;           // error in an expression or criterion
 constexpr int InvalidBookmark = 3159;       // bookmark of another recordset, or of nothing
 constexpr int FieldTooSmall = 3163;         // text longer than the field's Size
-constexpr int RecordDeleted = 3167;         // the row was deleted (by this or another user)
+constexpr int RecordDeleted = 3167;         // the row was deleted (by another user; a bookmark to a deleted row)
 constexpr int UpdateNotAllowed = 3027;      // recordset or database is read-only
 constexpr int TableExists = 3010;           // table already exists
 constexpr int FieldExists = 3191;           // field defined twice
@@ -38,6 +38,7 @@ constexpr int DiskFull = 3035;              // out of space
 constexpr int InvalidArgument = 3001;       // e.g. AbsolutePosition out of range
 constexpr int NoTransaction = 3034;         // CommitTrans/Rollback without BeginTrans
 constexpr int InvalidPath = 3044;           // folder of the file does not exist
+constexpr int CannotExecuteSelect = 3065;   // Execute of a query that returns rows
 constexpr int TooFewParameters = 3061;      // unknown name in a query (Jet reads it as a parameter)
 constexpr int TableNotFound = 3078;         // no table or query of that name
 } // namespace jet

@@ -5,9 +5,11 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTime>
 #include <QVarLengthArray>
 #include <array>
+#include <optional>
 
 namespace dao::detail {
 namespace {
@@ -350,6 +352,7 @@ struct Tok {
     enum Kind { Space, Word, Name, Text, Date, Number, Param, Op } kind;
     QString text; // output form
     int param = -1;
+    bool truth = false; // True or False as written
 };
 
 bool isWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
@@ -474,12 +477,14 @@ std::vector<Tok> tokenize(const QString& jet)
             while (k < n && jet.at(k).isSpace())
                 ++k;
             const bool call = k < n && jet.at(k) == QLatin1Char('(');
-            if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) out.push_back({Tok::Number, "1"});
+            // Jet's True is -1 (stored as 1: see storeTruths).
+            if (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+                out.push_back({Tok::Number, "-1", -1, true});
             // ISNULL is an operator of the engine's dialect: Jet's function goes by another name.
             else if (call && word.compare(QLatin1String("IsNull"), Qt::CaseInsensitive) == 0)
                 out.push_back({Tok::Word, QStringLiteral("JetIsNull")});
             else if (word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-                out.push_back({Tok::Number, "0"});
+                out.push_back({Tok::Number, "0", -1, true});
             else
                 out.push_back({Tok::Word, word});
             i = j;
@@ -544,11 +549,15 @@ QStringList caseVariants(const QString& s)
 
 class Translator {
 public:
-    Translator(std::vector<Tok> toks, const QVariantList* params) : t(std::move(toks)), params(params) {}
+    Translator(std::vector<Tok> toks, const QVariantList* params, const QSet<QString>* yesNoFields)
+        : t(std::move(toks)), params(params), yesNoFields(yesNoFields)
+    {}
 
     QString run()
     {
         rewriteDeleteStar();
+        storeTruths();
+        compareYesNoAsJet();
         addComparisonCollations();
         addOrderCollations();
         rewriteDistinct();
@@ -561,6 +570,56 @@ public:
 private:
     std::vector<Tok> t;
     const QVariantList* params;
+    const QSet<QString>* yesNoFields;
+
+    // True and False written into a field (UPDATE ... SET, INSERT ... VALUES) are stored as 1 and 0,
+    // which other tools read as Booleans.
+    void storeTruths()
+    {
+        bool values = false;
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (isWord(t[i], "VALUES")) values = true;
+            if (t[i].truth && t[i].text == QLatin1String("-1") && (values || inSetClause(i)))
+                t[i].text = QStringLiteral("1");
+        }
+    }
+
+    // A Yes/No field compared with a number is compared as Jet holds it: True is -1, so "= True",
+    // "= -1" and "<> 0" find the True rows and "= 1" none.
+    void compareYesNoAsJet()
+    {
+        if (!yesNoFields || yesNoFields->isEmpty()) return;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const Tok& k = t[i];
+            if (k.kind != Tok::Op || !isComparison(k) || (k.text == QLatin1String("=") && inSetClause(i))) continue;
+            const size_t r = skipSpace(i + 1);
+            const bool number = r < t.size() && (t[r].kind == Tok::Number ||
+                                                 ((isOp(t[r], "-") || isOp(t[r], "+")) &&
+                                                  skipSpace(r + 1) < t.size() && t[skipSpace(r + 1)].kind == Tok::Number));
+            if (!number) continue;
+            size_t le = i;
+            while (le > 0 && t[le - 1].kind == Tok::Space)
+                --le;
+            if (le == 0 || !(t[le - 1].kind == Tok::Word || t[le - 1].kind == Tok::Name)) continue;
+            QString field = t[le - 1].text;
+            if (t[le - 1].kind == Tok::Name) field = field.mid(1, field.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            if (!yesNoFields->contains(field.toLower())) continue;
+            size_t lb = le - 1;
+            while (lb >= 2 && isOp(t[lb - 1], ".") && (t[lb - 2].kind == Tok::Word || t[lb - 2].kind == Tok::Name))
+                lb -= 2;
+            t.insert(t.begin() + ptrdiff_t(le), Tok{Tok::Op, QStringLiteral(" <> 0))")});
+            t.insert(t.begin() + ptrdiff_t(lb), Tok{Tok::Op, QStringLiteral("(-(")});
+            i += 2;
+        }
+    }
+
+    static bool isComparison(const Tok& k)
+    {
+        static const char* ops[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "=="};
+        for (const char* o : ops)
+            if (k.text == QLatin1String(o)) return true;
+        return false;
+    }
 
     size_t skipSpace(size_t i) const
     {
@@ -716,11 +775,7 @@ private:
     {
         for (size_t i = 0; i < t.size(); ++i) {
             const Tok& k = t[i];
-            const bool cmp = k.kind == Tok::Op && (k.text == QLatin1String("=") || k.text == QLatin1String("<>") ||
-                                                   k.text == QLatin1String("!=") || k.text == QLatin1String("<") ||
-                                                   k.text == QLatin1String(">") || k.text == QLatin1String("<=") ||
-                                                   k.text == QLatin1String(">=") || k.text == QLatin1String("=="));
-            if (cmp) {
+            if (k.kind == Tok::Op && isComparison(k)) {
                 // Assignments of UPDATE ... SET a = b are no comparisons.
                 if (k.text == QLatin1String("=") && inSetClause(i)) continue;
                 if (k.text == QLatin1String("=") && rewriteIndexedEquality(i)) continue;
@@ -730,18 +785,71 @@ private:
                 insertAfter(e, c);
                 continue;
             }
-            if (isWord(k, "BETWEEN")) {
-                const size_t e1 = primaryEnd(i + 1);
-                const Coll c1 = operandCollation(i + 1, e1, false);
-                insertAfter(e1, c1);
-                size_t a = skipSpace(e1 + (c1 == Coll::None ? 0 : 1));
-                if (a < t.size() && isWord(t[a], "AND")) {
-                    const size_t e2 = primaryEnd(a + 1);
-                    insertAfter(e2, operandCollation(a + 1, e2, false));
-                    i = a;
-                }
-            }
+            if (isWord(k, "BETWEEN")) rewriteBetween(i);
         }
+    }
+
+    // The value of a one-token literal bound, for ordering two of them; nullopt for anything else.
+    std::optional<QVariant> literalValue(size_t b, size_t e) const
+    {
+        b = skipSpace(b);
+        if (e != b + 1) return std::nullopt;
+        const Tok& k = t[b];
+        if (k.kind == Tok::Number) return QVariant(k.text.toDouble());
+        if (k.kind == Tok::Date || k.kind == Tok::Text)
+            return QVariant(k.text.mid(1, k.text.size() - 2).replace(QLatin1String("''"), QLatin1String("'")));
+        return std::nullopt;
+    }
+
+    // "x Between a And b" holds the rows between the two bounds whichever comes first, as in Jet:
+    // literal bounds are put in order here, others through min() and max() (their parameters
+    // numbered, since each is written twice). i: the BETWEEN token; left on the last token written.
+    void rewriteBetween(size_t& i)
+    {
+        const size_t b1 = i + 1, e1 = primaryEnd(b1);
+        const size_t a = skipSpace(e1);
+        if (a >= t.size() || !isWord(t[a], "AND")) return;
+        const size_t b2 = a + 1, e2 = primaryEnd(b2);
+        Coll c = operandCollation(b1, e1, false);
+        if (c == Coll::None) c = operandCollation(b2, e2, false);
+        std::vector<Tok> low(t.begin() + ptrdiff_t(skipSpace(b1)), t.begin() + ptrdiff_t(e1));
+        std::vector<Tok> high(t.begin() + ptrdiff_t(skipSpace(b2)), t.begin() + ptrdiff_t(e2));
+        std::vector<Tok> with;
+        const auto v1 = literalValue(b1, e1), v2 = literalValue(b2, e2);
+        if (v1 && v2 && v1->typeId() == v2->typeId()) {
+            const bool swapped = v1->typeId() == QMetaType::Double ? v1->toDouble() > v2->toDouble()
+                                 : c == Coll::Jet ? CompareText(v1->toString(), v2->toString()) > 0
+                                                  : v1->toString() > v2->toString();
+            if (swapped) std::swap(low, high);
+            auto bound = [&](const std::vector<Tok>& b) {
+                with.push_back({Tok::Space, QStringLiteral(" ")});
+                with.insert(with.end(), b.begin(), b.end());
+                if (c != Coll::None) with.push_back({Tok::Op, collate(c)});
+            };
+            bound(low);
+            with.push_back({Tok::Op, QStringLiteral(" AND")});
+            bound(high);
+        } else {
+            for (std::vector<Tok>* b : {&low, &high})
+                for (Tok& k : *b)
+                    if (k.kind == Tok::Param) k.text = QStringLiteral("?%1").arg(k.param + 1);
+            auto pick = [&](const char* function) {
+                with.push_back({Tok::Op, QStringLiteral(" %1(").arg(QLatin1String(function))});
+                with.insert(with.end(), low.begin(), low.end());
+                if (c != Coll::None) with.push_back({Tok::Op, collate(c)});
+                with.push_back({Tok::Op, QStringLiteral(", ")});
+                with.insert(with.end(), high.begin(), high.end());
+                if (c != Coll::None) with.push_back({Tok::Op, collate(c)});
+                with.push_back({Tok::Op, QStringLiteral(")")});
+                if (c != Coll::None) with.push_back({Tok::Op, collate(c)});
+            };
+            pick("min");
+            with.push_back({Tok::Op, QStringLiteral(" AND")});
+            pick("max");
+        }
+        t.erase(t.begin() + ptrdiff_t(b1), t.begin() + ptrdiff_t(e2));
+        t.insert(t.begin() + ptrdiff_t(b1), with.begin(), with.end());
+        i = b1 + with.size() - 1;
     }
 
     // True when token i lies in the SET list of an UPDATE statement.
@@ -902,13 +1010,22 @@ private:
 
 } // namespace
 
-QString Translate(const QString& jet, const QVariantList* params) { return Translator(tokenize(jet), params).run(); }
+QString Translate(const QString& jet, const QVariantList* params, const QSet<QString>* yesNoFields)
+{
+    return Translator(tokenize(jet), params, yesNoFields).run();
+}
 
 } // namespace dao::detail
 
 namespace dao {
 
-QString TranslateJetSql(const QString& jet) { return detail::Translate(jet, nullptr); }
+QString TranslateJetSql(const QString& jet, const QStringList& yesNoFields)
+{
+    QSet<QString> lower;
+    for (const QString& f : yesNoFields)
+        lower.insert(f.toLower());
+    return detail::Translate(jet, nullptr, &lower);
+}
 
 bool JetLike(const QString& text, const QString& pattern) { return detail::LikePattern(pattern).matches(text); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the database layer: the text rules on UTF-8 bytes as the storage engine hands
 // them over, and the translation with knowledge of bound parameters.
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <array>
@@ -43,8 +44,8 @@ private:
 char32_t FoldChar(char32_t c);
 
 // Translation with the values of "?" parameters known (an "= ?" bound to ASCII text can use
-// a case-insensitive index). params may be null.
-QString Translate(const QString& jet, const QVariantList* params);
+// a case-insensitive index) and the database's Yes/No fields (lower case). Both may be null.
+QString Translate(const QString& jet, const QVariantList* params, const QSet<QString>* yesNoFields = nullptr);
 
 // Name of the collation the translation writes.
 inline constexpr const char* CollationName = "JETES";

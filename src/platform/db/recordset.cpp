@@ -182,7 +182,8 @@ public:
         if (id != m_id) RaiseJetError(jet::InvalidBookmark);
         if (positionOf(key) < 0) allKeys();
         const int p = positionOf(key);
-        if (p < 0 || m_rows[size_t(p)].state == Deleted) RaiseJetError(jet::InvalidBookmark);
+        if (p < 0) RaiseJetError(jet::InvalidBookmark);
+        if (m_rows[size_t(p)].state == Deleted) RaiseJetError(jet::RecordDeleted);
         dropEdit();
         setPos(p);
     }
@@ -239,7 +240,7 @@ public:
         dropEdit();
         Row& row = m_rows[size_t(m_cur)];
         refetch(m_cur, true);
-        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+        requireLive(row);
         if (m_lockEdits && sqlite3_get_autocommit(m_conn->db)) {
             // Pessimistic locking: a row is not put into edit while another user writes.
             const int rc = sqlite3_exec(m_conn->db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
@@ -270,7 +271,7 @@ public:
         requireCurrent();
         dropEdit();
         Row& row = m_rows[size_t(m_cur)];
-        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+        requireLive(row);
         const TableMeta meta = *m_conn->table(m_base);
         int changed = 0;
         m_conn->writeTransaction([&] {
@@ -439,6 +440,13 @@ private:
     {
         if (m_bof || m_eof || m_cur < 0 || m_cur >= int(m_rows.size())) RaiseJetError(jet::NoCurrentRecord);
     }
+    // The current row after this recordset deleted it is no row (3021); after another user
+    // did, a deleted one (3167).
+    static void requireLive(const Row& row)
+    {
+        if (row.state == Deleted) RaiseJetError(jet::NoCurrentRecord);
+        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+    }
     void requireUpdatable() const
     {
         if (!m_updatable) RaiseJetError(jet::UpdateNotAllowed);
@@ -498,9 +506,13 @@ private:
     void prepareSource()
     {
         const QString src = m_source.trimmed();
-        static const QRegularExpression plainName(QStringLiteral(R"(^\[?([^\[\]\s;]+)\]?$)"));
-        const auto nm = plainName.match(src);
-        const TableMeta* table = nm.hasMatch() ? m_conn->table(nm.captured(1)) : nullptr;
+        // A table's name, blanks included, bracketed or not; anything else is SQL.
+        static const QRegularExpression plainName(QStringLiteral(R"(^\[([^\[\]]+)\]$|^([^\[\];]+)$)"));
+        static const QRegularExpression sqlStart(QStringLiteral(R"(^(SELECT|TRANSFORM)\s)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        const auto nm = sqlStart.match(src).hasMatch() ? QRegularExpressionMatch() : plainName.match(src);
+        const QString name = nm.hasMatch() ? nm.captured(1) + nm.captured(2) : QString();
+        const TableMeta* table = nm.hasMatch() ? m_conn->table(name) : nullptr;
         if (m_type == dbOpenForwardOnly) m_type = dbOpenSnapshot;
         if (table) {
             if (m_type == dbOpenDefault) m_type = dbOpenTable;
@@ -530,7 +542,7 @@ private:
                     RaiseJetError(jet::TableNotFound,
                                   JetErrorText(jet::TableNotFound) + QStringLiteral(" (%1)").arg(src));
             }
-            const QString translated = Translate(src, &m_params);
+            const QString translated = Translate(src, &m_params, &m_conn->yesNoFields());
             static const QRegularExpression single(
                 QStringLiteral(
                     R"(^SELECT\s+(?!DISTINCT\b)(.+?)\s+FROM\s+("(?:[^"]|"")+"|[\w]+)\s*((?:WHERE\b|ORDER\s+BY\b).*)?;?\s*$)"),
@@ -936,13 +948,13 @@ private:
     {
         Row& row = m_rows[size_t(m_cur)];
         if (row.state == Live && (row.gen != 0 && (!revalidates() || row.gen == m_conn->generation()))) return;
-        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+        requireLive(row);
         if (m_scanPending && ++m_rowReads > ScanAfterReads) {
             scanValues();
             if (row.state == Live && row.gen == m_conn->generation()) return;
         }
         refetch(m_cur, false);
-        if (row.state != Live) RaiseJetError(jet::RecordDeleted);
+        requireLive(row);
     }
 
     // Reads again the rows from position p on (a chunk, or p alone) by their keys.
@@ -1009,7 +1021,7 @@ private:
         requireOpen();
         dropEdit();
         allKeys();
-        const QString crit = Translate(criteria, &params);
+        const QString crit = Translate(criteria, &params, &m_conn->yesNoFields());
         int found = -1;
         if (m_keyed) {
             sqlite3_stmt* st = m_conn->prepare(
@@ -1233,6 +1245,7 @@ void RecordsetImpl::Update()
         if (m_posValid) m_pos.insert(newKey, int(m_rows.size()) - 1);
         ++m_live;                              // its values are read when it is reached
         if (m_eof) m_cur = int(m_rows.size()); // past the end stays past the end
+        m_bof = m_bof && !m_eof;               // an empty recordset is so no longer: EOF alone
     } else {
         refetch(m_cur, true);
     }

@@ -2,6 +2,7 @@
 // layer's indexes, table rebuilds for changed fields, and the TableDef class.
 #include "platform/db/engine_p.h"
 
+#include <QRegularExpression>
 #include <functional>
 
 namespace dao::detail {
@@ -95,7 +96,79 @@ void createIndex(Conn& c, const QString& table, const QList<Field>& fields, cons
     if (rc != SQLITE_DONE) RaiseFromSqlite(c.db, rc, jet::SqlSyntax);
 }
 
+// The items of the parenthesised list that opens at `open`, as [begin, end) ranges.
+std::vector<std::pair<qsizetype, qsizetype>> listItems(const QString& sql, qsizetype open)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> items;
+    int depth = 0;
+    QChar quote;
+    qsizetype begin = open + 1;
+    for (qsizetype i = open; i < sql.size(); ++i) {
+        const QChar ch = sql.at(i);
+        if (!quote.isNull()) {
+            if (ch == quote) quote = QChar();
+        } else if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+        } else if (ch == u'(') {
+            ++depth;
+        } else if (ch == u')' && --depth == 0) {
+            items.push_back({begin, i});
+            break;
+        } else if (ch == u',' && depth == 1) {
+            items.push_back({begin, i});
+            begin = i + 1;
+        }
+    }
+    return items;
+}
+
+bool isTextType(int type) { return type == dbText || type == dbMemo; }
+
+// A name as SQL writes it ("a ""b""" or a) as it is.
+QString unquoted(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('"'))) return name;
+    return name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+}
+
 } // namespace
+
+QString DdlTextKeysIgnoreCase(Conn& c, const QString& sql)
+{
+    static const QRegularExpression createTable(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+[^(]+\()"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createIndex(
+        QStringLiteral(R"(^\s*CREATE\s+(?:UNIQUE\s+)?INDEX\s+.+?\s+ON\s+("(?:[^"]|"")+"|\w+)\s*\()"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tableConstraint(QStringLiteral(R"(^\s*(CONSTRAINT|PRIMARY|UNIQUE|CHECK|FOREIGN)\b)"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression columnDef(QStringLiteral(R"(^\s*("(?:[^"]|"")+"|\S+)\s+(\w+(?:\s*\(\s*\d+\s*\))?))"));
+    static const QRegularExpression indexedColumn(QStringLiteral(R"(^\s*("(?:[^"]|"")+"|\w+))"));
+    static const QRegularExpression collation(QStringLiteral(R"(\bCOLLATE\b)"), QRegularExpression::CaseInsensitiveOption);
+    const QString noCase = QStringLiteral(" COLLATE NOCASE");
+    QString out = sql;
+    if (const auto m = createTable.match(sql); m.hasMatch()) {
+        const auto items = listItems(sql, m.capturedEnd() - 1);
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            const QString item = sql.mid(it->first, it->second - it->first);
+            if (tableConstraint.match(item).hasMatch() || collation.match(item).hasMatch()) continue;
+            const auto col = columnDef.match(item);
+            if (col.hasMatch() && isTextType(DaoTypeOf(col.captured(2)).first)) out.insert(it->second, noCase);
+        }
+    } else if (const auto m = createIndex.match(sql); m.hasMatch()) {
+        const TableMeta* table = c.table(unquoted(m.captured(1)));
+        if (!table) return sql;
+        const auto items = listItems(sql, m.capturedEnd() - 1);
+        for (auto it = items.rbegin(); it != items.rend(); ++it) {
+            const QString item = sql.mid(it->first, it->second - it->first);
+            const auto col = indexedColumn.match(item);
+            if (!col.hasMatch() || collation.match(item).hasMatch()) continue;
+            const int f = table->fieldIndex(unquoted(col.captured(1)));
+            if (f >= 0 && isTextType(table->fields[f].Type)) out.insert(it->first + col.capturedEnd(1), noCase);
+        }
+    }
+    return out;
+}
 
 void ensureIndexTable(Conn& c)
 {

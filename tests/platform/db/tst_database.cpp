@@ -3,6 +3,7 @@
 #include "dbfixture.h"
 #include "platform/db/jetsql.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/vbconv.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -202,6 +203,59 @@ private slots:
                  number);
     }
 
+    // Keys made with Jet DDL through Execute ignore the case of text, as the keys of table
+    // definitions do; keys on numbers and non-key fields are left alone.
+    void ddlKeysIgnoreCase_data()
+    {
+        QTest::addColumn<QStringList>("ddl");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("refused"); // a second row differing in case alone
+        QTest::newRow("primary key on the field")
+            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20) PRIMARY KEY, Nota MEMO)"} << "Claves" << "Nombre" << true;
+        QTest::newRow("primary key constraint")
+            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20), Nota MEMO, CONSTRAINT pk PRIMARY KEY (Nombre))"}
+            << "Claves" << "Nombre" << true;
+        QTest::newRow("unique index, names with blanks")
+            << QStringList{"CREATE TABLE [Mis Claves] ([Mi Nombre] VARCHAR(20), Nota MEMO, Veces LONG)",
+                           "CREATE UNIQUE INDEX [Por nombre] ON [Mis Claves] ([Mi Nombre] DESC)"}
+            << "Mis Claves" << "Mi Nombre" << true;
+        QTest::newRow("unique index on a number, none on the text")
+            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20), Veces LONG)", "CREATE UNIQUE INDEX v ON Claves (Veces)"}
+            << "Claves" << "Nombre" << false;
+        QTest::newRow("own collation kept")
+            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20) COLLATE BINARY PRIMARY KEY)"} << "Claves" << "Nombre" << false;
+    }
+    void ddlKeysIgnoreCase()
+    {
+        QFETCH(QStringList, ddl);
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(bool, refused);
+        dao::DatabasePtr db = dao::CreateDatabase(AppPath("ddl.mdb"));
+        dao::RecordsetPtr rs;
+        DBTRY({
+            for (const QString& statement : ddl)
+                db->Execute(statement);
+            rs = db->OpenRecordset(table, dao::dbOpenDynaset);
+            rs->AddNew();
+            rs->SetValue(field, "Field Type");
+            if (rs->HasField("Veces")) rs->SetValue("Veces", 1);
+            rs->Update();
+            rs->AddNew();
+            rs->SetValue(field, "Field type");
+            if (rs->HasField("Veces")) rs->SetValue("Veces", 2);
+        })
+        const int number = refused ? jet::DuplicateKey : 0;
+        QCOMPARE(errorOf([&] { rs->Update(); }), number);
+        QCOMPARE(errorOf([&] {
+                     db->Execute(QStringLiteral("INSERT INTO [%1] ([%2]) VALUES ('FIELD TYPE')")
+                                     .arg(table, field),
+                                 dao::dbFailOnError);
+                 }),
+                 number);
+    }
+
     void nullInKeyIndex()
     {
         dao::DatabasePtr db = dbtest::createSample(AppPath("k.mdb"));
@@ -254,6 +308,9 @@ private slots:
             rs->MoveFirst();
             QCOMPARE(rs->Value("BirthDate").toDateTime(), QDateTime(QDate(2020, 3, 15), QTime(0, 0)));
             QCOMPARE(rs->Value("NoDepurable"), QVariant(true));
+            QCOMPARE(CInt(rs->Value("NoDepurable")), -1); // read as a number, Jet's True
+            db->Execute("UPDATE Pets SET NoDepurable = True WHERE Mascotas = 'Misi'");
+            db->Execute("INSERT INTO Pets (Mascotas, Peso, NoDepurable) VALUES ('Kira', '2', True)");
             QCOMPARE(errorOf([&] {
                          rs->Edit();
                          rs->SetValue("BirthDate", "no es fecha");
@@ -265,10 +322,10 @@ private slots:
         RawDb raw(path);
         QCOMPARE(raw.text("SELECT BirthDate FROM Pets WHERE Mascotas = 'Rex'"), QString("2020-03-15"));
         QCOMPARE(raw.text("SELECT BirthDate FROM Pets WHERE Mascotas = 'Misi'"), QString("2021-12-01 09:30:00"));
-        QCOMPARE(raw.text("SELECT NoDepurable FROM Pets WHERE Mascotas = 'Rex'"), QString("1"));
+        QCOMPARE(raw.text("SELECT group_concat(NoDepurable) FROM Pets"), QString("1,1,1"));
         // Another tool reads, sorts and writes without any function or collation of the layer.
         QCOMPARE(raw.text("SELECT group_concat(Mascotas) FROM (SELECT Mascotas FROM Pets ORDER BY Mascotas)"),
-                 QString("Misi,Rex"));
+                 QString("Kira,Misi,Rex"));
         QCOMPARE(raw.exec("INSERT INTO Pets (Mascotas, Peso) VALUES ('Toby', '3')"), SQLITE_OK);
         QCOMPARE(raw.exec("INSERT INTO Pets (Mascotas, Peso) VALUES ('TOBY', '3')"), SQLITE_CONSTRAINT);
         QCOMPARE(raw.exec("INSERT INTO Pets (Mascotas, Peso) VALUES ('Larguísimo nombre de mascota', '3')"),

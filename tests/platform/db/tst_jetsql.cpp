@@ -43,11 +43,21 @@ private slots:
         QTest::newRow("two-digit year") << "Fecha = #3/1/99#"
                                         << "Fecha = '1999-03-01'";
         QTest::newRow("between dates") << "Fecha Between #01/01/2024# And #01/31/2024#"
-                                       << "Fecha Between '2024-01-01' And '2024-01-31'";
-        QTest::newRow("between texts") << "Mascotas Between 'a' And 'c'"
-                                       << "Mascotas Between 'a' COLLATE JETES And 'c' COLLATE JETES";
-        QTest::newRow("true and false") << "Historias.NoDepurable = False OR PrimeraVez = True"
-                                        << "Historias.NoDepurable = 0 OR PrimeraVez = 1";
+                                       << "Fecha Between '2024-01-01' AND '2024-01-31'";
+        QTest::newRow("between dates, bounds swapped") << "Fecha Between #01/31/2024# And #1/1/2024#"
+                                                       << "Fecha Between '2024-01-01' AND '2024-01-31'";
+        QTest::newRow("between numbers, bounds swapped") << "Edad Not Between 10 And 2.5 OR x = 1"
+                                                         << "Edad Not Between 2.5 AND 10 OR x = 1";
+        QTest::newRow("between texts") << "Mascotas Between 'c' And 'a'"
+                                       << "Mascotas Between 'a' COLLATE JETES AND 'c' COLLATE JETES";
+        QTest::newRow("true and false are Jet's -1 and 0")
+            << "Historias.NoDepurable = False OR PrimeraVez = True"
+            << "Historias.NoDepurable = 0 OR PrimeraVez = -1";
+        QTest::newRow("true and false written into fields are stored as 1 and 0")
+            << "UPDATE Historias SET PrimeraVez = True, NoDepurable = False WHERE PrimeraVez = True"
+            << "UPDATE Historias SET PrimeraVez = 1, NoDepurable = 0 WHERE PrimeraVez = -1";
+        QTest::newRow("true in inserted values") << "INSERT INTO Historias (IDHistoria, PrimeraVez) VALUES (1, True)"
+                                                 << "INSERT INTO Historias (IDHistoria, PrimeraVez) VALUES (1, 1)";
         QTest::newRow("concatenation") << "Nombre & ' ' & Apellido"
                                        << "Nombre || ' ' || Apellido";
         QTest::newRow("like kept for the engine's Jet matcher") << "Citas Like '*[aá]#?*'"
@@ -221,7 +231,20 @@ private slots:
                                 << QStringList{"Núñez", "ñandú", "O'Brien"};
         QTest::newRow("Is Null") << base + "WHERE BirthDate IS NULL AND Mascotas > 'o' ORDER BY Mascotas"
                                  << QStringList{"O'Brien"};
-        QTest::newRow("booleans") << base + "WHERE NoDepurable = True" << QStringList{"bruno"};
+        QTest::newRow("between dates, bounds swapped")
+            << base + "WHERE BirthDate Between #12/31/2020# And #01/01/2019# ORDER BY BirthDate"
+            << QStringList{"bruno", "REX"};
+        QTest::newRow("not between, bounds swapped")
+            << base + "WHERE BirthDate Not Between #12/31/2020# And #01/01/2019#" << QStringList{"Ángel"};
+        QTest::newRow("between texts, bounds swapped") << base + "WHERE Mascotas Between 'o' And 'B' ORDER BY Mascotas"
+                                                       << QStringList{"bruno", "Núñez", "ñandú"};
+        QTest::newRow("Yes/No = True") << base + "WHERE NoDepurable = True" << QStringList{"bruno"};
+        QTest::newRow("Yes/No = -1") << base + "WHERE [Pets].[NoDepurable] = -1" << QStringList{"bruno"};
+        QTest::newRow("Yes/No <> 0") << base + "WHERE NoDepurable <> 0" << QStringList{"bruno"};
+        QTest::newRow("Yes/No = 1 is no Jet value") << base + "WHERE NoDepurable = 1" << QStringList{};
+        QTest::newRow("Yes/No = False") << base + "WHERE Pets.NoDepurable = False AND Mascotas < 'o' ORDER BY Mascotas"
+                                        << QStringList{"Ángel", "Núñez", "ñandú"};
+        QTest::newRow("Yes/No alone") << base + "WHERE NoDepurable" << QStringList{"bruno"};
         QTest::newRow("order by a memo, Null first")
             << all + "ORDER BY Notas" << QStringList{"O'Brien", "Ángel", "bruno", "Núñez", "ñandú", "REX"};
         QTest::newRow("order by a memo, descending")
@@ -264,6 +287,34 @@ private slots:
                 got << (q->HasField("Mascotas") ? q->Value("Mascotas") : q->Value(0)).toString();
             QCOMPARE(got, names);
         }
+    }
+
+    // Bounds bound as parameters, in either order, and a parameter after them.
+    void betweenWithParameters_data()
+    {
+        QTest::addColumn<QVariant>("first");
+        QTest::addColumn<QVariant>("second");
+        QTest::newRow("dates in order") << QVariant(QDate(2019, 1, 1)) << QVariant(QDate(2020, 12, 31));
+        QTest::newRow("dates swapped") << QVariant(QDate(2020, 12, 31)) << QVariant(QDate(2019, 1, 1));
+    }
+    void betweenWithParameters()
+    {
+        QFETCH(QVariant, first);
+        QFETCH(QVariant, second);
+        dao::DatabasePtr db = dbtest::createSample(AppPath("entre.mdb"));
+        DBTRY({
+            dbtest::addPet(db, "Rex", QDate(2020, 3, 15));
+            dbtest::addPet(db, "Bruno", QDate(2019, 6, 1));
+            dbtest::addPet(db, "Kira", QDate(2021, 1, 1));
+            const QString sql = "SELECT Mascotas FROM Pets WHERE BirthDate Between ? And ? AND Mascotas <> ? "
+                                "ORDER BY BirthDate";
+            dao::RecordsetPtr q = db->OpenRecordset(sql, dao::dbOpenSnapshot, 0, {first, second, QString("Rex")});
+            QCOMPARE(q->RecordCount(), 1);
+            QCOMPARE(q->Value(0).toString(), QString("Bruno"));
+            db->Execute("UPDATE Pets SET Sexo = 'M' WHERE BirthDate Between ? And ?", dao::dbFailOnError,
+                        {first, second});
+            QCOMPARE(db->RecordsAffected(), 2LL);
+        })
     }
 
     // Typed names bound as parameters: equality ignores case, accented capitals included, and

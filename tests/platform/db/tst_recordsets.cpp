@@ -83,6 +83,15 @@ private slots:
             QCOMPARE(errorOf([&] { none->MoveFirst(); }), jet::NoCurrentRecord);
             none->FindFirst("IDPac = 1");
             QVERIFY(none->NoMatch());
+            // A row added to it: no longer empty (BOF False), still past the end.
+            none->AddNew();
+            none->SetValue("Mascotas", "Ana");
+            none->Update();
+            QVERIFY(!none->IsBOF());
+            QVERIFY(none->IsEOF());
+            QCOMPARE(none->RecordCount(), 1);
+            none->MovePrevious();
+            QCOMPARE(none->Value("Mascotas").toString(), QString("Ana"));
         })
     }
 
@@ -177,9 +186,9 @@ private slots:
             a->SetBookmark(misi);
             QCOMPARE(a->Value("Mascotas").toString(), QString("Misi"));
             QCOMPARE(a->AbsolutePosition(), 3);
-            // A deleted row's bookmark is no longer valid.
+            // A deleted row's bookmark is a deleted record's.
             a->Delete();
-            QCOMPARE(errorOf([&] { a->SetBookmark(misi); }), jet::InvalidBookmark);
+            QCOMPARE(errorOf([&] { a->SetBookmark(misi); }), jet::RecordDeleted);
             QCOMPARE(errorOf([&] { b->LastModified(); }), jet::NoCurrentRecord);
         })
     }
@@ -292,9 +301,11 @@ private slots:
             QCOMPARE(rs->LastModified(), rs->Bookmark());
             QCOMPARE(db->OpenRecordset("SELECT Sexo FROM Pets WHERE Mascotas = 'Bruno'")->Value(0).toString(),
                      QString("M"));
-            // Delete: no current row until a move; the count drops.
+            // Delete: no current row until a move (3021, not another user's deletion); the count drops.
             rs->Delete();
-            QCOMPARE(errorOf([&] { rs->Value("Mascotas"); }), jet::RecordDeleted);
+            QCOMPARE(errorOf([&] { rs->Value("Mascotas"); }), jet::NoCurrentRecord);
+            QCOMPARE(errorOf([&] { rs->Edit(); }), jet::NoCurrentRecord);
+            QCOMPARE(errorOf([&] { rs->Delete(); }), jet::NoCurrentRecord);
             rs->MoveNext();
             QCOMPARE(rs->Value("Mascotas").toString(), QString("Kira"));
             QCOMPARE(rs->RecordCount(), 4);
@@ -460,6 +471,16 @@ private slots:
             QCOMPARE(errorOf([&] { db->OpenRecordset("SELECT * FROM Pets WHERE Nada = 1"); }), jet::TooFewParameters);
             dao::RecordsetPtr c = db->OpenRecordset("SELECT count(*) AS n FROM Pets", dao::dbOpenSnapshot);
             QCOMPARE(c->Value("n").toInt(), 5);
+            QCOMPARE(errorOf([&] { db->Execute("SELECT * FROM Pets"); }), jet::CannotExecuteSelect);
+            // A table whose name holds a blank opens by its name, with or without brackets.
+            db->Execute("CREATE TABLE [Mis Gatos] (Nombre TEXT(20))");
+            db->Execute("INSERT INTO [Mis Gatos] (Nombre) VALUES ('Misi')");
+            for (const char* source : {"Mis Gatos", "[Mis Gatos]", " mis gatos "}) {
+                dao::RecordsetPtr g = db->OpenRecordset(source);
+                QCOMPARE(g->Type(), int(dao::dbOpenTable));
+                QCOMPARE(g->Value("Nombre").toString(), QString("Misi"));
+            }
+            QCOMPARE(errorOf([&] { db->OpenRecordset("Mis Perros"); }), jet::TableNotFound);
         })
     }
 
