@@ -508,6 +508,9 @@ std::vector<Tok> tokenize(const QString& jet)
     return out;
 }
 
+// The text of a literal token ('..' with doubled quotes) as it is.
+QString textOf(const Tok& k) { return k.text.mid(1, k.text.size() - 2).replace(QLatin1String("''"), QLatin1String("'")); }
+
 bool isWord(const Tok& t, const char* w)
 {
     return t.kind == Tok::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
@@ -601,9 +604,7 @@ private:
             while (le > 0 && t[le - 1].kind == Tok::Space)
                 --le;
             if (le == 0 || !(t[le - 1].kind == Tok::Word || t[le - 1].kind == Tok::Name)) continue;
-            QString field = t[le - 1].text;
-            if (t[le - 1].kind == Tok::Name) field = field.mid(1, field.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-            if (!yesNoFields->contains(field.toLower())) continue;
+            if (!yesNoFields->contains(Unquoted(t[le - 1].text).toLower())) continue;
             size_t lb = le - 1;
             while (lb >= 2 && isOp(t[lb - 1], ".") && (t[lb - 2].kind == Tok::Word || t[lb - 2].kind == Tok::Name))
                 lb -= 2;
@@ -723,7 +724,7 @@ private:
             if (v.typeId() != QMetaType::QString) return false;
             value = v.toString();
         } else if (t[p].kind == Tok::Text) {
-            value = t[p].text.mid(1, t[p].text.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+            value = textOf(t[p]);
         } else {
             return false;
         }
@@ -797,7 +798,7 @@ private:
         const Tok& k = t[b];
         if (k.kind == Tok::Number) return QVariant(k.text.toDouble());
         if (k.kind == Tok::Date || k.kind == Tok::Text)
-            return QVariant(k.text.mid(1, k.text.size() - 2).replace(QLatin1String("''"), QLatin1String("'")));
+            return QVariant(textOf(k));
         return std::nullopt;
     }
 

@@ -47,6 +47,13 @@ char32_t FoldChar(char32_t c);
 // a case-insensitive index) and the database's Yes/No fields (lower case). Both may be null.
 QString Translate(const QString& jet, const QVariantList* params, const QSet<QString>* yesNoFields = nullptr);
 
+// A name as the engine's SQL writes it ("a ""b""", or a bare name) as it is.
+inline QString Unquoted(const QString& name)
+{
+    if (!name.startsWith(QLatin1Char('"'))) return name;
+    return name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+}
+
 // Name of the collation the translation writes.
 inline constexpr const char* CollationName = "JETES";
 

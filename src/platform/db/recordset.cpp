@@ -552,10 +552,7 @@ private:
             if (m.hasMatch() && !m.captured(1).contains(QLatin1String(" FROM "), Qt::CaseInsensitive) &&
                 !m.captured(3).contains(QLatin1String("GROUP BY"), Qt::CaseInsensitive) &&
                 !m.captured(3).contains(QLatin1String(" JOIN "), Qt::CaseInsensitive)) {
-                QString tname = m.captured(2);
-                if (tname.startsWith(QLatin1Char('"')))
-                    tname = tname.mid(1, tname.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-                base = m_conn->table(tname);
+                base = m_conn->table(Unquoted(m.captured(2)));
             }
             if (base && m_type != dbOpenSnapshot) {
                 m_base = base->name;
@@ -608,10 +605,7 @@ private:
         const QString items =
             order.trimmed().mid(order.trimmed().indexOf(QLatin1String("BY"), 0, Qt::CaseInsensitive) + 2);
         for (auto it = item.globalMatch(items); it.hasNext();) {
-            QString name = it.next().captured(1);
-            if (name.startsWith(QLatin1Char('"')))
-                name = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-            if (meta->fieldIndex(name) < 0) return;
+            if (meta->fieldIndex(Unquoted(it.next().captured(1))) < 0) return;
         }
         m_keySql = QStringLiteral("SELECT %1.rowid FROM %1%2").arg(Quote(m_base), order);
         m_scanSql = QStringLiteral("SELECT %2, %1.rowid FROM %1").arg(Quote(m_base), m_selectList);
@@ -633,10 +627,7 @@ private:
         const auto m = oneText.match(items);
         const TableMeta* meta = m_conn->table(m_base);
         if (!m.hasMatch() || !meta) return QString();
-        QString name = m.captured(1);
-        if (name.startsWith(QLatin1Char('"')))
-            name = name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-        const int fi = meta->fieldIndex(name);
+        const int fi = meta->fieldIndex(Unquoted(m.captured(1)));
         if (fi < 0 || (meta->fields[fi].Type != dbText && meta->fields[fi].Type != dbMemo)) return QString();
         return Quote(meta->fields[fi].Name);
     }

@@ -1,6 +1,7 @@
 // Table definitions over SQLite: the DDL of Jet fields and indexes, the description of the
 // layer's indexes, table rebuilds for changed fields, and the TableDef class.
 #include "platform/db/engine_p.h"
+#include "platform/db/jettext_p.h"
 
 #include <QRegularExpression>
 #include <functional>
@@ -124,13 +125,6 @@ std::vector<std::pair<qsizetype, qsizetype>> listItems(const QString& sql, qsize
 
 bool isTextType(int type) { return type == dbText || type == dbMemo; }
 
-// A name as SQL writes it ("a ""b""" or a) as it is.
-QString unquoted(const QString& name)
-{
-    if (!name.startsWith(QLatin1Char('"'))) return name;
-    return name.mid(1, name.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-}
-
 } // namespace
 
 QString DdlTextKeysIgnoreCase(Conn& c, const QString& sql)
@@ -156,14 +150,14 @@ QString DdlTextKeysIgnoreCase(Conn& c, const QString& sql)
             if (col.hasMatch() && isTextType(DaoTypeOf(col.captured(2)).first)) out.insert(it->second, noCase);
         }
     } else if (const auto m = createIndex.match(sql); m.hasMatch()) {
-        const TableMeta* table = c.table(unquoted(m.captured(1)));
+        const TableMeta* table = c.table(Unquoted(m.captured(1)));
         if (!table) return sql;
         const auto items = listItems(sql, m.capturedEnd() - 1);
         for (auto it = items.rbegin(); it != items.rend(); ++it) {
             const QString item = sql.mid(it->first, it->second - it->first);
             const auto col = indexedColumn.match(item);
             if (!col.hasMatch() || collation.match(item).hasMatch()) continue;
-            const int f = table->fieldIndex(unquoted(col.captured(1)));
+            const int f = table->fieldIndex(Unquoted(col.captured(1)));
             if (f >= 0 && isTextType(table->fields[f].Type)) out.insert(it->first + col.capturedEnd(1), noCase);
         }
     }
