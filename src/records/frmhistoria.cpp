@@ -72,9 +72,10 @@ QToolButton* FrmHistoria::toolbarWidget(const QString& key) const
 
 bool FrmHistoria::keyAvailable(const QString& key)
 {
-    // The windows behind Report, Agenda and Farmacos come later.
-    return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Tools") ||
-           key == QLatin1String("BackUp") || key == QLatin1String("Calculator") || key == QLatin1String("Exit");
+    // The windows behind Report and Agenda come later.
+    return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Farmacos") ||
+           key == QLatin1String("Tools") || key == QLatin1String("BackUp") || key == QLatin1String("Calculator") ||
+           key == QLatin1String("Exit");
 }
 
 QString FrmHistoria::statusText() const { return StatusBar->currentMessage(); }
@@ -380,6 +381,12 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
             IDKey();
         } else if (key == QLatin1String("Hist")) {
             HistKey();
+        } else if (key == QLatin1String("Farmacos")) {
+            if (AskSaveID() && AskSaveHist()) {
+                HideAllPanels();
+                ShowFarmacosModal();
+                SetButtons(Prog().HistoriaState);
+            }
         } else if (key == QLatin1String("Agenda")) {
             LoadAgenda();
         } else if (key == QLatin1String("Tools")) {

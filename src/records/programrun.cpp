@@ -11,6 +11,7 @@
 #include "core/systemchecks.h"
 #include "core/windowutils.h"
 #include "datastore/compact.h"
+#include "pharmacy/frmfarmacos.h"
 #include "datastore/schema.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
@@ -211,6 +212,7 @@ void ConfigureProgramApplication()
 
 int RunMirvoProgram()
 {
+    SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
     const StartResult result = FormInitialize();
     if (result == StartResult::Ended) return 0;
     if (result == StartResult::Running) {

@@ -192,6 +192,7 @@ QVariant BoundControl::valueFromText(const QString& text) const
     case FieldKind::Memo:
     case FieldKind::Unknown: break;
     }
+    if (m_emptyIsNull && text.isEmpty()) return QVariant();
     return text;
 }
 

@@ -88,6 +88,10 @@ public:
     void setMaxLength(int length);
     int maxLength() const; // the limit in force, 0 for none
 
+    // An empty Text or Memo box stores Null instead of "".
+    void setEmptyIsNull(bool on) { m_emptyIsNull = on; }
+    bool emptyIsNull() const { return m_emptyIsNull; }
+
     const bound::FieldInfo& fieldInfo() const { return m_info; }
     void setFieldInfo(const bound::FieldInfo& info);
 
@@ -118,6 +122,7 @@ protected:
     bool m_limitByCall = false; // setMaxLength is applying its limit
     bool m_changed = false;
     bool m_loading = false;
+    bool m_emptyIsNull = false;
     friend class DataControl;
 };
 

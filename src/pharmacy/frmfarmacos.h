@@ -1,0 +1,187 @@
+#pragma once
+// The drug window "Mirvo - Fármacos": the drug catalogue of FARMACOS.MDB (records, quick search,
+// search by field) and, opened from a note's "Receta" with HistoriaState 10, the prescription.
+// The mode is fixed when the window loads. Its four panels lie at one place; bringing one up
+// keeps the others' contents. The window is created fresh for every opening (ShowFarmacosModal).
+//
+// Split by subject: frmfarmacos.cpp (frame: loading, panels, exits, menus, pointer),
+// frmfarmacos_records.cpp (catalogue records), frmfarmacos_search.cpp (searches).
+#include "platform/db/dao.h"
+
+#include <QDialog>
+#include <QPointer>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QStatusBar;
+class DataCombo;
+class DataControl;
+class RichTextBox;
+class StatusHints;
+class VbTimer;
+class VbError;
+
+// The column of Farmacos a search caption names ("Nombre Comercial" -> NombreComercial);
+// empty for any other text.
+QString FarmaFieldColumn(const QString& caption);
+// The six captions of the search field list, in its order.
+QStringList FarmaFieldCaptions();
+
+class FrmFarmacos : public QDialog {
+    Q_OBJECT
+public:
+    // Loads the window over `mainWindow` (the placement's reference).
+    explicit FrmFarmacos(QWidget* mainWindow = nullptr);
+    ~FrmFarmacos() override;
+
+    // ---- Public operations ----
+    void HideComboFarmaFastSearch();
+    // Filled by the prescription panel; nothing to do in the catalogue.
+    void SetBoldProxAppointment() {}
+
+    bool prescriptionMode() const { return m_prescriptionMode; }
+    bool FarmaCanClose = false;
+    // The panel in front.
+    QWidget* frontPanel() const;
+
+    // ---- Record commands ----
+    void cmdNewFarma_Click();
+    void cmdSaveFarma_Click();
+    void cmdCancelFarma_Click();
+    void cmdEditFarma_Click();
+    void cmdDeleteFarma_Click();
+    void navigate(int action); // DataControl::MoveFirst .. MoveLast
+    // Reopens the whole catalogue in trade-name order, on the drug shown when keepDrug.
+    void SetAllFarma(bool keepDrug = true);
+    // Offers to save the shown drug's edits; false when they could not be written.
+    bool AskSaveFarma();
+    void SetFocusLastFarmaField();
+    void SetNormalSizeFarma();
+    void timerFarma_Timer();
+
+    // ---- Searches ----
+    void cmdFarmaFastSearch_Click();
+    void DBComboFarmaFastSearch_Click(int area);
+    void cmdSearchFarma_Click();
+    QString GetFarmaFieldName(const QString& caption);
+    void cmdSpecialSearchFarma_Click();
+    void DBComboFarma_Click(int area);
+    void cmdShowAllFarma_Click();
+    void cmdCancelSearchFarma_Click();
+    void cmdAllFarma_Click();
+
+    // ---- Frame ----
+    void Form_Activate();
+    void DisableFarmaExits();
+    void EnableFarmaExits();
+    void SetFarmaTabStops();
+    void SetSearchTabStops();
+    void SetRecipeTabStops();
+    void cmdToFarmacos_Click();
+    void cmdBackToRecipe_Click();
+
+    bool AddingFarma = false;
+    bool UpdatingFarma = false;
+    bool FarmaTableEmpty = false;
+    int LastFarmaField = 0;
+    QByteArray SavedFarmaBookmark;
+    dao::RecordsetPtr FarmaRecordset;
+    bool PointerBlink = false;
+
+    // Controls (named as the window's code and its hints know them).
+    QMenuBar* menuBar;
+    QAction* mnuFileSpell;
+    QAction* mnuFileExit;
+    QAction* mnuEditSelAll;
+    QStatusBar* StatusBar;
+    StatusHints* hints;
+    QStackedWidget* panels;
+    QFrame* fraFarmacos;
+    QFrame* fraSearchFarma;
+    QFrame* fraRecipe;
+    QFrame* fraVistaPrevia;
+    DataControl* datFarma;
+    QLineEdit* txtNombreComercial;
+    QLineEdit* txtNombreGenerico;
+    QPlainTextEdit* txtDescripcion;
+    QPlainTextEdit* txtContraindicaciones;
+    QPlainTextEdit* txtPresentacion;
+    QLineEdit* txtLaboratorio;
+    QFrame* fraLab;
+    QFrame* fraFarmaEdit;
+    QFrame* fraFarmaDat;
+    QFrame* fraFarmaSaveCancel;
+    QPushButton* cmdNewFarma;
+    QPushButton* cmdEditFarma;
+    QPushButton* cmdDeleteFarma;
+    QLabel* imgPointLFarma;
+    QPushButton* cmdSaveFarma;
+    QPushButton* cmdCancelFarma;
+    QPushButton* cmdFirstFarma;
+    QPushButton* cmdPreviousFarma;
+    QPushButton* cmdNextFarma;
+    QPushButton* cmdLastFarma;
+    QPushButton* cmdShowMoreDescripcion;
+    QPushButton* cmdShowMoreContraindicaciones;
+    QPushButton* cmdShowMoreDosis;
+    QPushButton* cmdShowNormalDescripcion;
+    QPushButton* cmdShowNormalContraindicaciones;
+    QPushButton* cmdShowNormalDosis;
+    QPushButton* cmdFarmaFastSearch;
+    QFrame* picFarmaFastSearch;
+    DataCombo* DBComboFarmaFastSearch;
+    QPushButton* cmdSearchFarma;
+    QPushButton* cmdAllFarma;
+    QPushButton* cmdBackTofrmHistoria;
+    QPushButton* cmdBackToRecipe;
+    QComboBox* cboFarmaFields;
+    QFrame* FrameSearchFarma;
+    QPushButton* cmdSpecialSearchFarma;
+    QPushButton* cmdShowAllFarma;
+    QPushButton* cmdCancelSearchFarma;
+    DataCombo* DBComboFarma;
+    RichTextBox* txtRecipe;
+    QPushButton* cmdToFarmacos;
+    VbTimer* timerFarma;
+
+protected:
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildCatalogue();
+    void buildSearch();
+    void buildRecipe();
+    void installHints();
+    void connectCommands();
+    void Form_Load();
+    void bringUp(QFrame* panel);
+    QList<QWidget*> farmaBoxes() const;
+    QList<QWidget*> recipeControls() const;
+    QList<QWidget*> searchButtons() const;
+    void setTabStops(const QList<QWidget*>& controls, bool on);
+    void showSubFrames(bool browsing);
+    // Record commands' shared steps.
+    void showBrowsingCommands();
+    void lockBoxes(bool locked);
+    void reportWriteError(const VbError& error);
+    void boxLostFocus(QWidget* box);
+    void enlarge(QPlainTextEdit* box, int heightTwips, QPushButton* more, QPushButton* normal);
+    void datFarma_Validate(int& action, bool& save);
+    void runSearch(const QString& column);
+    void showEmptyCatalogue(bool empty);
+
+    bool m_prescriptionMode = false;
+    bool m_activated = false;
+};

@@ -1,0 +1,73 @@
+// The toolbar key "Fármacos": the drug catalogue opens over the main window, and the view's
+// keys come back when it closes.
+#include "tst_notefixture.h"
+
+#include "core/windowutils.h"
+#include "pharmacy/frmfarmacos.h"
+#include "platform/sys/vbtimer.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+using namespace notefixture;
+
+class DrugKeyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        VbTimer::StopAllForTests(true);
+        SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
+    }
+    void cleanup()
+    {
+        SetFarmacosWindowFactory(nullptr);
+        DestroyMainWindow();
+        CloseAllDAO();
+    }
+
+    void keyOpensTheCatalogueAndGivesBackTheViewsKeys_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("pets") << "ID";
+        QTest::newRow("notes") << "Hist";
+    }
+    void keyOpensTheCatalogueAndGivesBackTheViewsKeys()
+    {
+        QFETCH(QString, view);
+        makeDatabases({QStringLiteral("Bruno")}, {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"),
+                                                   QStringLiteral("Otitis"), QStringLiteral("Otitis externa"),
+                                                   QStringLiteral("Amoxicilina")}});
+        FrmHistoria* w = start();
+        QVERIFY(w);
+        w->Toolbar_ButtonClick(view);
+        const int state = Prog().HistoriaState;
+        QVERIFY(w->toolbarButton(QStringLiteral("Farmacos"))->isEnabled());
+        QWidget* opened = nullptr;
+        mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
+            auto* f = static_cast<FrmFarmacos*>(d);
+            opened = f->parentWidget();
+            QCOMPARE(f->frontPanel(), f->fraFarmacos);
+            QVERIFY(!f->prescriptionMode());
+            QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
+            QVERIFY(!f->isVisible());
+        });
+        w->Toolbar_ButtonClick(QStringLiteral("Farmacos"));
+        QCOMPARE(opened, static_cast<QWidget*>(w));
+        QCOMPARE(Prog().HistoriaState, state);
+        for (const char* key : {"ID", "Exit", "Farmacos"})
+            QCOMPARE(w->toolbarButton(QLatin1String(key))->isEnabled(), QLatin1String(key) != view);
+        exitProgram();
+    }
+};
+
+MIRVO_TEST_CLASS(DrugKeyTest)
+#include "tst_drugkey.moc"
