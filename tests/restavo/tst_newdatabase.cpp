@@ -125,6 +125,25 @@ private slots:
         QCOMPARE(db->OpenRecordset(QStringLiteral("Identificacion"), dao::dbOpenTable)->RecordCount(), 1);
     }
 
+    // The import keeps each pet's number: a number given is stored, a taken one refused, and
+    // the counter goes on above the highest (a refused row may use up a number, as Jet's do).
+    void aPetKeepsTheNumberItIsGiven()
+    {
+        CreateMainDbase(path);
+        dao::DatabasePtr db = dao::OpenDatabase(path);
+        QCOMPARE(storePet(db, {{"IDPac", 20}, {"Mascotas", "Rex"}, {"Propietario", "Ana"}}), 0);
+        QCOMPARE(storePet(db, {{"IDPac", 3}, {"Mascotas", "Tom"}, {"Propietario", "Ana"}}), 0);
+        QCOMPARE(storePet(db, {{"IDPac", 20}, {"Mascotas", "Fido"}, {"Propietario", "Luis"}}), int(jet::DuplicateKey));
+        QCOMPARE(storePet(db, {{"Mascotas", "Luna"}, {"Propietario", "Eva"}}), 0);
+        dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT IDPac, Mascotas FROM Identificacion ORDER BY IDPac"));
+        QStringList rows;
+        for (; !rs->IsEOF(); rs->MoveNext())
+            rows << rs->Value(1).toString();
+        QCOMPARE(rows, QStringList({"Tom", "Rex", "Luna"})); // Luna numbered above 20
+        rs->MoveFirst();
+        QCOMPARE(rs->Value(0).toInt(), 3);
+    }
+
     void aFileAlreadyThereIsLeftAlone()
     {
         rfix::writeFile(path, "not a database");
