@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "core/showerror.h"
+#include "core/windowutils.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/twips.h"
 #include "platform/ui/boxes.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/datacontrol.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,10 +158,47 @@ void FrmFarmacos::cmdSpecialSearchFarma_Click()
     runSearch(column);
 }
 
-void FrmFarmacos::runSearch(const QString& /*column*/)
+void FrmFarmacos::runSearch(const QString& column)
 {
-    // The one-text search dialog is not part of the program yet: nothing to ask.
+    ProgramState& p = Prog();
+    {
+        // The dialog and the activation it brings see state 0; the window's own mode comes
+        // back whatever happens in between.
+        struct StateGuard {
+            int kept = Prog().HistoriaState;
+            ~StateGuard() { Prog().HistoriaState = kept; }
+        } guard;
+        p.HistoriaState = 0;
+        p.FindCancelled = true; // no dialog shown is no search
+        ShowFindDataModal();
+        QCoreApplication::processEvents();
+        Form_Activate();
+    }
     panels->setCurrentWidget(fraSearchFarma);
+    if (!p.FindCancelled) {
+        Trapped(QStringLiteral("frmFarmacos/cmdSpecialSearchFarma_Click"), [&] {
+            PointerGuard pointer;
+            SetHourglass();
+            // The column comes from the captions' table; the typed text is a bound value.
+            const QString field = QLatin1Char('[') + column + QLatin1Char(']');
+            dao::SqlQuery where = dao::SqlQuery(field + QLatin1Char(' ')) + p.FindCondition;
+            if (p.FindCondition.sql == QLatin1String("IS NULL")) where += dao::SqlQuery(QStringLiteral(" OR ") + field + QStringLiteral(" = ''"));
+            p.CurrentSQL = dao::SqlQuery(QStringLiteral("SELECT * FROM Farmacos WHERE ")) + where +
+                           dao::SqlQuery(QStringLiteral(" ORDER BY NombreComercial"));
+            datFarma->setRecordSource(p.CurrentSQL);
+            datFarma->Refresh();
+            if (!datFarma->Recordset()->HasCurrent()) {
+                SetAllFarma();
+                SetDefaultPointer();
+                MsgBox(QStringLiteral("No encontré los datos buscados."), vb::Information, QStringLiteral("Mirvo"));
+            } else {
+                DBComboFarma->ReFill();
+                cmdAllFarma->setEnabled(true);
+                cmdShowAllFarma->setEnabled(true);
+                cmdCancelSearchFarma->setEnabled(false);
+            }
+        });
+    }
     DBComboFarma->textPart()->setFocus();
 }
 

@@ -1,0 +1,209 @@
+// The drug window's search by field through the one-text search dialog, on a real
+// FARMACOS.MDB: what each text finds, the empty-field search, no match, and browsing a result.
+#include "core/globals.h"
+#include "core/windowutils.h"
+#include "datastore/schema.h"
+#include "pharmacy/frmfarmacos.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/vbtimer.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/datacombo.h"
+#include "records/searchdialogs.h"
+#include "support/scriptedboxes.h"
+#include "support/scriptedwindows.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+// Name, laboratory (null: Null).
+const QList<std::pair<QString, QVariant>> kDrugs = {
+    {QStringLiteral("Penicilina"), QStringLiteral("Bayer")},
+    {QStringLiteral("AMPICILINA"), QVariant()},
+    {QStringLiteral("Ácido fólico"), QString()},
+    {QStringLiteral("Aspirina"), QStringLiteral("Bayer")},
+    {QStringLiteral("O'Neil [x]"), QStringLiteral("Lilly")},
+};
+
+QStringList listed(DataCombo* combo)
+{
+    QStringList names;
+    for (int i = 0; i < combo->ListCount(); ++i)
+        names << combo->ListText(i);
+    return names;
+}
+
+void clickListRow(DataCombo* combo, const QString& text)
+{
+    QListView* list = combo->listView();
+    for (int i = 0; i < combo->ListCount(); ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
+        if (index.data().toString() != text) continue;
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        return;
+    }
+    QFAIL(qPrintable(QStringLiteral("not listed: ") + text));
+}
+} // namespace
+
+class DrugSearchTest : public QObject {
+    Q_OBJECT
+
+    QWidget* mainStandIn = nullptr;
+
+    // "Buscar" on the search panel with field `caption`, answering the dialog with `text`
+    // (null: the empty field); the state the dialog saw goes to `stateSeen`.
+    void search(FrmFarmacos* f, const QString& caption, const QString& text, int& stateSeen)
+    {
+        f->cboFarmaFields->setEditText(caption);
+        mirvotest::windows().expect(QStringLiteral("frmFindData"), [&](QDialog* d) {
+            auto* find = static_cast<FrmFindData*>(d);
+            stateSeen = Prog().HistoriaState;
+            if (text.isNull())
+                find->cmdNull_Click();
+            else
+                find->txtName->setText(text); // as pasted: no typed-key filter
+            if (find->isVisible()) find->cmdFindAny_Click();
+        });
+        QTest::mouseClick(f->cmdSpecialSearchFarma, Qt::LeftButton);
+    }
+
+    void open(const std::function<void(FrmFarmacos*)>& step, int state = 1)
+    {
+        Prog().HistoriaState = state;
+        mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
+            auto* f = static_cast<FrmFarmacos*>(d);
+            QApplication::setActiveWindow(f);
+            step(f);
+            f->FarmaCanClose = true;
+            f->done(QDialog::Rejected);
+        });
+        ShowFarmacosModal();
+    }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        VbTimer::StopAllForTests(true);
+        RegisterFindDataWindow();
+        mainStandIn = new QWidget;
+        mainStandIn->setGeometry(0, 0, 1000, 800);
+        SetFarmacosWindowFactory([this] { return new FrmFarmacos(mainStandIn); });
+        Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
+        CreateFarmacosDbase();
+        Prog().FarmacosDb = dao::OpenDatabase(Prog().FarmacosDbPath);
+        for (const auto& [name, lab] : kDrugs)
+            Prog().FarmacosDb->Execute(QStringLiteral("INSERT INTO Farmacos (NombreComercial, Laboratorio) VALUES (?, ?)"),
+                                       0, {name, lab});
+    }
+    void cleanup()
+    {
+        SetFarmacosWindowFactory(nullptr);
+        SetFindDataWindowFactory(nullptr);
+        CloseAllDAO();
+        delete mainStandIn;
+    }
+
+    void searchByField_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("inside the name, any case")
+            << "Nombre Comercial" << "cilina" << QStringList{QStringLiteral("AMPICILINA"), QStringLiteral("Penicilina")};
+        QTest::newRow("accented capital") << "Nombre Comercial" << "ÁCIDO" << QStringList{QStringLiteral("Ácido fólico")};
+        QTest::newRow("question mark is one character")
+            << "Nombre Comercial" << "a?p" << QStringList{QStringLiteral("AMPICILINA"), QStringLiteral("Aspirina")};
+        QTest::newRow("apostrophe") << "Nombre Comercial" << "O'N" << QStringList{QStringLiteral("O'Neil [x]")};
+        QTest::newRow("brackets") << "Nombre Comercial" << "[x]" << QStringList{QStringLiteral("O'Neil [x]")};
+        QTest::newRow("empty laboratory")
+            << "Laboratorio" << QString() << QStringList{QStringLiteral("Ácido fólico"), QStringLiteral("AMPICILINA")};
+        QTest::newRow("laboratory") << "Laboratorio" << "bay"
+                                    << QStringList{QStringLiteral("Aspirina"), QStringLiteral("Penicilina")};
+    }
+    void searchByField()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        open([&](FrmFarmacos* f) {
+            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            int stateSeen = -1;
+            search(f, caption, text, stateSeen);
+            QCOMPARE(stateSeen, 0);
+            QCOMPARE(Prog().HistoriaState, 1);
+            QCOMPARE(f->frontPanel(), f->fraSearchFarma);
+            QCOMPARE(listed(f->DBComboFarma), found);
+            QVERIFY(f->cmdAllFarma->isEnabled() && f->cmdShowAllFarma->isEnabled());
+            QVERIFY(!f->cmdCancelSearchFarma->isEnabled());
+            QVERIFY(!Prog().CurrentSQL.sql.contains(text.isNull() ? QStringLiteral("\x01") : text));
+        });
+    }
+
+    void noMatchShowsTheWholeCatalogueAgain()
+    {
+        open([&](FrmFarmacos* f) {
+            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            int stateSeen = -1;
+            mirvotest::boxes().expectMessage(QStringLiteral("No encontré los datos buscados."));
+            search(f, QStringLiteral("Nombre Genérico"), QStringLiteral("zzz"), stateSeen);
+            QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Information));
+            QCOMPARE(listed(f->DBComboFarma).size(), kDrugs.size());
+            QVERIFY(!f->cmdAllFarma->isEnabled());
+            QVERIFY(f->cmdCancelSearchFarma->isEnabled());
+        });
+    }
+
+    void aChosenResultIsBrowsedUntilShowAll()
+    {
+        open([&](FrmFarmacos* f) {
+            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            int stateSeen = -1;
+            search(f, QStringLiteral("Nombre Comercial"), QStringLiteral("cilina"), stateSeen);
+            clickListRow(f->DBComboFarma, QStringLiteral("AMPICILINA"));
+            QCOMPARE(f->frontPanel(), f->fraFarmacos);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
+            QTest::mouseClick(f->cmdLastFarma, Qt::LeftButton);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            QTest::mouseClick(f->cmdFirstFarma, Qt::LeftButton);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
+            QVERIFY(f->cmdAllFarma->isEnabled());
+            QTest::mouseClick(f->cmdAllFarma, Qt::LeftButton);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
+            QVERIFY(!f->cmdAllFarma->isEnabled());
+            QTest::mouseClick(f->cmdLastFarma, Qt::LeftButton);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            QTest::mouseClick(f->cmdPreviousFarma, Qt::LeftButton);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("O'Neil [x]"));
+        });
+    }
+
+    // The dialog sees state 0; a prescription stays a prescription after it.
+    void prescriptionModeSurvivesTheSearch()
+    {
+        open(
+            [&](FrmFarmacos* f) {
+                QTest::mouseClick(f->cmdToFarmacos, Qt::LeftButton);
+                QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+                int stateSeen = -1;
+                search(f, QStringLiteral("Nombre Comercial"), QStringLiteral("asp"), stateSeen);
+                QCOMPARE(stateSeen, 0);
+                QCOMPARE(Prog().HistoriaState, 10);
+                f->close();
+                QVERIFY(f->isVisible());
+            },
+            10);
+    }
+};
+
+MIRVO_TEST_CLASS(DrugSearchTest)
+#include "tst_drugsearch.moc"
