@@ -14,6 +14,7 @@
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
 #include "support/testenv.h"
+#include "pharmacy/drugfixture.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -79,21 +80,9 @@ class DrugWindowTest : public QObject {
                 0, {d.name, d.description, d.presentation, d.laboratory});
     }
 
-    // Opens the window as the toolbar key does (state 1) or as a note's "Receta" (state 10);
-    // the step drives it and the window is closed afterwards when the step left it open.
-    void open(const Step& step, int state = 1)
+    void open(const std::function<void(FrmFarmacos*)>& step, int state = 1)
     {
-        Prog().HistoriaState = state;
-        mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
-            auto* f = static_cast<FrmFarmacos*>(d);
-            QApplication::setActiveWindow(f);
-            step(f);
-            if (f->isVisible()) {
-                f->FarmaCanClose = true;
-                f->done(QDialog::Rejected);
-            }
-        });
-        ShowFarmacosModal();
+        drugfixture::openDrugWindow(step, state);
     }
 
 private slots:

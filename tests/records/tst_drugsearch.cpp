@@ -13,6 +13,7 @@
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
 #include "support/testenv.h"
+#include "pharmacy/drugfixture.h"
 #include "support/testmain.h"
 
 #include <QApplication>
@@ -78,15 +79,7 @@ class DrugSearchTest : public QObject {
 
     void open(const std::function<void(FrmFarmacos*)>& step, int state = 1)
     {
-        Prog().HistoriaState = state;
-        mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
-            auto* f = static_cast<FrmFarmacos*>(d);
-            QApplication::setActiveWindow(f);
-            step(f);
-            f->FarmaCanClose = true;
-            f->done(QDialog::Rejected);
-        });
-        ShowFarmacosModal();
+        drugfixture::openDrugWindow(step, state);
     }
 
 private slots:

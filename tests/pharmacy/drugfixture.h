@@ -1,0 +1,29 @@
+#pragma once
+// The drug window opened as its callers open it, driven by a step of the test.
+#include "core/globals.h"
+#include "core/windowutils.h"
+#include "pharmacy/frmfarmacos.h"
+#include "support/scriptedwindows.h"
+#include "support/testenv.h"
+
+#include <QApplication>
+#include <functional>
+
+namespace drugfixture {
+// Opens the window as the toolbar key does (state 1) or as a note's "Receta" (state 10); the
+// step drives it, and the window is closed afterwards when the step left it open.
+inline void openDrugWindow(const std::function<void(FrmFarmacos*)>& step, int state = 1)
+{
+    Prog().HistoriaState = state;
+    mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
+        auto* f = static_cast<FrmFarmacos*>(d);
+        QApplication::setActiveWindow(f);
+        step(f);
+        if (f->isVisible()) {
+            f->FarmaCanClose = true;
+            f->done(QDialog::Rejected);
+        }
+    });
+    ShowFarmacosModal();
+}
+} // namespace drugfixture
