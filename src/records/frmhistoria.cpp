@@ -184,6 +184,8 @@ void FrmHistoria::SetButtons(int view)
 void FrmHistoria::ShowIDGroup()
 {
     bringGroupToFront(1);
+    // The pets view in front covers the pet search panel.
+    PicSearchID->hide();
     picFoto->raise();
     SetButtons(1);
     QCoreApplication::processEvents();

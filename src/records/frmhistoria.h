@@ -66,8 +66,8 @@ public:
     bool NoNotes = false;
     bool SearchView = false;
     bool IDSearchView = false;
-    QString LastSearchSQL;
-    QString ExtraCriteria;
+    dao::SqlQuery LastSearchSQL; // the pets view's source after the last pet search
+    QString ExtraCriteria;       // the pet search's sex condition
     bool NullMode = false, WithDataMode = false, EndMode = false, StartMode = false, DifferentMode = false;
     bool DiagFirstVisitOnly = false;
     bool SearchToolsOn = false;
@@ -370,6 +370,31 @@ public:
     void cmdFullScr_Click();
     void cmdExitIMG_Click();
 
+    // ---- Pet search (frmhistoria_search.cpp) ----
+    // The column of a field caption of the search list; any other caption is refused with a
+    // message and gives "".
+    QString BuscarEquivalente(const QString& caption);
+    void cmdSearchName_Click();
+    void cmdStart_Click();
+    void cmdEnd_Click();
+    void cmdNull_Click();
+    void cmdWithData_Click();
+    void cmdDiferent_Click();
+    void cmdReset_Click();
+    void comboSpecialSearchID_Click();
+    void cmdSpecialSearchName_Click();
+    void DBComboIDNames_Click(int area);
+    void cmdShowAllSearchID_Click();
+    void cmdShowAllID_Click();
+    void cmdShowPreviousSearch_Click();
+    void cmdCancelSearchID_Click();
+    // The text modes cleared, the focus in the search text.
+    void ResetSearchFlags();
+    // Every input and piece of the pet search back to its default.
+    void ResetSpecialSearch();
+    // Runs the search its pieces make up; no hit brings all pets back.
+    void FindData();
+
     // ---- Pet records: new, save, update, cancel, delete, photo, pet dialogs ----
     void cmdNewID_Click();
     void cmdSaveID_Click();
@@ -492,6 +517,11 @@ private:
     void enableCommand(QWidget* control, bool on);
     // Pet records (frmhistoria_petedit.cpp).
     void setUpPetEditing();
+    // Pet search (frmhistoria_search.cpp).
+    void setUpPetSearch();
+    // The pet search's text condition on a column, by the text mode.
+    void buildTextCondition(const QString& column);
+    QObject* m_ageRules = nullptr;
     QString photosFolder() const;
     QString writePhotoForSave(bool adding);
     void commitPhoto(const QString& pending);

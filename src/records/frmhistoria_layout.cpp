@@ -176,6 +176,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     m_hints = new StatusHints(this, StatusBar);
     buildHints();
     setUpPetEditing();
+    setUpPetSearch();
     buildNoteCommands();
     buildRecipeCommand();
     connectMenus();
@@ -378,45 +379,47 @@ void FrmHistoria::buildPetSearch(QFrame* view)
     PicSearchID = frame(view, "PicSearchID", 470, 6, 238, 578);
     PicSearchID->setAutoFillBackground(true);
     QWidget* p = PicSearchID;
-    label(p, "lblSearchField", QStringLiteral("Buscar en el campo:"), 8, 6, 222, 20);
-    comboSpecialSearchID = place(new QComboBox(p), "comboSpecialSearchID", 8, 26, 222, 26);
+    auto* search = group(p, "fraSearch", QStringLiteral("Búsqueda"), 4, 2, 230, 312);
+    label(search, "lblSearchField", QStringLiteral("Buscar en el campo:"), 6, 18, 216, 20);
+    comboSpecialSearchID = place(new QComboBox(search), "comboSpecialSearchID", 6, 38, 216, 26);
     comboSpecialSearchID->setEditable(true);
-    comboSpecialSearchID->addItems({QStringLiteral("Nombre de Mascota"), QStringLiteral("Edad"), QStringLiteral("Sexo"),
-                                    QStringLiteral("Especie"), QStringLiteral("Color"), QStringLiteral("Raza"),
-                                    QStringLiteral("Peso"), QStringLiteral("Notas"), QStringLiteral("Propietario"),
-                                    QStringLiteral("Domicilio"), QStringLiteral("Teléfonos")});
+    comboSpecialSearchID->setInsertPolicy(QComboBox::NoInsert);
     comboSpecialSearchID->setToolTip(
         QStringLiteral("Seleccione el campo donde se buscará lo escrito en 'Encontrar que:'"));
-    label(p, "lblTextToFind", QStringLiteral(" Encontrar que:"), 8, 56, 222, 20);
-    txtTextToFind = line(p, "txtTextToFind", 8, 76, 222, 210);
-    cmdStart = button(p, "cmdStart", QStringLiteral("I"), 8, 106, 40, 26);
-    cmdEnd = button(p, "cmdEnd", QStringLiteral("F"), 52, 106, 40, 26);
-    cmdNull = button(p, "cmdNull", QStringLiteral("V"), 96, 106, 40, 26);
-    cmdWithData = button(p, "cmdWithData", QStringLiteral("D"), 140, 106, 40, 26);
-    cmdDiferent = button(p, "cmdDiferent", QStringLiteral("<>"), 184, 106, 46, 26);
-    for (int i = 0; i < 2; ++i) {
-        cmdReset[i] = button(p, "", QStringLiteral("Reset"), 8, 136, 222, 26);
-        cmdReset[i]->setObjectName(QStringLiteral("cmdReset_%1").arg(i));
-    }
-    cmdReset[1]->hide();
-    auto* age = group(p, "fraSearchEdad", QStringLiteral("Edad"), 8, 168, 222, 54);
+    label(search, "lblTextToFind", QStringLiteral(" Encontrar que:"), 6, 66, 216, 20);
+    txtTextToFind = line(search, "txtTextToFind", 6, 86, 216, 210);
+    cmdStart = button(search, "cmdStart", QStringLiteral("I"), 6, 116, 40, 26);
+    cmdEnd = button(search, "cmdEnd", QStringLiteral("F"), 50, 116, 40, 26);
+    cmdNull = button(search, "cmdNull", QStringLiteral("V"), 94, 116, 40, 26);
+    cmdWithData = button(search, "cmdWithData", QStringLiteral("D"), 138, 116, 40, 26);
+    cmdDiferent = button(search, "cmdDiferent", QStringLiteral("<>"), 182, 116, 40, 26);
+    auto* age = group(search, "fraSearchEdad", QStringLiteral("Edad"), 6, 146, 216, 54);
     label(age, "lblEntre", QStringLiteral("Entre:"), 8, 20, 44);
     txtStartAge = line(age, "txtStartAge", 54, 20, 60);
     label(age, "lblY", QStringLiteral("y"), 122, 20, 16);
     txtFinishAge = line(age, "txtFinishAge", 140, 20, 60);
-    auto* sex = group(p, "fraSearchSexo", QStringLiteral("Sexo"), 8, 226, 222, 50);
-    optSexAll = place(new QRadioButton(QStringLiteral("Todos"), sex), "optSexAll", 6, 20, 64, 24);
-    optSexMasc = place(new QRadioButton(QStringLiteral("Macho"), sex), "optSexMasc", 72, 20, 68, 24);
-    optSexFem = place(new QRadioButton(QStringLiteral("Hembra"), sex), "optSexFem", 142, 20, 76, 24);
+    auto* sex = group(search, "fraSearchSexo", QStringLiteral("Sexo"), 6, 204, 216, 50);
+    optSexAll = place(new QRadioButton(QStringLiteral("Todos"), sex), "optSexAll", 4, 20, 64, 24);
+    optSexMasc = place(new QRadioButton(QStringLiteral("Macho"), sex), "optSexMasc", 70, 20, 68, 24);
+    optSexFem = place(new QRadioButton(QStringLiteral("Hembra"), sex), "optSexFem", 138, 20, 76, 24);
     optSexAll->setChecked(true);
-    cmdSpecialSearchName = button(p, "cmdSpecialSearchName", QStringLiteral("Buscar"), 8, 284, 108, 30);
-    cmdCancelSearchID = button(p, "cmdCancelSearchID", QStringLiteral("Cancelar"), 122, 284, 108, 30);
-    label(p, "lblIDNames", QStringLiteral("Listado de mascotas"), 8, 320, 222, 20);
-    DBComboIDNames = place(new DataCombo(p, DataCombo::Simple), "DBComboIDNames", 8, 340, 222, 150);
-    label(p, "lblSearchNumPacCaption", QStringLiteral("Núm de mascotas:"), 8, 498, 120);
-    lblSearchNumPac = valueLabel(p, "lblSearchNumPac", 130, 498, 100);
+    cmdSpecialSearchName = button(search, "cmdSpecialSearchName", QStringLiteral("Buscar"), 6, 262, 104, 30);
+    cmdCancelSearchID = button(search, "cmdCancelSearchID", QStringLiteral("Cancelar"), 118, 262, 104, 30);
+    label(p, "lblIDNames", QStringLiteral("Listado de mascotas"), 8, 318, 222, 20);
+    DBComboIDNames = place(new DataCombo(p, DataCombo::Simple), "DBComboIDNames", 8, 338, 222, 150);
+    label(p, "lblSearchNumPacCaption", QStringLiteral("Núm de mascotas:"), 8, 494, 120);
+    lblSearchNumPac = valueLabel(p, "lblSearchNumPac", 130, 494, 100);
     lblSearchNumPac->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
-    cmdShowAllSearchID = button(p, "cmdShowAllSearchID", QStringLiteral("Muestra todo"), 8, 534, 222, 30);
+    auto* more = frame(p, "fraVerSearchID", 4, 526, 230, 46);
+    // Two stacked buttons: index 1 is the pressed picture, in front while the mouse is down.
+    const char* resetPictures[] = {"reset", "resetdown"};
+    for (int i = 0; i < 2; ++i) {
+        cmdReset[i] = button(more, "", QStringLiteral("Reset"), 6, 8, 100, 30);
+        cmdReset[i]->setObjectName(QStringLiteral("cmdReset_%1").arg(i));
+        cmdReset[i]->setIcon(PictureIcon(QLatin1String(resetPictures[i])));
+    }
+    cmdReset[1]->hide();
+    cmdShowAllSearchID = button(more, "cmdShowAllSearchID", QStringLiteral("Muestra todo"), 112, 8, 112, 30);
     PicSearchID->hide();
 }
 

@@ -88,8 +88,9 @@ QStatusBar* addStatusBar(QDialog* dialog, QVBoxLayout* layout, const QString& te
 
 bool FindTextCharAllowed(QChar c)
 {
-    static const QString allowed = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyzáéíóúüÁÉÍÓÚÜñÑ.,_"
-                                                  "0123456789 +-/!@$%&()=¿¡:?");
+    static const QString allowed =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyzáéíóúüÁÉÍÓÚÜñÑ.,_"
+                       "0123456789 +-/!@$%&()=¿¡:?");
     return allowed.contains(c);
 }
 
@@ -116,9 +117,8 @@ FrmFindDate::FrmFindDate(QWidget* parent) : QDialog(parent)
     txtDateStart = makeBox(dates, "txtDateStart", 20);
     txtDateEnd = makeBox(dates, "txtDateEnd", 20);
     int row = 0;
-    for (auto [caption, box, image, name] :
-         {std::tuple{"Iniciar el:", txtDateStart, &imgDateStart, "imgDateStart"},
-          std::tuple{"Terminar el:", txtDateEnd, &imgDateEnd, "imgDateEnd"}}) {
+    for (auto [caption, box, image, name] : {std::tuple{"Iniciar el:", txtDateStart, &imgDateStart, "imgDateStart"},
+                                             std::tuple{"Terminar el:", txtDateEnd, &imgDateEnd, "imgDateEnd"}}) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), dates), row, 0);
         grid->addWidget(box, row, 1);
         *image = new QToolButton(dates);
@@ -202,7 +202,8 @@ void FrmFindDate::cmdExec_Click()
     const QString start = txtDateStart->text();
     const QString end = txtDateEnd->text();
     if (start.isEmpty())
-        return refuse(QStringLiteral("Falta la fecha de inicio de la búsqueda de las notas de consulta."), txtDateStart);
+        return refuse(QStringLiteral("Falta la fecha de inicio de la búsqueda de las notas de consulta."),
+                      txtDateStart);
     if (!IsDate(start))
         return refuse(QStringLiteral("La fecha inicial de la nota de consulta no es válida. Ejemplo: 24/12/2005 "
                                      "(día/mes/año)"),
@@ -297,9 +298,9 @@ void FrmFindData::cmdFindAny_Click()
     if (NullChosen || text == kEmptyField)
         p.FindCondition = dao::SqlQuery(QStringLiteral("IS NULL"));
     else
-        p.FindCondition = dao::SqlQuery(QStringLiteral("LIKE ?"),
-                                        {QLatin1Char('*') + BoundLikePattern(text, LikeWildcards::Selected, false) +
-                                         QLatin1Char('*')});
+        p.FindCondition = dao::SqlQuery(
+            QStringLiteral("LIKE ?"),
+            {QLatin1Char('*') + BoundLikePattern(text, LikeWildcards::Selected, false) + QLatin1Char('*')});
     p.FindTerm1 = p.FindCondition.JetText();
     p.LastFindText1 = text;
     accept();
@@ -418,9 +419,8 @@ void FrmFind2::cmdFindAny_Click()
     p.FindTerm1 = term(txtFind1);
     // A term is returned only with the connector that joins it.
     p.FindTerm2 = !txtFind2->text().isEmpty() && !p.FindConnector1.isEmpty() ? term(txtFind2) : QString();
-    p.FindTerm3 = !p.FindTerm2.isEmpty() && !txtFind3->text().isEmpty() && !p.FindConnector2.isEmpty()
-                      ? term(txtFind3)
-                      : QString();
+    p.FindTerm3 = !p.FindTerm2.isEmpty() && !txtFind3->text().isEmpty() && !p.FindConnector2.isEmpty() ? term(txtFind3)
+                                                                                                       : QString();
     // Boxes 2 and 3 open empty: the texts of an earlier search stay until new ones are typed.
     p.LastFindText1 = txtFind1->text();
     if (!txtFind2->text().isEmpty()) p.LastFindText2 = txtFind2->text();

@@ -70,23 +70,45 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("no start") << "" << "01/12/2005"
+        QTest::newRow("no start") << ""
+                                  << "01/12/2005"
                                   << "Falta la fecha de inicio de la búsqueda de las notas de consulta."
-                                  << "txtDateStart" << "" << "";
-        QTest::newRow("bad start") << "31/02/2005" << ""
+                                  << "txtDateStart"
+                                  << ""
+                                  << "";
+        QTest::newRow("bad start") << "31/02/2005"
+                                   << ""
                                    << "La fecha inicial de la nota de consulta no es válida. Ejemplo: 24/12/2005 "
                                       "(día/mes/año)"
-                                   << "txtDateStart" << "" << "";
-        QTest::newRow("bad end") << "01/12/2005" << "mañana"
+                                   << "txtDateStart"
+                                   << ""
+                                   << "";
+        QTest::newRow("bad end") << "01/12/2005"
+                                 << "mañana"
                                  << "La fecha de terminación de la nota de consulta no es válida. Ejemplo: "
                                     "24/12/2005 (día/mes/año)"
-                                 << "txtDateEnd" << "01/12/2005" << "";
-        QTest::newRow("end before start") << "24/12/2005" << "01/12/2005"
+                                 << "txtDateEnd"
+                                 << "01/12/2005"
+                                 << "";
+        QTest::newRow("end before start") << "24/12/2005"
+                                          << "01/12/2005"
                                           << "La fecha de terminación es anterior a la del inicio de la búsqueda de "
                                              "las notas de consulta."
-                                          << "txtDateEnd" << "24/12/2005" << "01/12/2005";
-        QTest::newRow("one day") << "01/03/2005" << "" << "" << "" << "01/03/2005" << "01/03/2005";
-        QTest::newRow("range") << "01/12/2005" << "31/12/2005" << "" << "" << "01/12/2005" << "31/12/2005";
+                                          << "txtDateEnd"
+                                          << "24/12/2005"
+                                          << "01/12/2005";
+        QTest::newRow("one day") << "01/03/2005"
+                                 << ""
+                                 << ""
+                                 << ""
+                                 << "01/03/2005"
+                                 << "01/03/2005";
+        QTest::newRow("range") << "01/12/2005"
+                               << "31/12/2005"
+                               << ""
+                               << ""
+                               << "01/12/2005"
+                               << "31/12/2005";
     }
     void findDateValidation()
     {
@@ -152,8 +174,8 @@ private slots:
         runDialog<FrmFindDate>("frmFindDate", [&](FrmFindDate* d) {
             QCOMPARE(d->imgDateEnd->toolTip(), QStringLiteral("Muestra calendario"));
             mirvotest::windows().expect(QStringLiteral("frmCalendar"), [](QDialog* calendar) {
-                auto* days = calendar->findChild<QCalendarWidget*>(QStringLiteral("Calendar"))
-                                 ->findChild<QAbstractItemView*>();
+                auto* days =
+                    calendar->findChild<QCalendarWidget*>(QStringLiteral("Calendar"))->findChild<QAbstractItemView*>();
                 QTest::keyClick(days, Qt::Key_Return);
             });
             QTest::mouseClick(d->imgDateEnd, Qt::LeftButton);

@@ -28,7 +28,7 @@ QString SqlQuery::JetText() const
     QString out;
     out.reserve(sql.size() + 16 * values.size());
     qsizetype next = 0;
-    QChar quote;      // inside a '...' or "..." literal
+    QChar quote;       // inside a '...' or "..." literal
     bool name = false; // inside a [name]
     for (const QChar c : sql) {
         if (!quote.isNull()) {
