@@ -11,31 +11,6 @@ namespace {
 const QString PetKey = QStringLiteral("IDPac");
 const QString PetName = QStringLiteral("Mascotas");
 
-// The old row's key when it can be kept as it is.
-std::optional<qint32> usableKey(const dao::RecordsetPtr& from)
-{
-    QVariant value;
-    try {
-        value = from->Value(PetKey);
-    } catch (const VbError&) { // beyond what the field holds
-        return std::nullopt;
-    }
-    if (value.isNull()) return std::nullopt;
-    bool ok = false;
-    const qint64 key = value.toLongLong(&ok);
-    if (!ok || key < 1 || key > std::numeric_limits<qint32>::max()) return std::nullopt;
-    return qint32(key);
-}
-
-// The first key above every usable key of the old file (the counter goes on from there).
-qint64 firstSpareKey(const dao::DatabasePtr& oldDb)
-{
-    dao::RecordsetPtr rs = oldDb->OpenRecordset(
-        QStringLiteral("SELECT MAX(IDPac) FROM Identificacion WHERE IDPac BETWEEN 1 AND 2147483647"));
-    const qint64 highest = rs->IsEOF() ? 0 : rs->Value(0).toLongLong();
-    return std::max<qint64>(highest, 0) + 1;
-}
-
 // The old row's values into the new row being added, by the pets' rules; columns an older
 // file lacks stay empty.
 void setPetFields(const dao::RecordsetPtr& from, const dao::RecordsetPtr& to)
@@ -54,25 +29,47 @@ void setPetFields(const dao::RecordsetPtr& from, const dao::RecordsetPtr& to)
             to->SetValue(field, old);
     }
 }
-void cancelAdding(const dao::RecordsetPtr& rs)
+} // namespace
+
+void CancelAdding(const dao::RecordsetPtr& rs)
 {
     try {
         rs->CancelUpdate();
     } catch (const VbError&) { // AddNew itself failed: nothing to cancel
     }
 }
-} // namespace
+
+std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& field)
+{
+    QVariant value;
+    try {
+        value = row->Value(field);
+    } catch (const VbError&) { // beyond what the field holds
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 key = value.toLongLong(&ok);
+    if (value.isNull() || !ok || key < 1 || key > std::numeric_limits<qint32>::max()) return std::nullopt;
+    return qint32(key);
+}
+
+qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QString& field)
+{
+    dao::RecordsetPtr rs = db->OpenRecordset(
+        QStringLiteral("SELECT MAX(%2) FROM %1 WHERE %2 BETWEEN 1 AND 2147483647").arg(table, field));
+    return (rs->IsEOF() ? 0 : std::max<qint64>(rs->Value(0).toLongLong(), 0)) + 1;
+}
 
 PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb)
 {
     PetsTransfer result;
-    qint64 spareKey = firstSpareKey(oldDb);
+    qint64 spareKey = FirstSpareKey(oldDb, QStringLiteral("Identificacion"), PetKey);
     QSet<qint32> taken;
     dao::RecordsetPtr from =
         oldDb->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion ORDER BY IDPac"), dao::dbOpenDynaset);
     dao::RecordsetPtr to = newDb->OpenRecordset(QStringLiteral("Identificacion"), dao::dbOpenDynaset);
     for (; !from->IsEOF(); from->MoveNext()) {
-        const std::optional<qint32> oldKey = usableKey(from);
+        const std::optional<qint32> oldKey = UsableKey(from, PetKey);
         const QVariant name = from->Value(PetName);
         if (!name.isNull()) {
             to->FindFirst(QStringLiteral("Mascotas = ?"), {name});
@@ -94,7 +91,7 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
             setPetFields(from, to);
             to->Update();
         } catch (const VbError&) {
-            cancelAdding(to);
+            CancelAdding(to);
             ++result.leftBehind;
             continue;
         }

@@ -4,6 +4,7 @@
 #include "platform/db/dao.h"
 
 #include <QHash>
+#include <optional>
 
 namespace restavo {
 
@@ -22,5 +23,12 @@ struct PetsTransfer {
 // 1..2147483647 or taken, when it gets one above every key of the old file. A pet whose name
 // the new file holds already (letter case aside) is not added: it is joined to that one.
 PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb);
+
+// The key in the row's field when it can be kept as it is: not Null, within 1..2147483647.
+std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& field);
+// Ends the AddNew of a row the table refused.
+void CancelAdding(const dao::RecordsetPtr& rs);
+// The first key above every usable key of the table's field.
+qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QString& field);
 
 } // namespace restavo

@@ -1,6 +1,7 @@
-// The pets step of the repair by import, from old files written straight with SQLite where the
+// The pets and notes steps of the repair by import, from old files written straight with SQLite where the
 // layer would refuse them (two pets named alike, keys out of range, a column missing).
 #include "platform/db/dao.h"
+#include "restavo/importnotes.h"
 #include "restavo/importpets.h"
 #include "restavo/newdatabase.h"
 #include "support/testenv.h"
@@ -36,7 +37,11 @@ void makeLooseOldFile(const QString& path)
     execRaw(path, {QStringLiteral("ALTER TABLE Identificacion RENAME TO OldPets"),
                    QStringLiteral("CREATE TABLE Identificacion (IDPac INTEGER, Mascotas TEXT, Propietario TEXT, "
                                   "Peso TEXT, ProxCita TEXT, NoDepurable INTEGER, Notas TEXT)"),
-                   QStringLiteral("DROP TABLE OldPets")});
+                   QStringLiteral("DROP TABLE OldPets"), QStringLiteral("DROP TABLE Historias"),
+                   // an older notes table: no HistoriaT, no key checks
+                   QStringLiteral("CREATE TABLE Historias (IDHistoria INTEGER, IDPac INTEGER, FechaDeLaHistoria "
+                                  "DATETIME, HoraDeLaHistoria TEXT, Historia TEXT, Diagnostico TEXT, Imagenes TEXT, "
+                                  "PrimeraVez INTEGER)")});
 }
 
 struct PetRow {
@@ -62,7 +67,7 @@ class ImportPetsTest : public QObject {
     Q_OBJECT
     QString oldPath, newPath;
 
-    PetsTransfer transfer(const QList<PetRow>& rows)
+    PetsTransfer transfer(const QList<PetRow>& rows, const QStringList& notes = {})
     {
         makeLooseOldFile(oldPath);
         QStringList inserts;
@@ -70,6 +75,10 @@ class ImportPetsTest : public QObject {
             inserts << QStringLiteral("INSERT INTO Identificacion (IDPac, Mascotas, Propietario, Peso, ProxCita, "
                                       "NoDepurable) VALUES (%1, '%2', 'Ana', '', %3, 0)")
                            .arg(r.key, QString(r.name).replace("'", "''"), r.proxCita);
+        for (const QString& values : notes)
+            inserts << QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
+                                      "HoraDeLaHistoria, Historia, Diagnostico, Imagenes) VALUES (%1)")
+                           .arg(values);
         execRaw(oldPath, inserts);
         CreateMainDbase(newPath);
         return TransferPets(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath));
@@ -126,6 +135,45 @@ private slots:
         QCOMPARE(t.leftBehind, 1);
         QVERIFY(!t.byOldKey.contains(4));
         QCOMPARE(t.byOldKey.value(5).newKey, 5);
+    }
+
+    QStringList notesOf(const QString& path)
+    {
+        dao::RecordsetPtr rs = dao::OpenDatabase(path)->OpenRecordset(QStringLiteral(
+            "SELECT IDHistoria, IDPac, FechaDeLaHistoria, HoraDeLaHistoria, Historia, Diagnostico, Imagenes "
+            "FROM Historias ORDER BY IDHistoria"));
+        QStringList out;
+        for (; !rs->IsEOF(); rs->MoveNext())
+            out << QStringLiteral("%1 %2 %3 %4 %5 d%6 %7")
+                       .arg(rs->Value(0).toString(), rs->Value(1).toString(),
+                            rs->Value(2).toDateTime().toString("yyyy-MM-dd"), rs->Value(3).toString(),
+                            rs->Value(4).toString(), QString::number(rs->Value(5).toString().size()),
+                            rs->Value(6).isNull() ? "null" : rs->Value(6).toString());
+        return out;
+    }
+
+    void notesFollowTheirPetsUnderTheirOwnNumbers()
+    {
+        const QString longDiagnosis = QString(250, 'x');
+        const PetsTransfer pets = transfer(
+            {{"3", "Tom"}, {"8", "Rex"}, {"9", "REX"}, {"4", QString(30, 'x')}},
+            {"50, 3, '2024-05-06 18:45:00', '10:30', 'a', 'corto', '50_01.jpg'",
+             "7, 8, '1899-12-30 00:00:00', '11:00', 'b', '" + longDiagnosis + "', ''",
+             "NULL, 8, NULL, '12:00', 'c', NULL, NULL",
+             "50, 8, '2024-01-02 00:00:00', '09:00', 'd', NULL, NULL", // a taken number
+             "60, 4, '2024-01-02 00:00:00', '09:00', 'refused pet', NULL, NULL",
+             "61, 99, '2024-01-02 00:00:00', '09:00', 'no pet', NULL, NULL",
+             // pet 9 joins Rex: the same day and time is Rex's already, another time is added
+             "70, 9, '2024-01-02 00:00:00', '09:00', 'dup', NULL, NULL",
+             "71, 9, '2024-01-02 00:00:00', '09:30', 'e', NULL, NULL",
+             "40, 3, '2024-01-03 00:00:00', '10:30:15', 'too long a time', NULL, NULL"});
+        const NotesTransfer t = TransferNotes(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath), pets);
+        QCOMPARE(t.added, 5);
+        QCOMPARE(t.badDates, 2);
+        QCOMPARE(t.leftBehind, 1);
+        QCOMPARE(notesOf(newPath), QStringList({"7 8 1980-01-01 00:00 b d210 null", "50 3 2024-05-06 10:30 a d5 50_01.jpg",
+                                                "71 8 2024-01-02 09:30 e d0 null", "72 8 1980-01-01 12:00 c d0 null",
+                                                "73 8 2024-01-02 09:00 d d0 null"}));
     }
 };
 MIRVO_TEST_CLASS(ImportPetsTest)
