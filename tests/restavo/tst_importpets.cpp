@@ -1,6 +1,7 @@
 // The pets and notes steps of the repair by import, from old files written straight with SQLite where the
 // layer would refuse them (two pets named alike, keys out of range, a column missing).
 #include "platform/db/dao.h"
+#include "restavo/importagenda.h"
 #include "restavo/importnotes.h"
 #include "restavo/importpets.h"
 #include "restavo/newdatabase.h"
@@ -174,6 +175,42 @@ private slots:
         QCOMPARE(notesOf(newPath), QStringList({"7 8 1980-01-01 00:00 b d210 null", "50 3 2024-05-06 10:30 a d5 50_01.jpg",
                                                 "71 8 2024-01-02 09:30 e d0 null", "72 8 1980-01-01 12:00 c d0 null",
                                                 "73 8 2024-01-02 09:00 d d0 null"}));
+    }
+
+    void agendaDaysAreCopied_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("leftBehind");
+        QTest::newRow("empty") << QStringList() << QStringList() << 0;
+        QTest::newRow("three days") << QStringList({"'2024-01-02 00:00:00', '09:00 Rex'",
+                                                    "'2024-01-03 00:00:00', 'No hay citas'",
+                                                    "'2024-01-04 00:00:00', ''"})
+                                    << QStringList({"2024-01-02 09:00 Rex", "2024-01-03 No hay citas", "2024-01-04 "})
+                                    << 0;
+        QTest::newRow("a day twice, one without date")
+            << QStringList({"'2024-01-02 00:00:00', 'first'", "'2024-01-02 00:00:00', 'second'", "NULL, 'lost'"})
+            << QStringList({"2024-01-02 second"}) << 1;
+    }
+    void agendaDaysAreCopied()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, expected);
+        QFETCH(int, leftBehind);
+        makeLooseOldFile(oldPath);
+        QStringList inserts{QStringLiteral("DROP TABLE Agenda"), QStringLiteral("CREATE TABLE Agenda (Fecha DATETIME, Citas TEXT)")};
+        for (const QString& values : rows)
+            inserts << QStringLiteral("INSERT INTO Agenda (Fecha, Citas) VALUES (%1)").arg(values);
+        execRaw(oldPath, inserts);
+        CreateMainDbase(newPath);
+        const AgendaTransfer t = TransferAgendaDays(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath));
+        QCOMPARE(t.days, int(expected.size()));
+        QCOMPARE(t.leftBehind, leftBehind);
+        dao::RecordsetPtr rs = dao::OpenDatabase(newPath)->OpenRecordset(QStringLiteral("SELECT * FROM Agenda ORDER BY Fecha"));
+        QStringList days;
+        for (; !rs->IsEOF(); rs->MoveNext())
+            days << rs->Value(0).toDateTime().toString("yyyy-MM-dd") + ' ' + rs->Value(1).toString();
+        QCOMPARE(days, expected);
     }
 };
 MIRVO_TEST_CLASS(ImportPetsTest)

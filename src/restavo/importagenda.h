@@ -1,0 +1,15 @@
+#pragma once
+// The agenda step of the repair by import: every day of the old file into the new one.
+#include "platform/db/dao.h"
+
+namespace restavo {
+
+struct AgendaTransfer {
+    int days = 0;       // days stored
+    int leftBehind = 0; // rows the new file refused: they stay only in the old file
+};
+
+// Copies each old day's appointments; a day met twice keeps the later row's appointments.
+AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb);
+
+} // namespace restavo
