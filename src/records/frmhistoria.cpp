@@ -1,6 +1,8 @@
 // The main window's views, panels, toolbar and timers.
 #include "records/frmhistoria.h"
 
+#include "agenda/frmagenda.h"
+
 #include "records/autoresize.h"
 #include "records/desktopprograms.h"
 #include "records/maintenancecycle.h"
@@ -12,6 +14,7 @@
 #include "core/windowutils.h"
 #include "platform/db/dao.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/codelistbox.h"
 #include "platform/ui/datacontrol.h"
@@ -72,10 +75,10 @@ QToolButton* FrmHistoria::toolbarWidget(const QString& key) const
 
 bool FrmHistoria::keyAvailable(const QString& key)
 {
-    // The windows behind Report and Agenda come later.
+    // The window behind Report comes later.
     return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Farmacos") ||
-           key == QLatin1String("Tools") || key == QLatin1String("BackUp") || key == QLatin1String("Calculator") ||
-           key == QLatin1String("Exit");
+           key == QLatin1String("Agenda") || key == QLatin1String("Tools") || key == QLatin1String("BackUp") ||
+           key == QLatin1String("Calculator") || key == QLatin1String("Exit");
 }
 
 QString FrmHistoria::statusText() const { return StatusBar->currentMessage(); }
@@ -423,7 +426,25 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
 
 void FrmHistoria::LoadAgenda()
 {
-    // The appointments window comes later; its key stays disabled until then.
+    SetHourglass();
+    DisableAllExits();
+    const bool shown = IgnoringErrors([&] {
+        if (!AskSaveHist() || !AskSaveID()) return;
+        Prog().CurrentPetName = txtAnimalName->text();
+        ShowAgenda(datID, this);
+    });
+    if (!shown) {
+        Prog().MessageText = QStringLiteral(
+            "Existe un error al cargar la agenda, es probable que sea debido a la falta de memoria o de recursos del "
+            "sistema de Windows. Cierre otras aplicaciones que tenga abiertas e inténtelo de nuevo.");
+        MsgBox(Prog().MessageText, vb::Critical, QStringLiteral("Mirvo"));
+    }
+    IgnoringErrors([&] { SetButtons(Prog().HistoriaState); });
+    if (Prog().HistoriaState == 1)
+        ShowIDGroup();
+    else
+        ShowHistGroup();
+    SetDefaultPointer();
 }
 
 void FrmHistoria::StartCalculator() { StartCalculatorProgram(); }

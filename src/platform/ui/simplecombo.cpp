@@ -1,5 +1,7 @@
 #include "platform/ui/simplecombo.h"
 
+#include "platform/db/jetsql.h"
+
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,7 +38,20 @@ void SimpleCombo::resizeEvent(QResizeEvent* event)
     m_list->setGeometry(0, line, width(), std::max(0, height() - line));
 }
 
-void SimpleCombo::AddItem(const QString& text) { m_list->addItem(text); }
+void SimpleCombo::AddItem(const QString& text)
+{
+    int row = ListCount();
+    if (m_sorted) {
+        // After the entries that sort before it or equal to it: equal entries keep their order.
+        row = 0;
+        while (row < ListCount() && dao::CompareText(List(row), text) <= 0)
+            ++row;
+    }
+    m_byCode = true;
+    m_list->insertItem(row, text);
+    m_byCode = false;
+    if (m_index >= row) ++m_index;
+}
 
 void SimpleCombo::RemoveItem(int index)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // A combo box of the simple style: an edit line over a list that is always shown, in the order
-// the entries were added.
+// the entries were added, or sorted in the database's text order (Spanish, case ignored) when
+// setSorted(true) was called before adding them.
 //
 // - Click runs when an entry is selected, by the user (a click on an entry, the arrow keys in
 //   the list) or by code (setListIndex, also for the entry already selected).
@@ -16,6 +17,8 @@ class SimpleCombo : public QWidget {
 public:
     explicit SimpleCombo(QWidget* parent = nullptr);
 
+    void setSorted(bool sorted) { m_sorted = sorted; }
+    bool Sorted() const { return m_sorted; }
     void AddItem(const QString& text);
     void RemoveItem(int index);
     void Clear();
@@ -49,4 +52,5 @@ private:
     int m_index = -1;
     int m_indexAtPress = -1;
     bool m_byCode = false;
+    bool m_sorted = false;
 };

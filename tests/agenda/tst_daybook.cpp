@@ -1,0 +1,234 @@
+// The appointments window's day book: what it shows for a day, the placeholder rows of days
+// shown without appointments, and what closing leaves in the table.
+#include "agenda/agendabook.h"
+#include "agenda/frmagenda.h"
+
+#include "core/globals.h"
+#include "datastore/schema.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/datacontrol.h"
+#include "platform/ui/simplecombo.h"
+#include "support/dbrows.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+const QDate kToday(2026, 12, 12);
+
+void makeDatabase()
+{
+    Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+    CreateMainDbase();
+}
+
+// Day rows as another workstation left them; a null QVariant stores Null.
+void storeDay(const QDate& day, const QVariant& citas)
+{
+    dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
+    db->Execute(QStringLiteral("INSERT INTO Agenda (Fecha, Citas) VALUES (?, ?)"), 0, {day, citas});
+    db->Close();
+}
+
+QStringList storedDays()
+{
+    QStringList days;
+    for (const QString& row : mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Fecha, Citas FROM Agenda ORDER BY Fecha")))
+        days << QDateTime::fromString(row.section(QLatin1Char('|'), 0, 0), Qt::ISODate).date().toString(Qt::ISODate) +
+                    QLatin1Char('|') + row.section(QLatin1Char('|'), 1);
+    return days;
+}
+
+QStringList items(const SimpleCombo* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->ListCount(); ++i)
+        out << combo->List(i);
+    return out;
+}
+
+QStringList items(const QComboBox* combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
+
+// The toolbar keys enabled, in toolbar order.
+QString enabledKeys(const FrmAgenda* agenda)
+{
+    QStringList on;
+    for (const char* key : {"Citas", "Buscar", "Cancelar", "Salir"})
+        if (agenda->toolbarButton(QLatin1String(key))->isEnabled()) on << QLatin1String(key);
+    return on.join(QLatin1Char(' '));
+}
+
+void clickDay(QCalendarWidget* calendar, const QDate& day)
+{
+    calendar->setSelectedDate(day);
+    auto* days = calendar->findChild<QAbstractItemView*>();
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(days->currentIndex()).center());
+}
+
+// Opens the agenda for Rex; `step` works in the open window and closes it with a key.
+void runAgenda(const std::function<void(FrmAgenda*)>& step)
+{
+    Prog().CurrentPetName = QStringLiteral("Rex");
+    mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
+        auto* agenda = qobject_cast<FrmAgenda*>(dialog);
+        QVERIFY(agenda);
+        step(agenda);
+    });
+    ShowAgenda(nullptr, nullptr);
+    QVERIFY(mirvotest::windows().pending().isEmpty());
+}
+} // namespace
+
+class DayBookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        makeDatabase();
+    }
+    void cleanup() { SetClockForTests(QDateTime()); }
+
+    void opensOnTodayAndMovesThroughDays()
+    {
+        storeDay(QDate(2026, 12, 20), QStringLiteral("10:00  Toby\r\n09:30  Luna\r\n"));
+        runAgenda([](FrmAgenda* agenda) {
+            QCOMPARE(agenda->windowTitle(), QStringLiteral("Agenda de Citas"));
+            QVERIFY(agenda->isModal());
+            QCOMPARE(agenda->lblNamePac->text(), QStringLiteral("Rex"));
+            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("12/12/2026"));
+            QCOMPARE(agenda->Calendar->selectedDate(), kToday);
+            QCOMPARE(agenda->datAgenda->Caption(), QStringLiteral("Fechas"));
+            // Hour and minute show "--" until one is picked.
+            QCOMPARE(agenda->cboHora->currentIndex(), -1);
+            QCOMPARE(agenda->cboHora->placeholderText(), QStringLiteral("--"));
+            QCOMPARE(agenda->cboMin->currentIndex(), -1);
+            QCOMPARE(agenda->cboHora->count(), 24);
+            QCOMPARE(agenda->cboHora->itemText(23), QStringLiteral("23"));
+            QCOMPARE(items(agenda->cboMin).join(QLatin1Char(' ')),
+                     QStringLiteral("00 05 10 15 20 25 30 35 40 45 50 55"));
+            QCOMPARE(agenda->cboMes->itemText(0), QStringLiteral("Enero"));
+            QCOMPARE(agenda->cboAno->itemText(agenda->cboAno->count() - 1), QStringLiteral("2030"));
+            // Today had no row: a placeholder stands for it while the window is open.
+            QCOMPARE(agenda->cboCitasAplicadas->Text(), QStringLiteral("No hay citas"));
+            QCOMPARE(agenda->cboCitasAplicadas->ListCount(), 0);
+            QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-12|No hay citas"),
+                                                QStringLiteral("2026-12-20|10:00  Toby\r\n09:30  Luna\r\n")}));
+            QCOMPARE(enabledKeys(agenda), QStringLiteral("Cancelar"));
+            QCOMPARE(agenda->toolbarButton(QStringLiteral("Salir"))->toolTip(),
+                     QStringLiteral("Salir de la agenda anotando la cita"));
+
+            // A day with appointments: its lines in time order.
+            clickDay(agenda->Calendar, QDate(2026, 12, 20));
+            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("20/12/2026"));
+            QCOMPARE(agenda->cboCitasAplicadas->Text(), QStringLiteral("Las citas de este día..."));
+            QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("09:30  Luna"), QStringLiteral("10:00  Toby")}));
+            QCOMPARE(agenda->Calendar->selectedDate(), QDate(2026, 12, 20));
+
+            // Another year and back to an empty day.
+            clickDay(agenda->Calendar, QDate(2031, 1, 5));
+            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("05/01/2031"));
+            QCOMPARE(agenda->cboCitasAplicadas->Text(), QStringLiteral("No hay citas"));
+            QCOMPARE(agenda->cboCitasAplicadas->ListCount(), 0);
+            QCOMPARE(enabledKeys(agenda), QStringLiteral("Cancelar"));
+
+            QFocusEvent focusIn(QEvent::FocusIn);
+            QApplication::sendEvent(agenda->cboCitasAplicadas->listPart(), &focusIn);
+            QCOMPARE(agenda->statusText(), QStringLiteral("Citas de la fecha seleccionada"));
+
+            QTest::mouseClick(agenda->Toolbar->widgetForAction(agenda->toolbarButton(QStringLiteral("Cancelar"))),
+                              Qt::LeftButton);
+            QVERIFY(!agenda->isVisible());
+        });
+        // The visited empty days leave no row behind; the day with appointments keeps its own.
+        QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-20|10:00  Toby\r\n09:30  Luna\r\n")}));
+    }
+
+    void closingDeletesEveryPlaceholder()
+    {
+        // Left by another workstation whose window did not close.
+        storeDay(QDate(2026, 11, 2), agenda::NoCitas);
+        storeDay(kToday, QStringLiteral("08:00  Luna\r\n"));
+        runAgenda([](FrmAgenda* agenda) {
+            QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Luna")}));
+            agenda->close();
+        });
+        QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-12|08:00  Luna\r\n")}));
+    }
+
+    void dayListReadsTheStoredText_data()
+    {
+        QTest::addColumn<QVariant>("citas");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        const QString prompt = QStringLiteral("Las citas de este día...");
+        QTest::newRow("Null is an empty day") << QVariant() << QStringLiteral("No hay citas") << QStringList();
+        QTest::newRow("empty text") << QVariant(QString()) << prompt << QStringList();
+        QTest::newRow("no final line end")
+            << QVariant(QStringLiteral("09:30  Luna\r\n10:00  Toby")) << prompt << QStringList({QStringLiteral("09:30  Luna")});
+        QTest::newRow("empty lines skipped") << QVariant(QStringLiteral("\r\n10:00  Toby\r\n\r\n09:30  Luna\r\n")) << prompt
+                                             << QStringList({QStringLiteral("09:30  Luna"), QStringLiteral("10:00  Toby")});
+        // One time: names in the database's order, case ignored, accents after the plain letter.
+        QTest::newRow("same time by name")
+            << QVariant(QStringLiteral("09:30  toby\r\n09:30  Ámbar\r\n09:30  Bruno\r\n09:30  Ambar\r\n")) << prompt
+            << QStringList({QStringLiteral("09:30  Ambar"), QStringLiteral("09:30  Ámbar"), QStringLiteral("09:30  Bruno"),
+                            QStringLiteral("09:30  toby")});
+    }
+    void dayListReadsTheStoredText()
+    {
+        QFETCH(QVariant, citas);
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        storeDay(kToday, citas);
+        runAgenda([&](FrmAgenda* agenda) {
+            QCOMPARE(agenda->cboCitasAplicadas->Text(), text);
+            QCOMPARE(items(agenda->cboCitasAplicadas), lines);
+            agenda->toolbarButton(QStringLiteral("Cancelar"))->trigger();
+        });
+        // The day's row is left as it was stored (no error box came: the script would fail).
+        QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),
+                 QStringList({dao::IsNull(citas) ? QStringLiteral("Null") : citas.toString()}));
+    }
+
+    void yearsReachNextYearAfter2030_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("2026") << 2026 << QStringLiteral("2030");
+        QTest::newRow("2029") << 2029 << QStringLiteral("2030");
+        QTest::newRow("2030") << 2030 << QStringLiteral("2031");
+        QTest::newRow("2040") << 2040 << QStringLiteral("2041");
+    }
+    void yearsReachNextYearAfter2030()
+    {
+        QFETCH(int, year);
+        QFETCH(QString, last);
+        const QStringList years = agenda::YearItems(year);
+        QCOMPARE(years.first(), QStringLiteral("2000"));
+        QCOMPARE(years.last(), last);
+        QCOMPARE(years.size(), last.toInt() - 1999);
+    }
+};
+
+MIRVO_TEST_CLASS(DayBookTest)
+#include "tst_daybook.moc"

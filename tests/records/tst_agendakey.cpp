@@ -1,0 +1,76 @@
+// The main window's Agenda key: the appointments window opens for the pet shown and the
+// main window comes back on the same pet and view.
+#include "records/frmhistoria.h"
+#include "records/programrun.h"
+#include "tst_notefixture.h"
+#include "tst_petfixture.h"
+
+#include "agenda/frmagenda.h"
+#include "core/globals.h"
+#include "core/windowutils.h"
+#include "platform/db/dao.h"
+#include "support/dbrows.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+class AgendaKeyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        UnloadProgressWindow();
+    }
+
+    void opensForThePetShownAndComesBack()
+    {
+        notefixture::makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, {});
+        FrmHistoria* w = notefixture::start();
+        QVERIFY(w);
+        const QString pet = w->txtAnimalName->text();
+        QVERIFY(!pet.isEmpty());
+        QVERIFY(w->toolbarButton(QStringLiteral("Agenda"))->isEnabled());
+        bool exitsLocked = false;
+        mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
+            auto* agenda = qobject_cast<FrmAgenda*>(dialog);
+            QVERIFY(agenda);
+            QCOMPARE(agenda->lblNamePac->text(), pet);
+            QCOMPARE(Prog().CurrentPetName, pet);
+            exitsLocked = !w->toolbarButton(QStringLiteral("Exit"))->isEnabled() &&
+                          !w->toolbarButton(QStringLiteral("Agenda"))->isEnabled();
+            QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),
+                     QStringList({QStringLiteral("No hay citas")}));
+            QTest::mouseClick(agenda->Toolbar->widgetForAction(agenda->toolbarButton(QStringLiteral("Cancelar"))),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QVERIFY(exitsLocked);
+        // Back on the same pet, its keys given back, the normal pointer, no placeholder left.
+        QCOMPARE(w->txtAnimalName->text(), pet);
+        QCOMPARE(w->frontGroup(), 1);
+        QVERIFY(w->toolbarButton(QStringLiteral("Agenda"))->isEnabled());
+        QVERIFY(w->toolbarButton(QStringLiteral("Exit"))->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")), QStringList());
+    }
+};
+
+MIRVO_TEST_CLASS(AgendaKeyTest)
+#include "tst_agendakey.moc"
