@@ -115,6 +115,8 @@ void FrmAgenda::buildLayout()
     cboMin = listOf("cboMin");
     cboMes = listOf("cboMes");
     cboAno = listOf("cboAno");
+    connect(cboHora, &QComboBox::activated, this, [this] { cboHora_Click(); });
+    connect(cboMin, &QComboBox::activated, this, [this] { cboMin_Click(); });
 
     cboCitasAplicadas = new SimpleCombo;
     cboCitasAplicadas->setObjectName(QStringLiteral("cboCitasAplicadas"));
@@ -217,6 +219,23 @@ void FrmAgenda::LoadCombos()
     cboMin->addItems(agenda::MinuteItems());
     cboMes->addItems(agenda::MonthItems());
     cboAno->addItems(agenda::YearItems(Today().year()));
+}
+
+void FrmAgenda::cboHora_Click()
+{
+    m_citaHour = cboHora->currentText();
+    // An hour picked alone is on the hour.
+    if (cboMin->currentIndex() < 0) {
+        m_citaMinute = QStringLiteral("00");
+        cboMin->setCurrentIndex(0);
+    }
+    lblTime->setText(m_citaHour + QLatin1Char(':') + m_citaMinute);
+}
+
+void FrmAgenda::cboMin_Click()
+{
+    m_citaMinute = cboMin->currentText();
+    lblTime->setText(m_citaHour + QLatin1Char(':') + m_citaMinute);
 }
 
 void FrmAgenda::setKeys(bool citas, bool buscar, bool cancelar, bool salir)

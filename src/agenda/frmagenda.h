@@ -69,6 +69,8 @@ private:
     void buildToolbar();
     void Toolbar_ButtonClick(const QString& key);
     void Calendar_DateClick();
+    void cboHora_Click();
+    void cboMin_Click();
     void SetDataBase();
     void SortDB();
     std::shared_ptr<dao::Recordset> dayRows() const;

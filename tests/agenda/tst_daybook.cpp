@@ -84,6 +84,13 @@ void clickDay(QCalendarWidget* calendar, const QDate& day)
     QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(days->currentIndex()).center());
 }
 
+// Picks an entry of a drop-down list as the user does.
+void pick(QComboBox* list, const QString& text)
+{
+    QTest::keyClicks(list, text);
+    QCOMPARE(list->currentText(), text);
+}
+
 // Opens the agenda for Rex; `step` works in the open window and closes it with a key.
 void runAgenda(const std::function<void(FrmAgenda*)>& step)
 {
@@ -208,6 +215,27 @@ private slots:
         // The day's row is left as it was stored (no error box came: the script would fail).
         QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),
                  QStringList({dao::IsNull(citas) ? QStringLiteral("Null") : citas.toString()}));
+    }
+
+    // The time being composed: an hour alone is on the hour; a minute alone waits for its hour.
+    void timeComposedFromTheLists()
+    {
+        runAgenda([](FrmAgenda* agenda) {
+            QCOMPARE(agenda->lblTime->text(), QString());
+            pick(agenda->cboMin, QStringLiteral("15"));
+            QCOMPARE(agenda->lblTime->text(), QStringLiteral("--:15"));
+            pick(agenda->cboHora, QStringLiteral("09"));
+            QCOMPARE(agenda->lblTime->text(), QStringLiteral("09:15"));
+            agenda->close();
+        });
+        runAgenda([](FrmAgenda* agenda) {
+            pick(agenda->cboHora, QStringLiteral("17"));
+            QCOMPARE(agenda->lblTime->text(), QStringLiteral("17:00"));
+            QCOMPARE(agenda->cboMin->currentText(), QStringLiteral("00"));
+            pick(agenda->cboMin, QStringLiteral("45"));
+            QCOMPARE(agenda->lblTime->text(), QStringLiteral("17:45"));
+            agenda->close();
+        });
     }
 
     void yearsReachNextYearAfter2030_data()
