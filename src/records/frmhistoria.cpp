@@ -75,10 +75,10 @@ QToolButton* FrmHistoria::toolbarWidget(const QString& key) const
 
 bool FrmHistoria::keyAvailable(const QString& key)
 {
-    // The window behind Report comes later.
+    // Every key's window is there.
     return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Farmacos") ||
-           key == QLatin1String("Agenda") || key == QLatin1String("Tools") || key == QLatin1String("BackUp") ||
-           key == QLatin1String("Calculator") || key == QLatin1String("Exit");
+           key == QLatin1String("Report") || key == QLatin1String("Agenda") || key == QLatin1String("Tools") ||
+           key == QLatin1String("BackUp") || key == QLatin1String("Calculator") || key == QLatin1String("Exit");
 }
 
 QString FrmHistoria::statusText() const { return StatusBar->currentMessage(); }
@@ -392,6 +392,8 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
                 ShowFarmacosModal();
                 SetButtons(Prog().HistoriaState);
             }
+        } else if (key == QLatin1String("Report")) {
+            ReportKey();
         } else if (key == QLatin1String("Agenda")) {
             LoadAgenda();
         } else if (key == QLatin1String("Tools")) {

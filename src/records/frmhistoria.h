@@ -12,6 +12,7 @@
 #include "records/focuscolour.h"
 #include "platform/db/dao.h"
 #include "platform/db/sqlquery.h"
+#include "reports/clinicalreport.h"
 #include "reports/noteimages.h"
 
 class AutoResize;
@@ -338,12 +339,14 @@ public:
     QToolButton* imgNo = nullptr;
 
     // Report view.
-    QTextEdit* txtHistoriaRP = nullptr;
+    RichTextBox* txtHistoriaRP = nullptr;
     QGroupBox *fraReportIncluir = nullptr, *fraReportVer = nullptr, *FraReportRTF = nullptr;
     QCheckBox *chkName = nullptr, *chkSex = nullptr, *chkEdad = nullptr, *chkBirthDate = nullptr, *chkEspecie = nullptr,
               *chkRaza = nullptr, *chkColor = nullptr, *chkPeso = nullptr, *chkPRopietario = nullptr, *chkDom = nullptr,
               *chkTel = nullptr, *chkDatos = nullptr;
     QPushButton *cmdRpAllHist = nullptr, *cmdReportCopy = nullptr, *cmdPrintRp = nullptr;
+    QGroupBox* fraReportPaste = nullptr;
+    QPushButton* cmdReportToWord = nullptr;
 
     // Common.
     QGroupBox* fraSystemDate = nullptr;
@@ -394,6 +397,26 @@ public:
     void ResetSpecialSearch();
     // Runs the search its pieces make up; no hit brings all pets back.
     void FindData();
+    // ---- Report view (frmhistoria_report.cpp) ----
+    // A report check box and its switch among the report options.
+    struct ReportSwitch {
+        QCheckBox* box;
+        bool ProgramState::*on;
+    };
+    QList<ReportSwitch> reportSwitches() const;
+    void reportSwitch_Click(const ReportSwitch& s);
+    // The check boxes from the switches, the box emptied, the title and identification lines.
+    void SetReportHeader();
+    // The report of the shown note, or of all notes of the pet.
+    void SetOneHistReport();
+    void SetAllHistReport();
+    void cmdRpAllHist_Click();
+    // The toolbar's Report key.
+    void ReportKey();
+    void cmdPrintRp_Click();
+    void cmdReportCopy_Click();
+    void cmdReportToWord_Click();
+    void ReportToWord(const bool& allNotes);
 
     // ---- Pet records: new, save, update, cancel, delete, photo, pet dialogs ----
     void cmdNewID_Click();
@@ -476,6 +499,12 @@ private:
     bool showFoundNotes(const QString& location, const dao::SqlQuery& query);
     void searchNoteColumn(const QString& location, const QString& column, const QString& selection);
     void enterNoteSearchView();
+    // The report view's commands (frmhistoria_report.cpp).
+    void buildReportCommands();
+    void finishReport();
+    // Loads the pet's notes in date order and runs write on each; the notes view then goes
+    // back to the note it showed. Raises when there are none.
+    void forEachPetNote(const std::function<void(const report::FieldReader&)>& write);
     // The prescription command (frmhistoria_recipe.cpp).
     void buildRecipeCommand();
     // The images panel (frmhistoria_images.cpp).

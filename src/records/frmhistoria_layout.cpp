@@ -118,13 +118,6 @@ QCheckBox* check(QWidget* parent, const char* name, const QString& caption, int 
     return place(new QCheckBox(caption, parent), name, x, y, w, h);
 }
 
-QTextEdit* richBox(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* e = place(new QTextEdit(parent), name, x, y, w, h);
-    e->setAcceptRichText(true);
-    e->setTabChangesFocus(false);
-    return e;
-}
 } // namespace
 
 QSize FrmHistoria::designSize() { return QSize(960, 600); }
@@ -178,6 +171,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     setUpPetEditing();
     setUpPetSearch();
     buildNoteCommands();
+    buildReportCommands();
     buildRecipeCommand();
     connectMenus();
     buildImageCommands();
@@ -629,7 +623,9 @@ void FrmHistoria::buildReportView(QFrame* view)
     cmdPrintRp = button(output, "cmdPrintRp", QStringLiteral("Imprimir"), 10, 24, 120, 28);
     cmdReportCopy = button(output, "cmdReportCopy", QStringLiteral("Copiar"), 140, 24, 120, 28);
     FraReportRTF = group(view, "FraReportRTF", QStringLiteral("Reporte del Historial Clínico"), 8, 162, 700, 422);
-    txtHistoriaRP = richBox(FraReportRTF, "txtHistoriaRP", 10, 24, 680, 388);
+    fraReportPaste = group(view, "fraReportPaste", QStringLiteral("Transferir información a:"), 468, 96, 240, 60);
+    cmdReportToWord = button(fraReportPaste, "cmdReportToWord", QStringLiteral("MS Word"), 10, 24, 220, 28);
+    txtHistoriaRP = place(new RichTextBox(FraReportRTF), "txtHistoriaRP", 10, 24, 680, 388);
 }
 
 void FrmHistoria::buildNotesPanels(QWidget* canvas)

@@ -1,0 +1,355 @@
+// The clinical report: its identification lines by switch, the report view reached through the
+// toolbar's Report key, "Todos", the check boxes, the report box's rules, printing into PDF,
+// the clipboard copy and the document for the word processor.
+#include "tst_notefixture.h"
+
+#include "core/globals.h"
+#include "core/options.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/desktopopen.h"
+#include "platform/ui/datacontrol.h"
+#include "platform/ui/printer.h"
+#include "platform/ui/richclipboard.h"
+#include "platform/ui/richtextbox.h"
+#include "reports/clinicalreport.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolButton>
+
+using namespace notefixture;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
+const QString kTitleLine = QStringLiteral("REPORTE DEL HISTORIAL CLÍNICO\r\n\r\n");
+
+// The text of a document with each bold run between asterisks; CR LF between paragraphs.
+QString boldMarked(const QTextDocument* doc)
+{
+    QString out;
+    bool bold = false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b != doc->begin()) out += QStringLiteral("\r\n");
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const bool fragmentBold = f.charFormat().fontWeight() >= QFont::DemiBold;
+            if (fragmentBold != bold) out += QLatin1Char('*');
+            bold = fragmentBold;
+            out += f.text();
+        }
+    }
+    if (bold) out += QLatin1Char('*');
+    return out;
+}
+
+// Line breaks carry no bold of their own in the box: a bold mark next to one stands after it.
+QString norm(QString s)
+{
+    while (s.contains(QStringLiteral("*\r\n")))
+        s.replace(QStringLiteral("*\r\n"), QStringLiteral("\r\n*"));
+    return s.replace(QStringLiteral("**"), QString());
+}
+
+QString marked(const QList<report::Run>& runs)
+{
+    QString out;
+    for (const report::Run& r : runs)
+        out += r.bold ? QLatin1Char('*') + r.text + QLatin1Char('*') : r.text;
+    return out.replace(QStringLiteral("**"), QString());
+}
+
+// The note block as the report of the current note (or of all notes) writes it, bold marked.
+QString noteBlock(const QString& date, const QString& time, const QString& body, const QString& dx,
+                  const QString& tto, bool allNotes = false)
+{
+    return QStringLiteral("\r\n\r\n*Fecha de consulta:") + (allNotes ? QString() : QStringLiteral(" ")) +
+           QStringLiteral("* ") + date + QStringLiteral(" a las ") + time +
+           QStringLiteral(" hr.\r\n\r\n*Nota de consulta: \r\n*") + body + QStringLiteral("\r\n*Diagnóstico: \r\n*") +
+           dx + QStringLiteral("\r\n\r\n*Tratamiento: \r\n*") + tto + QStringLiteral("\r\n");
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& path)
+{
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    for (const QString& line : info.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+} // namespace
+
+class ReportTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SetClockForTests(kNow); }
+
+    void identificationLinesFollowTheSwitches_data()
+    {
+        QTest::addColumn<QStringList>("on");
+        QTest::addColumn<QVariantMap>("pet");
+        QTest::addColumn<QString>("expected");
+        const QVariantMap luna{{"Mascotas", "Luna"},  {"Sexo", "M"},          {"BirthDate", QDate(2020, 1, 15)},
+                               {"Especie", "Felino"}, {"Raza", "Siamés"},     {"Color", "Blanco"},
+                               {"Peso", "4 kg"},     {"Propietario", "Ana"}, {"Domicilio", "Sol 3"},
+                               {"Tel", "555"},       {"Notas", "Vacunada"}};
+        QVariantMap nulls;
+        for (const QString& f : luna.keys())
+            nulls.insert(f, QVariant());
+        const auto withSex = [&](const QVariant& sex) {
+            QVariantMap p = luna;
+            p.insert("Sexo", sex);
+            return p;
+        };
+        QTest::newRow("all off: the birth date's line break alone") << QStringList() << luna << "\r\n";
+        QTest::newRow("name, sex, age, species")
+            << QStringList{"ReportName", "ReportSex", "ReportEdad", "ReportEspecie"} << luna
+            << "*Nombre de mascota: *Luna     *\r\nSexo: *Macho     *Edad: *6a\r\n*\r\nEspecie: *Felino";
+        QTest::newRow("birth date on") << QStringList{"ReportName", "ReportBirthDate"} << luna
+                                       << "*Nombre de mascota: *Luna     *\r\nFecha de nacimiento: *15/01/2020   ";
+        QTest::newRow("sex H") << QStringList{"ReportSex"} << withSex("H") << "*\r\nSexo: *Hembra     \r\n";
+        QTest::newRow("sex m unchanged") << QStringList{"ReportSex"} << withSex("m") << "*\r\nSexo: *m     \r\n";
+        QTest::newRow("sex empty") << QStringList{"ReportSex"} << withSex("") << "*\r\nSexo: *     \r\n";
+        QTest::newRow("sex Null") << QStringList{"ReportSex"} << withSex(QVariant()) << "*\r\nSexo: *     \r\n";
+        QTest::newRow("age and birth date Null") << QStringList{"ReportEdad", "ReportBirthDate"} << nulls
+                                                 << "*Edad: \r\nFecha de nacimiento: *";
+        QTest::newRow("every line, all Null")
+            << QStringList{"ReportName", "ReportSex", "ReportEdad", "ReportBirthDate", "ReportEspecie", "ReportRaza",
+                           "ReportColor", "ReportPeso", "ReportPropietario", "ReportDom", "ReportTel", "ReportDatos"}
+            << nulls
+            << "*Nombre de mascota: *     *\r\nSexo: *     *Edad: \r\nFecha de nacimiento: \r\nEspecie: \r\nRaza: "
+               "\r\nColor: \r\nPeso: \r\nPropietario: \r\nDomicilio: \r\nTeléfonos: \r\nOtros datos: *";
+        QTest::newRow("the last lines")
+            << QStringList{"ReportRaza", "ReportColor", "ReportPeso", "ReportPropietario", "ReportDom", "ReportTel",
+                           "ReportDatos"}
+            << luna
+            << "\r\n*\r\nRaza: *Siamés*\r\nColor: *Blanco*\r\nPeso: *4 kg*\r\nPropietario: *Ana*\r\nDomicilio: "
+               "*Sol 3*\r\nTeléfonos: *555*\r\nOtros datos: *Vacunada";
+    }
+    void identificationLinesFollowTheSwitches()
+    {
+        QFETCH(QStringList, on);
+        QFETCH(QVariantMap, pet);
+        QFETCH(QString, expected);
+        ProgramState options;
+        const QMap<QString, bool ProgramState::*> switches{
+            {"ReportName", &ProgramState::ReportName},     {"ReportSex", &ProgramState::ReportSex},
+            {"ReportEdad", &ProgramState::ReportEdad},     {"ReportBirthDate", &ProgramState::ReportBirthDate},
+            {"ReportEspecie", &ProgramState::ReportEspecie}, {"ReportRaza", &ProgramState::ReportRaza},
+            {"ReportColor", &ProgramState::ReportColor},   {"ReportPeso", &ProgramState::ReportPeso},
+            {"ReportPropietario", &ProgramState::ReportPropietario}, {"ReportDom", &ProgramState::ReportDom},
+            {"ReportTel", &ProgramState::ReportTel},       {"ReportDatos", &ProgramState::ReportDatos}};
+        for (const QString& name : on)
+            options.*switches.value(name) = true;
+        const auto runs = report::IdentificationRuns(options, [&](const QString& f) { return pet.value(f); });
+        QCOMPARE(marked(runs), expected);
+    }
+};
+
+class ReportViewTest : public QObject {
+    Q_OBJECT
+    FrmHistoria* w = nullptr;
+    QTemporaryDir m_tmp;
+
+    // Luna (pet 1) with two notes, Toby (pet 2) with none.
+    void startWith(const QVariant& lastBody = QStringLiteral("Tos"))
+    {
+        makeDatabases({"Luna", "Toby"},
+                      {{1, 1, QDate(2026, 3, 1), "10:00", "Cojera", "D1", "T1"},
+                       {2, 1, QDate(2026, 3, 2), "9:05", "Tos", "D2", "T2"}});
+        {
+            dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + "MIRVODAT.MDB");
+            db->Execute("UPDATE Identificacion SET Sexo = 'M', Especie = 'Felino' WHERE IDPac = 1");
+            db->Execute("UPDATE Historias SET Historia = ? WHERE IDHistoria = 2", 0, {lastBody});
+            db->Close();
+            CloseAllDAO();
+        }
+        w = start();
+        QVERIFY(w);
+        w->Toolbar_ButtonClick("Hist");
+    }
+
+    void pressReport()
+    {
+        QVERIFY(w->toolbarButton("Report")->isEnabled());
+        w->Toolbar_ButtonClick("Report");
+        QCOMPARE(w->frontGroup(), 4);
+    }
+
+    QString reportText() const { return boldMarked(w->txtHistoriaRP->document()); }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetClockForTests(kNow);
+        SetPrinterRouteForTests(PrinterRoute::Pdf, m_tmp.filePath("report.pdf"));
+        QFile::remove(m_tmp.filePath("report.pdf"));
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        CloseAllDAO();
+        SetPrinterRouteForTests(PrinterRoute::Absent);
+        SetDesktopOpener([](const QUrl&) { return true; });
+        w = nullptr;
+    }
+
+    // The Report key reports the note on view; its rich text loses its own final paragraph
+    // end, a Null note leaves its line empty.
+    void theReportKeyReportsTheCurrentNote_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("plain") << QVariant("Tos") << "Tos";
+        QTest::newRow("rich text ending in a paragraph")
+            << QVariant("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Tos\\par seca\\par }") << "Tos\r\nseca";
+        QTest::newRow("Null") << QVariant() << "";
+    }
+    void theReportKeyReportsTheCurrentNote()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, body);
+        startWith(stored);
+        Prog().ReportName = true;
+        pressReport();
+        QVERIFY(w->chkName->isChecked());
+        QVERIFY(!w->chkSex->isChecked());
+        QCOMPARE(reportText(), norm("*" + kTitleLine + "Nombre de mascota: *Luna     \r\n" +
+                                        noteBlock("02/03/2026", "9:05", body, "D2", "T2")));
+        QCOMPARE(w->txtHistoriaRP->SelStart(), 0);
+        QVERIFY(!w->BuildingReport);
+        QVERIFY(!w->toolbarButton("Report")->isEnabled());
+    }
+
+    void titleAndBodyLooks()
+    {
+        startWith();
+        pressReport();
+        QTextCursor c(w->txtHistoriaRP->document());
+        c.setPosition(1);
+        QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QString("Times New Roman"));
+        QCOMPARE(c.charFormat().fontPointSize(), 14.0);
+        QCOMPARE(c.charFormat().foreground().color(), QColor(0, 0, 255));
+        QCOMPARE(c.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        const int label = w->txtHistoriaRP->document()->toPlainText().indexOf("Fecha de consulta");
+        c.setPosition(label + 1);
+        QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QString("Arial"));
+        QCOMPARE(c.charFormat().fontPointSize(), 12.0);
+        QVERIFY(c.charFormat().fontUnderline());
+        QCOMPARE(c.charFormat().foreground().color(), QColor(Qt::black));
+        const int dx = w->txtHistoriaRP->document()->toPlainText().indexOf("Diagnóstico");
+        c.setPosition(dx + 1);
+        QCOMPARE(c.charFormat().fontPointSize(), 11.0);
+        QVERIFY(!c.charFormat().fontUnderline());
+    }
+
+    // "Todos": every note of the pet in date order; the notes view stays on the note it
+    // showed, so the next report of the current note still works.
+    void allNotesAndBackToTheCurrentNote()
+    {
+        startWith();
+        pressReport();
+        QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
+        QVERIFY(w->AllHistReport);
+        const QString all = "*" + kTitleLine + "*\r\n" + noteBlock("01/03/2026", "10:00", "Cojera", "D1", "T1", true) +
+                            noteBlock("02/03/2026", "9:05", "Tos", "D2", "T2", true);
+        QCOMPARE(reportText(), norm(all));
+        // A switch rebuilds the report of the kind on view.
+        QTest::mouseClick(w->chkEspecie, Qt::LeftButton);
+        QVERIFY(Prog().ReportEspecie);
+        QVERIFY(reportText().startsWith(norm("*" + kTitleLine + "*\r\n*\r\nEspecie: *Felino\r\n\r\n*Fecha de consulta:* ")));
+        QCOMPARE(reportText().count("Fecha de consulta:*"), 2);
+        // The notes view is back on the note it showed.
+        QCOMPARE(w->datHist->Recordset()->Value("IDHistoria").toInt(), 2);
+        w->Toolbar_ButtonClick("Hist");
+        pressReport();
+        QVERIFY(reportText().endsWith(norm(noteBlock("02/03/2026", "9:05", "Tos", "D2", "T2"))));
+    }
+
+    void aGreyedBoxCountsAsOn()
+    {
+        startWith();
+        pressReport();
+        w->chkName->setCheckState(Qt::PartiallyChecked);
+        QVERIFY(Prog().ReportName);
+        QVERIFY(reportText().contains("Nombre de mascota: *Luna"));
+        w->chkName->setCheckState(Qt::Unchecked);
+        QVERIFY(!Prog().ReportName);
+        QVERIFY(!reportText().contains("Nombre de mascota"));
+    }
+
+    // A pet without notes: "Todos" stops after the header with its error; the switches then
+    // still rebuild the report.
+    void theSwitchesRebuildAfterAFailedBuild()
+    {
+        startWith();
+        pressReport();
+        w->datID->Recordset()->MoveNext(); // Toby, no notes
+        mirvotest::boxes().expectMessage("Error no. 3021 en frmHistoria/SetAllHistReport.*");
+        QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
+        QVERIFY(!w->BuildingReport);
+        QCOMPARE(reportText(), norm("*" + kTitleLine + "*\r\n"));
+        mirvotest::boxes().expectMessage("Error no. 3021 en frmHistoria/SetAllHistReport.*");
+        QTest::mouseClick(w->chkName, Qt::LeftButton);
+        QCOMPARE(reportText(), norm("*" + kTitleLine + "Nombre de mascota: *Toby     \r\n"));
+    }
+
+    void theReportBoxRules()
+    {
+        startWith();
+        pressReport();
+        for (QAction* a : {w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts, w->mnuToolsHistFont})
+            QVERIFY(a->isEnabled());
+        w->cmdRpAllHist->setFocus(Qt::TabFocusReason);
+        for (QAction* a : {w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts, w->mnuToolsHistFont})
+            QVERIFY(!a->isEnabled());
+        w->txtHistoriaRP->setFocus(Qt::TabFocusReason);
+        QVERIFY(w->mnuToolsFonts->isEnabled());
+        QCOMPARE(w->txtHistoriaRP->palette().color(QPalette::Base), w->txtHistory->palette().color(QPalette::Base));
+
+        QApplication::clipboard()->setText("XYZ");
+        QTest::keyClick(w->txtHistoriaRP, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->txtHistoriaRP->Text().count("XYZ"), 1);
+
+        QTest::mouseClick(w->txtHistoriaRP->viewport(), Qt::RightButton);
+        QTRY_VERIFY(w->mnuRtfBox->isVisible());
+        w->mnuRtfBox->close();
+        QVERIFY(w->txtHistoriaRP->hasFocus());
+    }
+
+    void noPrinterShowsItsMessageAndStillReports()
+    {
+        startWith();
+        SetPrinterRouteForTests(PrinterRoute::Absent);
+        mirvotest::boxes().expectMessage(" Hay un error que proviene de la impresora. Es posible que no tenga una "
+                                         "instalada. \r\nNo hay ninguna impresora instalada.");
+        pressReport();
+        QCOMPARE(reportText(), norm("*" + kTitleLine + "*\r\n" + noteBlock("02/03/2026", "9:05", "Tos", "D2", "T2")));
+    }
+};
+
+MIRVO_TEST_CLASS(ReportTextTest)
+MIRVO_TEST_CLASS(ReportViewTest)
+#include "tst_report.moc"
