@@ -339,6 +339,152 @@ private slots:
         QVERIFY(w->txtHistoriaRP->hasFocus());
     }
 
+    // "Imprimir" prints the report into the PDF file: the text in order, one page for a short
+    // report, no dialog with DirectPrint, the report's faces.
+    void printingAShortReport()
+    {
+        startWith();
+        Prog().ReportName = true;
+        pressReport();
+        Prog().DirectPrint = true;
+        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        QVERIFY(w->cmdPrintRp->isEnabled());
+        const QString pdf = m_tmp.filePath("report.pdf");
+        QCOMPARE(pdfPages(pdf), 1);
+        const QString text = run("pdftotext", {pdf, "-"});
+        int at = 0;
+        for (const QString& piece : {"REPORTE DEL HISTORIAL CLÍNICO", "Nombre de mascota: Luna", "Fecha de consulta:",
+                                     "02/03/2026 a las 9:05 hr.", "Nota de consulta:", "Tos", "Diagnóstico:", "D2",
+                                     "Tratamiento:", "T2"}) {
+            const int found = text.indexOf(piece, at);
+            QVERIFY2(found >= 0, qPrintable(piece));
+            at = found + piece.size();
+        }
+        const QString fonts = run("pdffonts", {pdf});
+        QVERIFY2(fonts.contains("LiberationSerif-Bold"), qPrintable(fonts));
+        QVERIFY2(fonts.contains("LiberationSans"), qPrintable(fonts));
+    }
+
+    void printingThroughTheDialogOrNot_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled: nothing printed, nothing said") << false;
+    }
+    void printingThroughTheDialogOrNot()
+    {
+        QFETCH(bool, accept);
+        startWith();
+        pressReport();
+        mirvotest::boxes().expectPrinterDialog([&](PrinterDialogRequest&) { return accept; });
+        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        QVERIFY(w->cmdPrintRp->isEnabled());
+        QCOMPARE(QFile::exists(m_tmp.filePath("report.pdf")), accept);
+    }
+
+    // A long report goes on as many pages as it needs, none of them blank; an empty box prints
+    // one page.
+    void printingALongAndAnEmptyReport()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 150; ++i)
+            lines << QStringLiteral("Línea %1 de la nota de consulta").arg(i);
+        startWith(lines.join("\r\n"));
+        pressReport();
+        Prog().DirectPrint = true;
+        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        const QString pdf = m_tmp.filePath("report.pdf");
+        const int pages = pdfPages(pdf);
+        QVERIFY2(pages >= 3 && pages <= 5, qPrintable(QString::number(pages)));
+        for (int page = 1; page <= pages; ++page)
+            QVERIFY(!run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"})
+                         .trimmed()
+                         .isEmpty());
+        const QString all = run("pdftotext", {pdf, "-"});
+        QVERIFY(all.contains("Línea 150 de la nota"));
+        QVERIFY(all.indexOf("Línea 150 de la nota") < all.indexOf("Tratamiento:"));
+
+        w->txtHistoriaRP->SetText(QString());
+        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        QCOMPARE(pdfPages(pdf), 1);
+    }
+
+    // "Copiar": the report's rich text on the clipboard, read back with its bold labels.
+    void copyPutsTheReportOnTheClipboard()
+    {
+        startWith();
+        Prog().ReportName = true;
+        pressReport();
+        mirvotest::boxes().expectMessage(
+            "El Reporte se encuentra en el PORTAPAPELES, y puede pegarlo en su procesador de palabras.Active su "
+            "procesador de palabras. Al estar activado su procesador de palabras use las teclas [Control] [v], o "
+            "elija [pegar] en el menú [Edición]");
+        QTest::mouseClick(w->cmdReportCopy, Qt::LeftButton);
+        RichTextBox pasted;
+        pasted.SetTextRTF(richclipboard::GetRtf());
+        QCOMPARE(boldMarked(pasted.document()), reportText());
+    }
+
+    // "MS Word": the report on view typed into a new document (RTF here, read back paragraph by
+    // paragraph), after the template's content when there is one.
+    void theReportForTheWordProcessor_data()
+    {
+        QTest::addColumn<bool>("allNotes");
+        QTest::addColumn<bool>("withTemplate");
+        QTest::addColumn<QString>("expected");
+        const QString header = "\n\n*Nombre de mascota: *Luna     \n\n\n";
+        QTest::newRow("current note") << false << false
+                                      << header + "\n*Fecha de consulta: * 02/03/2026 a las 9:05 hr.\n\n*Nota de "
+                                                  "consulta: \n*Tos\n\n\n*Diagnóstico: \n*D2\n\n*Tratamiento: "
+                                                  "\n*T2\n\n";
+        QTest::newRow("all notes, after the template")
+            << true << true
+            << "Membrete\n" + header +
+                   "\n*Fecha de consulta:* 01/03/2026 a las 10:00 hr.\n*Nota de consulta: \n\n*Cojera\n\n*Diagnóstico: "
+                   "\n*D1\n\n*Tratamiento: \n*T1\n\n\n*Fecha de consulta:* 02/03/2026 a las 9:05 hr.\n*Nota de "
+                   "consulta: \n\n*Tos\n\n*Diagnóstico: \n*D2\n\n*Tratamiento: \n*T2\n\n";
+    }
+    void theReportForTheWordProcessor()
+    {
+        QFETCH(bool, allNotes);
+        QFETCH(bool, withTemplate);
+        QFETCH(QString, expected);
+        SaveSetting("Report", "DocumentFormat", "RTF");
+        if (withTemplate) {
+            QFile t(AppFolder() + "Reporte.rtf");
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write("{\\rtf1 Membrete\\par}");
+        }
+        QString opened;
+        SetDesktopOpener([&](const QUrl& url) {
+            opened = url.toLocalFile();
+            return true;
+        });
+        startWith();
+        Prog().ReportName = true;
+        pressReport();
+        if (allNotes) QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
+        QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
+        QVERIFY(!opened.isEmpty());
+        RichTextBox written;
+        written.LoadFile(opened);
+        QString text = boldMarked(written.document()).replace("\r\n", "\n");
+        QCOMPARE(text, expected);
+        QCOMPARE(w->txtHistoriaRP->SelStart(), 0);
+    }
+
+    void aFailedTransferShowsItsMessage()
+    {
+        startWith();
+        pressReport();
+        w->datID->Recordset()->MoveNext(); // Toby, no notes
+        mirvotest::boxes().expectMessage("Error no. 3021 en frmHistoria/SetAllHistReport.*");
+        QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
+        mirvotest::boxes().expectMessage("Existe un error y no es posible traspasar los datos \r\ndel informe a Word. "
+                                         "Proceda a copiar y pegar \r\nlos datos en forma manual. Clic en botón copiar.");
+        QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
+    }
+
     void noPrinterShowsItsMessageAndStillReports()
     {
         startWith();
