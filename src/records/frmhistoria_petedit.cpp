@@ -263,11 +263,8 @@ private:
             return false;
         }
         // Tab and Shift+Tab move the focus: no rule sees them.
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
-        QString ch = key->text();
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ch = QStringLiteral("\r");
-        if (key->key() == Qt::Key_Backspace) ch = QStringLiteral("\b");
-        if (ch.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+        const QString ch = petrules::KeyCharacter(key);
+        if (ch.isEmpty()) return false;
         return !typed(box, ch);
     }
 
@@ -282,10 +279,7 @@ private:
             outcome = petrules::WeightKey(ch);
         else
             outcome = petrules::GeneralKey(ch, w->RefusedKeys);
-        if (!outcome.message.isEmpty()) {
-            Prog().MessageText = outcome.message;
-            MsgBox(outcome.message, vb::Information | vb::OKOnly, petrules::ConventionTitle);
-        }
+        petrules::ShowOutcomeMessage(outcome);
         if (outcome.setText) {
             if (auto* line = qobject_cast<QLineEdit*>(box)) line->setText(outcome.text);
         }

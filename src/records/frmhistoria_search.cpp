@@ -76,11 +76,8 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            QString ch = key->text();
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ch = QStringLiteral("\r");
-            if (key->key() == Qt::Key_Backspace) ch = QStringLiteral("\b");
-            if (ch.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+            const QString ch = petrules::KeyCharacter(static_cast<QKeyEvent*>(event));
+            if (ch.isEmpty()) return false;
             return !typed(ch);
         }
         if (event->type() == QEvent::InputMethod)
@@ -93,10 +90,7 @@ private:
     static bool typed(const QString& ch)
     {
         const petrules::KeyOutcome outcome = petrules::AgeKey(ch);
-        if (!outcome.message.isEmpty()) {
-            Prog().MessageText = outcome.message;
-            MsgBox(outcome.message, vb::Information | vb::OKOnly, petrules::ConventionTitle);
-        }
+        petrules::ShowOutcomeMessage(outcome);
         return outcome.pass;
     }
 };

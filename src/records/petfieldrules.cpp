@@ -1,6 +1,10 @@
 #include "records/petfieldrules.h"
 
+#include "core/globals.h"
+#include "platform/ui/boxes.h"
+
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 
 namespace petrules {
 namespace {
@@ -45,6 +49,22 @@ KeyOutcome AgeKey(const QString& ch)
 {
     if (alwaysPasses(ch) || (ch.size() == 1 && QStringLiteral("0123456789").contains(ch))) return {};
     return refusedWith(QStringLiteral("Escriba solo números."));
+}
+
+QString KeyCharacter(const QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return {};
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return {};
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return QStringLiteral("\r");
+    if (key->key() == Qt::Key_Backspace) return QStringLiteral("\b");
+    return key->text();
+}
+
+void ShowOutcomeMessage(const KeyOutcome& outcome)
+{
+    if (outcome.message.isEmpty()) return;
+    Prog().MessageText = outcome.message;
+    MsgBox(outcome.message, vb::Information | vb::OKOnly, ConventionTitle);
 }
 
 KeyOutcome GeneralKey(const QString& ch, const QString& refused)

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QInputMethodEvent;
+class QKeyEvent;
 
 namespace petrules {
 
@@ -29,6 +30,12 @@ KeyOutcome WeightKey(const QString& ch);
 KeyOutcome AgeKey(const QString& ch);
 // The general rule: a character found in `refused` is dropped silently (Backspace passes).
 KeyOutcome GeneralKey(const QString& ch, const QString& refused);
+
+// The character a key press offers the rules (Enter "\r", Backspace "\b", else its text);
+// empty for Tab, Shift+Tab, Ctrl and Alt chords and keys that type nothing: those go on untouched.
+QString KeyCharacter(const QKeyEvent* key);
+// Shows an outcome's message, when it has one, in the "+ Convención +" box (kept in MessageText).
+void ShowOutcomeMessage(const KeyOutcome& outcome);
 
 // Letters composed by the desktop (dead keys: ´ then a gives "á"; some input methods send
 // every letter so) arrive as an input-method event's committed text, not as key presses.
