@@ -388,15 +388,20 @@ void FrmHistoria::DBComboSearchDiag_Click(int area)
                                        firstVisit)
                        : dao::SqlQuery(QStringLiteral("SELECT * FROM Historias WHERE Diagnostico = ?") + firstVisit,
                                        {diagnosis});
-    bool found = false;
-    const bool done = IgnoringErrors([&] {
+    // A choice whose notes are gone fails as the move to its first note would: 3021.
+    int failure = 0;
+    try {
         Hourglass hourglass;
         datHist->setRecordSource(p.CurrentSQL);
         datHist->Refresh();
-        found = datHist->Recordset()->HasCurrent();
-    });
-    if (!done || !found) {
-        ShowError(QStringLiteral("frmHistoria/DBComboSearchDiag_Click() "), done ? 3021 : 3075,
+        if (!datHist->Recordset()->HasCurrent()) failure = 3021;
+    } catch (const VbError& e) {
+        failure = e.number();
+    } catch (...) {
+        failure = 5;
+    }
+    if (failure) {
+        ShowError(QStringLiteral("frmHistoria/DBComboSearchDiag_Click() "), failure,
                   QStringLiteral("Prob. Error no encuentro = lo seleccionado"));
         SetHist();
         return;

@@ -68,6 +68,30 @@ void makeFixture()
 }
 
 QString groupedCount(const QString& high, const QString& low) { return high + QLocale().groupSeparator() + low; }
+
+// Another workstation holding the clinical file in a write transaction: this program's reads
+// wait briefly and fail.
+class FileHeldElsewhere {
+public:
+    FileHeldElsewhere() : m_timeout(dao::LockTimeout())
+    {
+        sqlite3_open(QFile::encodeName(Prog().MainDbPath).constData(), &m_db);
+        m_held = sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        dao::SetLockTimeout(100);
+    }
+    ~FileHeldElsewhere()
+    {
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        dao::SetLockTimeout(m_timeout);
+    }
+    bool held() const { return m_held; }
+
+private:
+    int m_timeout;
+    sqlite3* m_db = nullptr;
+    bool m_held = false;
+};
 } // namespace
 
 class NoteSearchTest : public QObject {
@@ -372,16 +396,12 @@ private slots:
     void lockedListIsReported()
     {
         openNotesOf("Rex");
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(Prog().MainDbPath).constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        const int timeout = dao::LockTimeout();
-        dao::SetLockTimeout(100);
-        mirvotest::boxes().expectMessage(QStringLiteral("Error no. *"));
-        click(w->imgSearchDiag);
-        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
-        dao::SetLockTimeout(timeout);
+        {
+            FileHeldElsewhere other;
+            QVERIFY(other.held());
+            mirvotest::boxes().expectMessage(QStringLiteral("Error no. *"));
+            click(w->imgSearchDiag);
+        }
         QVERIFY(mirvotest::boxes().shown().last().text.contains(QStringLiteral(" en frmHistoria/SetAllDiags.")));
         click(w->cmdCancelSearchDiag);
         verifyPetNotes("Rex", 2);
@@ -480,6 +500,59 @@ private slots:
         verifySearchView();
         QCOMPARE(w->lblNumHist->text(), QString::number(found.size()));
         verifyFound(found);
+    }
+
+    // Failures of the panel's steps, each reported under its own label with its own wording.
+    void panelFailuresShowTheirLabels_data()
+    {
+        const QString held = QStringLiteral("Error no. 3186 en %1.\r\nNo se pudieron guardar; bloqueado actualmente por "
+                                            "otro usuario. Espere y vuelva a intentarlo.\r\n");
+        const QString notFound = QStringLiteral("Prob. Error no encuentro = lo seleccionado\r\n");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("narrowing, file held elsewhere")
+            << "narrow held"
+            << QStringList{held.arg("frmHistoria/SpecialSearchDiag") + "Posible error al introducir pregunta.\r\n"};
+        QTest::newRow("chosen diagnosis whose notes are gone")
+            << "choose deleted"
+            << QStringList{"Error no. 3021 en frmHistoria/DBComboSearchDiag_Click() .\r\n" + notFound};
+        // The real error, not a made-up number; the pet's notes cannot come back either.
+        QTest::newRow("chosen diagnosis, file held elsewhere")
+            << "choose held"
+            << QStringList{"Error no. 3186 en frmHistoria/DBComboSearchDiag_Click() .\r\n" + notFound,
+                           held.arg("frmHistoria/SetHist") + "*"};
+        QTest::newRow("count of a list closed under it")
+            << "count closed" << QStringList{"Error no. 3420 en frmHistoria/CountDiags.*"};
+    }
+    void panelFailuresShowTheirLabels()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QStringList, messages);
+        openNotesOf("Luna");
+        click(w->imgSearchDiag);
+        for (const QString& message : messages)
+            mirvotest::boxes().expectMessage(message);
+        if (failure == "narrow held") {
+            FileHeldElsewhere other;
+            QVERIFY(other.held());
+            narrowDiagnoses("itis");
+        } else if (failure == "choose deleted") {
+            dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
+            db->Execute(QStringLiteral("DELETE FROM Historias WHERE Diagnostico = 'Dermatitis'"));
+            db->Close();
+            chooseDiagnosis("Dermatitis");
+            // The pet's own notes come back in place of the failed choice.
+            QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+            QCOMPARE(w->lblNumHist->text(), QStringLiteral("1"));
+        } else if (failure == "choose held") {
+            FileHeldElsewhere other;
+            QVERIFY(other.held());
+            chooseDiagnosis("Dermatitis");
+        } else {
+            w->datHistDiag->Recordset()->Close();
+            w->CountDiags();
+        }
+        QVERIFY(!w->SearchView);
     }
 
     void emptyTableCountsZero()
