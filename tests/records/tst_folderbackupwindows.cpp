@@ -11,6 +11,8 @@
 #include "datastore/backupvolumes.h"
 #include "datastore/folderbackup.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/vberror.h"
+#include "platform/ui/modal.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -353,6 +355,31 @@ private slots:
         QVERIFY(!backupWindow());
         QVERIFY(Prog().CancelFlag);
         QVERIFY(MainWindow()->isVisible());
+        notefixture::exitProgram();
+    }
+
+    // The backup window cannot be shown: its load reports the failure and sets CancelFlag, so the
+    // launcher stops waiting and the main window comes back; nothing is copied.
+    void failedLoadBringsTheMainWindowBack()
+    {
+        struct RefusingBackupWindow : WindowRunner {
+            int runModal(QDialog* dialog) override { return mirvotest::windows().runModal(dialog); }
+            void showModeless(QWidget* window) override
+            {
+                if (qobject_cast<FrmShowBkp*>(window)) throw VbError(7, QStringLiteral("Memoria insuficiente"));
+                mirvotest::windows().showModeless(window);
+            }
+        } refusing;
+        QVERIFY(notefixture::start());
+        expectStickChosen();
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 7 en frmShowBkp/Form_Load.\r\nMemoria insuficiente\r\n*"));
+        SetWindowRunner(&refusing);
+        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        SetWindowRunner(&mirvotest::windows());
+        QVERIFY(Prog().CancelFlag);
+        QVERIFY(!backupWindow());
+        QVERIFY(MainWindow()->isVisible());
+        QVERIFY(QDir(m_stick).isEmpty());
         notefixture::exitProgram();
     }
 
