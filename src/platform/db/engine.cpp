@@ -703,6 +703,9 @@ ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create
         RaiseJetError(jet::CannotOpen);
     }
     sqlite3_extended_result_codes(c->db, 1);
+    // A misspelt [column] must fail, not be read as a text: Jet's "..." texts arrive single-quoted.
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(c->db, g_lockTimeout);
     sqlite3_exec(c->db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr); // 16 MB of pages
     registerFunctions(c->db);

@@ -541,6 +541,25 @@ private slots:
             QCOMPARE(db->TableNames(), QStringList({"Pets", "Notes"}));
         })
     }
+
+    // A misspelt name, bracketed or not, is an unknown name (3061), never a text that matches
+    // nothing; double-quoted Jet texts still compare as texts.
+    void unknownNamesRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("number");
+        QTest::newRow("bracketed") << "SELECT * FROM Pets WHERE [Mascota] = 'Rex'" << jet::TooFewParameters;
+        QTest::newRow("bare") << "SELECT * FROM Pets WHERE Mascota = 'Rex'" << jet::TooFewParameters;
+        QTest::newRow("double-quoted text") << "SELECT * FROM Pets WHERE Mascotas = \"Rex\"" << 0;
+    }
+    void unknownNamesRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, number);
+        dao::DatabasePtr db = dbtest::createSample(AppPath("u.mdb"));
+        DBTRY(dbtest::addPet(db, "Rex");)
+        QCOMPARE(errorOf([&] { QCOMPARE(db->OpenRecordset(sql, dao::dbOpenSnapshot)->RecordCount(), 1); }), number);
+    }
 };
 
 MIRVO_TEST_CLASS(DatabaseTest)
