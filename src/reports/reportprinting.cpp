@@ -6,6 +6,7 @@
 #include "platform/ui/richtextbox.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextBlock>
@@ -26,7 +27,10 @@ int checkedDifference(qint64 a, qint64 b)
 
 double twipsToPixels(double twips, int dpi) { return twips / 1440.0 * dpi; }
 
-// Pictures larger than the page are scaled down to fit it, keeping their proportions.
+// Pictures larger than the page are scaled down to fit it, keeping their proportions. The line
+// holding a picture is taller than the picture by its font's descent: a picture as tall as the
+// page would fit no page, and the layout would leave it cut across two. It is made one text
+// line shorter, so that its line moves whole onto the next page.
 void fitPicturesToPage(QTextDocument* doc, const QSizeF& page)
 {
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
@@ -41,7 +45,8 @@ void fitPicturesToPage(QTextDocument* doc, const QSizeF& page)
                 if (picture.isNull()) continue;
                 size = picture.size();
             }
-            const double scale = std::min(page.width() / size.width(), page.height() / size.height());
+            const double room = page.height() - QFontMetricsF(f.charFormat().font()).height();
+            const double scale = std::min(page.width() / size.width(), room / size.height());
             if (scale >= 1) continue;
             image.setWidth(size.width() * scale);
             image.setHeight(size.height() * scale);

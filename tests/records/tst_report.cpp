@@ -4,6 +4,7 @@
 #include "tst_notefixture.h"
 
 #include "core/globals.h"
+#include "core/filehelpers.h"
 #include "core/options.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/desktopopen.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/richclipboard.h"
 #include "platform/ui/richtextbox.h"
 #include "reports/clinicalreport.h"
+#include "support/faults.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -25,9 +27,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
+#include <optional>
 
 using namespace notefixture;
 
@@ -88,12 +94,42 @@ QString run(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-int pdfPages(const QString& path)
+QString pdfInfo(const QString& path, const QString& key)
 {
     const QString info = run(QStringLiteral("pdfinfo"), {path});
     for (const QString& line : info.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:"))) return line.mid(6).trimmed().toInt();
-    return -1;
+        if (line.startsWith(key + QLatin1Char(':'))) return line.mid(key.size() + 1).trimmed();
+    return QString();
+}
+
+int pdfPages(const QString& path)
+{
+    const QString pages = pdfInfo(path, QStringLiteral("Pages"));
+    return pages.isEmpty() ? -1 : pages.toInt();
+}
+
+// The text lines of one printed page, blanks trimmed and empty lines left out.
+QStringList pageLines(const QString& pdf, int page)
+{
+    QStringList lines;
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                          QString::number(page), pdf, QStringLiteral("-")});
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().remove(QChar(0x0c)).isEmpty()) lines << line.trimmed();
+    return lines;
+}
+
+// The lines the box shows for the paragraph holding `text`, as its layout broke them.
+QStringList boxLines(QTextDocument* doc, const QString& text)
+{
+    const QTextBlock block = doc->find(text).block();
+    doc->documentLayout()->blockBoundingRect(block); // lays the paragraph out
+    QStringList lines;
+    for (int i = 0; i < block.layout()->lineCount(); ++i) {
+        const QTextLine line = block.layout()->lineAt(i);
+        lines << block.text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    return lines;
 }
 } // namespace
 
@@ -383,7 +419,8 @@ private slots:
     }
 
     // A long report goes on as many pages as it needs, none of them blank; an empty box prints
-    // one page.
+    // one page. Page breaks lose and repeat nothing: every line is printed once, in order, and
+    // each page but the last is filled, so the count pdfinfo gives is the one the text needs.
     void printingALongAndAnEmptyReport()
     {
         QStringList lines;
@@ -396,10 +433,22 @@ private slots:
         const QString pdf = m_tmp.filePath("report.pdf");
         const int pages = pdfPages(pdf);
         QVERIFY2(pages >= 3 && pages <= 5, qPrintable(QString::number(pages)));
-        for (int page = 1; page <= pages; ++page)
-            QVERIFY(!run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"})
-                         .trimmed()
-                         .isEmpty());
+        QList<int> printed, perPage;
+        for (int page = 1; page <= pages; ++page) {
+            const QStringList onPage = pageLines(pdf, page);
+            QVERIFY(!onPage.isEmpty());
+            perPage << int(onPage.size());
+            for (const QString& line : onPage)
+                if (line.startsWith("Línea ")) printed << line.section(' ', 1, 1).toInt();
+        }
+        QList<int> expected;
+        for (int i = 1; i <= 150; ++i)
+            expected << i;
+        QCOMPARE(printed, expected);
+        const int fullest = *std::max_element(perPage.begin(), perPage.end());
+        for (int page = 0; page + 1 < pages; ++page)
+            QVERIFY2(perPage[page] >= fullest * 9 / 10,
+                     qPrintable(QString("page %1: %2 of %3 lines").arg(page + 1).arg(perPage[page]).arg(fullest)));
         const QString all = run("pdftotext", {pdf, "-"});
         QVERIFY(all.contains("Línea 150 de la nota"));
         QVERIFY(all.indexOf("Línea 150 de la nota") < all.indexOf("Tratamiento:"));
@@ -407,6 +456,55 @@ private slots:
         w->txtHistoriaRP->SetText(QString());
         QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
         QCOMPARE(pdfPages(pdf), 1);
+    }
+
+    // The printed report breaks a long paragraph exactly where the report box breaks it: the box
+    // is laid out at the printer's line width.
+    void printedLinesBreakAsTheBoxDoes()
+    {
+        QStringList words;
+        for (int i = 1; i <= 160; ++i)
+            words << QStringLiteral("palabra%1").arg(i);
+        const QString paragraph = words.join(' ');
+        startWith(paragraph);
+        pressReport();
+        const QStringList inBox = boxLines(w->txtHistoriaRP->document(), "palabra1 ");
+        QVERIFY(inBox.size() > 5);
+        Prog().DirectPrint = true;
+        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        QStringList printed;
+        for (int page = 1; page <= pdfPages(m_tmp.filePath("report.pdf")); ++page)
+            for (const QString& line : pageLines(m_tmp.filePath("report.pdf"), page))
+                if (line.startsWith("palabra")) printed << line;
+        QCOMPARE(printed, inBox);
+    }
+
+    // A picture larger than the page is printed whole on one page, scaled to the text area
+    // (A4 less one-inch margins), its proportions kept.
+    void anOversizedPicturePrintsScaledOnOnePage()
+    {
+        startWith();
+        pressReport();
+        QImage picture(3000, 9000, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QTextCursor end(w->txtHistoriaRP->document());
+        end.movePosition(QTextCursor::End);
+        end.insertImage(picture);
+        Prog().DirectPrint = true;
+        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        const QString pdf = m_tmp.filePath("report.pdf");
+        QCOMPARE(pdfPages(pdf), 2);
+        // "page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio"
+        const QStringList images = run("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(images.size(), 1);
+        const QStringList cols = images.first().simplified().split(' ');
+        QCOMPARE(cols.at(0), QString("2"));
+        const double widthInches = cols.at(3).toDouble() / cols.at(12).toDouble();
+        const double heightInches = cols.at(4).toDouble() / cols.at(13).toDouble();
+        const double a4TextHeight = 297 / 25.4 - 2;
+        QVERIFY2(heightInches <= a4TextHeight + 0.05 && heightInches >= a4TextHeight * 0.9,
+                 qPrintable(QString::number(heightInches)));
+        QVERIFY2(qAbs(widthInches * 3 - heightInches) < 0.05, qPrintable(QString::number(widthInches)));
     }
 
     // "Copiar": the report's rich text on the clipboard, read back with its bold labels.
@@ -473,16 +571,52 @@ private slots:
         QCOMPARE(w->txtHistoriaRP->SelStart(), 0);
     }
 
+    // A failed transfer shows its message: a pet without notes after its header has been typed
+    // (the document holds the header alone), a Documents folder that cannot be written (none).
+    void aFailedTransferShowsItsMessage_data()
+    {
+        QTest::addColumn<bool>("readOnlyDocuments");
+        QTest::addColumn<QString>("document");
+        QTest::newRow("pet without notes") << false << "\n\n*Nombre de mascota: *Toby     \n\n\n";
+        QTest::newRow("Documents folder read-only") << true << "";
+    }
     void aFailedTransferShowsItsMessage()
     {
+        QFETCH(bool, readOnlyDocuments);
+        QFETCH(QString, document);
+        SaveSetting("Report", "DocumentFormat", "RTF");
+        QString opened;
+        SetDesktopOpener([&](const QUrl& url) {
+            opened = url.toLocalFile();
+            return true;
+        });
         startWith();
+        Prog().ReportName = true;
         pressReport();
-        w->datID->Recordset()->MoveNext(); // Toby, no notes
-        mirvotest::boxes().expectMessage("Error no. 3021 en frmHistoria/SetAllHistReport.*");
-        QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
+        const QString outputFolder = GetMyDocumentsPath() + "/Mirvo";
+        QVERIFY(QDir().mkpath(outputFolder));
+        std::optional<faults::ReadOnlyFolder> readOnly;
+        if (readOnlyDocuments) {
+            readOnly.emplace(outputFolder);
+            QVERIFY(readOnly->ok());
+        } else {
+            w->datID->Recordset()->MoveNext(); // Toby, no notes
+            mirvotest::boxes().expectMessage("Error no. 3021 en frmHistoria/SetAllHistReport.*");
+            QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
+        }
         mirvotest::boxes().expectMessage("Existe un error y no es posible traspasar los datos \r\ndel informe a Word. "
                                          "Proceda a copiar y pegar \r\nlos datos en forma manual. Clic en botón copiar.");
         QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
+        QCOMPARE(w->txtHistoriaRP->SelStart(), 0);
+        if (document.isEmpty()) {
+            QVERIFY(opened.isEmpty());
+            QVERIFY(QDir(outputFolder).isEmpty());
+            return;
+        }
+        QVERIFY(!opened.isEmpty());
+        RichTextBox written;
+        written.LoadFile(opened);
+        QCOMPARE(boldMarked(written.document()).replace("\r\n", "\n"), document);
     }
 
     void noPrinterShowsItsMessageAndStillReports()
