@@ -49,6 +49,9 @@ void UseProgramFolder(const QString& folder);
 // A program folder for the program's benchmarks, prepared once by a first start (monthly copies
 // made, migrations run) and reused: with a copy of the clinical database, or with an empty one.
 QString PreparedProgramFolder(Scale scale, bool clinical);
+// The same with the clinical database, made a benchmark's own (folder `name`) by `adjust`, which
+// gets the database file before the first start.
+QString PreparedProgramFolder(Scale scale, const QString& name, const std::function<void(const QString&)>& adjust);
 // Starts the program on the current program folder up to its main window in the pets view;
 // exits the benchmark when that fails.
 void StartProgram();

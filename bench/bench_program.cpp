@@ -72,9 +72,16 @@ double StartOnce()
 
 QString PreparedProgramFolder(Scale scale, bool clinical)
 {
+    if (clinical) return PreparedProgramFolder(scale, QStringLiteral("clinical"), {});
+    return PreparedProgramFolder(scale, QStringLiteral("empty"), {});
+}
+
+QString PreparedProgramFolder(Scale scale, const QString& name, const std::function<void(const QString&)>& adjust)
+{
     const bool full = scale == Scale::Full;
-    const QString folder = QDir::tempPath() + QStringLiteral("/mirvo-bench-startup-") + (full ? "full" : "small") +
-                           (clinical ? QStringLiteral("/clinical") : QStringLiteral("/empty"));
+    const bool clinical = name != QLatin1String("empty");
+    const QString folder =
+        QDir::tempPath() + QStringLiteral("/mirvo-bench-startup-") + (full ? "full" : "small") + QLatin1Char('/') + name;
     const QString marker = folder + QStringLiteral("/prepared");
     UseProgramFolder(folder);
     if (QFile::exists(marker)) {
@@ -97,6 +104,7 @@ QString PreparedProgramFolder(Scale scale, bool clinical)
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(database));
             std::exit(1);
         }
+        if (adjust) adjust(folder + QStringLiteral("/home/MIRVODAT.MDB"));
     }
     std::fprintf(stderr, "first start in %s ...\n", qPrintable(folder));
     StartOnce();
