@@ -2,6 +2,7 @@
 // The program-wide variables through which Mirvo's windows and modules hand data to each
 // other, in one place, under the names the program's design gives them. Each subsystem adds
 // its own group here rather than keeping globals of its own.
+#include "core/options.h"
 #include "platform/db/dao.h"
 #include "platform/db/sqlquery.h"
 
@@ -19,6 +20,39 @@ struct FileDialogParamsBlock {
     QString FileDialogDefaultExt;
     int FileDialogAction = 1; // 1 open, 2 save
     QString FileDialogDir;    // out: folder of the chosen file
+};
+
+// The prescription print settings (sections RecipeHeader, RecipeHeaderFont, RecipeText and
+// RecipeTextFont), each field named after its key and starting at its built-in default.
+// Margins and lengths count characters of a fixed-pitch font; colours are the stored numbers
+// (kWindowTextColor: the window text colour of the system).
+struct RecipeHeaderOptionsGroup {
+    bool IncludeName = true;        // the pet name at the left of the header line
+    bool IncludeDate = true;        // the date at its end
+    int RecipeHeaderLines = 4;      // empty lines before the header line
+    int RecipeHeaderLinesAfter = 2; // and after it
+    int RecipeLeftMargin = 35;
+    int RecipeLenOfLine = 100;      // margin included
+};
+struct RecipeHeaderFontGroup {
+    QString RecipeHFName = QStringLiteral("Times New Roman");
+    int RecipeHFSize = 10;
+    bool RecipeHFBold = true;
+    bool RecipeHFItalic = false;
+    double RecipeHFColor = kWindowTextColor;
+};
+struct RecipeOptionsGroup {
+    int RecipeLeftMargin = 16;
+    int RecipeLenOfLine = 88;      // margin included
+    int RecipeIncludeDate = 1;     // 1: the body ends with the "Próxima cita: " line
+    int RecipeEmptyLinesAfter = 2; // empty lines before that line
+};
+struct RecipeFontGroup {
+    QString RecipeFName = QStringLiteral("Courier New");
+    int RecipeFSize = 10;
+    bool RecipeFBold = false;
+    bool RecipeFItalic = false;
+    double RecipeFColor = kWindowTextColor;
 };
 
 struct ProgramState {
@@ -42,6 +76,15 @@ struct ProgramState {
     QString RecipeOwnerAddress;
     QString RecipeTreatmentText;
     bool RecipeChanged = false;
+    // The prescription's date as the header prints it ("05/sep/2024"), and the prescription
+    // text handed to the body options window's sample.
+    QString RecipeDate;
+    QString RecipeDraftText;
+    // The prescription print settings.
+    RecipeHeaderOptionsGroup RecipeHeaderOptions;
+    RecipeHeaderFontGroup RecipeHeaderFontOptions;
+    RecipeOptionsGroup RecipeOptions;
+    RecipeFontGroup RecipeFontOptions;
     // Main window mode: 0 none yet, 1 pets, 2 notes, 10 prescription being composed.
     int HistoriaState = 0;
 

@@ -1,5 +1,7 @@
 #include "core/options.h"
 
+#include "core/settingkeys.h"
+
 #include "core/filehelpers.h"
 #include "core/globals.h"
 #include "core/showerror.h"
@@ -28,42 +30,6 @@ bool SettingToBool(const QString& text) { return CBool(text); }
 QString BoolToSetting(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 namespace {
-// Reads the keys of one Get procedure, each on its own; reports the first failure once.
-class KeyReader {
-public:
-    KeyReader(QString section, QString label) : m_section(std::move(section)), m_label(std::move(label)) {}
-    ~KeyReader()
-    {
-        if (!m_error) return;
-        try {
-            ShowCaughtError(m_label, m_error);
-        } catch (...) {
-            // The report itself failed: the keys already hold their values, nothing more to do.
-        }
-    }
-
-    template <class T, class Convert> void read(const QString& key, T& variable, const T& builtIn, Convert convert)
-    {
-        try {
-            const QString stored = GetSetting(m_section, key, kNotUsed);
-            variable = stored == kNotUsed ? builtIn : convert(stored);
-        } catch (...) {
-            if (!m_error) m_error = std::current_exception();
-            variable = builtIn;
-        }
-    }
-    void readBool(const QString& key, bool& variable) { read(key, variable, false, SettingToBool); }
-    void readText(const QString& key, QString& variable, const QString& builtIn = QString())
-    {
-        read(key, variable, builtIn, [](const QString& s) { return s; });
-    }
-
-private:
-    QString m_section;
-    QString m_label;
-    std::exception_ptr m_error;
-};
-
 QString colorSetting(const QVariant& color)
 {
     if (!color.isValid()) return QString();
