@@ -52,7 +52,7 @@ int deleteOrphanNotes(const dao::RecordsetPtr& notes, long long found)
 {
     int deleted = 0;
     eachRow(notes, found, [&] {
-        if (emptyText(notes->Value(QStringLiteral("IDPac")))) {
+        if (emptyText(notes->Value(0))) { // IDPac, the query's one field
             notes->Delete();
             ++deleted;
         }
@@ -60,11 +60,27 @@ int deleteOrphanNotes(const dao::RecordsetPtr& notes, long long found)
     return deleted;
 }
 
+// A time already written as "hh:mm" (hours 00 to 23, minutes 00 to 59), which Format would
+// give back as it is: most notes, spared the parsing.
+bool writtenAsHhMm(const QString& time)
+{
+    if (time.size() != 5 || time.at(2) != QLatin1Char(':')) return false;
+    for (int i : {0, 1, 3, 4})
+        if (!time.at(i).isDigit() || time.at(i).unicode() > '9') return false;
+    return time.left(2).toInt() < 24 && time.mid(3).toInt() < 60;
+}
+
+// The notes of the last pass, and their fields by position (spares a lookup by name on each of
+// a million rows).
+const QString RemainingNotesSql =
+    QStringLiteral("SELECT IDPac, HoraDeLaHistoria, Len(Historia) AS Largo FROM Historias ORDER BY IDHistoria");
+enum RemainingNoteField { PetKey, NoteTime, NoteLength };
+
 // Notes with pet key 0 or too long a text go; every other note gets its time as "hh:mm".
 void repairRemainingNotes(const dao::RecordsetPtr& notes, long long found)
 {
     eachRow(notes, found, [&] {
-        const qint32 key = CLng(Val(notes->Value(QStringLiteral("IDPac")).toString()));
+        const qint32 key = CLng(Val(notes->Value(PetKey).toString()));
         if (key == 0) {
             showBox({QStringLiteral("Existe un error grave en uno de los registros de la base de datos."),
                      QStringLiteral("Se eliminará para intentar recuperar la base de datos.")},
@@ -73,16 +89,18 @@ void repairRemainingNotes(const dao::RecordsetPtr& notes, long long found)
             return;
         }
         // A Null time cannot be read as text: the run fails (and keeps nothing).
-        const QVariant time = notes->Value(QStringLiteral("HoraDeLaHistoria"));
+        const QVariant time = notes->Value(NoteTime);
         if (dao::IsNull(time)) RaiseVbError(vberr::InvalidProcedureCall);
         const QString written = time.toString();
-        const QString formatted = Format(QVariant(written), QStringLiteral("hh:mm"));
-        if (formatted != written) {
-            notes->Edit();
-            notes->SetValue(QStringLiteral("HoraDeLaHistoria"), formatted);
-            notes->Update();
+        if (!writtenAsHhMm(written)) {
+            const QString formatted = Format(QVariant(written), QStringLiteral("hh:mm"));
+            if (formatted != written) {
+                notes->Edit();
+                notes->SetValue(QStringLiteral("HoraDeLaHistoria"), formatted);
+                notes->Update();
+            }
         }
-        if (notes->Value(QStringLiteral("Historia")).toString().size() > MaxNoteLength) {
+        if (notes->Value(NoteLength).toLongLong() > MaxNoteLength) {
             showBox({QStringLiteral("Existe un error grave en la base de datos."),
                      QStringLiteral("Existe una gran cantidad de datos en un historial "),
                      QStringLiteral("posiblemente debido a que se guardó una imagen grande."),
@@ -98,22 +116,28 @@ void reportOrphans(int orphans, bool show)
 {
     const QString file = QStringLiteral("MIRVODAT.MDB");
     if (orphans > 0) {
-        showBox({QStringLiteral("Hay problemas de integridad referencial en [") + file + QStringLiteral("]. "),
-                 QStringLiteral("Se encontraron ") + QString::number(orphans) + QStringLiteral(" historias huérfanas. "),
-                 QStringLiteral("Las que se eliminaron, ya que es imposible enlazarlas con "),
-                 QStringLiteral("la identificación de una mascota. ")},
-                vb::Information | vb::OKOnly);
+        showBox(
+            {QStringLiteral("Hay problemas de integridad referencial en [") + file + QStringLiteral("]. "),
+             QStringLiteral("Se encontraron ") + QString::number(orphans) + QStringLiteral(" historias huérfanas. "),
+             QStringLiteral("Las que se eliminaron, ya que es imposible enlazarlas con "),
+             QStringLiteral("la identificación de una mascota. ")},
+            vb::Information | vb::OKOnly);
     } else if (show) {
         showBox({QStringLiteral("No hay problemas de integridad referencial en [") + file + QStringLiteral("]. ")},
                 vb::Information | vb::OKOnly, QString());
     }
 }
 
+// Each pass reads only the fields it looks at, in key order, which the engine reads in one go
+// with the query instead of row by row: the note texts (half a gigabyte in a large practice)
+// are only measured, and only by the last pass.
 void checkOpenDatabase(const dao::DatabasePtr& db, bool show)
 {
-    dao::RecordsetPtr pets = db->OpenRecordset(QStringLiteral("Identificacion"), dao::dbOpenDynaset);
-    dao::RecordsetPtr notes = db->OpenRecordset(QStringLiteral("SELECT * FROM Historias"), dao::dbOpenDynaset);
-    if (notes->IsBOF() && notes->IsEOF()) return; // nothing to check
+    dao::RecordsetPtr pets =
+        db->OpenRecordset(QStringLiteral("SELECT IDPac, Mascotas FROM Identificacion"), dao::dbOpenDynaset);
+    dao::RecordsetPtr notes =
+        db->OpenRecordset(QStringLiteral("SELECT IDPac FROM Historias ORDER BY IDHistoria"), dao::dbOpenDynaset);
+    if (notes->IsBOF() && notes->IsEOF()) return;                                 // nothing to check
     if (pets->IsBOF() && pets->IsEOF()) dao::RaiseJetError(jet::NoCurrentRecord); // notes but no pets
     pets->MoveLast();
     const long long petsFound = pets->RecordCount();
@@ -131,8 +155,9 @@ void checkOpenDatabase(const dao::DatabasePtr& db, bool show)
                 vb::Information | vb::OKOnly);
     }
     reportOrphans(deleteOrphanNotes(notes, notesFound), show);
-    // With every note gone as an orphan there is nothing left to look at.
-    if (notes->RecordCount() > 0) repairRemainingNotes(notes, notesFound);
+    // The notes left; with every note gone as an orphan there is nothing left to look at.
+    dao::RecordsetPtr remaining = db->OpenRecordset(RemainingNotesSql, dao::dbOpenDynaset);
+    if (!remaining->IsEOF()) repairRemainingNotes(remaining, notesFound);
     db->CommitTrans();
 }
 } // namespace

@@ -48,6 +48,30 @@ private slots:
         dao::CloseAllDAO();
     }
 
+    // Len counts as VB does, in UTF-16 units: a letter beyond the basic plane counts twice.
+    void lenCountsUtf16Units_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("length");
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("plain") << QStringLiteral("{\\rtf1 Rex}") << 11;
+        QTest::newRow("accents") << QStringLiteral("Vacunación, oído, niño") << 22;
+        QTest::newRow("three-byte letters") << QStringLiteral("犬と猫 €") << 5;
+        QTest::newRow("beyond the basic plane") << QStringLiteral("perro 🐶 gato 🐱") << 16;
+    }
+    void lenCountsUtf16Units()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, length);
+        QCOMPARE(text.size(), length);
+        DBTRY({
+            db->Execute("UPDATE Pets SET Notas = ? WHERE Mascotas = 'Rex'", 0, {text});
+            dao::RecordsetPtr rs =
+                db->OpenRecordset("SELECT Len(Notas) AS n FROM Pets WHERE Mascotas = 'Rex'", dao::dbOpenSnapshot);
+            QCOMPARE(rs->Value("n").toInt(), length);
+        })
+    }
+
     void positions()
     {
         DBTRY({
