@@ -299,6 +299,7 @@ public:
                 *cmdDiferent = nullptr, *cmdSpecialSearchName = nullptr, *cmdCancelSearchID = nullptr,
                 *cmdShowAllSearchID = nullptr;
     QPushButton* cmdReset[2] = {nullptr, nullptr};
+    QPushButton* cmdReportEmail = nullptr;
     QRadioButton *optSexAll = nullptr, *optSexMasc = nullptr, *optSexFem = nullptr;
     QLabel* lblSearchNumPac = nullptr;
 
@@ -313,7 +314,7 @@ public:
     CodeListBox* cboDate = nullptr;
     QGroupBox *fraHistCboFechas = nullptr, *fraHistNumNotas = nullptr;
     QPushButton *cmdShowID = nullptr, *cmdIDAviso = nullptr, *cmdShowMoreHist = nullptr, *cmdShowNormalHist = nullptr,
-                *cmdChangeFont = nullptr, *cmdRecipe = nullptr;
+                *cmdChangeFont = nullptr, *cmdRecipe = nullptr, *cmdRHist = nullptr;
     QToolButton *imgSearchHist = nullptr, *imgSearchDiag = nullptr, *imgSearchTto = nullptr,
                 *imgSearchDateHist = nullptr, *imgCopyDiag = nullptr, *imgCopyTto = nullptr;
     QToolButton* imgImagenes[2] = {nullptr, nullptr};
@@ -397,6 +398,16 @@ public:
     void ResetSpecialSearch();
     // Runs the search its pieces make up; no hit brings all pets back.
     void FindData();
+    // ---- Lists (frmhistoria_lists.cpp) ----
+    // The notes on view as a tab-separated list on the clipboard, headed by the last date
+    // search's range.
+    void cmdRHist_Click();
+    void CopyReport();
+    // The owners directory: the pets with an owner, found through the pet search panel, as a
+    // table of a new document.
+    void cmdReportEmail_Click();
+    void cmdCopyBirthDay();
+
     // ---- Report view (frmhistoria_report.cpp) ----
     // A report check box and its switch among the report options.
     struct ReportSwitch {
@@ -505,6 +516,11 @@ private:
     // Loads the pet's notes in date order and runs write on each; the notes view then goes
     // back to the note it showed. Raises when there are none.
     void forEachPetNote(const std::function<void(const report::FieldReader&)>& write);
+    // The notes list and the owners directory (frmhistoria_lists.cpp).
+    void buildListCommands();
+    // The text of the notes list and of the owners directory.
+    QString periodListText();
+    QString ownersDirectoryText();
     // The prescription command (frmhistoria_recipe.cpp).
     void buildRecipeCommand();
     // The images panel (frmhistoria_images.cpp).

@@ -173,6 +173,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     buildNoteCommands();
     buildReportCommands();
     buildRecipeCommand();
+    buildListCommands();
     connectMenus();
     buildImageCommands();
     buildNoteSearches();
@@ -400,7 +401,8 @@ void FrmHistoria::buildPetSearch(QFrame* view)
     cmdSpecialSearchName = button(search, "cmdSpecialSearchName", QStringLiteral("Buscar"), 6, 262, 104, 30);
     cmdCancelSearchID = button(search, "cmdCancelSearchID", QStringLiteral("Cancelar"), 118, 262, 104, 30);
     label(p, "lblIDNames", QStringLiteral("Listado de mascotas"), 8, 318, 222, 20);
-    DBComboIDNames = place(new DataCombo(p, DataCombo::Simple), "DBComboIDNames", 8, 338, 222, 150);
+    DBComboIDNames = place(new DataCombo(p, DataCombo::Simple), "DBComboIDNames", 8, 338, 222, 116);
+    cmdReportEmail = button(p, "cmdReportEmail", QStringLiteral("Reporte"), 8, 460, 222, 28);
     label(p, "lblSearchNumPacCaption", QStringLiteral("Núm de mascotas:"), 8, 494, 120);
     lblSearchNumPac = valueLabel(p, "lblSearchNumPac", 130, 494, 100);
     lblSearchNumPac->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
@@ -526,6 +528,8 @@ void FrmHistoria::buildNotesView(QFrame* view)
     lblNumHist = valueLabel(fraHistNumNotas, "lblNumHist", 10, 24, 200, 26);
     lblNumHist->setAlignment(Qt::AlignCenter);
     lblNumHist->setFont(bold);
+    cmdRHist = pictureButton(view, "cmdRHist", QStringLiteral("periodlist"), 236, 540, 40, 38);
+    cmdRHist->setIconSize(QSize(28, 28));
 
     buildImagesPanel(view);
     buildDiagnosisPanel(view);

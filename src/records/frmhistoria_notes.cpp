@@ -676,6 +676,7 @@ void FrmHistoria::New_History()
         cboDate->hide();
         HideSearchTools();
         cmdRecipe->hide();
+        cmdRHist->hide();
         DisableAllExits();
         txtHistory->setFocus();
     });
@@ -694,6 +695,7 @@ static void showBrowsingPanel(FrmHistoria* w)
     w->cmdIDAviso->show();
     if (w->SearchToolsOn) w->ShowSearchTools();
     w->cmdRecipe->show();
+    w->cmdRHist->show();
     w->imgCopyDiag->hide();
     w->imgCopyTto->hide();
     w->mnuFileExit->setEnabled(true);

@@ -7,6 +7,17 @@
 namespace {
 QClipboard* board() { return QGuiApplication::clipboard(); }
 
+std::function<void(const QString&)>& writeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void beforeWrite(const char* operation)
+{
+    if (writeHook()) writeHook()(QLatin1String(operation));
+}
+
 // A copy of what the clipboard holds now, to add a format to it.
 QMimeData* copyOfCurrent()
 {
@@ -20,10 +31,15 @@ QMimeData* copyOfCurrent()
 } // namespace
 
 namespace Clipboard {
-void Clear() { board()->clear(); }
+void Clear()
+{
+    beforeWrite("Clear");
+    board()->clear();
+}
 
 void SetText(const QString& text)
 {
+    beforeWrite("SetText");
     auto* data = new QMimeData;
     data->setText(text);
     board()->setMimeData(data);
@@ -43,6 +59,7 @@ bool HasText()
 
 void SetImage(const QImage& image)
 {
+    beforeWrite("SetImage");
     auto* data = new QMimeData;
     data->setImageData(image);
     board()->setMimeData(data);
@@ -63,6 +80,7 @@ bool HasImage()
 
 void SetData(const QString& mimeType, const QByteArray& bytes, bool replace)
 {
+    beforeWrite("SetData");
     QMimeData* data = replace ? new QMimeData : copyOfCurrent();
     data->setData(mimeType, bytes);
     board()->setMimeData(data);
@@ -79,4 +97,5 @@ bool HasFormat(const QString& mimeType)
     const QMimeData* data = board()->mimeData();
     return data && data->hasFormat(mimeType);
 }
+void SetWriteHookForTests(std::function<void(const QString& operation)> hook) { writeHook() = std::move(hook); }
 } // namespace Clipboard

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 namespace Clipboard {
 void Clear();
@@ -21,4 +22,8 @@ bool HasImage();
 void SetData(const QString& mimeType, const QByteArray& data, bool replace = false);
 QByteArray GetData(const QString& mimeType);
 bool HasFormat(const QString& mimeType);
+
+// Tests: runs before each write ("Clear", "SetText", "SetImage", "SetData"); what it raises
+// fails that write, as a clipboard held by another program would. An empty hook: none.
+void SetWriteHookForTests(std::function<void(const QString& operation)> hook);
 } // namespace Clipboard

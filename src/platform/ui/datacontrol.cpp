@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <utility>
 
@@ -714,6 +715,43 @@ std::unique_ptr<ComboRowReader> DataControl::listReader(const QString& field)
 {
     if (!m_view) return nullptr;
     return std::make_unique<ViewListReader>(m_view->rawPtr(), field);
+}
+
+void DataControl::forEachRowQuietly(const std::function<void(const dao::Recordset& row)>& read)
+{
+    dao::Recordset* rs = raw();
+    if (!rs || !rs->IsOpen() || (rs->IsBOF() && rs->IsEOF())) return;
+    if (rs->EditMode() != dao::dbEditNone)
+        throw VbError(3020, QStringLiteral("Hay una modificación pendiente en el registro."));
+    QByteArray back;
+    if (rs->HasCurrent()) {
+        try {
+            back = rs->Bookmark();
+        } catch (const VbError&) {
+        }
+    }
+    const bool atEnd = rs->IsEOF();
+    auto putBack = qScopeGuard([&] {
+        try {
+            if (!back.isEmpty()) {
+                rs->SetBookmark(back);
+            } else if (atEnd) {
+                rs->MoveLast();
+                rs->MoveNext();
+            } else {
+                rs->MoveFirst();
+                rs->MovePrevious();
+            }
+        } catch (const VbError&) {
+        }
+    });
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        try {
+            read(*rs);
+        } catch (const VbError& e) {
+            if (e.number() != 3167) throw; // deleted by another user since the view opened
+        }
+    }
 }
 
 void DataControl::watchWindow()

@@ -65,6 +65,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -141,6 +142,11 @@ public:
 
     // Rows of one field for a data-bound combo's list, read without moving the view.
     std::unique_ptr<ComboRowReader> listReader(const QString& field);
+    // Runs read on each row, first to last, with the view standing still: no events, the boxes
+    // keep showing the current row, and the recordset goes back to it afterwards (also when
+    // read raises). A row deleted elsewhere is skipped. Raises 3020 while a row is being
+    // added or edited through the recordset, whose pending values a move would drop.
+    void forEachRowQuietly(const std::function<void(const dao::Recordset& row)>& read);
 
 signals:
     void Validate(int& action, bool& save);

@@ -752,6 +752,50 @@ private slots:
         QCOMPARE(w.name->text(), QStringLiteral("Canela"));
     }
 
+    // The quiet walk reads every row with no event and no box moving, and puts the row back,
+    // at a row, past the end, or after the reader failed; a pending AddNew is refused.
+    void quietWalk_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("on a row") << "row";
+        QTest::newRow("past the last row") << "eof";
+        QTest::newRow("the reader fails") << "failing";
+    }
+    void quietWalk()
+    {
+        QFETCH(QString, start);
+        PetsWindow w;
+        dao::RecordsetPtr rs = w.view->Recordset();
+        rs->MoveNext(); // Canela
+        if (start == "eof") {
+            rs->MoveLast();
+            rs->MoveNext();
+        }
+        w.log.clear();
+        QStringList read;
+        const auto walk = [&] {
+            w.view->forEachRowQuietly([&](const dao::Recordset& row) {
+                read << row.Value("Mascotas").toString();
+                if (start == "failing" && read.size() == 2) throw VbError(3021, "falla");
+            });
+        };
+        if (start == "failing") {
+            QVERIFY_THROWS_EXCEPTION(VbError, walk());
+            QCOMPARE(read, (QStringList{"Bobby", "Canela"}));
+        } else {
+            walk();
+            QCOMPARE(read, (QStringList{"Bobby", "Canela", "Ñoño"}));
+        }
+        QVERIFY(w.log.isEmpty());
+        QCOMPARE(w.name->text(), start == "eof" ? QString() : QString("Canela"));
+        QCOMPARE(rs->IsEOF(), start == "eof");
+        if (start != "eof") QCOMPARE(rs->Value("Mascotas").toString(), QString("Canela"));
+
+        rs->AddNew();
+        QVERIFY_THROWS_EXCEPTION(VbError, w.view->forEachRowQuietly([](const dao::Recordset&) {}));
+        QCOMPARE(rs->EditMode(), int(dao::dbEditAdd));
+    }
+
     void deleteLeavesNoRowUntilAMove()
     {
         PetsWindow w;
