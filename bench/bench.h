@@ -20,6 +20,9 @@ double TimeMs(const std::function<void()>& fn);
 // The clinical database of the db benchmark (full: 100,000 pets and 1,000,000 notes), built
 // once per scale in the temporary folder and reused by later runs and other subcommands.
 QString ClinicalDatabase(Scale scale);
+// A consultation note of about `size` RTF bytes as the program stores it: paragraphs with a
+// bold date, some centred, words in italics, colour and another face; one note per seed.
+QByteArray RtfNote(int size, quint32 seed);
 
 // Boxes for an unattended run: each is answered OK and printed, unless it starts with quietPrefix.
 class UnattendedBoxes : public BoxHost {

@@ -27,9 +27,11 @@ const char* const kWords[] = {"paciente", "presenta", "v\\'f3mito", "diarrea", "
                               "control", "en", "cuarenta", "ocho", "horas", "peso", "estable", "mucosas",
                               "rosadas", "hidrataci\\'f3n", "adecuada", "ni\\'f1o", "due\\'f1o"};
 
-QByteArray MakeNote(int size)
+} // namespace
+
+QByteArray bench::RtfNote(int size, quint32 seed)
 {
-    QRandomGenerator random(5);
+    QRandomGenerator random(seed);
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang3082{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
                      "{\\f1\\froman\\fcharset0 Times New Roman;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;"
                      "\\red0\\green0\\blue128;}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ";
@@ -58,6 +60,8 @@ QByteArray MakeNote(int size)
     return rtf;
 }
 
+namespace {
+
 double Best(int runs, const std::function<void()>& fn)
 {
     double best = 1e18;
@@ -68,7 +72,7 @@ double Best(int runs, const std::function<void()>& fn)
 int RunRtf(bench::Scale scale)
 {
     const int size = scale == bench::Scale::Full ? 500'000 : 50'000;
-    const QString note = rtf::RtfBytesToString(MakeNote(size));
+    const QString note = rtf::RtfBytesToString(bench::RtfNote(size, 5));
 
     // The same document as HTML, for the reference.
     QTextDocument source;
