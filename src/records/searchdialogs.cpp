@@ -122,6 +122,7 @@ FrmFindDate::FrmFindDate(QWidget* parent) : QDialog(parent)
         grid->addWidget(new QLabel(QString::fromUtf8(caption), dates), row, 0);
         grid->addWidget(box, row, 1);
         *image = new QToolButton(dates);
+        grid->addWidget(*image, row, 2);
         (*image)->setObjectName(QLatin1String(name));
         (*image)->setIcon(PictureIcon(QStringLiteral("searchdate")));
         (*image)->setAutoRaise(true);

@@ -167,11 +167,18 @@ private slots:
         QCOMPARE(p.FirstVisitOnly, qint16(1));
     }
 
-    // The calendar images fill their box with the day picked.
+    // The calendar images stand at the end of their own box's row and fill that box with the
+    // day picked.
     void findDateCalendarImages()
     {
         Prog().CalendarDate = QDate(2005, 12, 24);
         runDialog<FrmFindDate>("frmFindDate", [&](FrmFindDate* d) {
+            for (const auto& [box, image] : {std::pair{d->txtDateStart, d->imgDateStart}, {d->txtDateEnd, d->imgDateEnd}}) {
+                const QRect boxArea(box->mapTo(d, QPoint()), box->size());
+                const QRect imageArea(image->mapTo(d, QPoint()), image->size());
+                QVERIFY(imageArea.left() > boxArea.right());
+                QVERIFY(imageArea.center().y() > boxArea.top() && imageArea.center().y() < boxArea.bottom());
+            }
             QCOMPARE(d->imgDateEnd->toolTip(), QStringLiteral("Muestra calendario"));
             mirvotest::windows().expect(QStringLiteral("frmCalendar"), [](QDialog* calendar) {
                 auto* days =
