@@ -137,6 +137,8 @@ void FrmSetDrives::showHint(const QString& text, const QColor& colour)
 {
     lblInfo->setText(text);
     if (colour.isValid()) lblInfo->setStyleSheet(QStringLiteral("color: %1").arg(colour.name()));
+    // A longer hint (the chosen volume's folders are in it) makes the window taller, never cut.
+    if (isVisible() && lblInfo->height() < lblInfo->heightForWidth(lblInfo->width())) adjustSize();
 }
 
 void FrmSetDrives::selectProgramVolume() { Drive2->setCurrentIndex(Drive2->findData(m_programMount)); }

@@ -139,6 +139,8 @@ private slots:
         QCOMPARE(drives.lblUnidadRespaldo->text(), m_stick);
         QVERIFY(drives.lblInfo->text().contains(QStringLiteral("(") + m_stick + QDir::cleanPath(AppFolder()) +
                                                 QStringLiteral(").  Proceda")));
+        // The longer hint, with both folders in it, is shown whole.
+        QVERIFY(drives.lblInfo->height() >= drives.lblInfo->heightForWidth(drives.lblInfo->width()));
         QVERIFY(drives.cmdBackup->isEnabled());
 
         mirvotest::boxes().expectMessage(kCompactFirst).expectMessage(kCompacted);
