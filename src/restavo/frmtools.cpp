@@ -193,6 +193,7 @@ void FrmTools::load()
     m_progress->hide();
     ClearReadOnly(Tools().MainDbPath);
     ClearReadOnly(Tools().FarmacosDbPath);
+    removeLeftoversOfEndedImport();
     if (IsWinVista())
         showBox(QStringLiteral("Para que este programa funcione adecuadamente en Windows Vista") + CrLf +
                     QStringLiteral("debe de ejecutarlo con privilegios de administrador.") + CrLf +
@@ -201,6 +202,17 @@ void FrmTools::load()
                 vb::Exclamation | vb::OKOnly);
     m_version->setText(QStringLiteral("Versión de la base de datos: ") + GetDbVersion(Tools().MainDbPath));
     SetDefaultPointer();
+}
+
+// An import ended midway leaves its temporary files; they go once the database can be held
+// (not while Mirvo or another operation has it).
+void FrmTools::removeLeftoversOfEndedImport()
+{
+    try {
+        dao::FileHoldPtr hold = dao::HoldFile(Tools().MainDbPath);
+        RemoveImportLeftovers();
+    } catch (const VbError&) {
+    }
 }
 
 void FrmTools::repairMainDatabase(bool skip)

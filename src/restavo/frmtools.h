@@ -44,6 +44,7 @@ private:
     // Runs one operation unless another is running.
     void runOperation(void (FrmTools::*handler)());
     void FixAutonumber();
+    void removeLeftoversOfEndedImport();
     void repairMainDatabase(bool skip);
     void repairDrugDatabase(bool skip);
     void backup(const QString& name);

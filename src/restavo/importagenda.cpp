@@ -8,27 +8,36 @@ AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::Data
 {
     const QString day = QStringLiteral("Fecha");
     const QString appointments = QStringLiteral("Citas");
+    const QString step = QStringLiteral("TransferAgenda");
+    QString subject = QStringLiteral("la agenda");
     AgendaTransfer result;
-    dao::RecordsetPtr from = oldDb->OpenRecordset(QStringLiteral("SELECT * FROM Agenda"), dao::dbOpenDynaset);
-    dao::RecordsetPtr to = newDb->OpenRecordset(QStringLiteral("Agenda"), dao::dbOpenDynaset);
-    for (; !from->IsEOF(); from->MoveNext()) {
-        try {
+    dao::RecordsetPtr from = OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Agenda"), step, subject);
+    dao::RecordsetPtr to = OpenForTransfer(newDb, QStringLiteral("Agenda"), step, subject);
+    try {
+        for (; !from->IsEOF(); from->MoveNext()) {
+            ++result.read;
             const QVariant date = from->Value(day);
-            to->FindFirst(QStringLiteral("Fecha = ?"), {date});
-            const bool newDay = to->NoMatch();
-            if (newDay) {
-                to->AddNew();
-                to->SetValue(day, date);
-            } else {
-                to->Edit();
+            subject = QStringLiteral("el día ") + date.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+            try {
+                to->FindFirst(QStringLiteral("Fecha = ?"), {date});
+                const bool newDay = to->NoMatch();
+                if (newDay) {
+                    to->AddNew();
+                    to->SetValue(day, date);
+                } else {
+                    to->Edit();
+                }
+                to->SetValue(appointments, from->Value(appointments));
+                to->Update();
+                if (newDay) ++result.days;
+            } catch (const VbError& e) {
+                CancelAdding(to);
+                if (!IsRowRefusal(e)) throw;
+                ++result.leftBehind;
             }
-            to->SetValue(appointments, from->Value(appointments));
-            to->Update();
-            if (newDay) ++result.days;
-        } catch (const VbError&) {
-            CancelAdding(to);
-            ++result.leftBehind;
         }
+    } catch (const VbError& e) {
+        throw TransferFailure{e, subject, step};
     }
     return result;
 }

@@ -5,11 +5,13 @@
 namespace restavo {
 
 struct AgendaTransfer {
+    int read = 0;       // rows of the old file
     int days = 0;       // days stored
     int leftBehind = 0; // rows the new file refused: they stay only in the old file
 };
 
 // Copies each old day's appointments; a day met twice keeps the later row's appointments.
+// Throws TransferFailure naming the day.
 AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb);
 
 } // namespace restavo

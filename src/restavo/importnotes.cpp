@@ -1,27 +1,59 @@
 #include "restavo/importnotes.h"
 
 #include "platform/db/jeterrors.h"
+#include "platform/sys/vbconv.h"
 #include "restavo/importrules.h"
 
+#include <QSet>
 #include <limits>
 
 namespace restavo {
 
 namespace {
 const QString NoteKey = QStringLiteral("IDHistoria");
+const QString PetKey = QStringLiteral("IDPac");
+const QString NoteDay = QStringLiteral("FechaDeLaHistoria");
+const QString NoteTime = QStringLiteral("HoraDeLaHistoria");
 constexpr qint64 HighestKey = std::numeric_limits<qint32>::max();
+// Rows added through one recordset before it is opened afresh: a recordset keeps a trace of
+// every row added through it.
+constexpr int RowsPerAppender = 20000;
+const QString NoRows = QStringLiteral("SELECT * FROM Historias WHERE False");
+
+// A pet's note of one day and time, as the merge compares them: the time read as a time of day
+// ("9:15" is "09:15"). None when the time reads as none: such a note is never taken for another.
+std::optional<QString> noteMoment(qint32 petKey, const QDate& day, const QVariant& time)
+{
+    const std::optional<QTime> clock = ParseTimeText(time.toString());
+    if (!clock) return std::nullopt;
+    return QString::number(petKey) + QLatin1Char(' ') + day.toString(Qt::ISODate) + QLatin1Char(' ') +
+           clock->toString(QStringLiteral("HH:mm:ss"));
+}
 
 struct NoteCopier {
     const dao::DatabasePtr& newDb;
-    dao::RecordsetPtr to;
+    bool withHistoriaT;
     qint64 spareKey;
+    dao::RecordsetPtr to;
+    int appended = 0;
     NotesTransfer result;
+    QSet<QString> mergedMoments; // the notes of joined pets, once the merge has begun
+
+    dao::RecordsetPtr appender()
+    {
+        if (!to || appended >= RowsPerAppender) {
+            to = OpenForTransfer(newDb, NoRows, QStringLiteral("SetHistBak"));
+            appended = 0;
+        }
+        return to;
+    }
 
     // The note's values into the row being added; columns an older file lacks stay empty.
     void setFields(const dao::RecordsetPtr& from, qint32 petKey, const ImportedNoteDate& date)
     {
         for (const QString& field : to->FieldNames()) {
             if (field.compare(NoteKey, Qt::CaseInsensitive) == 0 || !from->HasField(field)) continue;
+            if (!withHistoriaT && field.compare(QLatin1String("HistoriaT"), Qt::CaseInsensitive) == 0) continue;
             QVariant value = from->Value(field);
             if (field.compare(QLatin1String("Diagnostico"), Qt::CaseInsensitive) == 0)
                 value = ImportedDiagnosis(value);
@@ -29,9 +61,9 @@ struct NoteCopier {
                 value = QVariant();
             to->SetValue(field, value);
         }
-        to->SetValue(QStringLiteral("IDPac"), petKey);
-        to->SetValue(QStringLiteral("FechaDeLaHistoria"), date.day);
-        to->SetValue(QStringLiteral("HoraDeLaHistoria"), date.time);
+        to->SetValue(PetKey, petKey);
+        to->SetValue(NoteDay, date.day);
+        to->SetValue(NoteTime, date.time);
     }
 
     enum class Outcome { Stored, Taken, Refused };
@@ -39,14 +71,17 @@ struct NoteCopier {
     // Stores the note under key; a refused row is cancelled.
     Outcome store(const dao::RecordsetPtr& from, qint32 key, qint32 petKey, const ImportedNoteDate& date)
     {
+        appender();
         try {
             to->AddNew();
             to->SetValue(NoteKey, key);
             setFields(from, petKey, date);
             to->Update();
+            ++appended;
             return Outcome::Stored;
         } catch (const VbError& e) {
             CancelAdding(to);
+            if (!IsRowRefusal(e)) throw;
             return e.number() == jet::DuplicateKey ? Outcome::Taken : Outcome::Refused;
         }
     }
@@ -65,40 +100,77 @@ struct NoteCopier {
         if (date.repaired) ++result.badDates;
     }
 
-    bool pairAlreadyThere(qint32 petKey, const ImportedNoteDate& date)
+    // The day and time of every note the joined pets hold in the new file, read in one pass
+    // once all the notes of the pets added are in.
+    void readMergedMoments(const PetsTransfer& pets)
     {
-        dao::RecordsetPtr same = newDb->OpenRecordset(
-            QStringLiteral("SELECT HoraDeLaHistoria FROM Historias WHERE IDPac = ? AND FechaDeLaHistoria = ?"),
-            dao::dbOpenSnapshot, 0, {petKey, date.day});
-        for (; !same->IsEOF(); same->MoveNext())
-            if (same->Value(0).toString() == date.time.toString()) return true;
-        return false;
+        QSet<qint32> joined;
+        for (const ImportedPet& pet : pets.byOldKey)
+            if (pet.merged) joined.insert(pet.newKey);
+        if (joined.isEmpty()) return;
+        dao::RecordsetPtr notes = OpenForTransfer(
+            newDb, QStringLiteral("SELECT IDPac, FechaDeLaHistoria, HoraDeLaHistoria FROM Historias"),
+            QStringLiteral("SetHistBak"));
+        for (; !notes->IsEOF(); notes->MoveNext()) {
+            const qint32 pet = notes->Value(0).toInt();
+            if (!joined.contains(pet)) continue;
+            if (const auto moment = noteMoment(pet, notes->Value(1).toDate(), notes->Value(2)))
+                mergedMoments.insert(*moment);
+        }
+    }
+
+    // A joined pet's note is added unless the pet has one of that day and time.
+    void merge(const dao::RecordsetPtr& from, qint32 petKey, const ImportedNoteDate& date)
+    {
+        const std::optional<QString> moment = noteMoment(petKey, date.day, date.time);
+        if (moment && mergedMoments.contains(*moment)) return;
+        const int before = result.added;
+        add(from, petKey, date);
+        if (moment && result.added > before) mergedMoments.insert(*moment);
     }
 };
 
 std::optional<ImportedPet> petOf(const dao::RecordsetPtr& from, const PetsTransfer& pets)
 {
-    const std::optional<qint32> oldKey = UsableKey(from, QStringLiteral("IDPac"));
+    const std::optional<qint32> oldKey = UsableKey(from, PetKey);
     if (!oldKey || !pets.byOldKey.contains(*oldKey)) return std::nullopt;
     return pets.byOldKey.value(*oldKey);
 }
 } // namespace
 
-NotesTransfer TransferNotes(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const PetsTransfer& pets)
+NotesTransfer TransferNotes(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const PetsTransfer& pets,
+                            bool withHistoriaT, const RowDone& rowDone)
 {
-    NoteCopier copier{newDb, newDb->OpenRecordset(QStringLiteral("Historias"), dao::dbOpenDynaset),
-                      FirstSpareKey(oldDb, QStringLiteral("Historias"), NoteKey), {}};
+    qint64 spareKey;
+    try {
+        spareKey = FirstSpareKey(oldDb, QStringLiteral("Historias"), NoteKey);
+    } catch (const VbError& e) {
+        throw TransferFailure{e, {}, QStringLiteral("SetHistOrg")};
+    }
+    NoteCopier copier{newDb, withHistoriaT, spareKey, {}, 0, {}, {}};
     for (const bool mergedPets : {false, true}) {
-        dao::RecordsetPtr from = oldDb->OpenRecordset(QStringLiteral("SELECT * FROM Historias"), dao::dbOpenDynaset);
-        for (; !from->IsEOF(); from->MoveNext()) {
-            const std::optional<ImportedPet> pet = petOf(from, pets);
-            if (!pet || pet->merged != mergedPets) continue;
-            const QVariant oldTime = from->HasField(QStringLiteral("HoraDeLaHistoria"))
-                                         ? from->Value(QStringLiteral("HoraDeLaHistoria"))
-                                         : QVariant();
-            const ImportedNoteDate date = ImportNoteDate(from->Value(QStringLiteral("FechaDeLaHistoria")), oldTime);
-            if (mergedPets && copier.pairAlreadyThere(pet->newKey, date)) continue;
-            copier.add(from, pet->newKey, date);
+        if (mergedPets) copier.readMergedMoments(pets);
+        dao::RecordsetPtr from =
+            OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Historias"), QStringLiteral("SetHistOrg"));
+        QString subject;
+        try {
+            for (; !from->IsEOF(); from->MoveNext()) {
+                if (!mergedPets) {
+                    ++copier.result.read;
+                    if (rowDone) rowDone();
+                }
+                const std::optional<ImportedPet> pet = petOf(from, pets);
+                if (!pet || pet->merged != mergedPets) continue;
+                subject = QStringLiteral("la historia ") + from->Value(NoteKey).toString();
+                const QVariant oldTime = from->HasField(NoteTime) ? from->Value(NoteTime) : QVariant();
+                const ImportedNoteDate date = ImportNoteDate(from->Value(NoteDay), oldTime);
+                if (mergedPets)
+                    copier.merge(from, pet->newKey, date);
+                else
+                    copier.add(from, pet->newKey, date);
+            }
+        } catch (const VbError& e) {
+            throw TransferFailure{e, subject, {}};
         }
     }
     return copier.result;

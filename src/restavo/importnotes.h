@@ -7,6 +7,7 @@
 namespace restavo {
 
 struct NotesTransfer {
+    int read = 0; // rows of the old file
     int added = 0;
     int badDates = 0;   // notes given 1 January 1980
     int leftBehind = 0; // rows the new file refused: they stay only in the old file
@@ -16,6 +17,8 @@ struct NotesTransfer {
 // one pass each: first the notes of pets added, then those of pets joined to another, each
 // skipped when the pet it joined already has a note of that day and time. A note keeps its
 // IDHistoria unless it is unusable or taken, when it gets one above every key of the old file.
-NotesTransfer TransferNotes(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const PetsTransfer& pets);
+// withHistoriaT: the old file's HistoriaT is carried (else left empty). Throws TransferFailure.
+NotesTransfer TransferNotes(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const PetsTransfer& pets,
+                            bool withHistoriaT = true, const RowDone& rowDone = {});
 
 } // namespace restavo

@@ -1,5 +1,6 @@
 #include "restavo/importpets.h"
 
+#include "platform/db/jeterrors.h"
 #include "restavo/importrules.h"
 
 #include <QSet>
@@ -31,6 +32,29 @@ void setPetFields(const dao::RecordsetPtr& from, const dao::RecordsetPtr& to)
 }
 } // namespace
 
+bool IsRowRefusal(const VbError& e)
+{
+    switch (e.number()) {
+    case jet::DuplicateKey:
+    case jet::NullInIndex:
+    case jet::NullInRequired:
+    case jet::ZeroLength:
+    case jet::FieldTooSmall:
+    case vberr::TypeMismatch: return true;
+    default: return false;
+    }
+}
+
+dao::RecordsetPtr OpenForTransfer(const dao::DatabasePtr& db, const QString& source, const QString& step,
+                                  const QString& subject)
+{
+    try {
+        return db->OpenRecordset(source, dao::dbOpenDynaset);
+    } catch (const VbError& e) {
+        throw TransferFailure{e, subject, step};
+    }
+}
+
 void CancelAdding(const dao::RecordsetPtr& rs)
 {
     try {
@@ -60,44 +84,53 @@ qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QSt
     return (rs->IsEOF() ? 0 : std::max<qint64>(rs->Value(0).toLongLong(), 0)) + 1;
 }
 
-PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb)
+PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone)
 {
     PetsTransfer result;
-    qint64 spareKey = FirstSpareKey(oldDb, QStringLiteral("Identificacion"), PetKey);
-    QSet<qint32> taken;
     dao::RecordsetPtr from =
-        oldDb->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion ORDER BY IDPac"), dao::dbOpenDynaset);
-    dao::RecordsetPtr to = newDb->OpenRecordset(QStringLiteral("Identificacion"), dao::dbOpenDynaset);
-    for (; !from->IsEOF(); from->MoveNext()) {
-        const std::optional<qint32> oldKey = UsableKey(from, PetKey);
-        const QVariant name = from->Value(PetName);
-        if (!name.isNull()) {
-            to->FindFirst(QStringLiteral("Mascotas = ?"), {name});
-            if (!to->NoMatch()) {
-                if (oldKey && !result.byOldKey.contains(*oldKey))
-                    result.byOldKey.insert(*oldKey, {to->Value(PetKey).toInt(), true});
+        OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Identificacion ORDER BY IDPac"), QStringLiteral("SetIDOrg"));
+    dao::RecordsetPtr to = OpenForTransfer(newDb, QStringLiteral("Identificacion"), QStringLiteral("SetIDBak"));
+    QString name;
+    try {
+        qint64 spareKey = FirstSpareKey(oldDb, QStringLiteral("Identificacion"), PetKey);
+        QSet<qint32> taken;
+        for (; !from->IsEOF(); from->MoveNext()) {
+            ++result.read;
+            if (rowDone) rowDone();
+            const std::optional<qint32> oldKey = UsableKey(from, PetKey);
+            const QVariant storedName = from->Value(PetName);
+            name = storedName.toString();
+            if (!storedName.isNull()) {
+                to->FindFirst(QStringLiteral("Mascotas = ?"), {storedName});
+                if (!to->NoMatch()) {
+                    if (oldKey && !result.byOldKey.contains(*oldKey))
+                        result.byOldKey.insert(*oldKey, {to->Value(PetKey).toInt(), true});
+                    continue;
+                }
+            }
+            const bool keepsKey = oldKey && !taken.contains(*oldKey);
+            if (!keepsKey && spareKey > std::numeric_limits<qint32>::max()) {
+                ++result.leftBehind;
                 continue;
             }
+            const qint32 newKey = keepsKey ? *oldKey : qint32(spareKey++);
+            try {
+                to->AddNew();
+                to->SetValue(PetKey, newKey);
+                setPetFields(from, to);
+                to->Update();
+            } catch (const VbError& e) {
+                CancelAdding(to);
+                if (!IsRowRefusal(e)) throw;
+                ++result.leftBehind;
+                continue;
+            }
+            taken.insert(newKey);
+            ++result.added;
+            if (oldKey && !result.byOldKey.contains(*oldKey)) result.byOldKey.insert(*oldKey, {newKey, false});
         }
-        const bool keepsKey = oldKey && !taken.contains(*oldKey);
-        if (!keepsKey && spareKey > std::numeric_limits<qint32>::max()) {
-            ++result.leftBehind;
-            continue;
-        }
-        const qint32 newKey = keepsKey ? *oldKey : qint32(spareKey++);
-        try {
-            to->AddNew();
-            to->SetValue(PetKey, newKey);
-            setPetFields(from, to);
-            to->Update();
-        } catch (const VbError&) {
-            CancelAdding(to);
-            ++result.leftBehind;
-            continue;
-        }
-        taken.insert(newKey);
-        ++result.added;
-        if (oldKey && !result.byOldKey.contains(*oldKey)) result.byOldKey.insert(*oldKey, {newKey, false});
+    } catch (const VbError& e) {
+        throw TransferFailure{e, name, {}};
     }
     return result;
 }

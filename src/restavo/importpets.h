@@ -4,6 +4,7 @@
 #include "platform/db/dao.h"
 
 #include <QHash>
+#include <functional>
 #include <optional>
 
 namespace restavo {
@@ -15,19 +16,39 @@ struct ImportedPet {
 
 struct PetsTransfer {
     QHash<qint32, ImportedPet> byOldKey; // where each old pet's notes go
+    int read = 0; // rows of the old file
     int added = 0;
     int leftBehind = 0; // rows the new file refused: they stay only in the old file
 };
 
+// A failure that ends a transfer: the engine's error and what the step was working on.
+struct TransferFailure {
+    VbError error;
+    QString subject; // the pet's name, the note, the day
+    QString step;    // the recordsets' opener that failed ("SetIDOrg" ...), "TransferAgenda" for
+                     // any failure of the agenda, empty for a pet's or a note's row
+};
+
+// Whether the new file refused the row (a taken key, a missing, empty or too long value): such
+// a row is left behind and the transfer goes on. Any other failure ends the transfer.
+bool IsRowRefusal(const VbError& e);
+
+// Called after each row read from the old file (the progress bar).
+using RowDone = std::function<void()>;
+
 // Carries the pets of oldDb into newDb. A pet keeps its IDPac unless it is Null, outside
 // 1..2147483647 or taken, when it gets one above every key of the old file. A pet whose name
 // the new file holds already (letter case aside) is not added: it is joined to that one.
-PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb);
+// Throws TransferFailure.
+PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone = {});
 
 // The key in the row's field when it can be kept as it is: not Null, within 1..2147483647.
 std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& field);
 // Ends the AddNew of a row the table refused.
 void CancelAdding(const dao::RecordsetPtr& rs);
+// Opens source on db for the step named; a failure becomes the step's TransferFailure.
+dao::RecordsetPtr OpenForTransfer(const dao::DatabasePtr& db, const QString& source, const QString& step,
+                                  const QString& subject = QString());
 // The first key above every usable key of the table's field.
 qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QString& field);
 

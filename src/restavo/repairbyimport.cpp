@@ -1,15 +1,325 @@
 #include "restavo/repairbyimport.h"
 
+#include "core/shared/fileattributes.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/dbfiles.h"
+#include "platform/sys/endprogram.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/ui/boxes.h"
+#include "restavo/engine.h"
+#include "restavo/frmtools.h"
+#include "restavo/importagenda.h"
+#include "restavo/importnotes.h"
+#include "restavo/importpets.h"
+#include "restavo/newdatabase.h"
 #include "restavo/toolsstate.h"
+
+#include <QFile>
+#include <QProgressBar>
+#include <cerrno>
+#include <unistd.h>
 
 namespace restavo {
 
-// Not built yet: the user is told so, and no file is touched.
-void RepairByImport(FrmTools&)
+ImportState& ImportRun()
 {
-    Tools().MessageText = QStringLiteral("La reparación por importación aún no está disponible.");
-    MsgBox(Tools().MessageText, vb::Information | vb::OKOnly, QStringLiteral("Herramientas de Mirvo"));
+    static ImportState state;
+    return state;
+}
+
+namespace {
+const QString ToolsTitle = QStringLiteral("Herramientas de Mirvo");
+const QString CrLf = QStringLiteral("\r\n");
+
+int showBox(const QString& text, int style, const QString& title = QString())
+{
+    Tools().MessageText = text;
+    return title.isEmpty() ? MsgBox(text, style) : MsgBox(text, style, title);
+}
+
+void importFailedBox()
+{
+    SetDefaultPointer();
+    showBox(QStringLiteral("Existe un error al importar los datos datos."), vb::Critical | vb::OKOnly, ToolsTitle);
+}
+
+// The files of an import, all in the program folder. The temporary ones are named after
+// MIRVODAT.MDB, so that the leftovers of any operation on it are cleared together.
+struct ImportFiles {
+    QString live = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+    QString kept = AppFolder() + QStringLiteral("MIRVODAT3.mdb");
+    QString built = dbfiles::TemporaryNameFor(live, QStringLiteral("import"));
+    QString salvaged = dbfiles::TemporaryNameFor(live, QStringLiteral("salvage"));
+    QString keptLink = dbfiles::TemporaryNameFor(live, QStringLiteral("keep"));
+
+    void removeTemporaries() const
+    {
+        for (const QString& path : {built, salvaged, keptLink})
+            dbfiles::RemoveTemporary(path);
+    }
+};
+
+// The progress bar runs over the rows read from the old file.
+class ImportProgress {
+public:
+    ImportProgress(FrmTools& window, qint64 rows) : m_window(window), m_rows(std::max<qint64>(rows, 1)) {}
+    void start()
+    {
+        m_done = 0;
+        int zero = 0;
+        ShowProgress(zero);
+        m_window.progressBar()->setVisible(true);
+    }
+    void rowDone()
+    {
+        int percent = int(++m_done * 100 / m_rows);
+        ShowProgress(percent);
+    }
+    void hide() { m_window.progressBar()->setVisible(false); }
+
+private:
+    FrmTools& m_window;
+    qint64 m_rows;
+    qint64 m_done = 0;
+};
+
+qint64 rowCount(const dao::DatabasePtr& db, const QString& table)
+{
+    try {
+        return db->TableDefs(table)->RecordCount();
+    } catch (const VbError&) {
+        return 0;
+    }
+}
+
+struct Transferred {
+    PetsTransfer pets;
+    NotesTransfer notes;
+    AgendaTransfer agenda;
+    bool unreadableRows = false;
+    qint64 salvagedRows = -1; // rows the salvage read, when the old file was read through it
+};
+
+// Builds the new file from source (the live file, or what could be salvaged of it).
+Transferred transferFrom(const QString& source, const ImportFiles& files, FrmTools& window)
+{
+    dbfiles::RemoveTemporary(files.built);
+    CreateMainDbase(files.built);
+    dao::DatabasePtr oldDb = dao::OpenDatabase(source, true, true);
+    dao::DatabasePtr newDb = dao::OpenDatabase(files.built, true, false);
+    Transferred result;
+    ImportProgress progress(window, rowCount(oldDb, QStringLiteral("Identificacion")) +
+                                        rowCount(oldDb, QStringLiteral("Historias")));
+    const RowDone rowDone = [&progress] { progress.rowDone(); };
+    progress.start();
+    struct HideBar {
+        ImportProgress& p;
+        ~HideBar() { p.hide(); }
+    } hideBar{progress};
+    result.pets = TransferPets(oldDb, newDb, rowDone);
+    result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone);
+    progress.hide();
+    result.agenda = TransferAgendaDays(oldDb, newDb);
+    oldDb->Close();
+    newDb->Close();
+    return result;
+}
+
+bool damaged(const TransferFailure& failure) { return failure.error.number() == jet::DatabaseDamaged; }
+
+// Reads the old file; one that turns out damaged is read again through what can be salvaged
+// of it. Failures other than the file's own reach the caller.
+Transferred transferAll(const ImportFiles& files, FrmTools& window)
+{
+    try {
+        return transferFrom(files.live, files, window);
+    } catch (const TransferFailure& failure) {
+        if (!damaged(failure)) throw;
+    } catch (const VbError& e) {
+        if (e.number() != jet::DatabaseDamaged) throw;
+    }
+    dao::CloseAllDAO();
+    dbfiles::RemoveTemporary(files.salvaged);
+    const dao::SalvageReport salvage = dao::SalvageDatabase(files.live, files.salvaged);
+    Transferred result = transferFrom(files.salvaged, files, window);
+    dbfiles::RemoveTemporary(files.salvaged);
+    result.unreadableRows = salvage.unreadableRows;
+    result.salvagedRows = salvage.rowsRead;
+    return result;
+}
+
+// MIRVODAT3.mdb becomes the live file as it is (a second name for it, or a copy where the
+// folder allows none); then the new file takes the live name. Each step is one rename.
+void swapIn(const ImportFiles& files)
+{
+    dbfiles::RemoveTemporary(files.keptLink);
+    if (::link(QFile::encodeName(files.live).constData(), QFile::encodeName(files.keptLink).constData()) == 0)
+        dbfiles::RenameOver(files.keptLink, files.kept);
+    else
+        dbfiles::ReplaceWithCopy(files.live, files.kept, {}, QStringLiteral("keep"));
+    dbfiles::RenameOver(files.built, files.live);
+}
+
+void summaryBoxes(const Transferred& t)
+{
+    ImportState& run = ImportRun();
+    if (t.pets.read == 0) {
+        showBox(QStringLiteral("No hay datos en la identificación."), vb::Information | vb::OKOnly,
+                QStringLiteral("Transferencia de datos"));
+    } else {
+        if (run.PetsTransferred == 0 && run.NotesTransferred == 0)
+            showBox(QStringLiteral("No hay mascotas ni historiales que transferir."), vb::Critical | vb::OKOnly,
+                    QStringLiteral("Importación de datos de Historias."));
+        else
+            showBox(QStringLiteral("Transferencia exitosa de ") + QString::number(run.PetsTransferred) +
+                        QStringLiteral(" mascotasy ") + QString::number(run.NotesTransferred) +
+                        QStringLiteral(" historiales."),
+                    vb::Information | vb::OKOnly);
+        if (run.BadDateCount > 0)
+            showBox(QStringLiteral("Se detectaron ") + QString::number(run.BadDateCount) +
+                        QStringLiteral(" errores en la fecha de la historia. ") + CrLf +
+                        QStringLiteral("Se aplicó la fecha predeterminada (01/01/1980) a los historiales cOn Error."),
+                    vb::Critical | vb::OKOnly);
+    }
+    if (t.agenda.read == 0)
+        showBox(QStringLiteral("No hay datos en la Agenda."), vb::Information | vb::OKOnly);
+    else
+        showBox(QStringLiteral("Importación Exitosa de la Agenda."), vb::Information | vb::OKOnly);
+}
+
+void leftBehindBox()
+{
+    const ImportState& run = ImportRun();
+    QStringList lines;
+    if (run.RowsLeftBehind > 0)
+        lines << QStringLiteral("%1 registros no pudieron guardarse en la nueva base de datos.").arg(run.RowsLeftBehind);
+    if (run.UnreadableRows) lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.");
+    if (lines.isEmpty()) return;
+    lines << QStringLiteral("Los datos originales se conservan completos en MIRVODAT3.mdb.");
+    showBox(lines.join(CrLf), vb::Exclamation | vb::OKOnly, ToolsTitle);
+}
+
+void record(const Transferred& t)
+{
+    ImportState& run = ImportRun();
+    run.PetsTransferred = t.pets.added;
+    run.NotesTransferred = t.notes.added;
+    run.BadDateCount = t.notes.badDates;
+    run.NoteCounter += t.notes.added;
+    run.RowsLeftBehind = t.pets.leftBehind + t.notes.leftBehind + t.agenda.leftBehind;
+    run.UnreadableRows = t.unreadableRows;
+}
+
+// The box of a failure that ends the import; true when the program is to end then (the
+// openers of the recordsets and the agenda end it).
+bool reportTransferFailure(const TransferFailure& failure)
+{
+    SetDefaultPointer();
+    const bool agenda = failure.step == QLatin1String("TransferAgenda");
+    if (!failure.step.isEmpty() && !agenda) {
+        showBox(QStringLiteral("Error en: frmImport/") + failure.step + QStringLiteral("()"), vb::Critical | vb::OKOnly);
+        return true;
+    }
+    showBox(QStringLiteral("Error: ") + failure.error.description() + QStringLiteral(" en: ") + failure.subject,
+            vb::Critical | vb::OKOnly);
+    return agenda;
+}
+} // namespace
+
+void CheckHistTField(const dao::DatabasePtr& oldDb)
+{
+    try {
+        bool present = false;
+        for (const dao::Field& field : oldDb->TableDefs(QStringLiteral("Historias"))->Fields())
+            if (field.Name == QLatin1String("HistoriaT")) {
+                present = true;
+                break;
+            }
+        ImportRun().HistTPresent = present;
+    } catch (const VbError& e) {
+        ShowError(QStringLiteral("modImport/CheckHistTField"), e.number(),
+                  e.description() + QStringLiteral(". Error al buscar campo en base de datos."));
+    }
+}
+
+void RemoveImportLeftovers()
+{
+    const ImportFiles files;
+    dbfiles::RemoveLeftoverTemporaries(files.live);
+    dbfiles::RemoveLeftoverTemporaries(files.kept);
+}
+
+void RepairByImport(FrmTools& window)
+{
+    const ImportFiles files;
+    if (!FileExists(files.live)) {
+        showBox(QStringLiteral("La base de datos [MIRVODAT.mdb] no existe."), vb::Exclamation | vb::OKOnly);
+        return;
+    }
+    PointerGuard pointer;
+    SetHourglass();
+    // Mirvo stays out of the file from here to the end; the file itself is only read.
+    dao::FileHoldPtr hold;
+    try {
+        hold = dao::HoldFile(files.live);
+    } catch (const VbError&) {
+        importFailedBox();
+        return;
+    }
+    RemoveImportLeftovers();
+    if (!FileExists(files.live)) {
+        SetDefaultPointer();
+        showBox(QStringLiteral("La base de datos no existe.") + CrLf + QStringLiteral("Se cancela la importación."),
+                vb::Exclamation | vb::OKOnly);
+        return;
+    }
+    try {
+        dao::DatabasePtr oldDb = dao::OpenDatabase(files.live, true, true);
+        CheckHistTField(oldDb);
+        oldDb->Close();
+    } catch (const VbError&) { // not even opened: the transfer tells
+    }
+
+    Transferred transferred;
+    try {
+        transferred = transferAll(files, window);
+    } catch (const TransferFailure& failure) {
+        dao::CloseAllDAO();
+        if (reportTransferFailure(failure)) {
+            EndProgramNow();
+            return;
+        }
+        files.removeTemporaries();
+        importFailedBox();
+        return;
+    } catch (const VbError&) {
+        dao::CloseAllDAO();
+        files.removeTemporaries();
+        importFailedBox();
+        return;
+    }
+    // A damaged file of which not one row could be read gives no new database.
+    if (transferred.salvagedRows == 0 && transferred.unreadableRows) {
+        files.removeTemporaries();
+        importFailedBox();
+        return;
+    }
+    record(transferred);
+    SetDefaultPointer();
+    summaryBoxes(transferred);
+    SetHourglass();
+    try {
+        dao::CheckDatabase(files.built);
+        swapIn(files);
+    } catch (const VbError&) {
+        files.removeTemporaries();
+        importFailedBox();
+        return;
+    }
+    hold.reset();
+    SetDefaultPointer();
+    leftBehindBox();
+    showBox(QStringLiteral("Reparación por importación completa."), vb::Exclamation | vb::OKOnly, ToolsTitle);
 }
 
 } // namespace restavo

@@ -1,8 +1,39 @@
 #pragma once
 // "Reparar por importación": rebuilds the clinical database by importing its pets, notes and
-// agenda into a new file, keeping the old one beside it. The tools window calls it from
-// cmdImportingRepair and lends it its progress bar (FrmTools::progressBar).
+// agenda into a new file, keeping the old one beside it as MIRVODAT3.mdb. The tools window calls
+// it from cmdImportingRepair and lends it its progress bar (FrmTools::progressBar).
+//
+// MIRVODAT.MDB is held against Mirvo for the whole import and never written: the new file is
+// built under a temporary name, checked, and only then takes its place, so at every moment
+// MIRVODAT.MDB is the old file or the complete new one. A damaged file gives what can still be
+// read of it. Temporary files of an import that was ended go at the next start.
+#include "platform/db/dao.h"
+
+#include <QString>
+
 namespace restavo {
 class FrmTools;
+
+// What the import keeps for the run (the last import's figures, for the boxes and for tests).
+struct ImportState {
+    bool HistTPresent = false;  // the old notes table has the column "HistoriaT"
+    int PetsTransferred = 0;
+    int NotesTransferred = 0;
+    int BadDateCount = 0;
+    int NoteCounter = 0;        // notes added by every import of the run
+    int RowsLeftBehind = 0;     // rows the new file refused: they stay only in MIRVODAT3.mdb
+    bool UnreadableRows = false; // part of the old file could not be read
+};
+ImportState& ImportRun();
+
 void RepairByImport(FrmTools& window);
+
+// Whether the old file's notes table has the column "HistoriaT" (letter case included). A
+// failure is reported through ShowError and leaves ImportRun().HistTPresent as it was.
+void CheckHistTField(const dao::DatabasePtr& oldDb);
+
+// Removes what an import that was ended left in the program folder; only while the database
+// is held (the start does it).
+void RemoveImportLeftovers();
+
 } // namespace restavo

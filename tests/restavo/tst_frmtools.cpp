@@ -355,17 +355,6 @@ private slots:
         db->Close();
     }
 
-    void importingRepairIsNotBuiltYet()
-    {
-        rfix::makeDatabases();
-        const QByteArray main = rfix::digest(rfix::mainDb());
-        openWindow();
-        button(window.get(), "cmdImportingRepair")->setEnabled(true);
-        mirvotest::boxes().expectMessage("La reparación por importación aún no está disponible.");
-        click(window.get(), "cmdImportingRepair");
-        QCOMPARE(rfix::digest(rfix::mainDb()), main);
-    }
-
 private:
     static QString BackupCopyNameFor(const QString& db) { return db.chopped(3) + "CPY"; }
 };

@@ -332,6 +332,17 @@ FileHoldPtr HoldFile(const QString& path);
 // read-only and closed again; it may be open shared elsewhere.
 void CheckDatabase(const QString& path);
 
+// Copies every row of source that can still be read into the new file destination: the tables
+// and indexes as they are defined, the rows of each table in stored order, going on after each
+// stretch of rows that cannot be read (a damaged page, a file cut short). Rows an index or check
+// of the copy refuses are left out. The copy opens through the layer. 3049 when not even the
+// list of tables can be read, 3204 when destination exists. Source must not be written meanwhile.
+struct SalvageReport {
+    qint64 rowsRead = 0;
+    bool unreadableRows = false; // some stretch of some table could not be read
+};
+SalvageReport SalvageDatabase(const QString& source, const QString& destination);
+
 // DBEngine.Idle: with dbFreeLocks, recordsets see changes of other processes on their next
 // move (the layer holds no read lock between calls anyway).
 void Idle(int options = dbFreeLocks);
