@@ -1,3 +1,5 @@
+// The appointments window's day book: loading, the day picked in the calendar, its row and
+// list, the toolbar and closing.
 #include "agenda/frmagenda.h"
 
 #include "agenda/agendabook.h"
@@ -17,177 +19,30 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QStatusBar>
-#include <QToolBar>
-#include <QVBoxLayout>
 
 namespace {
 const QString kDayFormat = QStringLiteral("dd/MM/yyyy");
 const QString kAllDays = QStringLiteral("SELECT * FROM Agenda ORDER BY Fecha");
 const QString kDeletePlaceholders = QStringLiteral("DELETE FROM Agenda WHERE Citas = 'No hay citas'");
-
-// The search panel behind the key Buscar comes later; the key stays disabled until then.
-bool keyAvailable(const QString& key) { return key != QLatin1String("Buscar"); }
-
-QPushButton* commandButton(const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
-QComboBox* listOf(const char* name)
-{
-    auto* combo = new QComboBox;
-    combo->setObjectName(QLatin1String(name));
-    combo->setPlaceholderText(QStringLiteral("--"));
-    return combo;
-}
 } // namespace
 
-FrmAgenda::FrmAgenda(DataControl* petView, QWidget* parent) : QDialog(parent), m_petView(petView)
-{
-    setObjectName(QStringLiteral("frmAgenda"));
-    setWindowTitle(QStringLiteral("Agenda de Citas"));
-    setModal(true);
-    buildToolbar();
-    buildLayout();
-    m_hints = new StatusHints(this, sbStatusBar);
-    m_hints->add({{"frmAgenda", ""}, {"picDay", ""}, {"datAgenda", "Avanza o retrocede las fechas de citas"}});
-    cboCitasAplicadas->textPart()->installEventFilter(this);
-    cboCitasAplicadas->listPart()->installEventFilter(this);
-}
-
-void FrmAgenda::buildToolbar()
-{
-    Toolbar = new QToolBar;
-    Toolbar->setObjectName(QStringLiteral("Toolbar"));
-    Toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const struct {
-        const char* key;
-        const char* caption;
-        const char* tip;
-    } keys[] = {
-        {"Citas", "Ci&tas", "Dar y editar citas"},
-        {"Buscar", "&Buscar", "Buscar citas por fecha"},
-        {"Cancelar", "&Cancelar", "Salir de la agenda sin anotar cita"},
-        {"Salir", "Sali&da", "Salir de la agenda anotando la cita"},
-    };
-    for (const auto& k : keys) {
-        const QString key = QLatin1String(k.key);
-        QAction* action = Toolbar->addAction(QString::fromUtf8(k.caption));
-        action->setObjectName(key);
-        action->setToolTip(QString::fromUtf8(k.tip));
-        connect(action, &QAction::triggered, this, [this, key] { Toolbar_ButtonClick(key); });
-        m_keys.insert(key, action);
-    }
-}
-
-void FrmAgenda::buildLayout()
-{
-    picDay = new QFrame;
-    picDay->setObjectName(QStringLiteral("picDay"));
-
-    auto* fraPet = new QGroupBox(QStringLiteral("Otorgando cita a:"));
-    fraPet->setObjectName(QStringLiteral("fraNamePac"));
-    lblNamePac = new QLabel;
-    lblNamePac->setObjectName(QStringLiteral("lblNamePac"));
-    (new QHBoxLayout(fraPet))->addWidget(lblNamePac);
-
-    Calendar = new QCalendarWidget;
-    Calendar->setObjectName(QStringLiteral("Calendar"));
-    Calendar->setGridVisible(true);
-    connect(Calendar, &QCalendarWidget::clicked, this,
-            [this] { Trapped(QStringLiteral("frmAgenda/Calendar_DateClick"), [&] { Calendar_DateClick(); }); });
-
-    lblMainDate = new QLabel;
-    lblMainDate->setObjectName(QStringLiteral("lblMainDate"));
-    lblTime = new QLabel;
-    lblTime->setObjectName(QStringLiteral("lblTime"));
-    cboHora = listOf("cboHora");
-    cboMin = listOf("cboMin");
-    cboMes = listOf("cboMes");
-    cboAno = listOf("cboAno");
-    connect(cboHora, &QComboBox::activated, this, [this] { cboHora_Click(); });
-    connect(cboMin, &QComboBox::activated, this, [this] { cboMin_Click(); });
-
-    cboCitasAplicadas = new SimpleCombo;
-    cboCitasAplicadas->setObjectName(QStringLiteral("cboCitasAplicadas"));
-    cboCitasAplicadas->setSorted(true);
-    cboCitasAplicadas->setStyleSheet(QStringLiteral("QLineEdit, QListWidget { color: red; background: #ffffe1; }"));
-    cboCitasAplicadas->setFont(QFont(QStringLiteral("Monospace")));
-    cboCitasAplicadas->setMinimumSize(220, 200);
-
-    cmdSetAppoiment = commandButton("cmdSetAppoiment", QStringLiteral("&Guardar cita"));
-    cmdCancelaCita = commandButton("cmdCancelaCita", QStringLiteral("E&liminar"));
-    cmdShowID = commandButton("cmdShowID", QStringLiteral("&Identificación"));
-    cmdPrintDates = commandButton("cmdPrintDates", QStringLiteral("&Imprimir"));
-    // Booking, cancelling, the line's pet and printing come later: their buttons stay disabled.
-    for (QPushButton* later : {cmdSetAppoiment, cmdCancelaCita, cmdShowID, cmdPrintDates})
-        later->setEnabled(false);
-
-    auto* time = new QHBoxLayout;
-    time->addWidget(new QLabel(QStringLiteral("Hora:")));
-    time->addWidget(cboHora);
-    time->addWidget(new QLabel(QStringLiteral("Minutos:")));
-    time->addWidget(cboMin);
-    time->addWidget(lblTime);
-    time->addStretch();
-
-    auto* left = new QVBoxLayout;
-    left->addWidget(fraPet);
-    left->addWidget(Calendar);
-    left->addLayout(time);
-    left->addWidget(cmdSetAppoiment);
-
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cmdCancelaCita, cmdShowID, cmdPrintDates})
-        buttons->addWidget(b);
-    auto* right = new QVBoxLayout;
-    right->addWidget(lblMainDate);
-    right->addWidget(cboCitasAplicadas, 1);
-    right->addLayout(buttons);
-
-    auto* day = new QHBoxLayout(picDay);
-    day->addLayout(left);
-    day->addLayout(right, 1);
-
-    // The search panel's month and year lists; the panel itself comes with the key Buscar.
-    cboMes->setVisible(false);
-    cboAno->setVisible(false);
-
-    datAgenda = new DataControl;
-    datAgenda->setObjectName(QStringLiteral("datAgenda"));
-    datAgenda->setCaption(QStringLiteral("Fechas"));
-    connect(datAgenda, &DataControl::Error, this, [](int, int& response) { response = DataControl::ErrContinue; });
-
-    sbStatusBar = new QStatusBar;
-    sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
-    sbStatusBar->setSizeGripEnabled(false);
-
-    auto* main = new QVBoxLayout(this);
-    main->setMenuBar(Toolbar);
-    main->addWidget(picDay, 1);
-    main->addWidget(cboMes);
-    main->addWidget(cboAno);
-    main->addWidget(datAgenda);
-    main->addWidget(sbStatusBar);
-}
-
 QString FrmAgenda::statusText() const { return sbStatusBar->currentMessage(); }
+
+int FrmAgenda::frontPanel() const { return picGroup->currentWidget() == picSearch ? 2 : 0; }
 
 bool FrmAgenda::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn &&
         (watched == cboCitasAplicadas->textPart() || watched == cboCitasAplicadas->listPart()))
         m_hints->show(QStringLiteral("Citas de la fecha seleccionada"));
+    // A click on the search panel's background puts the caret in the search box.
+    if (event->type() == QEvent::MouseButtonPress && watched == picSearch) txtSearch->setFocus();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -199,9 +54,11 @@ bool FrmAgenda::Form_Load()
         Calendar->setSelectedDate(Today());
         lblMainDate->setText(Calendar->selectedDate().toString(kDayFormat));
         cboCitasAplicadas->Clear();
+        for (QPushButton* off : {cmdCancelaCita, cmdFind, cmdShowAll})
+            off->setEnabled(false);
         m_citaHour = m_citaMinute = QStringLiteral("--");
         m_citaAdded = false;
-        picDay->raise();
+        picGroup->setCurrentWidget(picDay);
         SetCitasMode();
         LoadCombos();
         ShowDay();
@@ -219,23 +76,7 @@ void FrmAgenda::LoadCombos()
     cboMin->addItems(agenda::MinuteItems());
     cboMes->addItems(agenda::MonthItems());
     cboAno->addItems(agenda::YearItems(Today().year()));
-}
-
-void FrmAgenda::cboHora_Click()
-{
-    m_citaHour = cboHora->currentText();
-    // An hour picked alone is on the hour.
-    if (cboMin->currentIndex() < 0) {
-        m_citaMinute = QStringLiteral("00");
-        cboMin->setCurrentIndex(0);
-    }
-    lblTime->setText(m_citaHour + QLatin1Char(':') + m_citaMinute);
-}
-
-void FrmAgenda::cboMin_Click()
-{
-    m_citaMinute = cboMin->currentText();
-    lblTime->setText(m_citaHour + QLatin1Char(':') + m_citaMinute);
+    cboAno->setCurrentIndex(-1);
 }
 
 void FrmAgenda::setKeys(bool citas, bool buscar, bool cancelar, bool salir)
@@ -243,13 +84,18 @@ void FrmAgenda::setKeys(bool citas, bool buscar, bool cancelar, bool salir)
     const std::pair<const char*, bool> states[] = {
         {"Citas", citas}, {"Buscar", buscar}, {"Cancelar", cancelar}, {"Salir", salir}};
     for (const auto& [key, on] : states)
-        m_keys.value(QLatin1String(key))->setEnabled(on && keyAvailable(QLatin1String(key)));
+        m_keys.value(QLatin1String(key))->setEnabled(on);
+}
+
+void FrmAgenda::setKeysKeepingCancelar(bool citas, bool buscar, bool salir)
+{
+    setKeys(citas, buscar, m_keys.value(QStringLiteral("Cancelar"))->isEnabled(), salir);
 }
 
 void FrmAgenda::ShowDay()
 {
     SetDataBase();
-    setKeys(false, true, m_keys.value(QStringLiteral("Cancelar"))->isEnabled(), false);
+    setKeysKeepingCancelar(false, true, false);
     LoadComboCitas();
 }
 
@@ -262,6 +108,8 @@ void FrmAgenda::Calendar_DateClick()
 void FrmAgenda::SetCitasMode()
 {
     setKeys(false, true, !m_citaAdded, m_citaAdded);
+    cmdPrintDates->setEnabled(enabledForPrinting(cboCitasAplicadas->Text() != agenda::NoCitas));
+    setTabStops(false);
 }
 
 void FrmAgenda::SortDB()
@@ -289,14 +137,27 @@ void FrmAgenda::SetDataBase()
         SortDB();
         dao::RecordsetPtr days = dayRows();
         days->FindFirst(criterion, {day});
-        if (!days->NoMatch()) return;
+        if (!days->NoMatch()) {
+            cmdCancelaCita->setEnabled(true);
+            cmdShowID->setEnabled(true);
+            cmdPrintDates->setEnabled(enabledForPrinting(true));
+            return;
+        }
         // A day shown without a row gets a placeholder row, in date order among the others.
+        // Another workstation showing the same day may have just made it: that row will do.
         days->AddNew();
         days->SetValue(QStringLiteral("Fecha"), day);
         days->SetValue(QStringLiteral("Citas"), agenda::NoCitas);
-        days->Update();
+        try {
+            days->Update();
+        } catch (const VbError& e) {
+            if (e.number() != jet::DuplicateKey) throw;
+            days->CancelUpdate();
+        }
         SortDB();
         dayRows()->FindFirst(criterion, {day});
+        cmdCancelaCita->setEnabled(false);
+        cmdPrintDates->setEnabled(false);
     });
 }
 
@@ -307,22 +168,32 @@ void FrmAgenda::LoadComboCitas()
         cboCitasAplicadas->Clear();
         if (agenda::IsEmptyDay(citas)) {
             cboCitasAplicadas->setText(agenda::NoCitas);
+            cmdPrintDates->setEnabled(false);
             return;
         }
         cboCitasAplicadas->setText(agenda::CitasPrompt);
         for (const QString& line : agenda::CitaLines(citas))
             cboCitasAplicadas->AddItem(line);
+        cmdPrintDates->setEnabled(enabledForPrinting(true));
     });
 }
 
 void FrmAgenda::Toolbar_ButtonClick(const QString& key)
 {
     if (key == QLatin1String("Citas")) {
-        IgnoringErrors([&] { picDay->raise(); });
+        IgnoringErrors([&] { picGroup->setCurrentWidget(picDay); });
         IgnoringErrors([&] { SetCitasMode(); });
         IgnoringErrors([&] { SetDataBase(); });
         IgnoringErrors([&] { LoadComboCitas(); });
         IgnoringErrors([&] { picDay->setFocus(); });
+    } else if (key == QLatin1String("Buscar")) {
+        IgnoringErrors([&] { picGroup->setCurrentWidget(picSearch); });
+        IgnoringErrors([&] { lblSearchFecha_Change(); });
+        IgnoringErrors([&] { SetSearchMode(); });
+        IgnoringErrors([&] { ShowRecordCount(); });
+        IgnoringErrors([&] { cboAno->setCurrentText(QString::number(Today().year())); });
+        IgnoringErrors([&] { txtSearch->setText(Prog().CurrentPetName); });
+        IgnoringErrors([&] { txtSearch->setFocus(); });
     } else if (key == QLatin1String("Cancelar") || key == QLatin1String("Salir")) {
         done(QDialog::Rejected);
     }
@@ -350,8 +221,8 @@ void FrmAgenda::Form_Unload()
     SetHourglass();
 }
 
-void ShowAgenda(DataControl* petView, QWidget* parent)
+void ShowAgenda(DataControl* petView, const ShowPetIdentification& showPetId, QWidget* parent)
 {
-    FrmAgenda window(petView, parent);
+    FrmAgenda window(petView, showPetId, parent);
     if (window.Form_Load()) ShowModal(&window);
 }

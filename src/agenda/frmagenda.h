@@ -1,11 +1,18 @@
 #pragma once
 // The appointments window "Agenda de Citas": gives appointments to the pet named by
-// CurrentPetName on a day picked in the month calendar, and shows the day's book. The record
-// view datAgenda works on MIRVODAT.MDB through a connection of its own; a day that has no row
-// gets a placeholder row ("No hay citas") while it is shown, and every placeholder row of the
-// table goes when the window closes.
+// CurrentPetName on a day picked in the month calendar, cancels them, and browses and searches
+// the book. The record view datAgenda works on MIRVODAT.MDB through a connection of its own; a
+// day that has no row gets a placeholder row ("No hay citas") while it is shown, and every
+// placeholder row of the table goes when the window closes.
+//
+// Each booking and cancellation changes the day's stored text inside one write transaction on
+// the main window's database (MainDb), together with the pet's next appointment (ProxCita), so
+// that two workstations working on one day never lose each other's lines; both lists are then
+// read again from what was stored.
 #include <QDialog>
 #include <QHash>
+#include <QList>
+#include <functional>
 #include <memory>
 
 namespace dao {
@@ -17,18 +24,25 @@ class QAction;
 class QCalendarWidget;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QStackedLayout;
 class QStatusBar;
 class QToolBar;
 class SimpleCombo;
 class StatusHints;
 
+// Opens the identification window for Prog().ShowIDPetName, modally over `parent`.
+using ShowPetIdentification = std::function<void(QWidget* parent)>;
+
 class FrmAgenda : public QDialog {
     Q_OBJECT
 public:
-    // petView: the main window's pet view, standing on the pet given appointments.
-    explicit FrmAgenda(DataControl* petView, QWidget* parent = nullptr);
+    // petView: the main window's pet view, standing on the pet given appointments (its
+    // ProxCita is written); showPetId opens the identification window of a line's pet.
+    FrmAgenda(DataControl* petView, ShowPetIdentification showPetId, QWidget* parent = nullptr);
 
     // Loads the window's state for CurrentPetName and today; false when loading failed (the
     // failure was reported and the window unloaded).
@@ -38,24 +52,51 @@ public:
     void ShowDay();
 
     QAction* toolbarButton(const QString& key) const { return m_keys.value(key); }
+    QWidget* toolbarWidget(const QString& key) const;
     QString statusText() const;
+    // The panel in front: 0 the day panel, 2 the search panel.
+    int frontPanel() const;
 
     QToolBar* Toolbar;
-    QFrame* picDay; // the day panel
+    QStackedLayout* picGroup;
+    QFrame* picDay;    // picGroup member 0
+    QFrame* picSearch; // picGroup member 2
+
+    // Day panel.
     QLabel* lblNamePac;
     QCalendarWidget* Calendar;
     QLabel* lblMainDate;
     QLabel* lblTime;
     QComboBox* cboHora;
     QComboBox* cboMin;
-    QComboBox* cboMes;
-    QComboBox* cboAno;
     SimpleCombo* cboCitasAplicadas;
     QPushButton* cmdSetAppoiment;
     QPushButton* cmdCancelaCita;
     QPushButton* cmdShowID;
     QPushButton* cmdPrintDates;
+    QPushButton* cmdCopy2WordCitas;
+
+    // Search panel.
     DataControl* datAgenda;
+    SimpleCombo* cboDepurarCitas;
+    QLabel* lblSearchFecha;
+    QPushButton* cmdDelete;
+    QPushButton* cmdPrintDates2;
+    QPushButton* cmdCopy2WordCitas2;
+    QPushButton* cmdShowIDSearch;
+    QLineEdit* txtSearch;
+    QPushButton* cmdFind;
+    QPushButton* cmdShowAll;
+    QComboBox* cboMes;
+    QComboBox* cboAno;
+    QPushButton* cmdCopyAgenda;
+    QPushButton* cmdFirst;
+    QPushButton* cmdPrevious;
+    QPushButton* cmdNext;
+    QPushButton* cmdLast;
+    QLabel* lblRC;
+    QPushButton* cmdDelAll;
+
     QStatusBar* sbStatusBar;
 
 public slots:
@@ -65,12 +106,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildLayout();
+    // Layout (frmagenda_layout.cpp).
     void buildToolbar();
+    QFrame* buildDayPanel();
+    QFrame* buildSearchPanel();
+    void installHints();
+    // Tab stops on for the keys of the panel in front, off for the other's.
+    void setTabStops(bool searchPanel);
+    // The state of a print or document key that the list asks for.
+    static bool enabledForPrinting(bool on);
+
+    // Day book (frmagenda.cpp).
     void Toolbar_ButtonClick(const QString& key);
     void Calendar_DateClick();
-    void cboHora_Click();
-    void cboMin_Click();
     void SetDataBase();
     void SortDB();
     std::shared_ptr<dao::Recordset> dayRows() const;
@@ -78,15 +126,47 @@ private:
     void SetCitasMode();
     void Form_Unload();
     void setKeys(bool citas, bool buscar, bool cancelar, bool salir);
+    void setKeysKeepingCancelar(bool citas, bool buscar, bool salir);
+
+    // Booking and cancelling (frmagenda_booking.cpp).
+    void cboHora_Click();
+    void cboMin_Click();
+    void cmdSetAppoiment_Click();
+    bool AddCita(const QString& line);
+    bool storeBooking(const QString& line);
+    void cmdCancelaCita_Click();
+    void cmdDelete_Click();
+    void Borrar_Cita(SimpleCombo* list, const QString& dayText);
+    void cboCitasAplicadas_Change();
+    void cboDepurarCitas_Change();
+    void cmdDelAll_Click();
+    void refreshPetView();
+
+    // Search panel (frmagenda_search.cpp).
+    void SetSearchMode();
+    void ShowRecordCount();
+    void LoadComboSearch();
+    void lblSearchFecha_Change();
+    void datAgenda_Reposition();
+    void txtSearch_Change();
+    void cmdFind_Click();
+    void cboMes_Click();
+    void cmdShowAll_Click();
+    void showAllAgainOn(const QVariant& day);
+    void navigate(void (dao::Recordset::*move)(), bool (dao::Recordset::*past)() const,
+                  void (dao::Recordset::*back)());
+    void showLinePet(SimpleCombo* list);
 
     DataControl* m_petView;
+    ShowPetIdentification m_showPetId;
     QHash<QString, QAction*> m_keys;
     StatusHints* m_hints = nullptr;
     QString m_citaHour = QStringLiteral("--");
     QString m_citaMinute = QStringLiteral("--");
+    QString m_citaDateTime;
     bool m_citaAdded = false;
     bool m_unloaded = false;
 };
 
 // Opens the window modally for the pet of petView (CurrentPetName set by the caller).
-void ShowAgenda(DataControl* petView, QWidget* parent);
+void ShowAgenda(DataControl* petView, const ShowPetIdentification& showPetId, QWidget* parent);

@@ -5,6 +5,7 @@
 
 #include "records/autoresize.h"
 #include "records/desktopprograms.h"
+#include "records/frmshowid.h"
 #include "records/maintenancecycle.h"
 #include "records/petfieldrules.h"
 #include "records/viewers.h"
@@ -433,7 +434,7 @@ void FrmHistoria::LoadAgenda()
     const bool shown = IgnoringErrors([&] {
         if (!AskSaveHist() || !AskSaveID()) return;
         Prog().CurrentPetName = txtAnimalName->text();
-        ShowAgenda(datID, this);
+        ShowAgenda(datID, ShowIdentificationWindow, this);
     });
     if (!shown) {
         Prog().MessageText = QStringLiteral(

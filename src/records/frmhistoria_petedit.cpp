@@ -993,10 +993,7 @@ void FrmHistoria::cmdCalculateAge_Click()
 void FrmHistoria::cmdShowID_Click()
 {
     Prog().ShowIDPetName = lblNameHist->text();
-    {
-        FrmShowID window(this);
-        ShowModal(&window);
-    }
+    ShowIdentificationWindow(this);
     // Its other-data text may have changed: show it, unless the pet boxes hold edits.
     if (!AddingRecord && !datID->anyDataChanged()) datID->UpdateControls();
 }

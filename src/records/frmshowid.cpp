@@ -1,5 +1,7 @@
 #include "records/frmshowid.h"
 
+#include "platform/ui/modal.h"
+
 #include "core/agetext.h"
 #include "core/globals.h"
 #include "core/showerror.h"
@@ -198,4 +200,10 @@ void FrmShowID::mousePressEvent(QMouseEvent* event)
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+void ShowIdentificationWindow(QWidget* parent)
+{
+    FrmShowID window(parent);
+    ShowModal(&window);
 }

@@ -36,3 +36,7 @@ private:
     void Form_Load();
     void cmdFecha_Click();
 };
+
+// Shows the identification of the pet named by ShowIDPetName, modally over `parent` (the main
+// window's pet button, a line's pet in the agenda).
+void ShowIdentificationWindow(QWidget* parent);

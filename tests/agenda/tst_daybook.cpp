@@ -100,7 +100,7 @@ void runAgenda(const std::function<void(FrmAgenda*)>& step)
         QVERIFY(agenda);
         step(agenda);
     });
-    ShowAgenda(nullptr, nullptr);
+    ShowAgenda(nullptr, {}, nullptr);
     QVERIFY(mirvotest::windows().pending().isEmpty());
 }
 } // namespace
@@ -125,7 +125,8 @@ private slots:
             QCOMPARE(agenda->lblNamePac->text(), QStringLiteral("Rex"));
             QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("12/12/2026"));
             QCOMPARE(agenda->Calendar->selectedDate(), kToday);
-            QCOMPARE(agenda->datAgenda->Caption(), QStringLiteral("Fechas"));
+            // The record view's caption is the date of the row it stands on.
+            QCOMPARE(agenda->datAgenda->Caption(), QStringLiteral("12/12/2026"));
             // Hour and minute show "--" until one is picked.
             QCOMPARE(agenda->cboHora->currentIndex(), -1);
             QCOMPARE(agenda->cboHora->placeholderText(), QStringLiteral("--"));
@@ -141,7 +142,7 @@ private slots:
             QCOMPARE(agenda->cboCitasAplicadas->ListCount(), 0);
             QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-12|No hay citas"),
                                                 QStringLiteral("2026-12-20|10:00  Toby\r\n09:30  Luna\r\n")}));
-            QCOMPARE(enabledKeys(agenda), QStringLiteral("Cancelar"));
+            QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
             QCOMPARE(agenda->toolbarButton(QStringLiteral("Salir"))->toolTip(),
                      QStringLiteral("Salir de la agenda anotando la cita"));
 
@@ -157,7 +158,7 @@ private slots:
             QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("05/01/2031"));
             QCOMPARE(agenda->cboCitasAplicadas->Text(), QStringLiteral("No hay citas"));
             QCOMPARE(agenda->cboCitasAplicadas->ListCount(), 0);
-            QCOMPARE(enabledKeys(agenda), QStringLiteral("Cancelar"));
+            QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
 
             QFocusEvent focusIn(QEvent::FocusIn);
             QApplication::sendEvent(agenda->cboCitasAplicadas->listPart(), &focusIn);

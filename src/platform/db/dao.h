@@ -286,6 +286,10 @@ public:
     // Transactions on this database's connection (Workspace transactions cover every open
     // database). Rollback without BeginTrans, or CommitTrans without it, gives 3034.
     virtual void BeginTrans() = 0;
+    // A transaction that takes the file's write lock at once, waiting up to LockTimeout() for
+    // another connection's (then 3186), so that a read, change and write of one workstation
+    // never interleaves with another's. Inside an open transaction it nests as BeginTrans.
+    virtual void BeginWriteTrans() = 0;
     virtual void CommitTrans() = 0;
     virtual void Rollback() = 0;
     virtual bool InTransaction() const = 0;

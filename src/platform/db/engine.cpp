@@ -822,13 +822,21 @@ public:
 
     long long RecordsAffected() const override { return affected; }
 
-    void BeginTrans() override
+    void BeginTrans() override { begin(false); }
+    void BeginWriteTrans() override { begin(true); }
+
+    void begin(bool writeLock)
     {
         conn->requireOpen();
-        if (conn->txnDepth == 0)
+        if (conn->txnDepth == 0 && writeLock) {
+            if (conn->readOnly) RaiseJetError(jet::UpdateNotAllowed);
+            const int rc = sqlite3_exec(conn->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) RaiseFromSqlite(conn->db, rc, jet::SqlSyntax, nullptr, jet::RecordLocked);
+        } else if (conn->txnDepth == 0) {
             conn->exec(QStringLiteral("BEGIN"));
-        else
+        } else {
             conn->exec(QStringLiteral("SAVEPOINT mirvo_t%1").arg(conn->txnDepth));
+        }
         ++conn->txnDepth;
     }
 

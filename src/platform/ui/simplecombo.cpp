@@ -21,7 +21,10 @@ SimpleCombo::SimpleCombo(QWidget* parent) : QWidget(parent), m_edit(new QLineEdi
         const int row = m_list->row(item);
         if (row == m_indexAtPress && row == m_index) select(row, true);
     });
-    connect(m_edit, &QLineEdit::textEdited, this, &SimpleCombo::followText);
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        followText(text);
+        emit Change();
+    });
 }
 
 bool SimpleCombo::eventFilter(QObject* watched, QEvent* event)
@@ -93,6 +96,7 @@ void SimpleCombo::setText(const QString& text)
 {
     m_edit->setText(text);
     followText(text);
+    emit Change();
 }
 
 void SimpleCombo::followText(const QString& text)

@@ -7,6 +7,8 @@
 //   the list) or by code (setListIndex, also for the entry already selected).
 // - Setting Text, or typing, changes the edit line only; the entry whose text equals it
 //   exactly becomes the selected one (none when no entry matches), without Click.
+// - Change runs when the user types in the edit line and whenever code calls setText (also
+//   with the text it holds), not when a selected entry writes its text there.
 #include <QWidget>
 
 class QLineEdit;
@@ -38,6 +40,7 @@ public:
 
 signals:
     void Click();
+    void Change();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

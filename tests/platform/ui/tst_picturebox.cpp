@@ -113,6 +113,7 @@ private slots:
         combo.resize(200, 150);
         combo.show();
         QSignalSpy clicks(&combo, &SimpleCombo::Click);
+        QSignalSpy changes(&combo, &SimpleCombo::Change);
         for (const char* text : {"Uno", "Dos", "Tres"})
             combo.AddItem(QString::fromLatin1(text));
         QCOMPARE(combo.ListIndex(), -1);
@@ -123,6 +124,7 @@ private slots:
         combo.setListIndex(1);
         QCOMPARE(clicks.count(), 2);
         QCOMPARE(combo.Text(), QStringLiteral("Dos"));
+        QCOMPARE(changes.count(), 0);
 
         // By the user.
         QListWidget* list = combo.listPart();
@@ -130,12 +132,18 @@ private slots:
         QCOMPARE(combo.ListIndex(), 2);
         QCOMPARE(clicks.count(), 3);
 
-        // Text written or typed selects the entry it names, without Click.
+        QCOMPARE(changes.count(), 0);
+
+        // Text written or typed selects the entry it names, without Click, with Change (code
+        // writing the text it already holds included).
+        combo.setText(QString());
         combo.setText(QString());
         QCOMPARE(combo.ListIndex(), -1);
+        QCOMPARE(changes.count(), 2);
         QTest::keyClicks(combo.textPart(), QStringLiteral("Uno"));
         QCOMPARE(combo.ListIndex(), 0);
         QCOMPARE(clicks.count(), 3);
+        QCOMPARE(changes.count(), 5);
 
         // Removing entries keeps the selection on its entry; removing it leaves none.
         combo.setListIndex(2);
