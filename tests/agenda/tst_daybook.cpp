@@ -1,5 +1,7 @@
 // The appointments window's day book: what it shows for a day, the placeholder rows of days
 // shown without appointments, and what closing leaves in the table.
+#include "agendafixture.h"
+
 #include "agenda/agendabook.h"
 #include "agenda/frmagenda.h"
 
@@ -26,84 +28,7 @@
 #include <QTest>
 #include <QToolBar>
 
-namespace {
-const QDate kToday(2026, 12, 12);
-
-void makeDatabase()
-{
-    Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
-    CreateMainDbase();
-}
-
-// Day rows as another workstation left them; a null QVariant stores Null.
-void storeDay(const QDate& day, const QVariant& citas)
-{
-    dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
-    db->Execute(QStringLiteral("INSERT INTO Agenda (Fecha, Citas) VALUES (?, ?)"), 0, {day, citas});
-    db->Close();
-}
-
-QStringList storedDays()
-{
-    QStringList days;
-    for (const QString& row : mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Fecha, Citas FROM Agenda ORDER BY Fecha")))
-        days << QDateTime::fromString(row.section(QLatin1Char('|'), 0, 0), Qt::ISODate).date().toString(Qt::ISODate) +
-                    QLatin1Char('|') + row.section(QLatin1Char('|'), 1);
-    return days;
-}
-
-QStringList items(const SimpleCombo* combo)
-{
-    QStringList out;
-    for (int i = 0; i < combo->ListCount(); ++i)
-        out << combo->List(i);
-    return out;
-}
-
-QStringList items(const QComboBox* combo)
-{
-    QStringList out;
-    for (int i = 0; i < combo->count(); ++i)
-        out << combo->itemText(i);
-    return out;
-}
-
-// The toolbar keys enabled, in toolbar order.
-QString enabledKeys(const FrmAgenda* agenda)
-{
-    QStringList on;
-    for (const char* key : {"Citas", "Buscar", "Cancelar", "Salir"})
-        if (agenda->toolbarButton(QLatin1String(key))->isEnabled()) on << QLatin1String(key);
-    return on.join(QLatin1Char(' '));
-}
-
-void clickDay(QCalendarWidget* calendar, const QDate& day)
-{
-    calendar->setSelectedDate(day);
-    auto* days = calendar->findChild<QAbstractItemView*>();
-    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(days->currentIndex()).center());
-}
-
-// Picks an entry of a drop-down list as the user does.
-void pick(QComboBox* list, const QString& text)
-{
-    QTest::keyClicks(list, text);
-    QCOMPARE(list->currentText(), text);
-}
-
-// Opens the agenda for Rex; `step` works in the open window and closes it with a key.
-void runAgenda(const std::function<void(FrmAgenda*)>& step)
-{
-    Prog().CurrentPetName = QStringLiteral("Rex");
-    mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
-        auto* agenda = qobject_cast<FrmAgenda*>(dialog);
-        QVERIFY(agenda);
-        step(agenda);
-    });
-    ShowAgenda(nullptr, {}, nullptr);
-    QVERIFY(mirvotest::windows().pending().isEmpty());
-}
-} // namespace
+using namespace agendafixture;
 
 class DayBookTest : public QObject {
     Q_OBJECT

@@ -1,0 +1,406 @@
+// Giving and cancelling appointments in the agenda: the checks and questions, what is stored in
+// the day's row and in the pets' next appointments, the toolbar, and writes that another
+// workstation makes meanwhile or refuses.
+#include "agendafixture.h"
+
+#include "agenda/agendabook.h"
+#include "agenda/frmagenda.h"
+
+#include "core/globals.h"
+#include "platform/db/dao.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/datacontrol.h"
+#include "platform/ui/simplecombo.h"
+#include "platform/sys/appfolder.h"
+#include "records/tst_workers.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+
+using namespace agendafixture;
+
+namespace {
+const QDate kLater(2026, 12, 20);
+const QString kCancelQuestion = QStringLiteral("Las citas canceladas no pueden recuperarse.\r\n%1\r\n       ¿Desea eliminar esta cita?");
+
+QVariant nullable(const QString& text) { return text == QLatin1String("Null") ? QVariant() : QVariant(text); }
+
+void typeInto(SimpleCombo* list, const QString& text)
+{
+    list->textPart()->selectAll();
+    QTest::keyClicks(list->textPart(), text);
+}
+} // namespace
+
+class BookingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        makeDatabase();
+        ResetProgramState();
+        Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+    }
+    void cleanup() { SetClockForTests(QDateTime()); }
+
+    // Rex, whose next appointment was 01/01/2027 08:00, is given one today.
+    void booking_data()
+    {
+        QTest::addColumn<QString>("stored"); // today's row before ("" none)
+        QTest::addColumn<QString>("hour");   // "" not picked
+        QTest::addColumn<QString>("minute");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("citas"); // today's row after
+        QTest::addColumn<QString>("proxCita");
+        QTest::addColumn<QString>("keys");
+        const QString before = QStringLiteral("01/01/2027 08:00");
+        const QString refusedKeys = QStringLiteral("Buscar Cancelar");
+        const QString acceptedKeys = QStringLiteral("Buscar Salir");
+        const QString sameTime =
+            QStringLiteral("Para esa hora ya existe una mascota citada.\r\n¿Desea anotarlo para la misma hora?");
+        QTest::newRow("no time") << "" << "" << "" << "Primero seleccione una Hora." << 0 << "" << before << refusedKeys;
+        QTest::newRow("minute without hour")
+            << "" << "" << "30" << "No ha seleccionado la Hora." << 0 << "" << before << refusedKeys;
+        QTest::newRow("first of a placeholder day")
+            << "" << "09" << "30" << "" << 0 << "09:30  Rex\r\n" << "12/12/2026 09:30" << acceptedKeys;
+        QTest::newRow("among others, in time order")
+            << "11:00  Luna\r\n08:15  Toby\r\n" << "09" << "30" << "" << 0 << "08:15  Toby\r\n09:30  Rex\r\n11:00  Luna\r\n"
+            << "12/12/2026 09:30" << acceptedKeys;
+        QTest::newRow("the same line") << "09:30  Rex\r\n" << "09" << "30" << "Esa cita ya está anotada." << 0
+                                       << "09:30  Rex\r\n" << before << refusedKeys;
+        QTest::newRow("the same line behind another pet's")
+            << "09:30  Max\r\n09:30  Rex\r\n" << "09" << "30" << "Esa cita ya está anotada." << 0
+            << "09:30  Max\r\n09:30  Rex\r\n" << before << refusedKeys;
+        QTest::newRow("same time, No") << "09:30  Toby\r\n" << "09" << "30" << sameTime << int(vb::No) << "09:30  Toby\r\n"
+                                       << before << refusedKeys;
+        QTest::newRow("same time, Yes: by name") << "09:30  Toby\r\n09:30  Max\r\n" << "09" << "30" << sameTime
+                                                 << int(vb::Yes) << "09:30  Max\r\n09:30  Rex\r\n09:30  Toby\r\n"
+                                                 << "12/12/2026 09:30" << acceptedKeys;
+    }
+    void booking()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, hour);
+        QFETCH(QString, minute);
+        QFETCH(QString, box);
+        QFETCH(int, answer);
+        QFETCH(QString, citas);
+        QFETCH(QString, proxCita);
+        QFETCH(QString, keys);
+        if (!stored.isEmpty()) storeDay(kToday, stored);
+        addPet(QStringLiteral("Rex"), QStringLiteral("01/01/2027 08:00"));
+        addPet(QStringLiteral("Luna"));
+        MainPetView pets(QStringLiteral("Rex"));
+        const bool accepted = keys.contains(QLatin1String("Salir"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                if (!box.isEmpty()) mirvotest::boxes().expectMessage(box, answer);
+                if (!hour.isEmpty()) pick(agenda->cboHora, hour);
+                if (!minute.isEmpty()) pick(agenda->cboMin, minute);
+                QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
+                QCOMPARE(enabledKeys(agenda), keys);
+                QCOMPARE(citasOf(kToday), citas.isEmpty() ? agenda::NoCitas : citas);
+                // The list shows what is stored, its keys waiting for a line to be picked.
+                QCOMPARE(items(agenda->cboCitasAplicadas), agenda::CitaLines(citasOf(kToday)));
+                if (accepted) {
+                    QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::CitasPrompt);
+                    QVERIFY(!agenda->cmdCancelaCita->isEnabled());
+                    QCOMPARE(pets.view->Recordset()->Value(QStringLiteral("ProxCita")).toString(), proxCita);
+                }
+                pressKey(agenda, accepted ? "Salir" : "Cancelar");
+            },
+            pets.view.get());
+        QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Luna|Null"), QStringLiteral("Rex|") + proxCita}));
+        // A prescription prints only an appointment that was given.
+        QCOMPARE(Prog().RecipeNextAppointment, accepted ? proxCita + QStringLiteral(" hr") : QString());
+        QCOMPARE(storedDays(), citas.isEmpty() ? QStringList() : QStringList({QStringLiteral("2026-12-12|") + citas}));
+    }
+
+    void bookingWithoutADay()
+    {
+        addPet(QStringLiteral("Rex"));
+        MainPetView pets(QStringLiteral("Rex"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                agenda->lblMainDate->clear();
+                mirvotest::boxes().expectMessage(QStringLiteral("Primero seleccione una Fecha."));
+                book(agenda, QStringLiteral("09"), QStringLiteral("00"));
+                QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
+                pressKey(agenda, "Cancelar");
+            },
+            pets.view.get());
+        QCOMPARE(storedDays(), QStringList());
+        QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Rex|Null")}));
+    }
+
+    // The booking goes to the pet the main window stands on, whatever name the line carries.
+    void nextAppointmentOfTheMainWindowsPet()
+    {
+        addPet(QStringLiteral("Luna"));
+        addPet(QStringLiteral("Rex"));
+        MainPetView pets(QStringLiteral("Luna"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                book(agenda, QStringLiteral("16"), QStringLiteral("45"));
+                pressKey(agenda, "Salir");
+            },
+            pets.view.get(), QStringLiteral("Rex"));
+        QCOMPARE(citasOf(kToday), QStringLiteral("16:45  Rex\r\n"));
+        QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Luna|12/12/2026 16:45"), QStringLiteral("Rex|Null")}));
+    }
+
+    // What another workstation stored after this one showed the day is kept: its line, or the
+    // deletion of the placeholder row when it closed its agenda.
+    void anotherWorkstationMeanwhile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("citas");
+        QTest::newRow("its line added") << "UPDATE Agenda SET Citas = ?" << QVariantList{QStringLiteral("08:00  Toby\r\n")}
+                                        << "08:00  Toby\r\n09:30  Rex\r\n";
+        QTest::newRow("the placeholder deleted") << "DELETE FROM Agenda WHERE Citas = 'No hay citas'" << QVariantList()
+                                                 << "09:30  Rex\r\n";
+    }
+    void anotherWorkstationMeanwhile()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, citas);
+        addPet(QStringLiteral("Rex"));
+        MainPetView pets(QStringLiteral("Rex"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+                dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
+                other->Execute(meanwhile, 0, values);
+                other->Close();
+                book(agenda, QStringLiteral("09"), QStringLiteral("30"));
+                QCOMPARE(items(agenda->cboCitasAplicadas), agenda::CitaLines(citas));
+                pressKey(agenda, "Salir");
+            },
+            pets.view.get());
+        QCOMPARE(citasOf(kToday), citas);
+        QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Rex|12/12/2026 09:30")}));
+    }
+
+    // Another workstation holds the file for writing: neither the line nor the pet's next
+    // appointment is stored, the line is not listed and the error is shown.
+    void refusedWriteStoresNeither()
+    {
+        storeDay(kToday, QStringLiteral("08:00  Toby\r\n"));
+        addPet(QStringLiteral("Rex"), QStringLiteral("01/01/2027 08:00"));
+        MainPetView pets(QStringLiteral("Rex"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                const int timeout = dao::LockTimeout();
+                dao::SetLockTimeout(100);
+                dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
+                other->BeginTrans();
+                other->Execute(QStringLiteral("UPDATE Identificacion SET Notas = Notas"));
+                mirvotest::boxes().expectMessage(QStringLiteral("Error no. 3186 en frmAgenda/Guarda_citas.*"));
+                book(agenda, QStringLiteral("09"), QStringLiteral("30"));
+                other->Rollback();
+                other->Close();
+                dao::SetLockTimeout(timeout);
+                QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Toby")}));
+                QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
+                pressKey(agenda, "Cancelar");
+            },
+            pets.view.get());
+        QCOMPARE(citasOf(kToday), QStringLiteral("08:00  Toby\r\n"));
+        QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Rex|01/01/2027 08:00")}));
+        QCOMPARE(Prog().RecipeNextAppointment, QString());
+    }
+
+    // Cancelling from the day list. The main window stands on Max; Rex is the pet of the window.
+    void cancelling_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed"); // "" picks the line named in `named` from the list
+        QTest::addColumn<QString>("named"); // the line the question names
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("citas");
+        QTest::addColumn<QStringList>("next"); // Luna, Max, Rex, Toby
+        QTest::addColumn<QString>("keys");
+        const QString three = QStringLiteral("09:00  Max\r\n10:00  Luna\r\n10:00  Rex\r\n");
+        const QString later = QStringLiteral("20/12/2026 10:00");
+        const QString max = QStringLiteral("20/12/2026 09:00");
+        const QStringList untouched{later, max, later, QStringLiteral("Null")};
+        const QString start = QStringLiteral("Buscar Cancelar");
+        QTest::newRow("the line picked") << kLater << three << "" << "10:00  Rex" << int(vb::Yes)
+                                         << "09:00  Max\r\n10:00  Luna\r\n"
+                                         << QStringList{later, max, "Null", "Null"} << start;
+        QTest::newRow("answered No") << kLater << three << "" << "10:00  Rex" << int(vb::No) << three << untouched << start;
+        QTest::newRow("a time alone: its first line")
+            << kLater << three << "10:00" << "10:00  Luna" << int(vb::Yes) << "09:00  Max\r\n10:00  Rex\r\n"
+            << QStringList{"Null", max, later, "Null"} << start;
+        QTest::newRow("no such line") << kLater << three << "11:00  Kira" << "11:00  Kira" << int(vb::Yes) << three
+                                      << untouched << start;
+        QTest::newRow("today's appointment stays the pet's")
+            << kToday << "09:00  Max\r\n" << "" << "09:00  Max" << int(vb::Yes) << "No hay citas"
+            << QStringList{later, "12/12/2026 09:00", later, "Null"} << start;
+        QTest::newRow("two pets at that time, neither named")
+            << kLater << "10:00  Kira\r\n" << "" << "10:00  Kira" << int(vb::Yes) << "No hay citas" << untouched << start;
+    }
+    void cancelling()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, named);
+        QFETCH(int, answer);
+        QFETCH(QString, citas);
+        QFETCH(QStringList, next);
+        QFETCH(QString, keys);
+        storeDay(day, stored);
+        const QString prox = day.toString(QStringLiteral("dd/MM/yyyy"));
+        addPet(QStringLiteral("Luna"), QStringLiteral("20/12/2026 10:00"));
+        addPet(QStringLiteral("Max"), prox + QStringLiteral(" 09:00"));
+        addPet(QStringLiteral("Rex"), QStringLiteral("20/12/2026 10:00"));
+        addPet(QStringLiteral("Toby"));
+        MainPetView pets(QStringLiteral("Max"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                clickDay(agenda->Calendar, day);
+                SimpleCombo* list = agenda->cboCitasAplicadas;
+                QVERIFY(!agenda->cmdCancelaCita->isEnabled());
+                if (typed.isEmpty()) {
+                    QListWidget* lines = list->listPart();
+                    const auto found = lines->findItems(named, Qt::MatchExactly);
+                    QCOMPARE(found.size(), 1);
+                    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(found[0]).center());
+                } else {
+                    typeInto(list, typed);
+                }
+                QVERIFY(agenda->cmdCancelaCita->isEnabled());
+                mirvotest::boxes().expectMessage(kCancelQuestion.arg(named), answer);
+                if (answer == vb::Yes && named == typed)
+                    mirvotest::boxes().expectMessage(QStringLiteral("Esa cita no existe."));
+                QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                QCOMPARE(enabledKeys(agenda), keys);
+                if (answer == vb::Yes) {
+                    QCOMPARE(items(list), agenda::CitaLines(citas));
+                    QCOMPARE(list->Text(), citas == agenda::NoCitas ? agenda::NoCitas : agenda::CitasPrompt);
+                    QVERIFY(!agenda->cmdCancelaCita->isEnabled());
+                }
+                // The main window still stands on its pet.
+                QCOMPARE(pets.currentPet(), QStringLiteral("Max"));
+                pressKey(agenda, "Cancelar");
+            },
+            pets.view.get());
+        QCOMPARE(citasOf(day), citas == agenda::NoCitas ? QString() : citas);
+        QStringList expected;
+        const QStringList names{"Luna", "Max", "Rex", "Toby"};
+        for (int i = 0; i < names.size(); ++i)
+            expected << names[i] + QLatin1Char('|') + next[i];
+        QCOMPARE(nextAppointments(), expected);
+    }
+
+    // The pet's own line cancelled gives the exits back as before the booking.
+    void cancellingTheOwnLineGivesCancelarBack()
+    {
+        addPet(QStringLiteral("Rex"));
+        MainPetView pets(QStringLiteral("Rex"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                book(agenda, QStringLiteral("12"), QStringLiteral("00"));
+                QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Salir"));
+                agenda->cboCitasAplicadas->setListIndex(0);
+                mirvotest::boxes().expectMessage(kCancelQuestion.arg(QStringLiteral("12:00  Rex")), vb::Yes);
+                QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
+                QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+                pressKey(agenda, "Cancelar");
+            },
+            pets.view.get());
+        QCOMPARE(storedDays(), QStringList());
+    }
+};
+
+// Two workstations give and cancel appointments on one day at once: every line given stays
+// and every line cancelled goes.
+class AgendaRaceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void twoWorkstationsOnOneDay()
+    {
+        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        makeDatabase();
+        addPet(QStringLiteral("PetA"));
+        addPet(QStringLiteral("PetB"));
+        const int perProcess = 20;
+        QCOMPARE(workers::runTwoWorkers("AgendaWorker", perProcess), 0);
+        QStringList expected;
+        for (const char* name : {"A", "B"})
+            for (int i = 0; i < perProcess; ++i)
+                if (!cancelledInRace(i)) expected << raceLine(QLatin1String(name), i);
+        expected.sort();
+        QStringList stored = agenda::CitaLines(citasOf(kLater));
+        QCOMPARE(stored, expected);
+        // Only the day with appointments is left.
+        QCOMPARE(storedDays().size(), 1);
+        SetClockForTests(QDateTime());
+    }
+
+public:
+    // Worker A books the morning hours, B the afternoon ones, every five minutes.
+    static QString raceLine(const QString& worker, int i)
+    {
+        const int hour = (worker == QLatin1String("A") ? 0 : 12) + i / 12;
+        return QStringLiteral("%1:%2  Pet%3").arg(hour, 2, 10, QLatin1Char('0')).arg(i % 12 * 5, 2, 10, QLatin1Char('0')).arg(worker);
+    }
+    static bool cancelledInRace(int i) { return i % 3 == 2; }
+};
+
+// The worker side: runs only inside a process started by AgendaRaceTest.
+class AgendaWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void bookAndCancel()
+    {
+        const QString home = qEnvironmentVariable(workers::kRaceHome);
+        if (home.isEmpty()) QSKIP("runs only as a worker of AgendaRaceTest");
+        const int count = qEnvironmentVariableIntValue(workers::kRaceCount);
+        const QString name = qEnvironmentVariable(workers::kRaceName);
+        qputenv("MIRVO_HOME", home.toLocal8Bit());
+        ResetAppFolder();
+        ResetProgramState();
+        Prog().MainDbPath = qEnvironmentVariable(workers::kRaceDb);
+        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        MainPetView pets(QStringLiteral("Pet") + name);
+        workers::waitForGo();
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                clickDay(agenda->Calendar, kLater);
+                for (int i = 0; i < count; ++i) {
+                    const QString line = AgendaRaceTest::raceLine(name, i);
+                    book(agenda, line.left(2), line.mid(3, 2));
+                    QVERIFY2(items(agenda->cboCitasAplicadas).contains(line), qPrintable(line));
+                    if (!AgendaRaceTest::cancelledInRace(i)) continue;
+                    agenda->cboCitasAplicadas->setText(line);
+                    mirvotest::boxes().expectMessage(kCancelQuestion.arg(line), vb::Yes);
+                    QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                    QVERIFY2(!items(agenda->cboCitasAplicadas).contains(line), qPrintable(line));
+                }
+                agenda->close();
+            },
+            pets.view.get(), QStringLiteral("Pet") + name);
+        std::printf("moved=0\n");
+        std::fflush(stdout);
+    }
+};
+
+MIRVO_TEST_CLASS(BookingTest)
+MIRVO_TEST_CLASS(AgendaRaceTest)
+MIRVO_TEST_CLASS(AgendaWorker)
+#include "tst_booking.moc"
