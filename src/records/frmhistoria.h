@@ -543,6 +543,9 @@ private:
     // A new note abandoned: its image files are deleted.
     void deleteNewNoteImages();
     QString m_newNoteImagePrefix;
+    // The whole-screen view, made at its first showing and kept (hidden) for the next ones: a
+    // new window that size takes longer to appear than the picture takes to read.
+    class FrmFullScreen* m_fullScreen = nullptr;
     // Selects the date-list entry of the current note without moving to another note.
     void selectCurrentNoteEntry();
     // The previous/next note commands; location names the command in error reports.

@@ -526,7 +526,8 @@ void FrmHistoria::cmdFullScr_Click()
 {
     try {
         const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
-        auto* view = new FrmFullScreen;
+        if (!m_fullScreen) m_fullScreen = new FrmFullScreen(this);
+        FrmFullScreen* view = m_fullScreen;
         view->setGeometry(screen);
         view->picImg()->setGeometry(0, 0, screen.width(), screen.height());
         ShowModeless(view);

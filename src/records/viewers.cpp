@@ -29,15 +29,20 @@ void ClickablePicture::mousePressEvent(QMouseEvent* event)
 FrmFullScreen::FrmFullScreen(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("frmFullScreen"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowState(Qt::WindowMaximized);
     m_picImg = new ClickablePicture(this);
     m_picImg->setObjectName(QStringLiteral("picImg"));
-    m_picImg->setScaledContents(true);
-    connect(m_picImg, &ClickablePicture::clicked, this, [this] {
-        hide();
-        close();
-    });
+    // StretchPicture draws the picture at the box's own size: drawn as it is, and over the
+    // whole window, so nothing under it is painted first.
+    m_picImg->setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(m_picImg, &ClickablePicture::clicked, this, [this] { close(); });
+}
+
+void FrmFullScreen::closeEvent(QCloseEvent* event)
+{
+    // Hidden, kept for the next showing; the picture goes.
+    m_picImg->clear();
+    QWidget::closeEvent(event);
 }
 
 void ShowNegatoscopio(QWidget* parent)

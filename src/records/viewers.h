@@ -27,12 +27,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The whole-screen picture: a frameless window of its own (also when it has a parent, which
+// keeps it); a click on the picture closes it, which hides it and lets its picture go.
 class FrmFullScreen : public QWidget {
     Q_OBJECT
 public:
     explicit FrmFullScreen(QWidget* parent = nullptr);
     // The picture box that the image commands fill, size and place.
     ClickablePicture* picImg() const { return m_picImg; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     ClickablePicture* m_picImg;

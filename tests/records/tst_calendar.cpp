@@ -109,14 +109,15 @@ private slots:
         });
         ShowNegatoscopio();
     }
+    // A click closes the view: hidden, its picture let go, the window kept for the next showing.
     void fullScreenPictureClosesOnClick()
     {
-        QPointer<FrmFullScreen> viewer = new FrmFullScreen;
-        viewer->show();
-        QTest::mouseClick(viewer->picImg(), Qt::LeftButton);
-        QTest::qWait(1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(viewer.isNull());
+        FrmFullScreen viewer;
+        viewer.picImg()->setPixmap(QPixmap(40, 30));
+        viewer.show();
+        QTest::mouseClick(viewer.picImg(), Qt::LeftButton);
+        QVERIFY(!viewer.isVisible());
+        QVERIFY(viewer.picImg()->pixmap().isNull());
     }
 };
 

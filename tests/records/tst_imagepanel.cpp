@@ -29,8 +29,8 @@ using namespace notefixture;
 
 namespace {
 const QString kPending = QStringLiteral("Tiene una imagen pendiente de guardar.\r\n¿Desea guardarla?");
-const QString kConversion =
-    QStringLiteral("Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no sea válida.");
+const QString kConversion = QStringLiteral(
+    "Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no sea válida.");
 
 QImage filled(const QSize& size, const QColor& colour)
 {
@@ -41,10 +41,7 @@ QImage filled(const QSize& size, const QColor& colour)
 
 QString imagesFolder() { return AppFolder() + QStringLiteral("Imagenes/"); }
 
-QStringList imageFiles()
-{
-    return QDir(imagesFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-}
+QStringList imageFiles() { return QDir(imagesFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name); }
 
 // The size and the colour at the centre of a stored image.
 QSize storedSize(const QString& file) { return QImageReader(imagesFolder() + file).size(); }
@@ -77,9 +74,9 @@ class ImagePanelTest : public QObject {
     // (a 64 x 48 picture each, of the colours given).
     void startOnNote(const QVariant& images, const QMap<QString, QColor>& files = {})
     {
-        makeDatabases({QStringLiteral("Bruno")}, {{125, 1, QDate(2026, 3, 1), QStringLiteral("10:00"),
-                                                   QStringLiteral("Cojera"), QStringLiteral("Luxación"),
-                                                   QStringLiteral("Reposo"), images.toString()}});
+        makeDatabases({QStringLiteral("Bruno")},
+                      {{125, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Cojera"),
+                        QStringLiteral("Luxación"), QStringLiteral("Reposo"), images.toString()}});
         QDir().mkpath(imagesFolder());
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY(filled(QSize(64, 48), it.value()).save(imagesFolder() + it.key(), "JPG"));
@@ -273,18 +270,15 @@ private slots:
             request.fileName = text.fileName();
             return true;
         });
-        mirvotest::boxes().expectMessage(
-            QStringLiteral("Existe un error al insertar la imagen desde archivo, \r\nError Nº 481 = Imagen no válida."));
+        mirvotest::boxes().expectMessage(QStringLiteral(
+            "Existe un error al insertar la imagen desde archivo, \r\nError Nº 481 = Imagen no válida."));
         click(w->cmdInsertFile);
         QVERIFY(!w->cmdSaveIMG->isEnabled());
         leavePanel();
         exitProgram();
     }
 
-    void leavingWithAPendingPicture_data()
-    {
-        answerRows();
-    }
+    void leavingWithAPendingPicture_data() { answerRows(); }
     void leavingWithAPendingPicture()
     {
         QFETCH(int, answer);
@@ -299,10 +293,7 @@ private slots:
         exitProgram();
     }
 
-    void choosingAnotherImageWithAPendingPicture_data()
-    {
-        answerRows();
-    }
+    void choosingAnotherImageWithAPendingPicture_data() { answerRows(); }
     void choosingAnotherImageWithAPendingPicture()
     {
         QFETCH(int, answer);
@@ -360,19 +351,16 @@ private slots:
         exitProgram();
     }
 
-    void deleting_data()
-    {
-        answerRows();
-    }
+    void deleting_data() { answerRows(); }
     void deleting()
     {
         QFETCH(int, answer);
-        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01"),
-                              QStringLiteral("125_02.jpg"), QStringLiteral("Perfil"), QStringLiteral("125_03.jpg"),
-                              QStringLiteral("Radiografía 3")}),
-                    {{QStringLiteral("125_01.jpg"), Qt::red},
-                     {QStringLiteral("125_02.jpg"), Qt::green},
-                     {QStringLiteral("125_03.jpg"), Qt::blue}});
+        startOnNote(
+            listText({QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01"), QStringLiteral("125_02.jpg"),
+                      QStringLiteral("Perfil"), QStringLiteral("125_03.jpg"), QStringLiteral("Radiografía 3")}),
+            {{QStringLiteral("125_01.jpg"), Qt::red},
+             {QStringLiteral("125_02.jpg"), Qt::green},
+             {QStringLiteral("125_03.jpg"), Qt::blue}});
         openPanel();
         chooseEntry(0);
         describe(QStringLiteral("Descripción 01 bis"));
@@ -421,9 +409,9 @@ private slots:
                                     QStringLiteral("Ojo")})});
         pasteFromClipboard(filled(QSize(80, 60), Qt::blue));
         click(w->cmdSaveIMG);
-        QCOMPARE(storedList(),
-                 QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"), QStringLiteral("125_02.jpg"),
-                                    QStringLiteral("Ojo"), QStringLiteral("125_03.jpg"), QStringLiteral("Descripción 03")})));
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"),
+                                                  QStringLiteral("125_02.jpg"), QStringLiteral("Ojo"),
+                                                  QStringLiteral("125_03.jpg"), QStringLiteral("Descripción 03")})));
         QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::green));
         QVERIFY(near(centreColour(QStringLiteral("125_03.jpg")), Qt::blue));
         QCOMPARE(descriptions().size(), 3);
@@ -498,9 +486,15 @@ private slots:
         QVERIFY(near(drawn.pixelColor(left + 3, screen.height() / 2), Qt::darkGreen));
         QVERIFY(!near(drawn.pixelColor(left - 3, screen.height() / 2), Qt::darkGreen));
         QVERIFY(!near(drawn.pixelColor(left + width + 3, screen.height() / 2), Qt::darkGreen));
-        QPointer<QWidget> alive = view;
         QTest::mouseClick(view->picImg(), Qt::LeftButton);
-        QTRY_VERIFY(!alive || !alive->isVisible());
+        QVERIFY(!view->isVisible());
+        // Shown again: the same window, with the picture drawn anew.
+        click(w->cmdFullScr);
+        QCOMPARE(mirvotest::windows().modeless().last(), view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->picImg()->pixmap().toImage().pixelColor(screen.width() / 2, screen.height() / 2),
+                 drawn.pixelColor(screen.width() / 2, screen.height() / 2));
+        QTest::mouseClick(view->picImg(), Qt::LeftButton);
         leavePanel();
         exitProgram();
     }
@@ -578,8 +572,8 @@ private slots:
         QVERIFY(!w->AddingRecord);
         const QString k = QString::number(key);
         QCOMPARE(storedNote(key).value(QStringLiteral("Imagenes")).toString(),
-                 listText({k + QStringLiteral("_01.jpg"), QStringLiteral("Descripción 01"), k + QStringLiteral("_02.jpg"),
-                           QStringLiteral("Descripción 02")}));
+                 listText({k + QStringLiteral("_01.jpg"), QStringLiteral("Descripción 01"),
+                           k + QStringLiteral("_02.jpg"), QStringLiteral("Descripción 02")}));
         QCOMPARE(imageFiles(), (QStringList{k + QStringLiteral("_01.jpg"), k + QStringLiteral("_02.jpg")}));
         QVERIFY(near(centreColour(k + QStringLiteral("_01.jpg")), Qt::red));
         QVERIFY(near(centreColour(k + QStringLiteral("_02.jpg")), Qt::blue));
