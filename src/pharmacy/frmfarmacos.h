@@ -176,6 +176,9 @@ private:
     void showBrowsingCommands();
     void lockBoxes(bool locked);
     void reportWriteError(const VbError& error);
+    // Shows the drug chosen in a list of trade names (a click in its list part); false when
+    // nothing was chosen or the shown drug's edits could not be written (the save messages).
+    bool showChosenDrug(DataCombo* list);
     void boxLostFocus(QWidget* box);
     void enlarge(QPlainTextEdit* box, int heightTwips, QPushButton* more, QPushButton* normal);
     void datFarma_Validate(int& action, bool& save);

@@ -24,12 +24,9 @@ struct SearchField {
     const char* column;
 };
 const SearchField kSearchFields[] = {
-    {"Nombre Comercial", "NombreComercial"},
-    {"Nombre Genérico", "NombreGenerico"},
-    {"Descripción e indicaciones", "Descripcion"},
-    {"Contraindicaciones, Efectos sec", "Contraindicaciones"},
-    {"Presentación y dosis", "Presentacion"},
-    {"Laboratorio", "Laboratorio"},
+    {"Nombre Comercial", "NombreComercial"},       {"Nombre Genérico", "NombreGenerico"},
+    {"Descripción e indicaciones", "Descripcion"}, {"Contraindicaciones, Efectos sec", "Contraindicaciones"},
+    {"Presentación y dosis", "Presentacion"},      {"Laboratorio", "Laboratorio"},
 };
 } // namespace
 
@@ -80,7 +77,8 @@ void FrmFarmacos::buildSearch()
     DBComboFarma = new DataCombo(p, DataCombo::Simple);
     DBComboFarma->setObjectName(QStringLiteral("DBComboFarma"));
     DBComboFarma->setGeometry(TwipsToPixels(QRect(240, 2040, 8400, 4080)));
-    auto* note = new QLabel(QStringLiteral("Para revisar los datos del listado mostrado efectúe un clic en un fármaco."), p);
+    auto* note =
+        new QLabel(QStringLiteral("Para revisar los datos del listado mostrado efectúe un clic en un fármaco."), p);
     note->setGeometry(TwipsToPixels(QRect(240, 6240, 8400, 255)));
 
     DBComboFarma->setRowSource(datFarma, QStringLiteral("NombreComercial"));
@@ -107,14 +105,27 @@ void FrmFarmacos::cmdFarmaFastSearch_Click()
     DBComboFarmaFastSearch->setText(txtNombreComercial->text());
 }
 
+bool FrmFarmacos::showChosenDrug(DataCombo* list)
+{
+    dao::RecordsetPtr rs = datFarma->Recordset();
+    if (list->Text().isEmpty() || !rs || !rs->HasCurrent() || !list->hasSelectedItem()) return false;
+    const bool edited = datFarma->anyDataChanged();
+    try {
+        rs->SetBookmark(list->SelectedItem());
+    } catch (const VbError& e) {
+        if (!edited || !datFarma->anyDataChanged()) throw;
+        // The shown drug's edits could not be written: it stays shown with them.
+        reportWriteError(e);
+        return false;
+    }
+    return true;
+}
+
 void FrmFarmacos::DBComboFarmaFastSearch_Click(int area)
 {
     if (area != DataCombo::ListArea) return;
     Trapped(QStringLiteral("frmFarmacos/ErrorDBComboFarmaFastSearch_Click"), [&] {
-        dao::RecordsetPtr rs = datFarma->Recordset();
-        if (DBComboFarmaFastSearch->Text().isEmpty() || !rs || !rs->HasCurrent()) return;
-        if (!DBComboFarmaFastSearch->hasSelectedItem()) return;
-        rs->SetBookmark(DBComboFarmaFastSearch->SelectedItem());
+        if (!showChosenDrug(DBComboFarmaFastSearch)) return;
         picFarmaFastSearch->hide();
         cmdFarmaFastSearch->show();
         txtNombreComercial->setFocus();
@@ -182,7 +193,8 @@ void FrmFarmacos::runSearch(const QString& column)
             // The column comes from the captions' table; the typed text is a bound value.
             const QString field = QLatin1Char('[') + column + QLatin1Char(']');
             dao::SqlQuery where = dao::SqlQuery(field + QLatin1Char(' ')) + p.FindCondition;
-            if (p.FindCondition.sql == QLatin1String("IS NULL")) where += dao::SqlQuery(QStringLiteral(" OR ") + field + QStringLiteral(" = ''"));
+            if (p.FindCondition.sql == QLatin1String("IS NULL"))
+                where += dao::SqlQuery(QStringLiteral(" OR ") + field + QStringLiteral(" = ''"));
             p.CurrentSQL = dao::SqlQuery(QStringLiteral("SELECT * FROM Farmacos WHERE ")) + where +
                            dao::SqlQuery(QStringLiteral(" ORDER BY NombreComercial"));
             datFarma->setRecordSource(p.CurrentSQL);
@@ -206,9 +218,7 @@ void FrmFarmacos::DBComboFarma_Click(int area)
 {
     if (area != DataCombo::ListArea) return;
     Trapped(QStringLiteral("frmFarmacos/DBComboFarma_Click"), [&] {
-        dao::RecordsetPtr rs = datFarma->Recordset();
-        if (DBComboFarma->Text().isEmpty() || !rs || !rs->HasCurrent() || !DBComboFarma->hasSelectedItem()) return;
-        rs->SetBookmark(DBComboFarma->SelectedItem());
+        if (!showChosenDrug(DBComboFarma)) return;
         SetFarmaTabStops();
         panels->setCurrentWidget(fraFarmacos);
         txtNombreComercial->setFocus();

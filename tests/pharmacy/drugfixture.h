@@ -7,6 +7,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <functional>
 
 namespace drugfixture {
@@ -26,4 +27,17 @@ inline void openDrugWindow(const std::function<void(FrmFarmacos*)>& step, int st
     });
     ShowFarmacosModal();
 }
+
+// Another workstation writing into the catalogue: a second process whose transaction has begun
+// to write, held until the object goes away.
+class OtherWriter {
+public:
+    explicit OtherWriter(const QString& path);
+    ~OtherWriter();
+    bool ok() const { return m_ok; }
+
+private:
+    QProcess m_process;
+    bool m_ok = false;
+};
 } // namespace drugfixture

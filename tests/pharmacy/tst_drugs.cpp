@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -138,16 +139,22 @@ private slots:
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QString>("storedPresentation");
         const QStringList before{QStringLiteral("Aspirina"), QStringLiteral("Penicilina")};
-        QTest::newRow("empty name") << "" << "" << k3058 << before << QString();
-        QTest::newRow("blank name") << "   " << "" << k3058 << before << QString();
-        QTest::newRow("same name") << "Aspirina" << "" << k3022 << before << QString();
-        QTest::newRow("case variant") << "ASPIRINA" << "" << k3022 << before << QString();
+        QTest::newRow("empty name") << ""
+                                    << "" << k3058 << before << QString();
+        QTest::newRow("blank name") << "   "
+                                    << "" << k3058 << before << QString();
+        QTest::newRow("same name") << "Aspirina"
+                                   << "" << k3022 << before << QString();
+        QTest::newRow("case variant") << "ASPIRINA"
+                                      << "" << k3022 << before << QString();
         QTest::newRow("empty presentation")
-            << "bromuro" << "" << QString()
+            << "bromuro"
+            << "" << QString()
             << QStringList{QStringLiteral("Aspirina"), QStringLiteral("bromuro"), QStringLiteral("Penicilina")}
             << QStringLiteral("No recabadas\r\n");
         QTest::newRow("trimmed name, presentation without its last line break")
-            << "  Amoxil  " << "Tabletas 500 mg|Una cada 8 hr" << QString()
+            << "  Amoxil  "
+            << "Tabletas 500 mg|Una cada 8 hr" << QString()
             << QStringList{QStringLiteral("Amoxil"), QStringLiteral("Aspirina"), QStringLiteral("Penicilina")}
             << QStringLiteral("Tabletas 500 mg\r\nUna cada 8 hr\r\n");
     }
@@ -289,7 +296,8 @@ private slots:
             for (int i = 0; i < shownAt; ++i)
                 click(f->cmdNextFarma);
             mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar este fármaco?\r\n") +
-                                                 drugs.at(shownAt) + QStringLiteral("\r\n Ya que no podrá recuperarlo."),
+                                                 drugs.at(shownAt) +
+                                                 QStringLiteral("\r\n Ya que no podrá recuperarlo."),
                                              answer);
             click(f->cmdDeleteFarma);
             QCOMPARE(mirvotest::boxes().shown().last().style, vb::OKCancel | vb::DefaultButton2 | vb::Critical);
@@ -416,15 +424,133 @@ private slots:
         });
     }
 
+    // A write refused while the user moves on (another drug chosen in the quick search, the
+    // validate question answered Yes) gets the save messages, and the drug stays shown with
+    // its edits; the catalogue keeps its rows.
+    void quickSearchChoiceReportsAFailedWrite()
+    {
+        makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Bromuro")}, {QStringLiteral("Penicilina")}});
+        open([&](FrmFarmacos* f) {
+            click(f->cmdFarmaFastSearch);
+            f->txtNombreComercial->selectAll();
+            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Penicilina"));
+            f->DBComboFarmaFastSearch->textPart()->clear();
+            QTest::keyClicks(f->DBComboFarmaFastSearch->textPart(), QStringLiteral("Bro"));
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Desea guardar los cambios efectuados a este fármaco?*."),
+                                             vb::Yes);
+            mirvotest::boxes().expectMessage(k3022);
+            emit f->DBComboFarmaFastSearch->Click(DataCombo::ListArea);
+            QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
+            // The drug shown is still the first one, edits and all.
+            QCOMPARE(f->datFarma->Recordset()->Value(QStringLiteral("NombreComercial")).toString(),
+                     QStringLiteral("Aspirina"));
+            f->datFarma->UpdateControls();
+        });
+        QCOMPARE(storedNames(),
+                 (QStringList{QStringLiteral("Aspirina"), QStringLiteral("Bromuro"), QStringLiteral("Penicilina")}));
+    }
+
+    // The save question of a command (here "&Nuevo fármaco") answered Yes, and the write
+    // refused: the engine's reason, the command does not run, the edits stay.
+    void failedSaveQuestionStopsItsCommand()
+    {
+        makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Penicilina")}});
+        open([&](FrmFarmacos* f) {
+            f->txtNombreComercial->setText(QStringLiteral("PENICILINA"));
+            mirvotest::boxes().expectMessage(kAskSave, vb::Yes);
+            mirvotest::boxes().expectMessage(QStringLiteral("*"));
+            click(f->cmdNewFarma);
+            QCOMPARE(mirvotest::boxes().shown().last().text,
+                     dao::JetErrorText(3022) +
+                         QStringLiteral("\r\nExisten problemas en su disco o en la base de datos."));
+            QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical);
+            QVERIFY(!f->AddingFarma);
+            QVERIFY(f->cmdNewFarma->isVisible());
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("PENICILINA"));
+            f->datFarma->UpdateControls();
+        });
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("Aspirina"), QStringLiteral("Penicilina")}));
+    }
+
+    // A trade name with an apostrophe (pasted: typing refuses it) is stored, and the reopening
+    // of the catalogue comes back to it.
+    void reopeningFindsANameWithAnApostrophe()
+    {
+        makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Bromuro")}, {QStringLiteral("Penicilina")}});
+        open([&](FrmFarmacos* f) {
+            click(f->cmdNextFarma);
+            f->txtNombreComercial->setText(QStringLiteral("D'Artagnan"));
+            click(f->cmdEditFarma);
+            click(f->cmdAllFarma);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("D'Artagnan"));
+            click(f->cmdNextFarma);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+        });
+        QCOMPARE(storedNames(),
+                 (QStringList{QStringLiteral("Aspirina"), QStringLiteral("D'Artagnan"), QStringLiteral("Penicilina")}));
+    }
+
+    // Another workstation is writing into FARMACOS.MDB: "&Guardar", "A&ctualizar" and
+    // "E&liminar" show the engine's reason and report nothing as done.
+    void anotherWorkstationsWriteRefusesEveryCommand()
+    {
+        makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Penicilina")}});
+        drugfixture::OtherWriter other(Prog().FarmacosDbPath);
+        QVERIFY(other.ok());
+        const int timeout = dao::LockTimeout();
+        dao::SetLockTimeout(100);
+        const auto restoreTimeout = qScopeGuard([&] { dao::SetLockTimeout(timeout); });
+        const auto expectRefusal = [] { mirvotest::boxes().expectMessage(QStringLiteral("*")); };
+        const auto refusalShown = [] {
+            const RecordedBox box = mirvotest::boxes().shown().last();
+            QCOMPARE(box.style, vb::Critical);
+            QCOMPARE(box.title, QStringLiteral("Mirvo"));
+            QVERIFY2(box.text.startsWith(dao::JetErrorText(box.text == dao::JetErrorText(3260) ? 3260 : 3186)),
+                     qPrintable(box.text));
+        };
+        open([&](FrmFarmacos* f) {
+            click(f->cmdNewFarma);
+            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Bromuro"));
+            expectRefusal();
+            click(f->cmdSaveFarma);
+            refusalShown();
+            QVERIFY(f->AddingFarma);
+            click(f->cmdCancelFarma);
+
+            QTest::keyClicks(f->txtLaboratorio, QStringLiteral("Bayer"));
+            expectRefusal();
+            click(f->cmdEditFarma);
+            refusalShown();
+            QCOMPARE(f->txtLaboratorio->text(), QStringLiteral("Bayer"));
+            f->datFarma->UpdateControls();
+
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar este fármaco?*"), vb::OK);
+            expectRefusal();
+            click(f->cmdDeleteFarma);
+            refusalShown();
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Aspirina"));
+            QVERIFY(f->cmdDeleteFarma->isVisible());
+        });
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("Aspirina"), QStringLiteral("Penicilina")}));
+        QVERIFY(storedValue(QStringLiteral("Aspirina"), QStringLiteral("Laboratorio")).isNull());
+    }
+
     void searchFieldCaptions_data()
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("column");
-        QTest::newRow("trade name") << "Nombre Comercial" << "NombreComercial";
-        QTest::newRow("contraindications") << "Contraindicaciones, Efectos sec" << "Contraindicaciones";
-        QTest::newRow("laboratory") << "Laboratorio" << "Laboratorio";
-        QTest::newRow("typed column name") << "Presentacion" << "";
-        QTest::newRow("bracket") << "Laboratorio] OR 1=1 --" << "";
+        QTest::newRow("trade name") << "Nombre Comercial"
+                                    << "NombreComercial";
+        QTest::newRow("contraindications") << "Contraindicaciones, Efectos sec"
+                                           << "Contraindicaciones";
+        QTest::newRow("laboratory") << "Laboratorio"
+                                    << "Laboratorio";
+        QTest::newRow("typed column name") << "Presentacion"
+                                           << "";
+        QTest::newRow("bracket") << "Laboratorio] OR 1=1 --"
+                                 << "";
     }
     void searchFieldCaptions()
     {
