@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
@@ -156,6 +157,13 @@ inline void book(FrmAgenda* agenda, const QString& hour, const QString& minute)
     agenda->cboMin->setCurrentText(minute);
     emit agenda->cboMin->activated(agenda->cboMin->currentIndex());
     QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
+}
+
+// Types over the edit line of a list of appointment lines.
+inline void typeIntoList(SimpleCombo* list, const QString& text)
+{
+    list->textPart()->selectAll();
+    QTest::keyClicks(list->textPart(), text);
 }
 
 inline void pressKey(FrmAgenda* agenda, const char* key)

@@ -30,12 +30,6 @@ const QDate kLater(2026, 12, 20);
 const QString kCancelQuestion = QStringLiteral("Las citas canceladas no pueden recuperarse.\r\n%1\r\n       ¿Desea eliminar esta cita?");
 
 QVariant nullable(const QString& text) { return text == QLatin1String("Null") ? QVariant() : QVariant(text); }
-
-void typeInto(SimpleCombo* list, const QString& text)
-{
-    list->textPart()->selectAll();
-    QTest::keyClicks(list->textPart(), text);
-}
 } // namespace
 
 class BookingTest : public QObject {
@@ -280,7 +274,7 @@ private slots:
                     QCOMPARE(found.size(), 1);
                     QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(found[0]).center());
                 } else {
-                    typeInto(list, typed);
+                    typeIntoList(list, typed);
                 }
                 QVERIFY(agenda->cmdCancelaCita->isEnabled());
                 mirvotest::boxes().expectMessage(kCancelQuestion.arg(named), answer);
