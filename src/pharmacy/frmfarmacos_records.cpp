@@ -3,6 +3,7 @@
 #include "pharmacy/frmfarmacos.h"
 
 #include "core/globals.h"
+#include "core/pictures.h"
 #include "core/showerror.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/twips.h"
@@ -104,8 +105,9 @@ void FrmFarmacos::buildCatalogue()
     cmdNewFarma = button(QStringLiteral("&Nuevo fármaco"), "cmdNewFarma", fraFarmaEdit, {360, 30, 1680, 420});
     cmdEditFarma = button(QStringLiteral("A&ctualizar"), "cmdEditFarma", fraFarmaEdit, {2100, 30, 1500, 420});
     cmdDeleteFarma = button(QStringLiteral("E&liminar"), "cmdDeleteFarma", fraFarmaEdit, {3660, 30, 1500, 420});
-    imgPointLFarma = label(QStringLiteral("➜"), fraFarmaEdit, {0, 30, 340, 420});
+    imgPointLFarma = label(QString(), fraFarmaEdit, {0, 30, 340, 420});
     imgPointLFarma->setObjectName(QStringLiteral("imgPointLFarma"));
+    imgPointLFarma->setPixmap(PicturePixmap(QStringLiteral("hand"), imgPointLFarma->size()));
     imgPointLFarma->hide();
     fraFarmaSaveCancel = frame("fraFarmaSaveCancel", p, {120, 5160, 5400, 480});
     cmdSaveFarma = button(QStringLiteral("&Guardar"), "cmdSaveFarma", fraFarmaSaveCancel, {360, 30, 1680, 420});
@@ -117,6 +119,9 @@ void FrmFarmacos::buildCatalogue()
     cmdPreviousFarma = button(QStringLiteral("Pre&vio"), "cmdPreviousFarma", fraFarmaDat, {765, 30, 750, 420});
     cmdNextFarma = button(QStringLiteral("&Siguiente"), "cmdNextFarma", fraFarmaDat, {1530, 30, 765, 420});
     cmdLastFarma = button(QStringLiteral("&Ultimo"), "cmdLastFarma", fraFarmaDat, {2310, 30, 750, 420});
+    for (auto [key, picture] : {std::pair{cmdFirstFarma, "navfirst"}, std::pair{cmdPreviousFarma, "navprevious"},
+                                std::pair{cmdNextFarma, "navnext"}, std::pair{cmdLastFarma, "navlast"}})
+        key->setIcon(PictureIcon(QLatin1String(picture)));
 
     cmdFarmaFastSearch =
         button(QStringLiteral("Búsqueda rápida"), "cmdFarmaFastSearch", p, {120, 5880, 1920, 420});

@@ -1,7 +1,7 @@
 // The main window's controls, placed at the design size; AutoResize scales them.
 #include "records/autoresize.h"
 #include "records/frmhistoria.h"
-#include "records/pictures.h"
+#include "core/pictures.h"
 
 #include "core/globals.h"
 #include "core/showerror.h"

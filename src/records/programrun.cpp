@@ -20,7 +20,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/appsetup.h"
 #include "platform/ui/datacontrol.h"
-#include "records/pictures.h"
+#include "core/pictures.h"
 
 #include <QApplication>
 #include <QDir>

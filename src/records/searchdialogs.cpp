@@ -7,7 +7,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/statushints.h"
 #include "records/frmcalendar.h"
-#include "records/pictures.h"
+#include "core/pictures.h"
 
 #include <QEvent>
 #include <QGridLayout>

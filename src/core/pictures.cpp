@@ -1,10 +1,10 @@
-#include "records/pictures.h"
+#include "core/pictures.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
-static void initResource() { Q_INIT_RESOURCE(records); }
+static void initResource() { Q_INIT_RESOURCE(pictures); }
 
 void InitPictures()
 {
