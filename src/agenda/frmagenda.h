@@ -157,6 +157,17 @@ private:
                   void (dao::Recordset::*back)());
     void showLinePet(SimpleCombo* list);
 
+    // Printing and documents (frmagenda_print.cpp).
+    void buildPrintCommands();
+    // Prints the list headed by its day's date; reports its own failures.
+    void PrintCitas(const QString& dateText, SimpleCombo* list);
+    // The list with its pets' telephones as a document headed by dateText.
+    void CopyCitas2Word(SimpleCombo* list, const QString& dateText);
+    // The pet's telephones on one line ("" when there is no such pet); raises on failure.
+    QString GetPetPhones(const QString& petName);
+    // The days of the search panel's record view as one document.
+    void cmdCopyAgenda_Click();
+
     DataControl* m_petView;
     ShowPetIdentification m_showPetId;
     QHash<QString, QAction*> m_keys;

@@ -107,6 +107,7 @@ FrmAgenda::FrmAgenda(DataControl* petView, ShowPetIdentification showPetId, QWid
     main->addWidget(panels, 1);
     main->addWidget(sbStatusBar);
     installHints();
+    buildPrintCommands();
 }
 
 void FrmAgenda::buildToolbar()
@@ -139,9 +140,7 @@ void FrmAgenda::buildToolbar()
     }
 }
 
-// Printing the lists and their documents for the word processor come with the agenda's
-// reports: until then their keys stay greyed.
-bool FrmAgenda::enabledForPrinting(bool) { return false; }
+bool FrmAgenda::enabledForPrinting(bool on) { return on; }
 
 void FrmAgenda::setTabStops(bool searchPanel)
 {
@@ -203,8 +202,7 @@ QFrame* FrmAgenda::buildDayPanel()
     cmdCopy2WordCitas = pictureButton("cmdCopy2WordCitas", QStringLiteral("document"));
     connect(cmdCancelaCita, &QPushButton::clicked, this, [this] { cmdCancelaCita_Click(); });
     connect(cmdShowID, &QPushButton::clicked, this, [this] { showLinePet(cboCitasAplicadas); });
-    for (QPushButton* later : {cmdPrintDates, cmdCopy2WordCitas})
-        later->setEnabled(false);
+    cmdPrintDates->setEnabled(false);
     auto* list = new QVBoxLayout(fraDatesList);
     list->addWidget(cboCitasAplicadas, 1);
     list->addLayout(row({cmdCancelaCita, cmdShowID, cmdPrintDates, cmdCopy2WordCitas}, false));
@@ -240,7 +238,7 @@ QFrame* FrmAgenda::buildSearchPanel()
     cmdShowIDSearch = pictureButton("cmdShowIDSearch", QStringLiteral("petcard"));
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdShowIDSearch, &QPushButton::clicked, this, [this] { showLinePet(cboDepurarCitas); });
-    for (QPushButton* b : {cmdDelete, cmdPrintDates2, cmdCopy2WordCitas2, cmdShowIDSearch})
+    for (QPushButton* b : {cmdDelete, cmdPrintDates2, cmdShowIDSearch})
         b->setEnabled(false);
     auto* citas = new QVBoxLayout(fraCitas);
     citas->addWidget(datAgenda);
