@@ -116,10 +116,13 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
         ImportProgress& p;
         ~HideBar() { p.hide(); }
     } hideBar{progress};
+    // One transaction: the new file is nobody's until it is renamed, and is written once.
+    newDb->BeginTrans();
     result.pets = TransferPets(oldDb, newDb, rowDone);
     result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone);
     progress.hide();
     result.agenda = TransferAgendaDays(oldDb, newDb);
+    newDb->CommitTrans();
     oldDb->Close();
     newDb->Close();
     return result;

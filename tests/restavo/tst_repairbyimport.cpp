@@ -59,7 +59,7 @@ void execRaw(const QString& path, const QStringList& statements)
 void makeMainDb(const QStringList& statements)
 {
     rfix::makeDatabases(0);
-    execRaw(rfix::mainDb(), QStringList{"PRAGMA ignore_check_constraints = ON"} + statements);
+    execRaw(rfix::mainDb(), QStringList{"PRAGMA ignore_check_constraints = ON", "BEGIN"} + statements + QStringList{"COMMIT"});
 }
 
 QString pet(int key, const QString& name, const QString& more = QStringLiteral("'Ana', '4', 0, NULL, NULL"))
@@ -78,6 +78,45 @@ QString note(const QString& key, int pet, const QString& day = QStringLiteral("'
         .arg(key)
         .arg(pet)
         .arg(day, time, images);
+}
+
+// Each box as "title|icon|text", in the order shown.
+struct BoxLog {
+    QStringList shown;
+    mirvotest::WatchingBoxes watch{[this](const MessageBoxRequest& r) {
+        shown << QStringLiteral("%1|%2|%3").arg(r.title).arg(r.icon()).arg(r.prompt);
+    }};
+};
+QString shown(const QString& title, int icon, const QString& text)
+{
+    return QStringLiteral("%1|%2|%3").arg(title).arg(icon).arg(text);
+}
+const QString App = QStringLiteral("Restavo");
+const QString ToolsTitle = QStringLiteral("Herramientas de Mirvo");
+
+// Answers every box with OK and keeps its text: for runs whose boxes depend on how much of a
+// damaged file could be read.
+class AnsweringBoxes : public BoxHost {
+public:
+    AnsweringBoxes() { SetBoxHost(this); }
+    ~AnsweringBoxes() override { SetBoxHost(&mirvotest::boxes()); }
+    int messageBox(const MessageBoxRequest& r) override
+    {
+        texts << r.prompt;
+        return vb::OK;
+    }
+    std::optional<QString> inputBox(const InputBoxRequest&) override { return std::nullopt; }
+    void beep() override {}
+    bool fileDialog(FileDialogRequest&) override { return false; }
+    bool fontDialog(FontDialogRequest&) override { return false; }
+    bool printerDialog(PrinterDialogRequest&) override { return false; }
+    QStringList texts;
+};
+
+void expectBoxes(const QStringList& texts)
+{
+    for (const QString& text : texts)
+        mirvotest::boxes().expectMessage(text);
 }
 
 QStringList filesInFolder()
@@ -153,7 +192,140 @@ private slots:
                  QStringList({"5|3|5_01.jpg", "9|8|Null", "40|20|Null", "41|20|Null"}));
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT Fecha, Citas FROM Agenda ORDER BY Fecha").size(), 3);
         QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3.mdb"}));
-        QCOMPARE(Tools().MainDbPath, AppFolder() + "MIRVODAT.MDB");
+        QCOMPARE(restavo::Tools().MainDbPath, AppFolder() + "MIRVODAT.MDB");
+    }
+
+    void boxesAfterTheTransfer_data()
+    {
+        QTest::addColumn<QStringList>("old");
+        QTest::addColumn<QStringList>("boxes");
+        const QString agenda = "INSERT INTO Agenda (Fecha, Citas) VALUES ('2024-05-06', '10:00 Rex')";
+        QTest::newRow("no pets, no agenda")
+            << QStringList{note("1", 7)}
+            << QStringList{shown("Transferencia de datos", vb::Information, "No hay datos en la identificación."),
+                           shown(App, vb::Information, NoAgenda), shown(ToolsTitle, vb::Exclamation, Done)};
+        // Names too long for the new file: nothing is carried, and the rows stay behind.
+        QTest::newRow("nothing carried")
+            << QStringList{pet(1, QString(30, 'x')), note("1", 1), agenda}
+            << QStringList{shown("Importación de datos de Historias.", vb::Critical,
+                                 "No hay mascotas ni historiales que transferir."),
+                           shown(App, vb::Information, AgendaDone),
+                           shown(ToolsTitle, vb::Exclamation,
+                                 "1 registros no pudieron guardarse en la nueva base de datos.\r\nLos datos originales "
+                                 "se conservan completos en MIRVODAT3.mdb."),
+                           shown(ToolsTitle, vb::Exclamation, Done)};
+        QTest::newRow("bad dates")
+            << QStringList{pet(1, "Rex"), note("1", 1, "'1899-12-30'"), note("2", 1, "NULL"), note("3", 1), agenda}
+            << QStringList{shown(App, vb::Information, summary(1, 3)), shown(App, vb::Critical, BadDates.arg(2)),
+                           shown(App, vb::Information, AgendaDone), shown(ToolsTitle, vb::Exclamation, Done)};
+    }
+    void boxesAfterTheTransfer()
+    {
+        QFETCH(QStringList, old);
+        QFETCH(QStringList, boxes);
+        makeMainDb(old);
+        BoxLog log;
+        for (const QString& box : boxes)
+            mirvotest::boxes().expectMessage(box.section('|', 2));
+        clickImport();
+        QCOMPARE(log.shown, boxes);
+        QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+    }
+
+    // Pets named alike, the second in other letters' case or with a quote: one pet, the notes
+    // of both, a note of the same day and time (read as a time) only once.
+    void petsNamedAlikeBecomeOne()
+    {
+        makeMainDb({pet(1, "REX"), pet(2, "O'Brien"), pet(3, "ÁNGEL"), "DROP INDEX \"Identificacion.Mascotas\"", pet(4, "Rex"), pet(5, "o'brien"), pet(6, "ángel"),
+                    note("1", 1, "'2024-05-06'", "'09:05'"), note("4", 4, "'2024-05-06'", "'9:05'"),
+                    note("5", 4, "'2024-05-06'", "'09:30'"), note("6", 5), note("7", 6, "'2024-05-06'", "'xx'")});
+        expectBoxes({summary(3, 4), NoAgenda, Done});
+        clickImport();
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY IDPac"),
+                 QStringList({"1|REX", "2|O'Brien", "3|ÁNGEL"}));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, IDPac, HoraDeLaHistoria FROM Historias ORDER BY 1"),
+                 QStringList({"1|1|09:05", "5|1|09:30", "6|2|10:30", "7|3|xx"}));
+    }
+
+    // Each import counts its own rows; the second one keeps the first one's result as MIRVODAT3.mdb.
+    void twoImportsInOneRun()
+    {
+        makeMainDb({pet(1, "Rex"), note("1", 1), note("2", 1, "'2024-05-07'")});
+        expectBoxes({summary(1, 2), NoAgenda, Done});
+        clickImport();
+        const QByteArray first = rfix::digest(rfix::mainDb());
+        expectBoxes({summary(1, 2), NoAgenda, Done});
+        clickImport();
+        QCOMPARE(rfix::digest(keptDb()), first);
+        QCOMPARE(ImportRun().NoteCounter, 4);
+    }
+
+    // Mirvo has the file open: the import is refused and nothing changes. While the import
+    // runs, Mirvo cannot open the file.
+    void theDatabaseIsHeldAgainstMirvo()
+    {
+        makeMainDb({pet(1, "Rex")});
+        openWindow();
+        const QStringList before = filesInFolder();
+        const QByteArray old = rfix::digest(rfix::mainDb());
+        {
+            const auto other = rfix::OtherProcess::holdingOpen(rfix::mainDb());
+            QVERIFY(other->ok());
+            BoxLog log;
+            mirvotest::boxes().expectMessage(Failed);
+            clickImport();
+            QCOMPARE(log.shown, QStringList{shown(ToolsTitle, vb::Critical, Failed)});
+        }
+        QCOMPARE(filesInFolder(), before);
+        QCOMPARE(rfix::digest(rfix::mainDb()), old);
+
+        QList<int> openErrors;
+        mirvotest::WatchingBoxes watch([&](const MessageBoxRequest& r) {
+            if (r.prompt != Done) openErrors << rfix::OtherProcess::openError(rfix::mainDb());
+        });
+        expectBoxes({summary(1, 0), NoAgenda, Done});
+        clickImport();
+        QCOMPARE(openErrors, QList<int>({jet::CannotOpen, jet::CannotOpen}));
+        QCOMPARE(rfix::OtherProcess::openError(rfix::mainDb()), 0);
+    }
+
+    // A damaged file: the import either fails with nothing changed, or completes with the rows
+    // it could read, the old file whole as MIRVODAT3.mdb. An earlier MIRVODAT3.mdb is replaced
+    // only by a complete import.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("notes overwritten") << 0;
+        QTest::newRow("cut in half") << 1;
+    }
+    void damagedFiles()
+    {
+        QFETCH(int, damage);
+        QStringList rows;
+        for (int i = 1; i <= 300; ++i)
+            rows << pet(i, QStringLiteral("Mascota %1").arg(i)) << note(QString::number(i), i)
+                 << note(QString::number(1000 + i), i, "'2024-06-01'", "'10:30'", "'" + QString(800, 'n') + "'");
+        makeMainDb(rows);
+        damage == 0 ? rfix::damageNotesTable(rfix::mainDb()) : rfix::cutInHalf(rfix::mainDb());
+        rfix::writeFile(keptDb(), "an earlier import");
+        const QByteArray old = rfix::digest(rfix::mainDb());
+        openWindow();
+        AnsweringBoxes boxes;
+        clickImport();
+        const QStringList& shownTexts = boxes.texts;
+        if (shownTexts.contains(Failed)) {
+            QCOMPARE(shownTexts.last(), Failed);
+            QCOMPARE(rfix::digest(rfix::mainDb()), old);
+            QCOMPARE(rfix::digest(keptDb()), rfix::digestOf("an earlier import"));
+        } else {
+            QCOMPARE(shownTexts.last(), Done);
+            QVERIFY(shownTexts.contains("Una parte de la base de datos dañada no pudo leerse.\r\nLos datos originales "
+                                        "se conservan completos en MIRVODAT3.mdb."));
+            QCOMPARE(rfix::digest(keptDb()), old);
+            QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+            QVERIFY(!rfix::rowsOf(rfix::mainDb(), "SELECT IDPac FROM Identificacion").isEmpty());
+        }
+        QCOMPARE(filesInFolder().filter(".partial"), QStringList());
     }
 };
 MIRVO_TEST_CLASS(RepairByImportTest)

@@ -340,7 +340,8 @@ void CheckDatabase(const QString& path);
 // and indexes as they are defined, the rows of each table in stored order, going on after each
 // stretch of rows that cannot be read (a damaged page, a file cut short). Rows an index or check
 // of the copy refuses are left out. The copy opens through the layer. 3049 when not even the
-// list of tables can be read, 3204 when destination exists. Source must not be written meanwhile.
+// list of tables can be read, 3204 when destination exists; what a failure leaves at destination
+// is the caller's to remove. Source must not be written meanwhile.
 struct SalvageReport {
     qint64 rowsRead = 0;
     bool unreadableRows = false; // some stretch of some table could not be read

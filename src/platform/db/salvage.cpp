@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -59,7 +58,7 @@ struct SchemaItem {
 
 QList<SchemaItem> schemaOf(sqlite3* db, const char* type)
 {
-    Statement st = prepare(db, QStringLiteral("SELECT name, sql FROM src.sqlite_master WHERE type = '%1' AND sql IS "
+    Statement st = prepare(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = '%1' AND sql IS "
                                               "NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
                                    .arg(QLatin1String(type)));
     QList<SchemaItem> items;
@@ -74,9 +73,9 @@ QList<SchemaItem> schemaOf(sqlite3* db, const char* type)
 // One table's readable rows, in rowid order.
 class TableSalvage {
 public:
-    TableSalvage(sqlite3* db, const QString& table)
-        : m_read(prepare(db, QStringLiteral("SELECT * , rowid FROM src.%1 WHERE rowid > ? ORDER BY rowid").arg(quoted(table)))),
-          m_write(prepare(db, insertInto(db, table)))
+    TableSalvage(sqlite3* from, sqlite3* to, const QString& table)
+        : m_read(prepare(from, QStringLiteral("SELECT *, rowid FROM %1 WHERE rowid > ? ORDER BY rowid").arg(quoted(table)))),
+          m_write(prepare(to, insertInto(sqlite3_column_count(m_read.get()) - 1, table)))
     {
     }
 
@@ -92,7 +91,8 @@ public:
                     sqlite3_bind_value(m_write.get(), i + 1, sqlite3_column_value(m_read.get(), i));
                 const int written = sqlite3_step(m_write.get());
                 sqlite3_reset(m_write.get());
-                if (written == SQLITE_DONE && sqlite3_changes(sqlite3_db_handle(m_write.get())) > 0) ++report.rowsRead;
+                if (written == SQLITE_DONE && sqlite3_changes(sqlite3_db_handle(m_write.get())) > 0)
+                    ++report.rowsRead;
                 else if (written != SQLITE_DONE && (written & 0xFF) != SQLITE_CONSTRAINT) raiseFor(written);
                 after = sqlite3_column_int64(m_read.get(), columns);
             }
@@ -109,16 +109,12 @@ private:
     Statement m_read;
     Statement m_write;
 
-    static QString insertInto(sqlite3* db, const QString& table)
+    static QString insertInto(int columns, const QString& table)
     {
-        Statement info = prepare(db, QStringLiteral("SELECT count(*) FROM pragma_table_info(?, 'src')"));
-        sqlite3_bind_text(info.get(), 1, table.toUtf8().constData(), -1, SQLITE_TRANSIENT);
-        if (sqlite3_step(info.get()) != SQLITE_ROW) RaiseJetError(jet::DatabaseDamaged);
-        const int columns = sqlite3_column_int(info.get(), 0);
         QString marks = QStringLiteral("?");
         for (int i = 1; i < columns; ++i)
             marks += QStringLiteral(",?");
-        return QStringLiteral("INSERT OR IGNORE INTO main.%1 VALUES (%2)").arg(quoted(table), marks);
+        return QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)").arg(quoted(table), marks);
     }
 
     // Whether the first row past key reads.
@@ -157,44 +153,42 @@ SalvageReport SalvageDatabase(const QString& source, const QString& destination)
     const QString from = fullPath(source), to = fullPath(destination);
     if (!QFileInfo::exists(from)) RaiseJetError(jet::FileNotFound);
     if (QFileInfo::exists(to)) RaiseJetError(jet::DatabaseExists);
-    Connection c;
-    if (sqlite3_open_v2(QFile::encodeName(to).constData(), &c.db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+    Connection in, out;
+    if (sqlite3_open_v2(QFile::encodeName(from).constData(), &in.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         RaiseJetError(jet::CannotOpen);
-    exec(c.db, QStringLiteral("PRAGMA ignore_check_constraints = ON"));
-    exec(c.db, QStringLiteral("PRAGMA cell_size_check = ON"));
-    Statement attach = prepare(c.db, QStringLiteral("ATTACH DATABASE ? AS src"));
-    const QByteArray uri = QUrl::fromLocalFile(from).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro";
-    sqlite3_bind_text(attach.get(), 1, uri.constData(), -1, SQLITE_TRANSIENT);
-    if (sqlite3_step(attach.get()) != SQLITE_DONE) RaiseJetError(jet::DatabaseDamaged);
-    attach.reset();
+    if (sqlite3_open_v2(QFile::encodeName(to).constData(), &out.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        RaiseJetError(jet::CannotOpen);
+    exec(in.db, QStringLiteral("PRAGMA cell_size_check = ON"));
+    // A file cut short is otherwise refused whole; the connection only reads.
+    exec(in.db, QStringLiteral("PRAGMA writable_schema = ON"));
+    exec(out.db, QStringLiteral("PRAGMA ignore_check_constraints = ON"));
 
     SalvageReport report;
-    const QList<SchemaItem> tables = schemaOf(c.db, "table");
-    const QList<SchemaItem> indexes = schemaOf(c.db, "index");
-    exec(c.db, QStringLiteral("BEGIN"));
+    const QList<SchemaItem> tables = schemaOf(in.db, "table");
+    const QList<SchemaItem> indexes = schemaOf(in.db, "index");
+    exec(out.db, QStringLiteral("BEGIN"));
     for (const char* pragma : {"user_version", "application_id"}) {
-        Statement value = prepare(c.db, QStringLiteral("PRAGMA src.%1").arg(QLatin1String(pragma)));
+        Statement value = prepare(in.db, QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma)));
         if (sqlite3_step(value.get()) == SQLITE_ROW)
-            exec(c.db, QStringLiteral("PRAGMA main.%1 = %2").arg(QLatin1String(pragma)).arg(sqlite3_column_int64(value.get(), 0)));
+            exec(out.db, QStringLiteral("PRAGMA %1 = %2").arg(QLatin1String(pragma)).arg(sqlite3_column_int64(value.get(), 0)));
     }
     for (const SchemaItem& table : tables)
-        exec(c.db, table.sql);
+        exec(out.db, table.sql);
     for (const SchemaItem& table : tables)
-        TableSalvage(c.db, table.name).copy(report);
+        TableSalvage(in.db, out.db, table.name).copy(report);
     // An index the rows read no longer fit is left out, and so is the layer's description of it.
     for (const SchemaItem& index : indexes) {
-        if (sqlite3_exec(c.db, index.sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) continue;
+        if (sqlite3_exec(out.db, index.sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK) continue;
         sqlite3_stmt* forget = nullptr;
-        if (sqlite3_prepare_v2(c.db, "DELETE FROM main.MSysMirvoIndexes WHERE SqliteName = ?", -1, &forget, nullptr) ==
+        if (sqlite3_prepare_v2(out.db, "DELETE FROM MSysMirvoIndexes WHERE SqliteName = ?", -1, &forget, nullptr) ==
             SQLITE_OK) {
             sqlite3_bind_text(forget, 1, index.name.toUtf8().constData(), -1, SQLITE_TRANSIENT);
             sqlite3_step(forget);
         }
         sqlite3_finalize(forget);
     }
-    exec(c.db, QStringLiteral("COMMIT"));
-    exec(c.db, QStringLiteral("DETACH DATABASE src"));
+    exec(out.db, QStringLiteral("COMMIT"));
     return report;
 }
 
