@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QProgressBar>
+#include <optional>
 #include <cerrno>
 #include <unistd.h>
 
@@ -96,9 +97,12 @@ struct Transferred {
     PetsTransfer pets;
     NotesTransfer notes;
     AgendaTransfer agenda;
+    std::optional<TransferFailure> agendaFailure; // shown after the pets' summary, as it happens
     bool unreadableRows = false;
     qint64 salvagedRows = -1; // rows the salvage read, when the old file was read through it
 };
+
+bool damaged(const TransferFailure& failure) { return failure.error.number() == jet::DatabaseDamaged; }
 
 // Builds the new file from source (the live file, or what could be salvaged of it).
 Transferred transferFrom(const QString& source, const ImportFiles& files, FrmTools& window)
@@ -121,14 +125,17 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     result.pets = TransferPets(oldDb, newDb, rowDone);
     result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone);
     progress.hide();
-    result.agenda = TransferAgendaDays(oldDb, newDb);
+    try {
+        result.agenda = TransferAgendaDays(oldDb, newDb);
+    } catch (const TransferFailure& failure) {
+        if (damaged(failure)) throw;
+        result.agendaFailure = failure;
+    }
     newDb->CommitTrans();
     oldDb->Close();
     newDb->Close();
     return result;
 }
-
-bool damaged(const TransferFailure& failure) { return failure.error.number() == jet::DatabaseDamaged; }
 
 // Reads the old file; one that turns out damaged is read again through what can be salvaged
 // of it. Failures other than the file's own reach the caller.
@@ -163,7 +170,7 @@ void swapIn(const ImportFiles& files)
     dbfiles::RenameOver(files.built, files.live);
 }
 
-void summaryBoxes(const Transferred& t)
+void petsBoxes(const Transferred& t)
 {
     ImportState& run = ImportRun();
     if (t.pets.read == 0) {
@@ -184,6 +191,10 @@ void summaryBoxes(const Transferred& t)
                         QStringLiteral("Se aplicó la fecha predeterminada (01/01/1980) a los historiales cOn Error."),
                     vb::Critical | vb::OKOnly);
     }
+}
+
+void agendaBox(const Transferred& t)
+{
     if (t.agenda.read == 0)
         showBox(QStringLiteral("No hay datos en la Agenda."), vb::Information | vb::OKOnly);
     else
@@ -309,7 +320,13 @@ void RepairByImport(FrmTools& window)
     }
     record(transferred);
     SetDefaultPointer();
-    summaryBoxes(transferred);
+    petsBoxes(transferred);
+    if (transferred.agendaFailure) {
+        reportTransferFailure(*transferred.agendaFailure);
+        EndProgramNow();
+        return;
+    }
+    agendaBox(transferred);
     SetHourglass();
     try {
         dao::CheckDatabase(files.built);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 #include <sqlite3.h>
@@ -287,6 +288,52 @@ private slots:
         clickImport();
         QCOMPARE(openErrors, QList<int>({jet::CannotOpen, jet::CannotOpen}));
         QCOMPARE(rfix::OtherProcess::openError(rfix::mainDb()), 0);
+    }
+
+    // Failures that end the import: their boxes, the program ended where the openers of the
+    // recordsets and the agenda end it, MIRVODAT.MDB and an earlier MIRVODAT3.mdb as they were,
+    // and no temporary file once Restavo starts again.
+    void failuresKeepTheOldFile_data()
+    {
+        QTest::addColumn<QStringList>("breaking");
+        QTest::addColumn<QStringList>("boxes"); // a trailing "*" stands for the engine's description
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("pets without names")
+            << QStringList{"DROP INDEX \"Identificacion.Mascotas\"", "ALTER TABLE Identificacion DROP COLUMN Mascotas",
+                           "INSERT INTO Identificacion (IDPac, Propietario) VALUES (1, 'Ana')"}
+            << QStringList{"Error: *", Failed} << false;
+        QTest::newRow("no pets table") << QStringList{"DROP TABLE Identificacion"}
+                                       << QStringList{"Error en: frmImport/SetIDOrg()"} << true;
+        QTest::newRow("agenda without appointments")
+            << QStringList{pet(1, "Rex"), "ALTER TABLE Agenda DROP COLUMN Citas",
+                           "INSERT INTO Agenda (Fecha) VALUES ('2024-05-06')"}
+            << QStringList{summary(1, 0), "Error: * en: el día 06/05/2024"} << true;
+    }
+    void failuresKeepTheOldFile()
+    {
+        QFETCH(QStringList, breaking);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, ends);
+        makeMainDb(breaking);
+        rfix::writeFile(keptDb(), "an earlier import");
+        const QByteArray old = rfix::digest(rfix::mainDb());
+        BoxLog log;
+        for (const QString& box : boxes)
+            mirvotest::boxes().expectMessage(box.contains('*') ? box.section('*', 0, 0) + '*' : box);
+        clickImport();
+        QCOMPARE(log.shown.size(), boxes.size());
+        for (int i = 0; i < boxes.size(); ++i)
+            QVERIFY2(QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                            boxes[i], QRegularExpression::UnanchoredWildcardConversion))
+                         .match(log.shown[i].section('|', 2))
+                         .hasMatch(),
+                     qPrintable(log.shown[i]));
+        QCOMPARE(ProgramEnded(), ends);
+        QCOMPARE(rfix::digest(rfix::mainDb()), old);
+        QCOMPARE(rfix::digest(keptDb()), rfix::digestOf("an earlier import"));
+        window.reset();
+        openWindow();
+        QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3.mdb"}));
     }
 
     // A damaged file: the import either fails with nothing changed, or completes with the rows
