@@ -108,7 +108,7 @@ void FrmAgenda::Calendar_DateClick()
 void FrmAgenda::SetCitasMode()
 {
     setKeys(false, true, !m_citaAdded, m_citaAdded);
-    cmdPrintDates->setEnabled(enabledForPrinting(cboCitasAplicadas->Text() != agenda::NoCitas));
+    cmdPrintDates->setEnabled(cboCitasAplicadas->Text() != agenda::NoCitas);
     setTabStops(false);
 }
 
@@ -140,7 +140,7 @@ void FrmAgenda::SetDataBase()
         if (!days->NoMatch()) {
             cmdCancelaCita->setEnabled(true);
             cmdShowID->setEnabled(true);
-            cmdPrintDates->setEnabled(enabledForPrinting(true));
+            cmdPrintDates->setEnabled(true);
             return;
         }
         // A day shown without a row gets a placeholder row, in date order among the others.
@@ -174,7 +174,7 @@ void FrmAgenda::LoadComboCitas()
         cboCitasAplicadas->setText(agenda::CitasPrompt);
         for (const QString& line : agenda::CitaLines(citas))
             cboCitasAplicadas->AddItem(line);
-        cmdPrintDates->setEnabled(enabledForPrinting(true));
+        cmdPrintDates->setEnabled(true);
     });
 }
 

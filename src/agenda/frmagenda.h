@@ -113,8 +113,6 @@ private:
     void installHints();
     // Tab stops on for the keys of the panel in front, off for the other's.
     void setTabStops(bool searchPanel);
-    // The state of a print or document key that the list asks for.
-    static bool enabledForPrinting(bool on);
 
     // Day book (frmagenda.cpp).
     void Toolbar_ButtonClick(const QString& key);

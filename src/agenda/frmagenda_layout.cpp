@@ -140,8 +140,6 @@ void FrmAgenda::buildToolbar()
     }
 }
 
-bool FrmAgenda::enabledForPrinting(bool on) { return on; }
-
 void FrmAgenda::setTabStops(bool searchPanel)
 {
     const auto policy = [](bool on) { return on ? Qt::StrongFocus : Qt::NoFocus; };

@@ -37,7 +37,7 @@ int yearOf(const QString& text)
 void FrmAgenda::SetSearchMode()
 {
     setKeysKeepingCancelar(true, false, true);
-    cmdPrintDates2->setEnabled(enabledForPrinting(cboDepurarCitas->Text() != agenda::NoCitas));
+    cmdPrintDates2->setEnabled(cboDepurarCitas->Text() != agenda::NoCitas);
     setTabStops(true);
 }
 
@@ -130,7 +130,7 @@ void FrmAgenda::cboMes_Click()
             return;
         }
         ShowRecordCount();
-        cmdCopyAgenda->setEnabled(enabledForPrinting(true));
+        cmdCopyAgenda->setEnabled(true);
     });
 }
 
