@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,7 +75,13 @@ void FrmFarmacos::buildCatalogue()
     label(QStringLiteral("Descripción e indicaciones"), p, {120, 780, 3600, 255});
     txtDescripcion = new QPlainTextEdit(p);
     txtDescripcion->setGeometry(TwipsToPixels(QRect(120, 1080, 4200, NormalLongBox)));
-    label(QStringLiteral("Contraindicaciones, efectos secundarios e interacciones"), p, {4500, 780, 3900, 255});
+    {
+        // Longer than its place beside the enlarge button: shortened with "…", whole as a tip.
+        const QString caption = QStringLiteral("Contraindicaciones, efectos secundarios e interacciones");
+        QLabel* l = label(caption, p, {4500, 780, 3900, 255});
+        l->setText(l->fontMetrics().elidedText(caption, Qt::ElideRight, l->width()));
+        l->setToolTip(caption);
+    }
     txtContraindicaciones = new QPlainTextEdit(p);
     txtContraindicaciones->setGeometry(TwipsToPixels(QRect(4500, 1080, 4260, NormalLongBox)));
     label(QStringLiteral("Presentaciones y dosis"), p, {120, 3570, 3600, 255});
@@ -119,12 +126,18 @@ void FrmFarmacos::buildCatalogue()
     cmdPreviousFarma = button(QStringLiteral("Pre&vio"), "cmdPreviousFarma", fraFarmaDat, {765, 30, 750, 420});
     cmdNextFarma = button(QStringLiteral("&Siguiente"), "cmdNextFarma", fraFarmaDat, {1530, 30, 765, 420});
     cmdLastFarma = button(QStringLiteral("&Ultimo"), "cmdLastFarma", fraFarmaDat, {2310, 30, 750, 420});
+    // The navigation keys show their pictures; their captions, too long beside a picture at
+    // that width, become tips, and their access keys stay.
     for (auto [key, picture] : {std::pair{cmdFirstFarma, "navfirst"}, std::pair{cmdPreviousFarma, "navprevious"},
-                                std::pair{cmdNextFarma, "navnext"}, std::pair{cmdLastFarma, "navlast"}})
+                                std::pair{cmdNextFarma, "navnext"}, std::pair{cmdLastFarma, "navlast"}}) {
+        const QString caption = key->text();
+        key->setText(QString());
         key->setIcon(PictureIcon(QLatin1String(picture)));
+        key->setToolTip(QString(caption).remove(QLatin1Char('&')));
+        key->setShortcut(QKeySequence::mnemonic(caption));
+    }
 
-    cmdFarmaFastSearch =
-        button(QStringLiteral("Búsqueda rápida"), "cmdFarmaFastSearch", p, {120, 5880, 1920, 420});
+    cmdFarmaFastSearch = button(QStringLiteral("Búsqueda rápida"), "cmdFarmaFastSearch", p, {120, 5880, 1920, 420});
     picFarmaFastSearch = frame("picFarmaFastSearch", p, {120, 5820, 4200, 480});
     DBComboFarmaFastSearch = new DataCombo(picFarmaFastSearch);
     DBComboFarmaFastSearch->setObjectName(QStringLiteral("DBComboFarmaFastSearch"));
@@ -153,7 +166,8 @@ void FrmFarmacos::buildCatalogue()
     for (QPlainTextEdit* memo : {txtDescripcion, txtContraindicaciones, txtPresentacion})
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     fraFarmacos->installEventFilter(this);
-    connect(datFarma, &DataControl::Validate, this, [this](int& action, bool& save) { datFarma_Validate(action, save); });
+    connect(datFarma, &DataControl::Validate, this,
+            [this](int& action, bool& save) { datFarma_Validate(action, save); });
     // The record view's own errors show nothing; the commands report theirs.
     connect(datFarma, &DataControl::Error, this, [](int, int& response) { response = DataControl::ErrContinue; });
 }
@@ -313,7 +327,8 @@ void FrmFarmacos::reportWriteError(const VbError& error)
     SetDefaultPointer();
     QString text = error.description();
     if (error.number() == 3022)
-        text = QStringLiteral("El nombre de este fármaco ya existe.") + kCrLf + QStringLiteral("No se admiten duplicados.");
+        text = QStringLiteral("El nombre de este fármaco ya existe.") + kCrLf +
+               QStringLiteral("No se admiten duplicados.");
     else if (error.number() == 3058)
         text = QStringLiteral("Para guardar este fármaco el Nombre Comercial no debe estar vacío.");
     MsgBox(text, vb::Critical, kTitle);
@@ -493,9 +508,8 @@ void FrmFarmacos::connectCommands()
     on(cmdPreviousFarma, [this] { navigate(DataControl::MovePrevious); });
     on(cmdNextFarma, [this] { navigate(DataControl::MoveNext); });
     on(cmdLastFarma, [this] { navigate(DataControl::MoveLast); });
-    on(cmdShowMoreDescripcion, [this] {
-        enlarge(txtDescripcion, EnlargedLongBox, cmdShowMoreDescripcion, cmdShowNormalDescripcion);
-    });
+    on(cmdShowMoreDescripcion,
+       [this] { enlarge(txtDescripcion, EnlargedLongBox, cmdShowMoreDescripcion, cmdShowNormalDescripcion); });
     on(cmdShowMoreContraindicaciones, [this] {
         enlarge(txtContraindicaciones, EnlargedLongBox, cmdShowMoreContraindicaciones, cmdShowNormalContraindicaciones);
     });
