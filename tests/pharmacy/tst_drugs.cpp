@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include "platform/ui/richtextbox.h"
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -230,6 +231,10 @@ private slots:
             mirvotest::boxes().expectMessage(kAskSave, vb::No);
             click(f->cmdLastFarma);
             QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            // The keys show pictures and keep the access keys of their captions.
+            QVERIFY(!f->cmdFirstFarma->icon().isNull());
+            QCOMPARE(f->cmdPreviousFarma->shortcut(), QKeySequence(QStringLiteral("Alt+V")));
+            QCOMPARE(f->cmdNextFarma->toolTip(), QStringLiteral("Siguiente"));
         });
         QCOMPARE(storedValue(QStringLiteral("Aspirina"), QStringLiteral("Presentacion")).toString(),
                  QStringLiteral("Tabletas\r\n"));
