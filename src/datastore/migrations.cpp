@@ -180,3 +180,11 @@ void RepairColorField()
         MsgBox(Prog().MessageText, vb::Information | vb::OKOnly, QStringLiteral("Mirvo"));
     }
 }
+
+void EnsureNoteLookupIndex()
+{
+    if (!Prog().MainDb || !Prog().MainDb->IsOpen()) return;
+    SetHourglass();
+    Prog().MainDb->EnsureLookupIndex(QStringLiteral("Historias"), QStringLiteral("IDPac"));
+    SetDefaultPointer();
+}

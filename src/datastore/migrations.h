@@ -24,3 +24,7 @@ void CopyHistTField();
 // Widens Identificacion.Color from Text 10 to Text 15 and lets Especie, Raza, Color and Peso
 // hold empty text.
 void RepairColorField();
+// The engine's own index on Historias.IDPac, so that a pet's notes are found without reading
+// every note. Built once (seconds on a large file, behind the hourglass); quiet: a file that
+// cannot take it is only slower.
+void EnsureNoteLookupIndex();

@@ -139,6 +139,7 @@ bool FrmHistoria::Form_Load()
                     CheckIDFields();
                     CheckHistFields();
                     RepairColorField();
+                    EnsureNoteLookupIndex();
                     break;
                 case 7: workFile = QStringLiteral("FARMACOS.MDB"); break;
                 case 8:

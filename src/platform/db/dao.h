@@ -295,6 +295,11 @@ public:
     virtual bool InTransaction() const = 0;
 
     virtual QList<RecordsetPtr> Recordsets() const = 0; // open recordsets opened on it
+
+    // An index of the engine's own on one field, for speed only: no Jet index (Indexes() never
+    // lists it, it refuses nothing, compaction may drop it), built when missing. False when it
+    // could not be built (a read-only or busy file): queries still work, only slower.
+    virtual bool EnsureLookupIndex(const QString& table, const QString& field) = 0;
 };
 
 // ---- Engine (DBEngine and its default workspace) -------------------------------------------

@@ -598,6 +598,7 @@ const TableMeta* Conn::table(const QString& name)
         while (sqlite3_step(list) == SQLITE_ROW) {
             Index x;
             x.Name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
+            if (x.Name.contains(LookupIndexMark)) continue;
             x.Unique = sqlite3_column_int(list, 2) != 0;
             x.Primary =
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 3))) == QLatin1String("pk");
@@ -780,6 +781,15 @@ public:
         if (!m)
             RaiseJetError(jet::ItemNotFound, JetErrorText(jet::ItemNotFound) + QStringLiteral(" (%1)").arg(tableName));
         return MakeTableDef(conn, m->name, true);
+    }
+
+    bool EnsureLookupIndex(const QString& table, const QString& field) override
+    {
+        conn->requireOpen();
+        if (conn->readOnly) return false;
+        const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                .arg(Quote(table + LookupIndexMark + field), Quote(table), Quote(field));
+        return sqlite3_exec(conn->db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     QStringList TableNames() const override

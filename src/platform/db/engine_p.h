@@ -109,6 +109,8 @@ void registerFunctions(sqlite3* db);
 
 // Table definitions (tabledefs.cpp). IndexTable holds the layer's index descriptions.
 extern const QString IndexTable;
+// In the names of the engine's own lookup indexes (Database::EnsureLookupIndex), never Jet's.
+extern const QString LookupIndexMark;
 void ensureIndexTable(Conn& c);
 // Rebuilds a stored table with new field definitions (rows, indexes and counter kept).
 void rebuildTable(Conn& c, const TableMeta& old, const QList<Field>& fields, int lockNumber);

@@ -9,6 +9,7 @@
 namespace dao::detail {
 
 const QString IndexTable = QStringLiteral("MSysMirvoIndexes");
+const QString LookupIndexMark = QStringLiteral("~lookup~");
 
 namespace {
 

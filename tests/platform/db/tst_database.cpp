@@ -560,6 +560,34 @@ private slots:
         DBTRY(dbtest::addPet(db, "Rex");)
         QCOMPARE(errorOf([&] { QCOMPARE(db->OpenRecordset(sql, dao::dbOpenSnapshot)->RecordCount(), 1); }), number);
     }
+
+    // A lookup index serves queries on its field, twice built is once, is no Jet index (listed
+    // nowhere, refuses nothing) and is never attempted on a read-only file.
+    void lookupIndex()
+    {
+        const QString path = AppPath("l.mdb");
+        DBTRY({
+            dao::DatabasePtr db = dbtest::createSample(path);
+            db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (1, 7), (2, 7)");
+            QVERIFY(db->EnsureLookupIndex("Notes", "IDPac"));
+            QVERIFY(db->EnsureLookupIndex("Notes", "IDPac"));
+            QCOMPARE(db->TableDefs("Notes")->Indexes().size(), 1);
+            QCOMPARE(db->OpenRecordset("SELECT * FROM Notes WHERE IDPac = 7", dao::dbOpenSnapshot)->RecordCount(), 2);
+            db->Close();
+            dao::DatabasePtr ro = dao::OpenDatabase(path, false, true);
+            QVERIFY(!ro->EnsureLookupIndex("Pets", "Sexo"));
+            ro->Close();
+        })
+        RawDb raw(path);
+        sqlite3_stmt* st = nullptr; // the plan's detail is its fourth column
+        sqlite3_prepare_v2(raw.db, "EXPLAIN QUERY PLAN SELECT * FROM Notes WHERE IDPac = 7", -1, &st, nullptr);
+        QString plan;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        QVERIFY2(plan.contains("USING INDEX"), qPrintable(plan));
+        QCOMPARE(raw.text("SELECT count(*) FROM sqlite_master WHERE tbl_name = 'Pets' AND name LIKE '%lookup%'"), "0");
+    }
 };
 
 MIRVO_TEST_CLASS(DatabaseTest)
