@@ -161,10 +161,25 @@ void FrmAgenda::SetDataBase()
     });
 }
 
+std::optional<QVariant> FrmAgenda::currentCitas() const
+{
+    const dao::RecordsetPtr days = dayRows();
+    if (!days->HasCurrent()) return std::nullopt;
+    try {
+        return days->Value(QStringLiteral("Citas"));
+    } catch (const VbError& e) {
+        // A placeholder row that another workstation's agenda deleted when it closed.
+        if (e.number() == jet::RecordDeleted) return QVariant();
+        throw;
+    }
+}
+
 void FrmAgenda::LoadComboCitas()
 {
     Trapped(QStringLiteral("frmAgenda/LoadComboCitas"), [&] {
-        const QVariant citas = dayRows()->Value(QStringLiteral("Citas"));
+        const std::optional<QVariant> current = currentCitas();
+        if (!current) dao::RaiseJetError(jet::NoCurrentRecord);
+        const QVariant citas = *current;
         cboCitasAplicadas->Clear();
         if (agenda::IsEmptyDay(citas)) {
             cboCitasAplicadas->setText(agenda::NoCitas);

@@ -14,6 +14,8 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <QVariant>
 
 namespace dao {
 class Recordset;
@@ -120,6 +122,8 @@ private:
     void SetDataBase();
     void SortDB();
     std::shared_ptr<dao::Recordset> dayRows() const;
+    // Citas of the record view's current row (nullopt without one).
+    std::optional<QVariant> currentCitas() const;
     void LoadComboCitas();
     void SetCitasMode();
     void Form_Unload();

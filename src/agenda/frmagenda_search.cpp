@@ -50,9 +50,9 @@ void FrmAgenda::ShowRecordCount()
 void FrmAgenda::LoadComboSearch()
 {
     Trapped(QStringLiteral("frmAgenda/LoadComboSearch() "), [&] {
-        const dao::RecordsetPtr days = datAgenda->Recordset();
-        const bool shown = days && days->HasCurrent();
-        const QVariant citas = shown ? days->Value(QStringLiteral("Citas")) : QVariant();
+        const std::optional<QVariant> current = datAgenda->Recordset() ? currentCitas() : std::nullopt;
+        const bool shown = current.has_value();
+        const QVariant citas = current.value_or(QVariant());
         cboDepurarCitas->Clear();
         cboDepurarCitas->setText(shown && agenda::IsEmptyDay(citas) ? agenda::NoCitas : QString());
         for (const QString& line : agenda::CitaLines(citas))
