@@ -243,6 +243,9 @@ private slots:
         QTest::newRow("today's appointment stays the pet's")
             << kToday << "09:00  Max\r\n" << "" << "09:00  Max" << int(vb::Yes) << "No hay citas"
             << QStringList{later, "12/12/2026 09:00", later, "Null"} << start;
+        QTest::newRow("one pet at that time, not named: the booking went to it")
+            << kLater << "09:00  Kira\r\n" << "" << "09:00  Kira" << int(vb::Yes) << "No hay citas"
+            << QStringList{later, "Null", later, "Null"} << start;
         QTest::newRow("two pets at that time, neither named")
             << kLater << "10:00  Kira\r\n" << "" << "10:00  Kira" << int(vb::Yes) << "No hay citas" << untouched << start;
     }

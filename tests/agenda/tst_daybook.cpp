@@ -88,6 +88,13 @@ private slots:
             QFocusEvent focusIn(QEvent::FocusIn);
             QApplication::sendEvent(agenda->cboCitasAplicadas->listPart(), &focusIn);
             QCOMPARE(agenda->statusText(), QStringLiteral("Citas de la fecha seleccionada"));
+            // The booking key's hint names the pet; the background clears the bar.
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(agenda->cmdSetAppoiment, &enter);
+            QCOMPARE(agenda->statusText(),
+                     QStringLiteral("Guarda la cita para la mascota \r\nRex\r\n en fecha y hora seleccionada"));
+            QApplication::sendEvent(agenda->picDay, &enter);
+            QCOMPARE(agenda->statusText(), QString());
 
             QTest::mouseClick(agenda->Toolbar->widgetForAction(agenda->toolbarButton(QStringLiteral("Cancelar"))),
                               Qt::LeftButton);
@@ -109,6 +116,7 @@ private slots:
         QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-12|08:00  Luna\r\n")}));
     }
 
+    // Both lists: the day list under its prompt, the search list under an empty line.
     void dayListReadsTheStoredText_data()
     {
         QTest::addColumn<QVariant>("citas");
@@ -136,6 +144,9 @@ private slots:
         runAgenda([&](FrmAgenda* agenda) {
             QCOMPARE(agenda->cboCitasAplicadas->Text(), text);
             QCOMPARE(items(agenda->cboCitasAplicadas), lines);
+            pressKey(agenda, "Buscar");
+            QCOMPARE(agenda->cboDepurarCitas->Text(), text == agenda::CitasPrompt ? QString() : text);
+            QCOMPARE(items(agenda->cboDepurarCitas), lines);
             agenda->toolbarButton(QStringLiteral("Cancelar"))->trigger();
         });
         // The day's row is left as it was stored (no error box came: the script would fail).
