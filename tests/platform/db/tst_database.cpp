@@ -487,6 +487,34 @@ private slots:
         QCOMPARE(errorOf([&] { dao::Rollback(); }), jet::NoTransaction);
     }
 
+    // A write transaction holds the file from its start: another one waits for it (3186 when it
+    // does not end in time), while a plain one may still read.
+    void writeTransactionHoldsTheFile()
+    {
+        dao::DatabasePtr db = dbtest::createSample(AppPath("wt.mdb"));
+        dao::DatabasePtr other = dao::OpenDatabase(AppPath("wt.mdb"));
+        const int timeout = dao::LockTimeout();
+        dao::SetLockTimeout(100);
+        DBTRY({
+            dbtest::addPet(db, "Rex");
+            db->BeginWriteTrans();
+            QCOMPARE(errorOf([&] { other->BeginWriteTrans(); }), jet::RecordLocked);
+            QVERIFY(!other->InTransaction());
+            other->BeginTrans();
+            QCOMPARE(other->OpenRecordset("SELECT Mascotas FROM Pets", dao::dbOpenSnapshot)->Value(0).toString(),
+                     QString("Rex"));
+            other->Rollback();
+            db->Execute("DELETE FROM Pets");
+            db->BeginWriteTrans(); // nested
+            db->Rollback();
+            db->CommitTrans();
+            other->BeginWriteTrans();
+            QVERIFY(other->OpenRecordset("SELECT Mascotas FROM Pets", dao::dbOpenSnapshot)->IsEOF());
+            other->CommitTrans();
+        })
+        dao::SetLockTimeout(timeout);
+    }
+
     void closeAll()
     {
         dao::DatabasePtr db = dbtest::createSample(AppPath("ca.mdb"));
