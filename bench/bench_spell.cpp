@@ -10,6 +10,8 @@
 //              fixed seed (1,000 at full scale, 100 at small). Reference: suggest().
 //   hits-first / hits-top5 (ours% hunspell%): the intended word first (ours: the box text) or
 //              among the first five (ours: the box text and the list's first four others).
+//   note:      a whole check (Spelling) of a 500,000-character note in the rich-text box, made of
+//              the text's words that both accept. Reference: spell() on the same words.
 //   coverage:  the share of the text's words hunspell accepts that ours accepts.
 #include "bench/bench.h"
 
@@ -18,6 +20,7 @@
 #include "spelling/maindic.h"
 #include "spelling/spellstate.h"
 #include "spelling/oneedit.h"
+#include "spelling/spellcheck.h"
 #include "spelling/suggestions.h"
 #include "spelling/wordletters.h"
 
@@ -26,6 +29,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include "platform/ui/richtextbox.h"
+
 #include <hunspell.hxx>
 #include <string>
 #include <vector>
@@ -161,6 +166,33 @@ int RunSpell(bench::Scale scale)
         }
     });
     bench::Report(QStringLiteral("suggest"), ours, reference);
+
+    // A note of words that both accept, checked whole from its start.
+    QStringList noteWords;
+    std::vector<std::string> noteUtf8;
+    qsizetype noteLength = 0;
+    for (qsizetype i = 0; noteLength < 500000; i = (i + 1) % words.size()) {
+        if (!oursAccepts[i] || !hunspellAccepts[i]) continue;
+        noteWords.append(words[i]);
+        noteUtf8.push_back(utf8[i]);
+        noteLength += words[i].size() + 1;
+    }
+    RichTextBox note;
+    note.SetText(noteWords.join(QLatin1Char(' ')));
+    note.show();
+    note.activateWindow();
+    note.setFocus();
+    ours = bench::TimeMs([&] {
+        note.SetSelStart(0);
+        Spelling(&note);
+    });
+    reference = bench::TimeMs([&] {
+        int accepted = 0;
+        for (const std::string& word : noteUtf8)
+            accepted += hunspell.spell(word);
+        (void)accepted;
+    });
+    bench::Report(QStringLiteral("note"), ours, reference);
     std::printf("hits-first %.1f %.1f\n", Percent(oursHits.first, int(misspelt.size())),
                 Percent(hunspellHits.first, int(misspelt.size())));
     std::printf("hits-top5 %.1f %.1f\n", Percent(oursHits.top5, int(misspelt.size())),

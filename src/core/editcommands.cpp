@@ -117,6 +117,20 @@ void SetControlSelText(QWidget* control, const QString& text)
     SetCursorOf(control, c);
 }
 
+QColor ControlBackColor(QWidget* control)
+{
+    if (!IsTextControl(control)) NotATextControl();
+    return control->palette().color(QPalette::Base);
+}
+
+void SetControlBackColor(QWidget* control, const QColor& colour)
+{
+    if (!IsTextControl(control)) NotATextControl();
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, colour);
+    control->setPalette(palette);
+}
+
 void SendPaste(QWidget* control)
 {
     if (IsReadOnly(control)) return;

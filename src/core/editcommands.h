@@ -5,6 +5,7 @@
 // Text boxes are QLineEdit and QPlainTextEdit; rich-text boxes are QTextEdit (RichTextBox and
 // any other). Positions are those of the control's own text: the rich-text box's Text (CR LF
 // at line ends), the plain text of the others.
+#include <QColor>
 #include <QString>
 
 class QWidget;
@@ -22,7 +23,11 @@ int ControlSelLength(QWidget* control);
 // Selects length characters from start (clamped to the text).
 void SetControlSelection(QWidget* control, int start, int length);
 // Replaces the selection (or inserts at the caret), leaving the caret after the new text.
+// In a rich-text box the new text takes the formatting of the text it replaces.
 void SetControlSelText(QWidget* control, const QString& text);
+// The background colour (BackColor) of a text control.
+QColor ControlBackColor(QWidget* control);
+void SetControlBackColor(QWidget* control, const QColor& colour);
 
 // On the active text box or rich-text box: the control's own undo, copy, cut and paste (a
 // rich-text box pastes rich text with its formatting). Anywhere else EditUndo beeps and the

@@ -15,6 +15,7 @@
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
+#include "spelling/spellcheck.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -88,9 +89,9 @@ void FrmFarmacos::buildMenus()
         return a;
     };
     QMenu* file = named(menuBar->addMenu(QStringLiteral("&Archivo")), "mnuFile");
-    // The spell check is connected by the spelling dialog's window.
-    mnuFileSpell = action(file, "mnuFileSpell", QStringLiteral("Checar ortografía"), Qt::Key_F2, nullptr);
-    mnuFileSpell->setEnabled(false);
+    mnuFileSpell = action(file, "mnuFileSpell", QStringLiteral("Checar ortografía"), Qt::Key_F2, [this] {
+        Trapped(QStringLiteral("frmFarmacos/mnuFileSpell_Click"), [&] { SpellCheckCommand(this); });
+    });
     file->addSeparator();
     mnuFileExit = action(file, "mnuFileExit", QStringLiteral("&Salir"), {}, [this] { reject(); });
 

@@ -21,8 +21,12 @@ void FocusColour::repaint()
         if (!box) continue;
         // The window's focus stays with the box while another window is active.
         const bool focused = box->window()->focusWidget() == box;
-        const QColor colour = focused ? Focused : QApplication::palette(box).color(QPalette::Base);
-        if (box->palette().color(QPalette::Base) == colour) continue;
+        const QColor normal = QApplication::palette(box).color(QPalette::Base);
+        const QColor current = box->palette().color(QPalette::Base);
+        // A box tinted while it holds the focus (a spell-checked note) keeps its tint until it loses it.
+        if (focused && current != normal) continue;
+        const QColor colour = focused ? Focused : normal;
+        if (current == colour) continue;
         QPalette palette = box->palette();
         palette.setColor(QPalette::Base, colour);
         box->setPalette(palette);

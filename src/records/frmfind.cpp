@@ -3,6 +3,7 @@
 #include "core/editcommands.h"
 #include "core/findnext.h"
 #include "core/globals.h"
+#include "platform/sys/vbconv.h"
 #include "platform/ui/modal.h"
 
 #include <QCheckBox>
@@ -21,18 +22,6 @@ QPointer<FrmFindText>& Instance()
 {
     static QPointer<FrmFindText> dialog;
     return dialog;
-}
-
-// Blanks off both ends (blanks only, not tabs or line ends).
-QString TrimBlanks(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] == ' ')
-        ++from;
-    while (to > from && text[to - 1] == ' ')
-        --to;
-    return text.mid(from, to - from);
 }
 } // namespace
 
@@ -127,7 +116,7 @@ void FrmFindText::chkCase_Click() { Prog().FindMatchCase = chkCase->isChecked() 
 void FrmFindText::cmdFind_Click()
 {
     if (chkWholeWord->isChecked()) {
-        const QString trimmed = TrimBlanks(cboFind->currentText());
+        const QString trimmed = Trim(cboFind->currentText());
         if (trimmed != cboFind->currentText()) cboFind->setEditText(trimmed);
     }
     Prog().SearchText = cboFind->currentText();

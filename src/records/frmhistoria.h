@@ -163,6 +163,7 @@ public:
     void mnuToolsFormatoOpen_Click();
     void mnuToolsFormatoSave_Click();
     void mnuToolsOptions_Click();
+    void mnuFileSpell_Click();
     void mnuHelpContent_Click();
     void mnuHelpAbout_Click();
     // The note box's caption: applies the note template formato.rtf when there is one.

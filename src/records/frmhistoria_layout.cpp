@@ -256,10 +256,6 @@ void FrmHistoria::buildMenus()
     mnuRtfBoxDel = action(mnuRtfBox, "mnuRtfBoxDel", QStringLiteral("Eliminar"));
     mnuRtfBox->addSeparator();
     mnuRtfBoxSelAll = action(mnuRtfBox, "mnuRtfBoxSelAll", QStringLiteral("Selecciona todo"));
-
-    // File/"Verificar ortografía" belongs to the spell checker: greyed until it exists.
-    mnuFileSpell->setProperty("NotYet", true);
-    mnuFileSpell->setEnabled(false);
 }
 
 void FrmHistoria::buildToolbar()

@@ -13,11 +13,14 @@
 #include "core/texttools.h"
 #include "core/windowutils.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/doevents.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/vbconv.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
+#include "spelling/spellcheck.h"
 
 #include <QAction>
 #include <QFile>
@@ -29,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -126,6 +130,7 @@ void FrmHistoria::connectMenus()
         Prog().NormalExit = true;
         close();
     });
+    on(mnuFileSpell, "mnuFileSpell_Click", [this] { mnuFileSpell_Click(); });
     on(mnuEditUndo, "mnuEditUndo_Click", [] { EditUndo(); });
     on(mnuEditCut, "mnuEditCut_Click", [] { EditCut(); });
     on(mnuEditCopy, "mnuEditCopy_Click", [] { EditCopy(); });
@@ -304,6 +309,15 @@ void FrmHistoria::mnuToolsOptions_Click()
         }
     } restart{this};
     ShowOptions();
+}
+
+void FrmHistoria::mnuFileSpell_Click()
+{
+    if (!IsTextControl(ActiveControl())) return;
+    SetHourglass();
+    DoEvents();
+    SpellCheckCommand(this);
+    StatusBar->showMessage(Prog().MessageText);
 }
 
 void FrmHistoria::mnuHelpContent_Click() { ShowHelp(this); }

@@ -6,6 +6,8 @@
 // Lookups answer like the checker's 16-bit Booleans: 0 when the word is found or settled,
 // True (-1) when it is not. NotFound/Found name the two values.
 #include <QByteArray>
+#include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -22,6 +24,7 @@ constexpr int MaxSuggestions = 1024;
 } // namespace spell
 
 struct BlockWordIndex;
+class QWidget;
 
 struct SpellState {
     // The word being decided (lower case once the check loop has applied its case rules), the
@@ -62,6 +65,30 @@ struct SpellState {
     bool SuggestionsFullWarned = false;
     QString SuggestionWord;
     bool ApproxPairsSet = false;
+
+    // The check run (spellcheck.h). Positions are 1-based in Prog().WorkText, the copy of the
+    // checked box's text: ScanPos where the next word is looked for, ScanEnd where the scan
+    // stops, WordStartPos the first letter of the current word.
+    QPointer<QWidget> SpellForm;
+    QPointer<QWidget> CheckedBox;
+    int ScanPos = 1;
+    int ScanEnd = 0;
+    int WordStartPos = 1;
+    bool SelectionOnly = false;
+    std::int16_t LookupResult = 0;
+    QDateTime SpellStartTime;
+    // Where the spelling dialog opens (twips), kept from one word to the next of a check.
+    int DialogTop = 0;
+    int DialogLeft = 0;
+
+    // The word memory of the run: words as written (1..MemCount, sorted by character code
+    // between the sentinels "" and 26 times "ü") and, at the same index, their replacements
+    // (a word only to be ignored has itself). MemIndex is left by SearchMemoryList.
+    QStringList MemWords;
+    QStringList MemReplace;
+    int MemCount = 0;
+    int MemIndex = 0;
+    bool MemFullWarned = false;
 };
 
 SpellState& Spell();

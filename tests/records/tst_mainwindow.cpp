@@ -536,7 +536,7 @@ private slots:
         startWith({QStringLiteral("Bruno")});
         FrmHistoria* w = window();
         QVERIFY(w->mnuFileExit->isEnabled());
-        QVERIFY(!w->mnuFileSpell->isEnabled());
+        QVERIFY(w->mnuFileSpell->isEnabled());
         QVERIFY(!w->mnuToolsActivSearch->isEnabled()); // pets view
         w->SearchView = false;
         w->ShowHistGroup();

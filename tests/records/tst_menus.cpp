@@ -136,9 +136,8 @@ private slots:
         for (QAction* item : {w->mnuFileExit, w->mnuEditUndo, w->mnuEditCut, w->mnuEditCopy, w->mnuEditPaste,
                               w->mnuEditPasteText, w->mnuEditDel, w->mnuEditSelAll, w->mnuToolsUpper,
                               w->mnuToolsLower, w->mnuToolsCapital, w->mnuToolsOptions, w->mnuHelpContent,
-                              w->mnuHelpAbout})
+                              w->mnuHelpAbout, w->mnuFileSpell})
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
-        QVERIFY(!w->mnuFileSpell->isEnabled());
         QVERIFY(!w->mnuToolsExport->isEnabled());
         QCOMPARE(w->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
         QCOMPARE(w->mnuEditSelAll->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));

@@ -369,3 +369,14 @@ bool CBool(const QVariant& value)
     if (const auto n = wholeNumber(text)) return *n != 0;
     RaiseVbError(vberr::TypeMismatch);
 }
+
+QString Trim(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from] == u' ')
+        ++from;
+    while (to > from && text[to - 1] == u' ')
+        --to;
+    return text.mid(from, to - from);
+}

@@ -71,3 +71,6 @@ int CInt(const QVariant& value);
 qint32 CLng(double value);
 qint32 CLng(const QVariant& value);
 bool CBool(const QVariant& value);
+
+// VB's Trim: blanks off both ends (blanks only, not tabs or line ends).
+QString Trim(const QString& text);
