@@ -101,6 +101,14 @@ private slots:
                 if (!hour.isEmpty()) pick(agenda->cboHora, hour);
                 if (!minute.isEmpty()) pick(agenda->cboMin, minute);
                 QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
+                if (!box.isEmpty()) {
+                    const RecordedBox& shown = mirvotest::boxes().shown().last();
+                    const bool question = answer != 0;
+                    QCOMPARE(shown.title, question                                ? QStringLiteral("Editando citas")
+                                          : box.startsWith(QLatin1String("Esa")) ? QStringLiteral("Aviso")
+                                                                                  : QStringLiteral("Agenda"));
+                    QCOMPARE(shown.style, question ? vb::YesNo | vb::Critical : int(vb::Information));
+                }
                 QCOMPARE(enabledKeys(agenda), keys);
                 QCOMPARE(citasOf(kToday), citas.isEmpty() ? agenda::NoCitas : citas);
                 // The list shows what is stored, its keys waiting for a line to be picked.
@@ -284,6 +292,10 @@ private slots:
                 if (answer == vb::Yes && named == typed)
                     mirvotest::boxes().expectMessage(QStringLiteral("Esa cita no existe."));
                 QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                const QList<RecordedBox>& shown = mirvotest::boxes().shown();
+                QCOMPARE(shown.first().title, QStringLiteral("Editando citas"));
+                QCOMPARE(shown.first().style, vb::YesNo | vb::Critical);
+                QCOMPARE(shown.last().title, shown.size() > 1 ? QStringLiteral(" Aviso") : QStringLiteral("Editando citas"));
                 QCOMPARE(enabledKeys(agenda), keys);
                 if (answer == vb::Yes) {
                     QCOMPARE(items(list), agenda::CitaLines(citas));
