@@ -12,21 +12,34 @@
 //   integrity: the three passes over pets and notes through recordsets in one transaction.
 //              Reference: the same deletions and time rewrites as DELETE and UPDATE statements
 //              in one transaction.
+//   import:    "Reparar por importación" of the database with ten years of agenda days added,
+//              boxes answered unattended. Reference: a new file from the same creator, the old
+//              one attached, INSERT ... SELECT of pets, notes and agenda in one transaction, the
+//              same check and swap; and ("import-dump") the old file's .dump read by sqlite3
+//              into the new one, with the same check and swap. The peak memory of each import
+//              above what the program held before it is printed after it.
 // Each run works on a fresh copy of the db benchmark's database.
 #include "bench/bench.h"
 #include "bench/reference.h"
 
+#include "platform/sys/appfolder.h"
 #include "platform/sys/copynames.h"
 #include "platform/ui/boxes.h"
 #include "restavo/engine.h"
+#include "restavo/frmtools.h"
 #include "restavo/integrity.h"
+#include "restavo/newdatabase.h"
+#include "restavo/repairbyimport.h"
 #include "restavo/toolsstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <cstdio>
 #include <functional>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 using namespace bench::reference;
@@ -52,6 +65,97 @@ void integrityReference(const QString& path)
                QStringLiteral("UPDATE Historias SET HoraDeLaHistoria = '0' || HoraDeLaHistoria "
                               "WHERE HoraDeLaHistoria GLOB '[0-9]:[0-9][0-9]'"),
                QStringLiteral("DELETE FROM Historias WHERE length(Historia) > %1").arg(restavo::MaxNoteLength)});
+}
+
+void execRaw(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql.left(60)), error ? error : sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    sqlite3_close(db);
+}
+
+// The db benchmark's database with one agenda day for each of ten years' days.
+QString importBase(const QString& base, const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/import-base.mdb");
+    QFile::remove(path);
+    if (!QFile::copy(base, path)) std::exit(1);
+    execRaw(path, QStringLiteral("WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM d WHERE n < 3652) "
+                                 "INSERT OR IGNORE INTO Agenda (Fecha, Citas) SELECT date('2015-01-01', '+' || n || "
+                                 "' days'), '09:00 Consulta de ' || n || char(13) || char(10) || '10:30 Vacuna' FROM d"));
+    return path;
+}
+
+// The swap every import ends with: the old file kept under a second name, the new one renamed
+// over it.
+void swapRaw(const QString& built, const QString& work)
+{
+    const QString kept = QFileInfo(work).absolutePath() + QStringLiteral("/MIRVODAT3.mdb");
+    QFile::remove(kept + QStringLiteral(".tmp"));
+    if (::link(QFile::encodeName(work).constData(), QFile::encodeName(kept + ".tmp").constData()) != 0) std::exit(1);
+    replaceRaw(kept + QStringLiteral(".tmp"), kept);
+    replaceRaw(built, work);
+}
+
+void importReference(const QString& work)
+{
+    const QString built = work + QStringLiteral(".ref");
+    QFile::remove(built);
+    restavo::CreateMainDbase(built);
+    const QString pets = QStringLiteral("IDPac, Mascotas, BirthDate, Sexo, Especie, Raza, Color, Peso, Propietario, "
+                                        "Domicilio, Tel, ProxCita, NoDepurable, Notas, Foto, Aviso");
+    const QString notes = QStringLiteral("IDHistoria, IDPac, FechaDeLaHistoria, HoraDeLaHistoria, Historia, HistoriaT, "
+                                         "Diagnostico, Tratamiento, Imagenes, NoDepurable, PrimeraVez");
+    execRaw(built, QStringLiteral("ATTACH DATABASE '%1' AS old; BEGIN; "
+                                  "INSERT INTO Identificacion (%2) SELECT %2 FROM old.Identificacion; "
+                                  "INSERT INTO Historias (%3) SELECT %3 FROM old.Historias; "
+                                  "INSERT INTO Agenda (Fecha, Citas) SELECT Fecha, Citas FROM old.Agenda; COMMIT")
+                           .arg(QString(work).replace("'", "''"), pets, notes));
+    checkRaw(built);
+    swapRaw(built, work);
+}
+
+void dumpReference(const QString& work)
+{
+    const QString built = work + QStringLiteral(".ref");
+    QFile::remove(built);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sqlite3 \"$0\" .dump | sqlite3 \"$1\""),
+                                             work, built});
+    if (!shell.waitForFinished(-1) || shell.exitCode() != 0) {
+        std::fprintf(stderr, "dump and reload failed: %s\n", shell.readAllStandardError().constData());
+        std::exit(1);
+    }
+    checkRaw(built);
+    swapRaw(built, work);
+}
+
+// Peak resident memory since the last reset, in MB (Linux).
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+double peakMemoryMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+double currentMemoryMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }
 
 int runRestavo(bench::Scale scale)
@@ -101,6 +205,35 @@ int runRestavo(bench::Scale scale)
     measure(
         QStringLiteral("integrity"), false, [&] { restavo::CheckDbIntegrity(false); },
         [&] { integrityReference(work); });
+
+    const QString withAgenda = importBase(base, QDir::tempPath());
+    bench::UseProgramFolder(folder + QStringLiteral("/import"));
+    ResetAppFolder();
+    const QString importWork = AppPath(QStringLiteral("MIRVODAT.MDB"));
+    restavo::FrmTools window;
+    double memory = 0;
+    const auto ourImport = [&] {
+        const double before = currentMemoryMb();
+        resetPeakMemory();
+        restavo::RepairByImport(window);
+        memory = std::max(memory, peakMemoryMb() - before);
+        if (!QFile::exists(AppPath(QStringLiteral("MIRVODAT3.mdb")))) std::fprintf(stderr, "import failed\n");
+    };
+    const auto importCase = [&](const QString& name, const std::function<void()>& referenceRun) {
+        double ours = 1e300, reference = 1e300;
+        for (int r = 0; r < 2; ++r) {
+            fresh(withAgenda, importWork);
+            if (r == 0)
+                ours = bench::TimeMs(ourImport);
+            else
+                reference = bench::TimeMs(referenceRun);
+        }
+        bench::Report(name, ours, reference);
+    };
+    importCase(QStringLiteral("import"), [&] { importReference(importWork); });
+    importCase(QStringLiteral("import-dump"), [&] { dumpReference(importWork); });
+    std::printf("import peak memory above the start: %.0f MB\n", memory);
+    QFile::remove(withAgenda);
     QDir(folder).removeRecursively();
     SetBoxHost(nullptr);
     return 0;

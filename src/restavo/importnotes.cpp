@@ -30,6 +30,12 @@ std::optional<QString> noteMoment(qint32 petKey, const QDate& day, const QVarian
            clock->toString(QStringLiteral("HH:mm:ss"));
 }
 
+// A column an older file may lack reads as Null.
+QVariant valueOf(const dao::RowStream& row, const QString& field)
+{
+    return row.HasField(field) ? row.Value(field) : QVariant();
+}
+
 struct NoteCopier {
     const dao::DatabasePtr& newDb;
     bool withHistoriaT;
@@ -49,12 +55,12 @@ struct NoteCopier {
     }
 
     // The note's values into the row being added; columns an older file lacks stay empty.
-    void setFields(const dao::RecordsetPtr& from, qint32 petKey, const ImportedNoteDate& date)
+    void setFields(const dao::RowStream& from, qint32 petKey, const ImportedNoteDate& date)
     {
         for (const QString& field : to->FieldNames()) {
-            if (field.compare(NoteKey, Qt::CaseInsensitive) == 0 || !from->HasField(field)) continue;
+            if (field.compare(NoteKey, Qt::CaseInsensitive) == 0 || !from.HasField(field)) continue;
             if (!withHistoriaT && field.compare(QLatin1String("HistoriaT"), Qt::CaseInsensitive) == 0) continue;
-            QVariant value = from->Value(field);
+            QVariant value = from.Value(field);
             if (field.compare(QLatin1String("Diagnostico"), Qt::CaseInsensitive) == 0)
                 value = ImportedDiagnosis(value);
             else if (field.compare(QLatin1String("Imagenes"), Qt::CaseInsensitive) == 0 && value.toString().isEmpty())
@@ -69,7 +75,7 @@ struct NoteCopier {
     enum class Outcome { Stored, Taken, Refused };
 
     // Stores the note under key; a refused row is cancelled.
-    Outcome store(const dao::RecordsetPtr& from, qint32 key, qint32 petKey, const ImportedNoteDate& date)
+    Outcome store(const dao::RowStream& from, qint32 key, qint32 petKey, const ImportedNoteDate& date)
     {
         appender();
         try {
@@ -86,9 +92,9 @@ struct NoteCopier {
         }
     }
 
-    void add(const dao::RecordsetPtr& from, qint32 petKey, const ImportedNoteDate& date)
+    void add(const dao::RowStream& from, qint32 petKey, const ImportedNoteDate& date)
     {
-        const std::optional<qint32> oldKey = UsableKey(from, NoteKey);
+        const std::optional<qint32> oldKey = UsableKey(valueOf(from, NoteKey));
         Outcome outcome = oldKey ? store(from, *oldKey, petKey, date) : Outcome::Taken;
         if (outcome == Outcome::Taken)
             outcome = spareKey <= HighestKey ? store(from, qint32(spareKey++), petKey, date) : Outcome::Refused;
@@ -108,19 +114,17 @@ struct NoteCopier {
         for (const ImportedPet& pet : pets.byOldKey)
             if (pet.merged) joined.insert(pet.newKey);
         if (joined.isEmpty()) return;
-        dao::RecordsetPtr notes = OpenForTransfer(
-            newDb, QStringLiteral("SELECT IDPac, FechaDeLaHistoria, HoraDeLaHistoria FROM Historias"),
-            QStringLiteral("SetHistBak"));
-        for (; !notes->IsEOF(); notes->MoveNext()) {
-            const qint32 pet = notes->Value(0).toInt();
+        std::unique_ptr<dao::RowStream> notes = dao::StreamTable(newDb, QStringLiteral("Historias"));
+        while (notes->Next()) {
+            const qint32 pet = notes->Value(PetKey).toInt();
             if (!joined.contains(pet)) continue;
-            if (const auto moment = noteMoment(pet, notes->Value(1).toDate(), notes->Value(2)))
+            if (const auto moment = noteMoment(pet, notes->Value(NoteDay).toDate(), notes->Value(NoteTime)))
                 mergedMoments.insert(*moment);
         }
     }
 
     // A joined pet's note is added unless the pet has one of that day and time.
-    void merge(const dao::RecordsetPtr& from, qint32 petKey, const ImportedNoteDate& date)
+    void merge(const dao::RowStream& from, qint32 petKey, const ImportedNoteDate& date)
     {
         const std::optional<QString> moment = noteMoment(petKey, date.day, date.time);
         if (moment && mergedMoments.contains(*moment)) return;
@@ -130,9 +134,9 @@ struct NoteCopier {
     }
 };
 
-std::optional<ImportedPet> petOf(const dao::RecordsetPtr& from, const PetsTransfer& pets)
+std::optional<ImportedPet> petOf(const dao::RowStream& from, const PetsTransfer& pets)
 {
-    const std::optional<qint32> oldKey = UsableKey(from, PetKey);
+    const std::optional<qint32> oldKey = UsableKey(valueOf(from, PetKey));
     if (!oldKey || !pets.byOldKey.contains(*oldKey)) return std::nullopt;
     return pets.byOldKey.value(*oldKey);
 }
@@ -150,20 +154,24 @@ NotesTransfer TransferNotes(const dao::DatabasePtr& oldDb, const dao::DatabasePt
     NoteCopier copier{newDb, withHistoriaT, spareKey, {}, 0, {}, {}};
     for (const bool mergedPets : {false, true}) {
         if (mergedPets) copier.readMergedMoments(pets);
-        dao::RecordsetPtr from =
-            OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Historias"), QStringLiteral("SetHistOrg"));
+        std::unique_ptr<dao::RowStream> notes;
+        try {
+            notes = dao::StreamTable(oldDb, QStringLiteral("Historias"));
+        } catch (const VbError& e) {
+            throw TransferFailure{e, {}, QStringLiteral("SetHistOrg")};
+        }
+        const dao::RowStream& from = *notes;
         QString subject;
         try {
-            for (; !from->IsEOF(); from->MoveNext()) {
+            while (notes->Next()) {
                 if (!mergedPets) {
                     ++copier.result.read;
                     if (rowDone) rowDone();
                 }
                 const std::optional<ImportedPet> pet = petOf(from, pets);
                 if (!pet || pet->merged != mergedPets) continue;
-                subject = QStringLiteral("la historia ") + from->Value(NoteKey).toString();
-                const QVariant oldTime = from->HasField(NoteTime) ? from->Value(NoteTime) : QVariant();
-                const ImportedNoteDate date = ImportNoteDate(from->Value(NoteDay), oldTime);
+                subject = QStringLiteral("la historia ") + valueOf(from, NoteKey).toString();
+                const ImportedNoteDate date = ImportNoteDate(valueOf(from, NoteDay), valueOf(from, NoteTime));
                 if (mergedPets)
                     copier.merge(from, pet->newKey, date);
                 else

@@ -71,6 +71,11 @@ std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& fie
     } catch (const VbError&) { // beyond what the field holds
         return std::nullopt;
     }
+    return UsableKey(value);
+}
+
+std::optional<qint32> UsableKey(const QVariant& value)
+{
     bool ok = false;
     const qint64 key = value.toLongLong(&ok);
     if (value.isNull() || !ok || key < 1 || key > std::numeric_limits<qint32>::max()) return std::nullopt;

@@ -44,6 +44,7 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
 
 // The key in the row's field when it can be kept as it is: not Null, within 1..2147483647.
 std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& field);
+std::optional<qint32> UsableKey(const QVariant& value);
 // Ends the AddNew of a row the table refused.
 void CancelAdding(const dao::RecordsetPtr& rs);
 // Opens source on db for the step named; a failure becomes the step's TransferFailure.

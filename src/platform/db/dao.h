@@ -341,6 +341,20 @@ FileHoldPtr HoldFile(const QString& path);
 // read-only and closed again; it may be open shared elsewhere.
 void CheckDatabase(const QString& path);
 
+// One pass over a table's rows in stored order, holding only the row at hand: for tables too
+// large to keep. Values as Recordset::Value gives them. A read statement stays open for at most
+// a chunk of rows, as with recordsets.
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    virtual bool Next() = 0; // to the next row (the first at the first call); false at the end
+    virtual QVariant Value(const QString& field) const = 0; // 3265 for an unknown name
+    virtual bool HasField(const QString& field) const = 0;
+    virtual QStringList FieldNames() const = 0;
+};
+// 3078 when there is no such table.
+std::unique_ptr<RowStream> StreamTable(const DatabasePtr& db, const QString& table);
+
 // Copies every row of source that can still be read into the new file destination: the tables
 // and indexes as they are defined, the rows of each table in stored order, going on after each
 // stretch of rows that cannot be read (a damaged page, a file cut short). Rows an index or check

@@ -1153,6 +1153,99 @@ FileHoldPtr HoldFile(const QString& path)
     return std::make_unique<FileHoldImpl>(key, fd);
 }
 
+namespace {
+class RowStreamImpl : public RowStream {
+public:
+    RowStreamImpl(ConnPtr conn, const TableMeta& table) : m_conn(std::move(conn))
+    {
+        QStringList columns;
+        for (const Field& f : table.fields) {
+            columns << Quote(f.Name);
+            m_types << f.Type;
+            m_names << f.Name;
+            m_index.insert(f.Name.toLower(), int(m_index.size()));
+        }
+        m_sql = QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT %3")
+                    .arg(columns.join(QLatin1Char(',')), Quote(table.name))
+                    .arg(ChunkRows);
+    }
+    ~RowStreamImpl() override { finish(); }
+
+    bool Next() override
+    {
+        m_conn->requireOpen();
+        if (m_done) return false;
+        for (;;) {
+            if (!m_st) {
+                m_st = m_conn->prepare(m_sql, jet::SqlSyntax);
+                sqlite3_bind_int64(m_st, 1, m_after);
+                m_inChunk = 0;
+            }
+            const int rc = sqlite3_step(m_st);
+            if (rc == SQLITE_ROW) break;
+            if (rc != SQLITE_DONE) {
+                const int ext = sqlite3_extended_errcode(m_conn->db);
+                finish();
+                RaiseFromSqlite(m_conn->db, ext, jet::SqlSyntax);
+            }
+            const bool wholeChunk = m_inChunk == ChunkRows;
+            finish();
+            if (!wholeChunk) return endOfTable();
+        }
+        ++m_inChunk;
+        m_after = sqlite3_column_int64(m_st, int(m_types.size()));
+        m_row.resize(m_types.size());
+        for (int i = 0; i < int(m_types.size()); ++i)
+            m_row[i] = FromColumn(m_st, i, m_types[i]);
+        return true;
+    }
+    QVariant Value(const QString& field) const override
+    {
+        const auto it = m_index.find(field.toLower());
+        if (it == m_index.end()) RaiseJetError(jet::ItemNotFound);
+        if (m_row.isEmpty()) RaiseJetError(jet::NoCurrentRecord);
+        return m_row[*it];
+    }
+    bool HasField(const QString& field) const override { return m_index.contains(field.toLower()); }
+    QStringList FieldNames() const override { return m_names; }
+
+private:
+    static constexpr int ChunkRows = 2000;
+    ConnPtr m_conn;
+    QString m_sql;
+    QList<int> m_types;
+    QStringList m_names;
+    QHash<QString, int> m_index;
+    sqlite3_stmt* m_st = nullptr;
+    int m_inChunk = 0;
+    qint64 m_after = std::numeric_limits<qint64>::min();
+    bool m_done = false;
+    QVariantList m_row;
+
+    void finish()
+    {
+        if (m_st) sqlite3_finalize(m_st);
+        m_st = nullptr;
+    }
+    bool endOfTable()
+    {
+        finish();
+        m_done = true;
+        m_row.clear();
+        return false;
+    }
+};
+} // namespace
+
+std::unique_ptr<RowStream> StreamTable(const DatabasePtr& db, const QString& table)
+{
+    auto* impl = static_cast<DatabaseImpl*>(db.get());
+    impl->conn->requireOpen();
+    const TableMeta* meta = impl->conn->table(table);
+    if (!meta) RaiseJetError(jet::TableNotFound);
+    return std::make_unique<RowStreamImpl>(impl->conn, *meta);
+}
+
 void CheckDatabase(const QString& path)
 {
     DatabasePtr db = OpenDatabase(path, false, true);
