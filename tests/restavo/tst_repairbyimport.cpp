@@ -19,7 +19,11 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
+#include <csignal>
+#include <cstdio>
 #include <sqlite3.h>
 
 using namespace restavo;
@@ -336,6 +340,54 @@ private slots:
         QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3.mdb"}));
     }
 
+    // Restavo killed at moments of an import: MIRVODAT.MDB is always the old file or the complete
+    // new one, and the next start leaves no temporary file.
+    void killedAtAnyMoment()
+    {
+        QStringList rows;
+        for (int i = 1; i <= 1500; ++i)
+            rows << pet(i, QStringLiteral("Mascota %1").arg(i)) << note(QString::number(i), i)
+                 << note(QString::number(5000 + i), i, "'2024-06-01'", "'10:30'", "'" + QString(600, 'n') + "'");
+        makeMainDb(rows);
+        const QString pristine = AppFolder() + "../pristine.mdb";
+        QVERIFY(QFile::copy(rfix::mainDb(), pristine));
+        const QByteArray old = rfix::digest(rfix::mainDb());
+        const QStringList content = rfix::contentOf(rfix::mainDb());
+
+        const auto runChild = [](int killAfterMs) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("RESTAVOTEST_IMPORT_HOME", AppFolder());
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {"ImportChildRun"});
+            child.waitForStarted();
+            QElapsedTimer timer;
+            timer.start();
+            if (killAfterMs >= 0) {
+                QTest::qWait(killAfterMs);
+                const qint64 pid = child.processId(); // 0 once it has ended
+                if (child.state() != QProcess::NotRunning && pid > 0) ::kill(pid_t(pid), SIGKILL);
+            }
+            child.waitForFinished(60000);
+            return std::pair{timer.elapsed(), QString::fromUtf8(child.readAllStandardOutput())};
+        };
+        const auto [whole, output] = runChild(-1);
+        QVERIFY2(output.contains("IMPORT-CHILD DONE"), qPrintable(output));
+        for (const int percent : {5, 20, 40, 60, 75, 85, 95, 110}) {
+            QVERIFY(QFile::remove(rfix::mainDb()) && QFile::copy(pristine, rfix::mainDb()));
+            QFile::remove(keptDb());
+            runChild(int(whole * percent / 100));
+            if (rfix::digest(rfix::mainDb()) != old) {
+                QVERIFY2(rfix::soundDatabase(rfix::mainDb()), qPrintable(QString::number(percent)));
+                QCOMPARE(rfix::contentOf(rfix::mainDb()), content);
+                QCOMPARE(rfix::digest(keptDb()), old);
+            }
+            window.reset();
+            openWindow();
+            QCOMPARE(filesInFolder().filter(".partial"), QStringList());
+        }
+    }
+
     // A damaged file: the import either fails with nothing changed, or completes with the rows
     // it could read, the old file whole as MIRVODAT3.mdb. An earlier MIRVODAT3.mdb is replaced
     // only by a complete import.
@@ -376,5 +428,27 @@ private slots:
     }
 };
 MIRVO_TEST_CLASS(RepairByImportTest)
+
+// The import run alone in a process of its own, in the folder the test names, every box
+// answered OK: the process the test kills.
+class ImportChildRun : public QObject {
+    Q_OBJECT
+private slots:
+    void run()
+    {
+        const QByteArray home = qgetenv("RESTAVOTEST_IMPORT_HOME");
+        if (home.isEmpty()) QSKIP("only run as the importing process");
+        qputenv("MIRVO_HOME", home);
+        ResetAppFolder();
+        AnsweringBoxes boxes;
+        FrmTools window;
+        window.show();
+        window.load();
+        RepairByImport(window);
+        std::printf("IMPORT-CHILD DONE\n");
+        std::fflush(stdout);
+    }
+};
+MIRVO_TEST_CLASS(ImportChildRun)
 
 #include "tst_repairbyimport.moc"
