@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -35,6 +36,15 @@ template <class W> W* Place(W* control, const char* name, const QFont& font, con
     control->setFont(font);
     control->setGeometry(TwipsToPixels(twips));
     return control;
+}
+
+// A caption label that its text overflows grows to the left, keeping its right edge by the box.
+QLabel* PlaceCaption(const QString& text, const char* name, const QRect& twips, QWidget* parent)
+{
+    QLabel* label = Place(new QLabel(text, parent), name, kArial, twips);
+    const int missing = label->sizeHint().width() - label->width();
+    if (missing > 0) label->setGeometry(label->geometry().adjusted(-std::min(missing, label->x()), 0, 0, 0));
+    return label;
 }
 } // namespace
 
@@ -53,17 +63,15 @@ void SpellingDialog::buildControls()
 {
     Shape1 = Place(new QFrame(this), "Shape1", kArial, {-60, -30, 6675, 495});
     Shape1->setFrameShape(QFrame::Box);
-    lblNoEncontre = Place(new QLabel(QStringLiteral("No encontré:"), this), "lblNoEncontre", kArial, {225, 90, 1065, 210});
+    lblNoEncontre = PlaceCaption(QStringLiteral("No encontré:"), "lblNoEncontre", {225, 90, 1065, 210}, this);
     LblOriginalWord = Place(new QLabel(this), "LblOriginalWord", kCourier, {1350, 60, 4095, 315});
     LblOriginalWord->setToolTip(QStringLiteral(
         "Esta palabra no se encuentra en el diccionario. Clic para pasarla a 'Cambiar por'"));
     LblOriginalWord->setCursor(Qt::PointingHandCursor);
-    lblCambiarPor =
-        Place(new QLabel(QStringLiteral("Cambiar por:"), this), "lblCambiarPor", kArial, {120, 570, 915, 210});
+    lblCambiarPor = PlaceCaption(QStringLiteral("Cambiar por:"), "lblCambiarPor", {120, 570, 915, 210}, this);
     lblCambiarPor->setToolTip(QStringLiteral(
         "Esta es la mejor sugerencia. Si no hay sugerencia será igual a la que no se encontró."));
-    lblSugerencias =
-        Place(new QLabel(QStringLiteral("Sugerencias:"), this), "lblSugerencias", kArial, {60, 870, 960, 210});
+    lblSugerencias = PlaceCaption(QStringLiteral("Sugerencias:"), "lblSugerencias", {60, 870, 960, 210}, this);
     ComboInter = Place(new SimpleCombo(this), "ComboInter", kCourier, {1050, 540, 3225, 1650});
     ComboInter->setToolTip(QStringLiteral("Click sobre una de las palabras para seleccionarla"));
     auto button = [this](const char* name, const char* caption, const QRect& twips) {

@@ -466,16 +466,21 @@ private slots:
         QPoint first;
         expectWord(QStringLiteral("gatto"), [&](SpellingDialog* d) {
             first = d->pos();
-            d->move(40, 30);
+            // Dragged by its body, below the labels.
+            const QPoint body(10, d->height() - 10);
+            QVERIFY(d->childAt(body) == nullptr);
+            QTest::mousePress(d, Qt::LeftButton, {}, body);
+            QTest::mouseMove(d, body + QPoint(40, 30));
+            QTest::mouseRelease(d, Qt::LeftButton, {}, body + QPoint(40, 30));
+            QCOMPARE(d->pos(), first + QPoint(40, 30));
             click(d->cmdIgnore);
         });
-        expectWord(QStringLiteral("zorrp"), [](SpellingDialog* d) {
-            QCOMPARE(d->pos(), QPoint(40, 30));
+        expectWord(QStringLiteral("zorrp"), [&](SpellingDialog* d) {
+            QCOMPARE(d->pos(), first + QPoint(40, 30));
             click(d->cmdIgnore);
         });
         mirvotest::boxes().expectMessage(kQuickCheck);
         check(w->txtHistory, 0);
-        QVERIFY(first != QPoint(40, 30));
         expectWord(QStringLiteral("gatto"), [&](SpellingDialog* d) {
             QCOMPARE(d->pos(), first);
             click(d->cmdExit);
