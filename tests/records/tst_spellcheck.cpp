@@ -458,6 +458,18 @@ private slots:
         QCOMPARE(ControlBackColor(w->txtHistory), kCheckedBoxColour);
     }
 
+    // Closing the dialog by its window leaves the word, and the check goes on.
+    void closingLeavesTheWord()
+    {
+        openNote(QStringLiteral("perro gatto zorrp"));
+        expectWord(QStringLiteral("gatto"), [](SpellingDialog* d) { d->close(); });
+        expectIgnored({QStringLiteral("zorrp")});
+        mirvotest::boxes().expectMessage(kQuickCheck);
+        check(w->txtHistory, 0);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("perro gatto zorrp"));
+        QCOMPARE(Spell().MemCount, 0);
+    }
+
     // A dialog moved by the user opens there for the next word of the check; the next check
     // starts again in the middle of the screen.
     void dialogPlace()
