@@ -116,6 +116,21 @@ void SetFindDataWindowFactory(std::function<QDialog*()> factory) { findDataFacto
 
 void ShowFindDataModal() { showFresh(findDataFactory()); }
 
+namespace {
+std::function<void(QWidget*)>& agendaOpener()
+{
+    static std::function<void(QWidget*)> opener;
+    return opener;
+}
+} // namespace
+
+void SetAgendaWindowOpener(std::function<void(QWidget* parent)> opener) { agendaOpener() = std::move(opener); }
+
+void ShowAgendaModal(QWidget* parent)
+{
+    if (agendaOpener()) agendaOpener()(parent);
+}
+
 void CenterForm(QWidget* form, QWidget* reference)
 {
     const QRect ref = reference->frameGeometry();

@@ -39,6 +39,10 @@ void ShowFarmacosModal();
 // the program-wide Find* variables; nothing is shown while none is registered.
 void SetFindDataWindowFactory(std::function<QDialog*()> factory);
 void ShowFindDataModal();
+// The agenda works on the main window's pet record, which registers how to open it over
+// another window (the prescription's "Agenda"); nothing is shown while none is registered.
+void SetAgendaWindowOpener(std::function<void(QWidget* parent)> opener);
+void ShowAgendaModal(QWidget* parent);
 
 // Moves form over reference: left + (reference width - form width) / 2, top + (reference
 // height - form height) / 2.5, whole pixels with halves to even. The form keeps its size.

@@ -64,10 +64,10 @@ FrmFarmacos::FrmFarmacos(QWidget* mainWindow) : QDialog(mainWindow)
     buildCatalogue();
     buildSearch();
     buildRecipe();
-    fraVistaPrevia = named(new QFrame, "fraVistaPrevia");
-    panels->addWidget(fraVistaPrevia);
+    buildPreview();
     installHints();
     connectCommands();
+    connectRecipe();
 
     timerFarma = new VbTimer(this, 1000, true);
     connect(timerFarma, &VbTimer::Timer, this, [this] { timerFarma_Timer(); });
@@ -95,7 +95,7 @@ void FrmFarmacos::buildMenus()
     file->addSeparator();
     mnuFileExit = action(file, "mnuFileExit", QStringLiteral("&Salir"), {}, [this] { reject(); });
 
-    QMenu* edit = named(menuBar->addMenu(QStringLiteral("&Editar")), "mnuEdit");
+    QMenu* edit = mnuEdit = named(menuBar->addMenu(QStringLiteral("&Editar")), "mnuEdit");
     action(edit, "mnuEditUndo", QStringLiteral("&Deshacer"), QKeySequence(QStringLiteral("Ctrl+Z")), [] { EditUndo(); });
     edit->addSeparator();
     action(edit, "mnuEditCut", QStringLiteral("Cor&tar"), QKeySequence(QStringLiteral("Ctrl+X")), [] { EditCut(); });
@@ -133,17 +133,6 @@ void FrmFarmacos::buildMenus()
         ShowAbout();
         Form_Activate();
     });
-}
-
-void FrmFarmacos::buildRecipe()
-{
-    fraRecipe = named(new QFrame, "fraRecipe");
-    panels->addWidget(fraRecipe);
-    // The prescription's own controls are laid out by the prescription panel.
-    txtRecipe = named(new RichTextBox(fraRecipe), "txtRecipe");
-    txtRecipe->setGeometry(TwipsToPixels(QRect(120, 720, 8640, 4800)));
-    cmdToFarmacos = named(new QPushButton(QStringLiteral("Fármacos"), fraRecipe), "cmdToFarmacos");
-    cmdToFarmacos->setGeometry(TwipsToPixels(QRect(120, 5700, 1500, 420)));
 }
 
 void FrmFarmacos::installHints()
@@ -218,6 +207,7 @@ void FrmFarmacos::Form_Load()
             bringUp(fraRecipe);
             SetRecipeTabStops();
             DisableFarmaExits();
+            loadPrescription();
         } else {
             cmdBackToRecipe->hide();
             cmdBackTofrmHistoria->show();
@@ -272,9 +262,8 @@ QList<QWidget*> FrmFarmacos::farmaBoxes() const
 
 QList<QWidget*> FrmFarmacos::recipeControls() const
 {
-    QList<QWidget*> controls = fraRecipe->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    controls.removeIf([](QWidget* w) { return w->focusPolicy() == Qt::NoFocus; });
-    return controls;
+    return {txtRecipeName,  txtRecipeDate,  txtRecipe,     cmdHeaderOptions, cmdRecipe,    cmdSeparator,
+            cmdPreview,     cmdPrintRecipe, cmdRecipeCopy, cmdToFarmacos,    cmdBackToHist};
 }
 
 QList<QWidget*> FrmFarmacos::searchButtons() const
@@ -334,12 +323,16 @@ void FrmFarmacos::cmdToFarmacos_Click()
 // "Recetas": back to the prescription with the catalogue whole again.
 void FrmFarmacos::cmdBackToRecipe_Click()
 {
-    if (!AskSaveFarma()) return;
-    SetAllFarma();
-    bringUp(fraRecipe);
-    SetRecipeTabStops();
-    txtRecipe->setFocus();
-    SetNormalSizeFarma();
+    PointerGuard pointer;
+    SetHourglass();
+    Trapped(QStringLiteral("frmFarmacos/cmdBackToRecipe_Click"), [&] {
+        if (!AskSaveFarma()) return;
+        SetAllFarma();
+        bringUp(fraRecipe);
+        SetRecipeTabStops();
+        SetNormalSizeFarma();
+        txtRecipe->setFocus();
+    });
 }
 
 // ---- Exits ----

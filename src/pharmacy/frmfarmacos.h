@@ -5,14 +5,19 @@
 // keeps the others' contents. The window is created fresh for every opening (ShowFarmacosModal).
 //
 // Split by subject: frmfarmacos.cpp (frame: loading, panels, exits, menus, pointer),
-// frmfarmacos_records.cpp (catalogue records), frmfarmacos_search.cpp (searches).
+// frmfarmacos_records.cpp (catalogue records), frmfarmacos_search.cpp (searches),
+// frmfarmacos_recipe.cpp (composing the prescription and handing it back),
+// frmfarmacos_recipeout.cpp (its preview, printout, clipboard copy and document).
 #include "platform/db/dao.h"
 
 #include <QDialog>
 #include <QPointer>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QListWidget;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -44,8 +49,8 @@ public:
 
     // ---- Public operations ----
     void HideComboFarmaFastSearch();
-    // Filled by the prescription panel; nothing to do in the catalogue.
-    void SetBoldProxAppointment() {}
+    // Makes the preview bold from the body's first "Próxima cita:" (any letter case) to its end.
+    void SetBoldProxAppointment();
 
     bool prescriptionMode() const { return m_prescriptionMode; }
     bool FarmaCanClose = false;
@@ -87,6 +92,21 @@ public:
     void SetRecipeTabStops();
     void cmdToFarmacos_Click();
     void cmdBackToRecipe_Click();
+
+    // ---- Prescription ----
+    void DBComboFarmaRecipe_Click(int area);
+    void FillPresentacionesCombo();
+    void ListPresentacion_Click();
+    void cmdSeparator_Click();
+    void SSCheckDom_Click();
+    void cmdAgenda_Click();
+    void cmdBackToHist_Click();
+    void cmdPreview_Click();
+    void cmdExitPreview_Click();
+    // "Imprimir" and "Imprimir receta".
+    void cmdPrintRecipe_Click();
+    void cmdRecipeCopy_Click();
+    void RecipeToWord();
 
     bool AddingFarma = false;
     bool UpdatingFarma = false;
@@ -148,8 +168,32 @@ public:
     QPushButton* cmdShowAllFarma;
     QPushButton* cmdCancelSearchFarma;
     DataCombo* DBComboFarma;
+    QMenu* mnuEdit;
+    // Prescription panel.
+    RichTextBox* txtRecipeName;
+    RichTextBox* txtRecipeDate;
     RichTextBox* txtRecipe;
+    DataCombo* DBComboFarmaRecipe;
+    QListWidget* ListPresentacion;
+    QGroupBox* fraProxCita;
+    QLineEdit* txtProxC;
+    QPushButton* cmdAgenda;
+    QGroupBox* fraEncabezado;
+    QPushButton* cmdHeaderOptions;
+    QPushButton* cmdRecipe;
+    QCheckBox* SSCheckDom;
+    QGroupBox* fraSep;
+    QPushButton* cmdSeparator;
+    QPushButton* cmdPreview;
+    QPushButton* cmdPrintRecipe;
+    QPushButton* cmdRecipeCopy;
+    QPushButton* cmdRecipeToWord;
+    QPushButton* cmdBackToHist;
     QPushButton* cmdToFarmacos;
+    // Preview panel.
+    RichTextBox* rtfRecipePreview;
+    QPushButton* cmdExitPreview;
+    QPushButton* cmdPrint2;
     VbTimer* timerFarma;
 
 protected:
@@ -163,6 +207,10 @@ private:
     void buildCatalogue();
     void buildSearch();
     void buildRecipe();
+    void buildPreview();
+    void connectRecipe();
+    // Fills the prescription panel from the hand-off variables and the print settings.
+    void loadPrescription();
     void installHints();
     void connectCommands();
     void Form_Load();
@@ -186,5 +234,7 @@ private:
     void showEmptyCatalogue(bool empty);
 
     bool m_prescriptionMode = false;
+    // Where the body starts in the preview's text.
+    int m_previewBodyStart = 0;
     bool m_activated = false;
 };

@@ -9,7 +9,7 @@
 #include <QVector>
 #include <QDateTime>
 
-#include "records/focuscolour.h"
+#include "platform/ui/focuscolour.h"
 #include "platform/db/dao.h"
 #include "platform/db/sqlquery.h"
 #include "reports/clinicalreport.h"

@@ -217,9 +217,6 @@ void FrmHistoria::buildNoteCommands()
     if (BoundControl* dx = datHist->binding(txtDx)) dx->setMaxLength(210);
     txtHoraDeLaHistoria->setMaxLength(11);
 
-    // The prescription window comes later: its command stays disabled.
-    cmdRecipe->setProperty("NotYet", true);
-
     m_hints->add({
         {"cmdPreviousHist", "Muestra la nota de consulta previa."},
         {"cmdNextHist", "Muestra la nota de consulta siguiente."},

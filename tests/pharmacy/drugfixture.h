@@ -2,6 +2,9 @@
 // The drug window opened as its callers open it, driven by a step of the test.
 #include "core/globals.h"
 #include "core/windowutils.h"
+#include "datastore/schema.h"
+#include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
 #include "pharmacy/frmfarmacos.h"
 #include "support/scriptedwindows.h"
 #include "support/testenv.h"
@@ -40,4 +43,16 @@ private:
     QProcess m_process;
     bool m_ok = false;
 };
+
+// A new FARMACOS.MDB holding the drugs given (trade name and presentations), opened as the
+// main window keeps it.
+inline void makeDrugCatalogue(const QList<std::pair<QString, QVariant>>& drugs)
+{
+    Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
+    CreateFarmacosDbase();
+    Prog().FarmacosDb = dao::OpenDatabase(Prog().FarmacosDbPath);
+    for (const auto& [name, presentation] : drugs)
+        Prog().FarmacosDb->Execute(QStringLiteral("INSERT INTO Farmacos (NombreComercial, Presentacion) VALUES (?, ?)"),
+                                   0, {name, presentation});
+}
 } // namespace drugfixture

@@ -12,6 +12,21 @@
 #include "platform/ui/statushints.h"
 #include "support/testmain.h"
 
+#include "agenda/frmagenda.h"
+#include "pharmacy/frmfarmacos.h"
+#include "platform/sys/vbtimer.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/printer.h"
+
+#include <QFile>
+#include <QListView>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolBar>
+
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -116,11 +131,11 @@ private slots:
         w = nullptr;
     }
 
-    void theButtonWaitsForThePrescriptionWindow()
+    void theButtonIsThere()
     {
         startWithNote(QStringLiteral("Gotas"));
         QVERIFY(w->cmdRecipe->isVisible());
-        QVERIFY(!w->cmdRecipe->isEnabled());
+        QVERIFY(w->cmdRecipe->isEnabled());
         QCOMPARE(w->hints()->hintFor(w->cmdRecipe), QStringLiteral("Permite imprimir el tratamiento en una receta."));
         exitProgram();
     }
@@ -241,5 +256,109 @@ private slots:
     }
 };
 
+// From the note to the prescription and back, through the real drug window: a drug and its
+// dose added, the agenda opened over it, the prescription printed into PDF, and what
+// "Volver a historiales" stores in the note.
+class RecipeEndToEndTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        DestroyMainWindow();
+        CloseAllDAO();
+        VbTimer::StopAllForTests(true);
+        SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+        SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
+    }
+    void cleanup()
+    {
+        SetFarmacosWindowFactory(nullptr);
+        SetPrinterRouteForTests(PrinterRoute::System);
+        DestroyMainWindow();
+        CloseAllDAO();
+    }
+
+    void noteToPrescriptionAndBack_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("stored");
+        const QString recipe = QStringLiteral("Gotas\r\nAmoxil Tabletas 500 mg\r\n");
+        QTest::newRow("added to the treatment") << QList<int>{vb::Yes, vb::No} << "Gotas\r\n" + recipe;
+        QTest::newRow("replacing it") << QList<int>{vb::Yes, vb::Yes} << recipe;
+        QTest::newRow("not carried") << QList<int>{vb::No} << "Gotas";
+    }
+    void noteToPrescriptionAndBack()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, stored);
+        makeDatabases({QStringLiteral("Bruno")}, {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"),
+                                                   QStringLiteral("Otitis"), QStringLiteral("Otitis externa"),
+                                                   QStringLiteral("Gotas")}});
+        {
+            dao::DatabasePtr drugs = dao::OpenDatabase(AppFolder() + QStringLiteral("FARMACOS.MDB"));
+            drugs->Execute(QStringLiteral("INSERT INTO Farmacos (NombreComercial, Presentacion) VALUES (?, ?)"), 0,
+                           {QStringLiteral("Amoxil"), QStringLiteral("Tabletas 500 mg\r\n")});
+            drugs->Close();
+        }
+        const QString pdf = m_tmp.filePath(QStringLiteral("receta.pdf"));
+        QFile::remove(pdf);
+        SetPrinterRouteForTests(PrinterRoute::Pdf, pdf);
+        FrmHistoria* w = start();
+        QVERIFY(w);
+        Prog().DirectPrint = true;
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+
+        mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
+            auto* f = static_cast<FrmFarmacos*>(d);
+            QCOMPARE(f->txtRecipeName->Text(), QStringLiteral("Bruno"));
+            f->txtRecipe->SetSelStart(f->txtRecipe->TextLength());
+            QTest::keyClick(f->txtRecipe, Qt::Key_Return);
+            DataCombo* combo = f->DBComboFarmaRecipe;
+            combo->showList();
+            QListView* list = combo->listView();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+            QListWidget* doses = f->ListPresentacion;
+            QTest::mouseClick(doses->viewport(), Qt::LeftButton, {}, doses->visualItemRect(doses->item(0)).center());
+
+            mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
+                auto* agenda = qobject_cast<FrmAgenda*>(dialog);
+                QVERIFY(agenda);
+                QCOMPARE(agenda->lblNamePac->text(), QStringLiteral("Bruno"));
+                QTest::mouseClick(agenda->Toolbar->widgetForAction(agenda->toolbarButton(QStringLiteral("Cancelar"))),
+                                  Qt::LeftButton);
+            });
+            QTest::mouseClick(f->cmdAgenda, Qt::LeftButton);
+            QCOMPARE(f->txtProxC->text(), QString());
+
+            QTest::mouseClick(f->cmdPrintRecipe, Qt::LeftButton);
+            const QStringList questions{
+                QStringLiteral("¿Desea que los cambios de esta receta pasen al tratamiento de la nota de consulta de "
+                               "la mascota?."),
+                QStringLiteral("¿Desea que esta receta reemplace el tratamiento en la nota de consulta?*")};
+            for (int i = 0; i < answers.size(); ++i)
+                mirvotest::boxes().expectMessage(questions.at(i), answers.at(i));
+            QTest::mouseClick(f->cmdBackToHist, Qt::LeftButton);
+            QVERIFY(!f->isVisible());
+        });
+        QTest::mouseClick(w->cmdRecipe, Qt::LeftButton);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(storedNote(1).value(QStringLiteral("Tratamiento")).toString(), stored);
+
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        text.waitForFinished(20000);
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(printed.contains(QRegularExpression(QStringLiteral("Bruno +05/mar/2026"))), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("Amoxil Tabletas 500 mg")));
+        exitProgram();
+    }
+};
+
 MIRVO_TEST_CLASS(RecipeHandOffTest)
+MIRVO_TEST_CLASS(RecipeEndToEndTest)
 #include "tst_recipe.moc"

@@ -1,5 +1,5 @@
 #pragma once
-// The boxes of the main window show light yellow while they hold the focus of their window and
+// Watched boxes show light yellow while they hold the focus of their window and
 // the system colour otherwise. All the boxes are repainted on every focus change of the program,
 // whatever moved the focus (a key, a click, a rule that sent it back, a view read again, a move
 // made while a message box had the window inactive): no path leaves a box yellow without it.

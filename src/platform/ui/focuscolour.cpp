@@ -1,4 +1,4 @@
-#include "records/focuscolour.h"
+#include "platform/ui/focuscolour.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,0 +1,358 @@
+// The prescription's outputs from the drug window: the preview with its fonts and bold
+// appointment, the printout read back from PDF, the clipboard copy and the document for the
+// word processor.
+#include "pharmacy/frmfarmacos.h"
+
+#include "core/globals.h"
+#include "core/options.h"
+#include "core/filehelpers.h"
+#include "core/windowutils.h"
+#include "pharmacy/drugfixture.h"
+#include "platform/sys/clipboard.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/desktopopen.h"
+#include "platform/sys/vbtimer.h"
+#include "platform/sys/appfolder.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/printer.h"
+#include "platform/ui/richtextbox.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A printed word and where it stands, in points from the page's top left.
+struct PdfWord {
+    QString text;
+    double xMin = 0;
+    double yMin = 0;
+};
+
+QList<PdfWord> pdfWords(const QString& pdf)
+{
+    QList<PdfWord> words;
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
+
+// The text of a document with each bold run between asterisks; CR LF between paragraphs.
+QString boldMarked(const QTextDocument* doc)
+{
+    QString out;
+    bool bold = false;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (b != doc->begin()) out += kCrLf;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const bool fragmentBold = f.charFormat().fontWeight() >= QFont::DemiBold;
+            if (fragmentBold != bold) out += QLatin1Char('*');
+            bold = fragmentBold;
+            out += f.text();
+        }
+    }
+    if (bold) out += QLatin1Char('*');
+    return out;
+}
+} // namespace
+
+class RecipeOutputsTest : public QObject {
+    Q_OBJECT
+
+    QWidget* mainStandIn = nullptr;
+    QTemporaryDir m_tmp;
+
+    void open(const QString& pet, const QString& recipe, const QString& next,
+              const std::function<void(FrmFarmacos*)>& step)
+    {
+        ProgramState& p = Prog();
+        p.CurrentPetName = pet;
+        p.RecipeTreatmentText = recipe;
+        p.RecipeNextAppointment = next;
+        drugfixture::openDrugWindow(step, 10);
+    }
+
+    QString pdfPath() const { return m_tmp.filePath(QStringLiteral("receta.pdf")); }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        VbTimer::StopAllForTests(true);
+        SetClockForTests(QDateTime(QDate(2024, 9, 5), QTime(9, 30)));
+        mainStandIn = new QWidget;
+        SetFarmacosWindowFactory([this] { return new FrmFarmacos(mainStandIn); });
+        drugfixture::makeDrugCatalogue({});
+        QFile::remove(pdfPath());
+        SetPrinterRouteForTests(PrinterRoute::Pdf, pdfPath());
+        Prog().DirectPrint = true;
+    }
+
+    void cleanup()
+    {
+        SetFarmacosWindowFactory(nullptr);
+        SetPrinterRouteForTests(PrinterRoute::System);
+        SetClockForTests(QDateTime());
+        CloseAllDAO();
+        delete mainStandIn;
+    }
+
+    // Header and body in their fonts, the appointment line bold from its label to the end.
+    void preview_data()
+    {
+        QTest::addColumn<QString>("recipe");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("bodyLines"); // after the header, "|" between lines
+        QTest::addColumn<QString>("boldFrom");  // null: nothing bold in the body
+        const QString m = QString(16, ' ');
+        QTest::newRow("appointment due")
+            << "Amoxicilina 500 mg" << "24/12/2025 10:30 hr"
+            << m + "Amoxicilina 500 mg|" + m + "|||" + m + "Próxima cita: 24/12/2025 10:30 hr" << "Próxima cita:";
+        QTest::newRow("no appointment") << "Amoxicilina 500 mg" << "" << m + "Amoxicilina 500 mg|" + m + "|"
+                                        << QString();
+        QTest::newRow("the words in the text")
+            << "Traer en la PRÓXIMA CITA: análisis" << "" << m + "Traer en la PRÓXIMA CITA: análisis|" + m + "|"
+            << "PRÓXIMA CITA:";
+    }
+    void preview()
+    {
+        QFETCH(QString, recipe);
+        QFETCH(QString, next);
+        QFETCH(QString, bodyLines);
+        QFETCH(QString, boldFrom);
+        open("Firulais", recipe, next, [&](FrmFarmacos* f) {
+            click(f->cmdPreview);
+            QCOMPARE(f->frontPanel(), f->fraVistaPrevia);
+            RichTextBox* box = f->rtfRecipePreview;
+            const QString header = QString(4, '\n') + QString(35, ' ') + "Firulais" + QString(46, ' ') +
+                                   "05/sep/2024\n\n";
+            QCOMPARE(box->Text().replace(kCrLf, "\n"), header + "\n" + bodyLines.replace('|', '\n'));
+            QCOMPARE(box->SelStart(), 0);
+            QCOMPARE(box->SelLength(), 0);
+
+            const auto formatAt = [&](const QString& text) {
+                QTextCursor c = box->document()->find(text);
+                return c.charFormat();
+            };
+            const QTextCharFormat name = formatAt("Firulais");
+            QCOMPARE(name.font().family(), QStringLiteral("Times New Roman"));
+            QCOMPARE(name.font().pointSize(), 10);
+            QVERIFY(name.font().bold());
+            QVERIFY(!name.hasProperty(QTextFormat::ForegroundBrush));
+            const QTextCharFormat body = formatAt(recipe.left(5));
+            QCOMPARE(body.font().family(), QStringLiteral("Courier New"));
+            QCOMPARE(body.font().bold(), false);
+            if (!boldFrom.isNull()) {
+                const int from = int(box->Text().indexOf(boldFrom));
+                box->SetSelStart(from);
+                box->SetSelLength(box->TextLength() - from);
+                QCOMPARE(box->SelBold(), std::optional<bool>(true));
+                box->SetSelStart(from - 1);
+                box->SetSelLength(1);
+                QCOMPARE(box->SelBold(), std::optional<bool>(false));
+            }
+            click(f->cmdExitPreview);
+            QCOMPARE(f->frontPanel(), f->fraRecipe);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+        });
+    }
+
+    // Read back from the PDF: the date ends the header line after the name, the body stands 16
+    // characters of the fixed-pitch font in, the appointment line is bold and printed only when due.
+    void printout_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<int>("includeDate");
+        QTest::addColumn<bool>("appointmentPrinted");
+        QTest::newRow("due") << "24/12/2025 10:30 hr" << 1 << true;
+        QTest::newRow("switched off") << "24/12/2025 10:30 hr" << 0 << false;
+        QTest::newRow("none") << "" << 1 << false;
+    }
+    void printout()
+    {
+        QFETCH(QString, next);
+        QFETCH(int, includeDate);
+        QFETCH(bool, appointmentPrinted);
+        SaveSetting("RecipeText", "RecipeIncludeDate", QString::number(includeDate));
+        open("Firulais", "Amoxicilina 500 mg\r\nUna tableta cada ocho horas", next, [&](FrmFarmacos* f) {
+            click(f->cmdPrintRecipe);
+            QVERIFY(f->cmdPrintRecipe->isEnabled());
+        });
+        const QList<PdfWord> words = pdfWords(pdfPath());
+        QStringList texts;
+        for (const PdfWord& w : words)
+            texts << w.text;
+        QStringList expected{"Firulais", "05/sep/2024", "Amoxicilina", "500", "mg", "Una", "tableta", "cada",
+                             "ocho", "horas"};
+        if (appointmentPrinted) expected << "Próxima" << "cita:" << "24/12/2025" << "10:30" << "hr";
+        QCOMPARE(texts, expected);
+        QCOMPARE(words.at(1).yMin, words.at(0).yMin);
+        QVERIFY(words.at(1).xMin > words.at(0).xMin + 100);
+        const double charWidth = (words.at(3).xMin - words.at(2).xMin) / 12;
+        const double leftEdge = Printer().page().offsetX / 20.0;
+        QVERIFY(qAbs(words.at(2).xMin - leftEdge - 16 * charWidth) < 0.5);
+        QVERIFY(words.at(2).yMin > words.at(0).yMin);
+        const QString fonts = run("pdffonts", {pdfPath()});
+        QVERIFY(fonts.contains("LiberationSerif-Bold"));
+        QVERIFY(fonts.contains(QRegularExpression("LiberationMono ")));
+        QCOMPARE(fonts.contains("LiberationMono-Bold"), appointmentPrinted);
+        if (appointmentPrinted) QVERIFY(qAbs(words.at(10).xMin - words.at(2).xMin) < 0.5);
+    }
+
+    // A name of three characters or fewer prints nothing; the other outputs still work.
+    void shortNameIsNotPrinted()
+    {
+        QString opened;
+        SetDesktopOpener([&](const QUrl& url) {
+            opened = url.toLocalFile();
+            return true;
+        });
+        open("Rex", "Amoxicilina", "", [&](FrmFarmacos* f) {
+            mirvotest::boxes().expectMessage("No hay nada que imprimir.");
+            click(f->cmdPrintRecipe);
+            QVERIFY(f->cmdPrintRecipe->isEnabled());
+            QVERIFY(!QFile::exists(pdfPath()));
+            click(f->cmdPreview);
+            QVERIFY(f->rtfRecipePreview->Text().contains("Rex"));
+            mirvotest::boxes().expectMessage("La Receta se encuentra en el PORTAPAPELES*");
+            click(f->cmdRecipeCopy);
+            click(f->cmdRecipeToWord);
+            QVERIFY(!opened.isEmpty());
+        });
+        QCOMPARE(mirvotest::boxes().shown().first().style, int(vb::Critical));
+    }
+
+    void printerDialog_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("cancelled, silently") << false;
+    }
+    void printerDialog()
+    {
+        QFETCH(bool, accept);
+        Prog().DirectPrint = false;
+        open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
+            mirvotest::boxes().expectPrinterDialog([&](PrinterDialogRequest&) { return accept; });
+            click(f->cmdPrint2);
+            QVERIFY(f->cmdPrintRecipe->isEnabled());
+        });
+        QCOMPARE(QFile::exists(pdfPath()), accept);
+    }
+
+    void failingPrinterIsReported()
+    {
+        SetPrinterRouteForTests(PrinterRoute::Absent);
+        open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
+            mirvotest::boxes().expectMessage("Error al imprimir. Revise su impresora.\r\n"
+                                             "No hay ninguna impresora instalada.");
+            click(f->cmdPrintRecipe);
+            QVERIFY(f->cmdPrintRecipe->isEnabled());
+        });
+    }
+
+    void clipboardCopy()
+    {
+        open("Firulais", "Amoxicilina\r\nReposo", "", [&](FrmFarmacos* f) {
+            mirvotest::boxes().expectMessage(
+                "La Receta se encuentra en el PORTAPAPELES, y puede pegarla en su procesador de palabras. Active su "
+                "procesador de palabras. Al estar activado su procesador de palabras use las teclas [Control] [v], o "
+                "elija [pegar] en el menú [Edición]");
+            click(f->cmdRecipeCopy);
+        });
+        QCOMPARE(Clipboard::GetText(), QStringLiteral("Nombre: Firulais          Fecha: 05/sep/2024\r\n\r\n\r\n"
+                                                      "Amoxicilina\r\nReposo\r\n\r\nPróxima Cita: "));
+        QCOMPARE(mirvotest::boxes().shown().first().style, int(vb::Information));
+    }
+
+    // The document: the letterhead's content first (the file left as it was), the labels bold.
+    void documentForTheWordProcessor_data()
+    {
+        QTest::addColumn<QString>("letterhead"); // file name in the program folder, or empty
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("no letterhead") << "" << QByteArray() << "";
+        QTest::newRow("letterhead, name in other case")
+            << "RECETA.RTF" << QByteArray("{\\rtf1 Dr. Vet\\par}") << "Dr. Vet\r\n";
+        QTest::newRow("binary Receta.doc ignored") << "Receta.doc" << QByteArray("\xD0\xCF\x11\xE0 binario") << "";
+    }
+    void documentForTheWordProcessor()
+    {
+        QFETCH(QString, letterhead);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, start);
+        SaveSetting("Report", "DocumentFormat", "RTF");
+        if (!letterhead.isEmpty()) {
+            QFile t(AppFolder() + letterhead);
+            QVERIFY(t.open(QIODevice::WriteOnly));
+            t.write(content);
+        }
+        QString opened;
+        SetDesktopOpener([&](const QUrl& url) {
+            opened = url.toLocalFile();
+            return true;
+        });
+        open("Firulais", "Amoxicilina\r\nReposo", "24/12/2025 10:30 hr",
+             [&](FrmFarmacos* f) { click(f->cmdRecipeToWord); });
+        QVERIFY(QFileInfo(opened).fileName().startsWith("Receta Firulais "));
+        RichTextBox written;
+        written.LoadFile(opened);
+        QCOMPARE(boldMarked(written.document()),
+                 start + "*Nombre: *Firulais     *Fecha: *05/sep/2024\r\n\r\nAmoxicilina\r\nReposo\r\n\r\n"
+                         "*Próxima cita:*24/12/2025 10:30 hr\r\n\r\n");
+        if (!letterhead.isEmpty()) {
+            QFile t(AppFolder() + letterhead);
+            QVERIFY(t.open(QIODevice::ReadOnly));
+            QCOMPARE(t.readAll(), content);
+        }
+    }
+
+    void documentThatCannotBeWritten()
+    {
+        // A file where the output folder should be.
+        QFile blocker(GetMyDocumentsPath() + "/Mirvo");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        SetDesktopOpener([](const QUrl&) { return true; });
+        open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
+            mirvotest::boxes().expectMessage("Existe un error y no es posible traspasar los datos \r\nde la receta a "
+                                             "Word. Proceda a copiar y pegar \r\nlos datos en forma manual. Clic en "
+                                             "botón copiar.");
+            click(f->cmdRecipeToWord);
+        });
+    }
+};
+
+MIRVO_TEST_CLASS(RecipeOutputsTest)
+#include "tst_recipeoutputs.moc"

@@ -1,0 +1,358 @@
+// Composing a prescription in the drug window opened from a note: what the panel shows when it
+// opens, drugs and doses picked from the catalogue, the separator, the owner's address, the
+// keys of the prescription box, the next appointment through the agenda, and the hand-back
+// questions of "Volver a historiales".
+#include "pharmacy/frmfarmacos.h"
+
+#include "core/globals.h"
+#include "core/options.h"
+#include "core/windowutils.h"
+#include "pharmacy/drugfixture.h"
+#include "platform/sys/clipboard.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/vbtimer.h"
+#include "platform/ui/boxes.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/richtextbox.h"
+#include "platform/ui/statushints.h"
+#include "support/testenv.h"
+#include "support/testmain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+using drugfixture::makeDrugCatalogue;
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kCarryQuestion =
+    QStringLiteral("¿Desea que los cambios de esta receta pasen al tratamiento de la nota de consulta de la mascota?.");
+const QString kReplaceQuestion = QStringLiteral("¿Desea que esta receta reemplace el tratamiento en la nota de "
+                                                "consulta?\r\nResponda [No] para que esta receta se agregue al "
+                                                "tratamiento.");
+
+void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// A click on the drug's row in the open list of the drug combo.
+void chooseDrug(FrmFarmacos* f, const QString& name)
+{
+    DataCombo* combo = f->DBComboFarmaRecipe;
+    combo->showList();
+    int row = -1;
+    for (int i = 0; i < combo->ListCount() && row < 0; ++i)
+        if (combo->ListText(i) == name) row = i;
+    QVERIFY2(row >= 0, qPrintable(name));
+    QListView* list = combo->listView();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+void choosePresentation(FrmFarmacos* f, int row)
+{
+    QListWidget* list = f->ListPresentacion;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+QStringList presentations(FrmFarmacos* f)
+{
+    QStringList rows;
+    for (int i = 0; i < f->ListPresentacion->count(); ++i)
+        rows << f->ListPresentacion->item(i)->text();
+    return rows;
+}
+} // namespace
+
+class RecipePanelTest : public QObject {
+    Q_OBJECT
+
+    QWidget* mainStandIn = nullptr;
+
+    // The note's side of the hand-off, as the "Receta" key of a note leaves it.
+    void handIn(const QString& treatment, const QString& next = QString(), const QString& address = QString())
+    {
+        ProgramState& p = Prog();
+        p.CurrentPetName = QStringLiteral("Firulais");
+        p.RecipeTreatmentText = treatment;
+        p.RecipeNextAppointment = next;
+        p.RecipeOwnerAddress = address;
+        p.RecipeChanged = false;
+    }
+
+    void open(const std::function<void(FrmFarmacos*)>& step) { drugfixture::openDrugWindow(step, 10); }
+
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        ResetProgramState();
+        VbTimer::StopAllForTests(true);
+        SetClockForTests(QDateTime(QDate(2024, 9, 5), QTime(9, 30)));
+        mainStandIn = new QWidget;
+        mainStandIn->setGeometry(100, 80, 900, 700);
+        SetFarmacosWindowFactory([this] { return new FrmFarmacos(mainStandIn); });
+        makeDrugCatalogue({{QStringLiteral("Amoxil"), QStringLiteral("Tabletas 500 mg\r\n\r\nUna cada 8 hr")},
+                           {QStringLiteral("Bromuro"), QVariant()}});
+    }
+
+    void cleanup()
+    {
+        SetFarmacosWindowFactory(nullptr);
+        SetAgendaWindowOpener(nullptr);
+        SetClockForTests(QDateTime());
+        CloseAllDAO();
+        delete mainStandIn;
+    }
+
+    void opensFilledFromTheNote()
+    {
+        handIn(QStringLiteral("Gotas\r\ncada 8 h"), QStringLiteral("24/12/2025 10:30 hr"));
+        SaveSetting("RecipeText", "RecipeLeftMargin", "8");
+        open([&](FrmFarmacos* f) {
+            const ProgramState& p = Prog();
+            QCOMPARE(f->txtRecipeName->Text(), QStringLiteral("Firulais"));
+            QCOMPARE(f->txtRecipeName->toolTip(), QStringLiteral("Nombre de la mascota"));
+            QCOMPARE(p.RecipeDate, QStringLiteral("05/sep/2024"));
+            QCOMPARE(f->txtRecipeDate->Text(), p.RecipeDate);
+            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\ncada 8 h"));
+            QCOMPARE(p.RecipeDraftText, p.RecipeTreatmentText);
+            QCOMPARE(f->txtProxC->text(), QStringLiteral("24/12/2025 10:30 hr"));
+            QCOMPARE(p.RecipeOptions.RecipeLeftMargin, 8);
+            QCOMPARE(p.RecipeHeaderOptions.RecipeLeftMargin, 35);
+            QCOMPARE(f->txtRecipe->font().family(), QStringLiteral("Courier New"));
+            // The print option windows are not reachable yet.
+            QVERIFY(f->cmdHeaderOptions->isVisible() && !f->cmdHeaderOptions->isEnabled());
+            QVERIFY(!f->cmdRecipe->isEnabled());
+            QCOMPARE(f->hints->hintFor(f->cmdAgenda), QStringLiteral("Abre la agenda para dar la próxima cita."));
+            QCOMPARE(f->hints->hintFor(f->cmdBackToRecipe),
+                     QStringLiteral("Para volver al área de elaboración de la receta."));
+            QCOMPARE(f->txtRecipe->palette().color(QPalette::Base), QColor(255, 255, 192));
+        });
+    }
+
+    void handBack_data()
+    {
+        QTest::addColumn<QString>("treatment");
+        QTest::addColumn<QString>("composed"); // null: left as handed in
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("handedBack");
+        const QString gotas = QStringLiteral("Gotas\r\ncada 8 h\r\n");
+        const QString reposo = QStringLiteral("Reposo");
+        QTest::newRow("untouched") << gotas << QString() << QList<int>{} << true << false << gotas;
+        QTest::newRow("emptied") << gotas << "" << QList<int>{} << true << false << gotas;
+        QTest::newRow("single line break") << gotas << kCrLf << QList<int>{} << true << false << gotas;
+        QTest::newRow("replace") << gotas << reposo << QList<int>{vb::Yes, vb::Yes} << true << true << reposo;
+        QTest::newRow("add") << gotas << reposo << QList<int>{vb::Yes, vb::No} << true << true
+                             << gotas + kCrLf + reposo;
+        QTest::newRow("add to an empty treatment")
+            << "" << reposo << QList<int>{vb::Yes, vb::No} << true << true << kCrLf + reposo;
+        QTest::newRow("not carried") << gotas << reposo << QList<int>{vb::No} << true << false << gotas;
+        QTest::newRow("cancel first") << gotas << reposo << QList<int>{vb::Cancel} << false << false << gotas;
+        QTest::newRow("cancel second") << gotas << reposo << QList<int>{vb::Yes, vb::Cancel} << false << false
+                                       << gotas;
+    }
+    void handBack()
+    {
+        QFETCH(QString, treatment);
+        QFETCH(QString, composed);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, closed);
+        QFETCH(bool, changed);
+        QFETCH(QString, handedBack);
+        handIn(treatment);
+        open([&](FrmFarmacos* f) {
+            if (!composed.isNull()) f->txtRecipe->SetText(composed);
+            const QStringList questions{kCarryQuestion, kReplaceQuestion};
+            for (int i = 0; i < answers.size(); ++i)
+                mirvotest::boxes().expectMessage(questions.at(i), answers.at(i));
+            click(f->cmdBackToHist);
+            QCOMPARE(!f->isVisible(), closed);
+            QCOMPARE(Prog().RecipeChanged, changed);
+            QCOMPARE(Prog().RecipeTreatmentText, handedBack);
+            if (!closed) QCOMPARE(f->txtRecipe->Text(), composed);
+        });
+    }
+
+    void drugsAndDosesFromTheCatalogue()
+    {
+        handIn(QStringLiteral("Gotas\r\n"));
+        open([&](FrmFarmacos* f) {
+            QCOMPARE(f->DBComboFarmaRecipe->toolTip(), QStringLiteral("Clic para pasar el medicamento a la receta"));
+            chooseDrug(f, QStringLiteral("Amoxil"));
+            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil "));
+            QCOMPARE(presentations(f), (QStringList{"Tabletas 500 mg", "Una cada 8 hr"}));
+            QCOMPARE(f->ListPresentacion->toolTip(),
+                     QStringLiteral("Clic para pasar la presentación o dosis a la receta"));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+            QCOMPARE(f->txtRecipe->SelStart(), f->txtRecipe->TextLength());
+            choosePresentation(f, 1);
+            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\n"));
+            chooseDrug(f, QStringLiteral("Amoxil"));
+            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\nAmoxil "));
+            // No presentations recorded; the catalogue follows the chosen drug.
+            chooseDrug(f, QStringLiteral("Bromuro"));
+            QCOMPARE(presentations(f), QStringList{"No recabadas"});
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Bromuro"));
+        });
+    }
+
+    void separatorLine_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("dashes");
+        QTest::newRow("defaults") << 88 << 16 << 69;
+        QTest::newRow("one left") << 20 << 16 << 1;
+        QTest::newRow("nothing left") << 19 << 16 << 20;
+        QTest::newRow("margin past the line") << 31 << 80 << 20;
+    }
+    void separatorLine()
+    {
+        QFETCH(int, length);
+        QFETCH(int, margin);
+        QFETCH(int, dashes);
+        SaveSetting("RecipeText", "RecipeLenOfLine", QString::number(length));
+        SaveSetting("RecipeText", "RecipeLeftMargin", QString::number(margin));
+        handIn(QStringLiteral("Amoxil\r\nReposo"));
+        open([&](FrmFarmacos* f) {
+            // The selected "Reposo" is replaced.
+            f->txtRecipe->SetSelStart(8);
+            f->txtRecipe->SetSelLength(6);
+            click(f->cmdSeparator);
+            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Amoxil\r\n") + QString(dashes, '-') + kCrLf);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+        });
+    }
+
+    void ownersAddressAboveTheText_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("address and phones") << QStringLiteral("Calle Olmo 4\r\nTeléfono: 555 1234");
+        QTest::newRow("none known") << QString();
+    }
+    void ownersAddressAboveTheText()
+    {
+        QFETCH(QString, address);
+        handIn(QStringLiteral("Amoxil 500 mg"), QString(), address);
+        const QString block = QStringLiteral("Domicilio: \r\n") + address + kCrLf + kCrLf;
+        open([&](FrmFarmacos* f) {
+            // "Amoxil" in bold keeps its bold below the address.
+            f->txtRecipe->SetSelStart(0);
+            f->txtRecipe->SetSelLength(6);
+            f->txtRecipe->SetSelBold(true);
+            click(f->SSCheckDom);
+            QCOMPARE(f->txtRecipe->Text(), block + QStringLiteral("Amoxil 500 mg"));
+            const int amoxil = int(block.size());
+            f->txtRecipe->SetSelStart(amoxil);
+            f->txtRecipe->SetSelLength(6);
+            QCOMPARE(f->txtRecipe->SelBold(), std::optional<bool>(true));
+            f->txtRecipe->SetSelStart(0);
+            f->txtRecipe->SetSelLength(9);
+            QCOMPARE(f->txtRecipe->SelBold(), std::optional<bool>(false));
+            // Unticking changes nothing; ticking again writes the block again.
+            click(f->SSCheckDom);
+            QCOMPARE(f->txtRecipe->Text(), block + QStringLiteral("Amoxil 500 mg"));
+            click(f->SSCheckDom);
+            QCOMPARE(f->txtRecipe->Text(), block + block + QStringLiteral("Amoxil 500 mg"));
+        });
+    }
+
+    void prescriptionBoxKeysAndRightButton()
+    {
+        handIn(QStringLiteral("Amoxil"));
+        open([&](FrmFarmacos* f) {
+            RichTextBox* box = f->txtRecipe;
+            box->setFocus();
+            box->SetSelStart(box->TextLength());
+            Clipboard::SetText(QStringLiteral(" 500 mg"));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(box->Text(), QStringLiteral("Amoxil"));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(box->Text(), QStringLiteral("Amoxil 500 mg"));
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->Text(), QStringLiteral("Amoxil"));
+            box->SetSelStart(0);
+            box->SetSelLength(3);
+            QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(box->Text(), QStringLiteral("xil"));
+            QCOMPARE(Clipboard::GetText(), QStringLiteral("Amo"));
+
+            f->txtProxC->setFocus();
+            QTest::mouseClick(box->viewport(), Qt::RightButton, {}, QPoint(10, 10));
+            QCOMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(f->mnuEdit));
+            f->mnuEdit->close();
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+        });
+    }
+
+    // Leaving the name, date and appointment boxes changes what the header and body print.
+    void leavingTheBoxesCommitsThem()
+    {
+        handIn(QString(), QStringLiteral("24/12/2025 10:30 hr"));
+        open([&](FrmFarmacos* f) {
+            f->txtRecipeName->setFocus();
+            f->txtRecipeName->SetText(QStringLiteral("Firulais II"));
+            f->txtRecipeDate->setFocus();
+            QCOMPARE(Prog().CurrentPetName, QStringLiteral("Firulais II"));
+            QCOMPARE(f->txtRecipeDate->palette().color(QPalette::Base), QColor(255, 255, 192));
+            QVERIFY(f->txtRecipeName->palette().color(QPalette::Base) != QColor(255, 255, 192));
+            f->txtRecipeDate->SetText(QStringLiteral("06/sep/2024"));
+            f->txtProxC->setFocus();
+            QCOMPARE(Prog().RecipeDate, QStringLiteral("06/sep/2024"));
+            f->txtProxC->setText(QStringLiteral("01/01/2026 09:00 hr"));
+            f->txtRecipe->setFocus();
+            QCOMPARE(Prog().RecipeNextAppointment, QStringLiteral("01/01/2026 09:00 hr"));
+        });
+    }
+
+    // The agenda stores an appointment (or not) and the box shows what it left.
+    void nextAppointmentThroughTheAgenda_data()
+    {
+        QTest::addColumn<QString>("typed");  // committed in the box before the agenda
+        QTest::addColumn<QString>("booked"); // null: closed without storing one
+        QTest::addColumn<QString>("shown");
+        const QString handed = QStringLiteral("24/12/2025 10:30 hr");
+        QTest::newRow("booked") << QString() << QStringLiteral("07/10/2024 16:00") << "07/10/2024 16:00 hr";
+        QTest::newRow("nothing stored") << QString() << QString() << handed;
+        QTest::newRow("typed, nothing stored") << "Revisión en una semana" << QString() << "Revisión en una semana";
+    }
+    void nextAppointmentThroughTheAgenda()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, booked);
+        QFETCH(QString, shown);
+        handIn(QString(), QStringLiteral("24/12/2025 10:30 hr"));
+        QWidget* agendaParent = nullptr;
+        QString agendaPet;
+        SetAgendaWindowOpener([&](QWidget* parent) {
+            agendaParent = parent;
+            agendaPet = Prog().CurrentPetName;
+            if (!booked.isNull()) Prog().RecipeNextAppointment = booked + QStringLiteral(" hr");
+        });
+        open([&](FrmFarmacos* f) {
+            f->txtRecipeName->setFocus();
+            f->txtRecipeName->SetText(QStringLiteral("Firulais II"));
+            if (!typed.isNull()) {
+                f->txtProxC->setFocus();
+                f->txtProxC->setText(typed);
+            }
+            click(f->cmdAgenda);
+            QCOMPARE(agendaParent, static_cast<QWidget*>(f));
+            QCOMPARE(agendaPet, QStringLiteral("Firulais II"));
+            QCOMPARE(f->txtProxC->text(), shown);
+        });
+    }
+};
+
+MIRVO_TEST_CLASS(RecipePanelTest)
+#include "tst_recipepanel.moc"
