@@ -150,7 +150,7 @@ void FrmFarmacos::buildRecipe()
         line->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         line->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
-    txtRecipe = placed(new RichTextBox(p), "txtRecipe", {120, 600, 5640, 5160});
+    txtRecipe = placed(new RichTextBox(p), "txtRecipe", {120, 600, 5640, 5280});
     QFont fixedPitch(QStringLiteral("Courier New"));
     fixedPitch.setPointSizeF(9.75);
     txtRecipe->setFont(fixedPitch);
@@ -161,15 +161,15 @@ void FrmFarmacos::buildRecipe()
     label(p, QStringLiteral("Lista de Presentaciones"), {5880, 1320, 2880, 255});
     ListPresentacion = placed(new QListWidget(p), "ListPresentacion", {5880, 1575, 2880, 1545});
 
-    fraProxCita = group(p, "fraProxCita", QStringLiteral("Próxima cita"), {5880, 3240, 2880, 900});
-    txtProxC = placed(new QLineEdit(fraProxCita), "txtProxC", {120, 360, 1800, 345});
-    cmdAgenda = button(fraProxCita, "cmdAgenda", QStringLiteral("Agenda"), {2000, 330, 780, 400});
-    SSCheckDom = placed(new QCheckBox(QStringLiteral("Anotar domicilio"), p), "SSCheckDom", {5880, 4260, 2880, 300});
-    fraSep = group(p, "fraSep", QStringLiteral("Separador"), {5880, 4620, 1380, 1140});
-    cmdSeparator = button(fraSep, "cmdSeparator", QStringLiteral("Aplicar"), {120, 420, 1140, 420});
-    fraEncabezado = group(p, "fraEncabezado", QStringLiteral("Imprimir"), {7380, 4620, 1380, 1140});
-    cmdHeaderOptions = button(fraEncabezado, "cmdHeaderOptions", QStringLiteral("Encabezado"), {120, 300, 1140, 360});
-    cmdRecipe = button(fraEncabezado, "cmdRecipe", QStringLiteral("Receta"), {120, 720, 1140, 360});
+    fraProxCita = group(p, "fraProxCita", QStringLiteral("Próxima cita"), {5880, 3240, 2880, 1140});
+    txtProxC = placed(new QLineEdit(fraProxCita), "txtProxC", {120, 300, 2640, 345});
+    cmdAgenda = button(fraProxCita, "cmdAgenda", QStringLiteral("Agenda"), {120, 690, 1200, 380});
+    SSCheckDom = placed(new QCheckBox(QStringLiteral("Anotar domicilio"), p), "SSCheckDom", {5880, 4500, 2880, 300});
+    fraSep = group(p, "fraSep", QStringLiteral("Separador"), {5880, 4860, 1380, 1020});
+    cmdSeparator = button(fraSep, "cmdSeparator", QStringLiteral("Aplicar"), {120, 360, 1140, 420});
+    fraEncabezado = group(p, "fraEncabezado", QStringLiteral("Imprimir"), {7380, 4860, 1380, 1020});
+    cmdHeaderOptions = button(fraEncabezado, "cmdHeaderOptions", QStringLiteral("Encabezado"), {120, 240, 1140, 340});
+    cmdRecipe = button(fraEncabezado, "cmdRecipe", QStringLiteral("Receta"), {120, 620, 1140, 340});
     // The print option windows open from these keys once they are connected.
     cmdHeaderOptions->setEnabled(false);
     cmdRecipe->setEnabled(false);

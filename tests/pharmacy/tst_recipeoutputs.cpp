@@ -17,6 +17,7 @@
 #include "platform/ui/printer.h"
 #include "platform/ui/richtextbox.h"
 #include "support/testenv.h"
+#include "support/outputtext.h"
 #include "support/testmain.h"
 
 #include <QApplication>
@@ -38,13 +39,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+QString run(const QString& program, const QStringList& args) { return mirvotest::runTool(program, args); }
 
 // A printed word and where it stands, in points from the page's top left.
 struct PdfWord {
@@ -66,25 +61,9 @@ QList<PdfWord> pdfWords(const QString& pdf)
     return words;
 }
 
-// The text of a document with each bold run between asterisks; CR LF between paragraphs.
-QString boldMarked(const QTextDocument* doc)
-{
-    QString out;
-    bool bold = false;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin()) out += kCrLf;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const bool fragmentBold = f.charFormat().fontWeight() >= QFont::DemiBold;
-            if (fragmentBold != bold) out += QLatin1Char('*');
-            bold = fragmentBold;
-            out += f.text();
-        }
-    }
-    if (bold) out += QLatin1Char('*');
-    return out;
-}
 } // namespace
+
+using mirvotest::boldMarked;
 
 class RecipeOutputsTest : public QObject {
     Q_OBJECT

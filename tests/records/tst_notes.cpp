@@ -197,7 +197,7 @@ private slots:
         for (const char* key : {"ID", "Hist", "Report", "Exit"})
             QVERIFY2(!keyEnabled(key), key);
         QVERIFY(!w->mnuFileExit->isEnabled());
-        QVERIFY(!w->cmdRecipe->isEnabled());
+        QVERIFY(!w->cmdRecipe->isVisible());
 
         w->txtHistory->setFocus();
         for (int i = 0; i < bodyLines.size(); ++i) {
@@ -246,9 +246,9 @@ private slots:
         QCOMPARE(w->txtHistory->Text(), storedText);
         QVERIFY(w->checkPrimeraVez->isChecked());
         QVERIFY(w->checkNoDepurable->isChecked());
-        // The prescription window is not there yet: its command stays off; the camera works.
+        // The stored note's prescription key and camera work.
         QVERIFY(w->cmdRecipe->isVisible());
-        QVERIFY(!w->cmdRecipe->isEnabled());
+        QVERIFY(w->cmdRecipe->isEnabled());
         QVERIFY(w->imgImagenes[0]->isVisible());
         QVERIFY(w->imgImagenes[0]->isEnabled());
         exitProgram();

@@ -14,6 +14,7 @@
 #include "platform/ui/richtextbox.h"
 #include "reports/clinicalreport.h"
 #include "support/faults.h"
+#include "support/outputtext.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -36,29 +37,11 @@
 #include <optional>
 
 using namespace notefixture;
+using mirvotest::boldMarked;
 
 namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
 const QString kTitleLine = QStringLiteral("REPORTE DEL HISTORIAL CLÍNICO\r\n\r\n");
-
-// The text of a document with each bold run between asterisks; CR LF between paragraphs.
-QString boldMarked(const QTextDocument* doc)
-{
-    QString out;
-    bool bold = false;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        if (b != doc->begin()) out += QStringLiteral("\r\n");
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const bool fragmentBold = f.charFormat().fontWeight() >= QFont::DemiBold;
-            if (fragmentBold != bold) out += QLatin1Char('*');
-            bold = fragmentBold;
-            out += f.text();
-        }
-    }
-    if (bold) out += QLatin1Char('*');
-    return out;
-}
 
 // Line breaks carry no bold of their own in the box: a bold mark next to one stands after it.
 QString norm(QString s)
@@ -86,13 +69,7 @@ QString noteBlock(const QString& date, const QString& time, const QString& body,
            dx + QStringLiteral("\r\n\r\n*Tratamiento: \r\n*") + tto + QStringLiteral("\r\n");
 }
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+QString run(const QString& program, const QStringList& args) { return mirvotest::runTool(program, args); }
 
 QString pdfInfo(const QString& path, const QString& key)
 {
