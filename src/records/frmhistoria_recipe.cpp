@@ -12,6 +12,7 @@
 #include "platform/ui/boundcontrols.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/statushints.h"
+#include "records/frmshowid.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -30,7 +31,7 @@ void FrmHistoria::buildRecipeCommand()
     connect(cmdRecipe, &QPushButton::clicked, this, &FrmHistoria::cmdRecipe_Click);
     // The prescription's "Agenda" books on this window's pet record.
     SetAgendaWindowOpener([main = QPointer<FrmHistoria>(this)](QWidget* parent) {
-        if (main) ShowAgenda(main->datID, parent);
+        if (main) ShowAgenda(main->datID, ShowIdentificationWindow, parent);
     });
     m_hints->add(QStringLiteral("cmdRecipe"), QStringLiteral("Permite imprimir el tratamiento en una receta."));
 }
