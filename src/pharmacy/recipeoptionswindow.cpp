@@ -338,9 +338,9 @@ void RecipeOptionsWindow::reject()
 
 void SetPrinterFont(const FontOptionsRef& font) { Printer().setFont(font.name, font.size, font.bold, font.italic); }
 
-void SetBoldProxAppointment(RichTextBox* box)
+void SetBoldProxAppointment(RichTextBox* box, int from)
 {
-    const int at = box->Find(QStringLiteral("Próxima cita:"), 0, -1, RichTextBox::rtfNoHighlight);
+    const int at = box->Find(QStringLiteral("Próxima cita:"), from, -1, RichTextBox::rtfNoHighlight);
     if (at <= 0) return;
     const int end = box->TextLength();
     box->SetSelStart(at);

@@ -90,7 +90,6 @@ public:
     QPushButton* cmdCancel;
     QLabel* lblInfo;
 
-    // Whether the preview's text may be refreshed (false while a box value does not fit).
     RichTextBox* previewBox() const { return m_preview; }
 
 protected:
@@ -144,6 +143,6 @@ private:
 
 // The printer font of a group (name, size, bold, italic; the colour is not printed).
 void SetPrinterFont(const FontOptionsRef& font);
-// The preview's appointment line in bold: from the first "Próxima cita:" (any letter case)
-// found after the first character to the end; the caret then at the end.
-void SetBoldProxAppointment(RichTextBox* box);
+// A preview's appointment line in bold: from the first "Próxima cita:" (any letter case) found
+// from position `from` on, when not at the very start, to the end; the caret then at the end.
+void SetBoldProxAppointment(RichTextBox* box, int from = 0);
