@@ -100,6 +100,8 @@ public:
     void cmdSeparator_Click();
     void SSCheckDom_Click();
     void cmdAgenda_Click();
+    void cmdHeaderOptions_Click();
+    void cmdRecipe_Click();
     void cmdBackToHist_Click();
     void cmdPreview_Click();
     void cmdExitPreview_Click();

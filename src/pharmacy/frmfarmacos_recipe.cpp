@@ -8,6 +8,8 @@
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "core/windowutils.h"
+#include "pharmacy/frmoptions02.h"
+#include "pharmacy/frmoptions03.h"
 #include "pharmacy/recipesettings.h"
 #include "platform/db/dao.h"
 #include "platform/sys/clock.h"
@@ -170,9 +172,6 @@ void FrmFarmacos::buildRecipe()
     fraEncabezado = group(p, "fraEncabezado", QStringLiteral("Imprimir"), {7380, 4860, 1380, 1020});
     cmdHeaderOptions = button(fraEncabezado, "cmdHeaderOptions", QStringLiteral("Encabezado"), {120, 240, 1140, 340});
     cmdRecipe = button(fraEncabezado, "cmdRecipe", QStringLiteral("Receta"), {120, 620, 1140, 340});
-    // The print option windows open from these keys once they are connected.
-    cmdHeaderOptions->setEnabled(false);
-    cmdRecipe->setEnabled(false);
 
     cmdToFarmacos = button(p, "cmdToFarmacos", QStringLiteral("Fármacos"), {120, 6000, 1320, 420});
     cmdPreview = button(p, "cmdPreview", QStringLiteral("Vista previa"), {1500, 6000, 1320, 420});
@@ -190,6 +189,8 @@ void FrmFarmacos::connectRecipe()
     };
     on(cmdSeparator, &FrmFarmacos::cmdSeparator_Click);
     on(cmdAgenda, &FrmFarmacos::cmdAgenda_Click);
+    on(cmdHeaderOptions, &FrmFarmacos::cmdHeaderOptions_Click);
+    on(cmdRecipe, &FrmFarmacos::cmdRecipe_Click);
     on(cmdBackToHist, &FrmFarmacos::cmdBackToHist_Click);
     on(cmdPreview, &FrmFarmacos::cmdPreview_Click);
     on(cmdExitPreview, &FrmFarmacos::cmdExitPreview_Click);
@@ -325,6 +326,26 @@ void FrmFarmacos::cmdAgenda_Click()
         txtProxC->setText(Prog().RecipeNextAppointment);
     });
     SetDefaultPointer();
+}
+
+// ---- Print options ----
+
+void FrmFarmacos::cmdHeaderOptions_Click()
+{
+    Trapped(QStringLiteral("frmFarmacos/ErrorcmdHeaderOptions"), [&] {
+        ShowRecipeHeaderOptions(this);
+        txtRecipe->setFocus();
+    });
+}
+
+// The body options window previews the prescription as it stands now.
+void FrmFarmacos::cmdRecipe_Click()
+{
+    Trapped(QStringLiteral("frmFarmacos/cmdRecipe_Click"), [&] {
+        Prog().RecipeDraftText = txtRecipe->Text();
+        ShowRecipeBodyOptions(this);
+        txtRecipe->setFocus();
+    });
 }
 
 // ---- Hand-back ----

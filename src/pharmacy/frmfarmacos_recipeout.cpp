@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "pharmacy/recipelayout.h"
+#include "pharmacy/recipeoptionswindow.h"
 #include "pharmacy/recipesettings.h"
 #include "platform/sys/clipboard.h"
 #include "platform/sys/mousepointer.h"
@@ -97,16 +98,7 @@ void FrmFarmacos::cmdPreview_Click()
     });
 }
 
-void FrmFarmacos::SetBoldProxAppointment()
-{
-    const int found = rtfRecipePreview->Find(QStringLiteral("Próxima cita:"), m_previewBodyStart, -1,
-                                             RichTextBox::rtfNoHighlight);
-    if (found <= 0) return;
-    rtfRecipePreview->SetSelStart(found);
-    rtfRecipePreview->SetSelLength(rtfRecipePreview->TextLength() - found);
-    rtfRecipePreview->SetSelBold(true);
-    rtfRecipePreview->SetSelStart(rtfRecipePreview->TextLength());
-}
+void FrmFarmacos::SetBoldProxAppointment() { ::SetBoldProxAppointment(rtfRecipePreview, m_previewBodyStart); }
 
 void FrmFarmacos::cmdExitPreview_Click()
 {

@@ -6,6 +6,7 @@
 #include "platform/sys/vbconv.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
+#include "platform/ui/focuscolour.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
@@ -22,7 +23,6 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
-const QColor kFocusedBox(255, 255, 192);
 } // namespace
 
 // ---- Spinner ----
@@ -66,20 +66,6 @@ void NumberBoxEdit::keepWholeText()
     if (limit != maxLength()) setMaxLength(limit);
 }
 
-void NumberBoxEdit::focusInEvent(QFocusEvent* event)
-{
-    QPalette p = palette();
-    p.setColor(QPalette::Base, kFocusedBox);
-    setPalette(p);
-    QLineEdit::focusInEvent(event);
-}
-
-void NumberBoxEdit::focusOutEvent(QFocusEvent* event)
-{
-    setPalette(QPalette());
-    QLineEdit::focusOutEvent(event);
-}
-
 std::optional<int> NumberOption::value() const
 {
     const double number = RoundHalfEven(Val(box->text()));
@@ -110,6 +96,7 @@ RecipeOptionsWindow::RecipeOptionsWindow(const QString& formName, const QString&
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
     hints = new StatusHints(this, StatusBar);
+    m_boxColours = new FocusColour(this);
     cmdChangeFont = makeButton(QStringLiteral("Cam&biar"), "cmdChangeFont", this);
     cmdSaveOptions = makeButton(QStringLiteral("&Aplicar"), "cmdSaveOptions", this);
     cmdCancel = makeButton(QStringLiteral("&Cancelar"), "cmdCancel", this);
@@ -142,6 +129,7 @@ NumberOption RecipeOptionsWindow::addNumberOption(QGridLayout* grid, int row, co
     option.spinner->setObjectName(QString::fromUtf8(spinnerName));
     option.spinner->setFixedHeight(option.box->sizeHint().height() + 8);
     option.label->setBuddy(option.box);
+    m_boxColours->watch(option.box);
     grid->addWidget(option.label, row, 0);
     grid->addWidget(option.box, row, 1);
     grid->addWidget(option.spinner, row, 2);

@@ -22,6 +22,7 @@
 class QGridLayout;
 class QLabel;
 class QPushButton;
+class FocusColour;
 class QStatusBar;
 class RichTextBox;
 class StatusHints;
@@ -43,16 +44,12 @@ signals:
 };
 
 // A number box: any characters may be typed up to its length; a longer text written by the
-// program stays whole. Light yellow while it has the focus.
+// program stays whole.
 class NumberBoxEdit : public QLineEdit {
     Q_OBJECT
 public:
     NumberBoxEdit(int typingLimit, QWidget* parent);
     void SetText(const QString& text);
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void keepWholeText();
@@ -137,6 +134,7 @@ protected:
     QString m_formName;
 
 private:
+    FocusColour* m_boxColours;
     RichTextBox* m_preview = nullptr;
     QTextCharFormat m_previewFormat;
 };

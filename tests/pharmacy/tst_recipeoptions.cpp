@@ -6,6 +6,9 @@
 
 #include "core/globals.h"
 #include "core/options.h"
+#include "pharmacy/drugfixture.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/vbtimer.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/richtextbox.h"
@@ -117,23 +120,30 @@ PdfWord findWord(const QList<PdfWord>& words, const QString& text)
 class RecipeOptionsTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_tmp;
+    std::unique_ptr<QWidget> m_mainStandIn; // the drug window is placed over the main window
 
     QString pdf() const { return m_tmp.filePath(QStringLiteral("sample.pdf")); }
 
-    // Opens a window as the prescription panel does; the step drives it, and "&Cancelar" closes
-    // it when the step left it open.
-    void open(const QString& form, const std::function<void(RecipeOptionsWindow*)>& step)
+    // Opens a window from its key of the prescription panel; the step drives it, and
+    // "&Cancelar" closes it when the step left it open. Then the drug window, focus back in the
+    // prescription, goes to the step after.
+    void open(const QString& form, const std::function<void(RecipeOptionsWindow*)>& step,
+              const std::function<void(FrmFarmacos*)>& after = {})
     {
-        mirvotest::windows().expect(form, [&](QDialog* d) {
-            auto* w = static_cast<RecipeOptionsWindow*>(d);
-            QApplication::setActiveWindow(w);
-            step(w);
-            if (w->isVisible()) click(w->cmdCancel);
-        });
-        if (form == kHeader)
-            ShowRecipeHeaderOptions(nullptr);
-        else
-            ShowRecipeBodyOptions(nullptr);
+        drugfixture::openDrugWindow(
+            [&](FrmFarmacos* f) {
+                mirvotest::windows().expect(form, [&](QDialog* d) {
+                    auto* w = static_cast<RecipeOptionsWindow*>(d);
+                    QApplication::setActiveWindow(w);
+                    step(w);
+                    if (w->isVisible()) click(w->cmdCancel);
+                });
+                click(form == kHeader ? f->cmdHeaderOptions : f->cmdRecipe);
+                QApplication::setActiveWindow(f);
+                QCOMPARE(QApplication::focusWidget(), f->txtRecipe);
+                if (after) after(f);
+            },
+            10);
     }
     void openHeader(const std::function<void(FrmOptions02*)>& step)
     {
@@ -149,14 +159,27 @@ private slots:
     {
         mirvotest::freshProgramFolder();
         ResetProgramState();
+        VbTimer::StopAllForTests(true);
+        SetClockForTests(QDateTime(QDate(2026, 12, 12), QTime(9, 30))); // the header's date: kDate
+        m_mainStandIn = std::make_unique<QWidget>();
+        m_mainStandIn->setGeometry(100, 80, 900, 700);
+        SetFarmacosWindowFactory([this] { return new FrmFarmacos(m_mainStandIn.get()); });
+        drugfixture::makeDrugCatalogue({});
+        // The note hands over the prescription, which the panel previews as it stands.
         Prog().CurrentPetName = kPet;
-        Prog().RecipeDate = kDate;
-        Prog().RecipeDraftText = kDraft;
+        Prog().RecipeTreatmentText = kDraft;
         Prog().RecipeNextAppointment = kAppointment;
         QFile::remove(pdf());
         SetPrinterRouteForTests(PrinterRoute::Pdf, pdf());
     }
-    void cleanup() { SetPrinterRouteForTests(PrinterRoute::Absent); }
+    void cleanup()
+    {
+        SetPrinterRouteForTests(PrinterRoute::Absent);
+        SetFarmacosWindowFactory(nullptr);
+        SetClockForTests(QDateTime());
+        CloseAllDAO();
+        m_mainStandIn.reset();
+    }
 
     // With nothing stored each window shows the built-in settings and previews them in its font.
     void openingWithNothingStored_data()
@@ -255,7 +278,7 @@ private slots:
     // The body's line length takes 31 to 34 (laid out as 35) and keeps it.
     void shortBodyLinesAreKept()
     {
-        Prog().RecipeDraftText = QString(40, 'x');
+        Prog().RecipeTreatmentText = QString(40, 'x');
         openBody([&](FrmOptions03* w) {
             typeInto(w->lenOfLine.box, QStringLiteral("35"));
             const QString at35 = w->txtRecipe->Text();
@@ -450,6 +473,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, close);
         const bool header = form == kHeader;
+        const bool applied = close == "cmdSaveOptions";
         open(form, [&](RecipeOptionsWindow* w) {
             if (change == "switch") {
                 click(w->findChild<QCheckBox*>(QStringLiteral("checkIncludeDate")));
@@ -480,22 +504,45 @@ private slots:
             else
                 click(w->findChild<QPushButton*>(close));
             QVERIFY(!w->isVisible());
+        }, [&](FrmFarmacos* f) {
+            // The drug window previews and prints with what was applied only.
+            click(f->cmdPreview);
+            const QString preview = f->rtfRecipePreview->Text();
+            if (change == "switch") {
+                QCOMPARE(preview.contains(header ? kDate : QStringLiteral("Próxima cita")), !applied);
+            } else {
+                const QFont font = formatAt(f->rtfRecipePreview, int(preview.indexOf(header ? kPet : "Amoxicilina"))).font();
+                QCOMPARE(font.pointSize(), applied ? 14 : 10);
+                QCOMPARE(font.italic(), applied);
+                Prog().DirectPrint = true;
+                click(f->cmdPrintRecipe);
+                QCOMPARE(run(QStringLiteral("pdffonts"), {pdf()}).contains(QStringLiteral("Italic")), applied);
+            }
         });
-        const bool applied = close == "cmdSaveOptions";
         if (change == "switch") {
-            QCOMPARE(header ? Prog().RecipeHeaderOptions.IncludeDate : Prog().RecipeOptions.RecipeIncludeDate == 1,
-                     !applied);
             QCOMPARE(stored(header ? "RecipeHeader" : "RecipeText", header ? "IncludeDate" : "RecipeIncludeDate"),
                      applied ? (header ? QStringLiteral("False") : QStringLiteral("0")) : QString());
         } else {
-            const int size = header ? Prog().RecipeHeaderFontOptions.RecipeHFSize : Prog().RecipeFontOptions.RecipeFSize;
-            const bool italic =
-                header ? Prog().RecipeHeaderFontOptions.RecipeHFItalic : Prog().RecipeFontOptions.RecipeFItalic;
-            QCOMPARE(size, applied ? 14 : 10);
-            QCOMPARE(italic, applied);
             QCOMPARE(stored(header ? "RecipeHeaderFont" : "RecipeTextFont", header ? "RecipeHFItalic" : "RecipeFItalic"),
                      applied ? QStringLiteral("True") : QString());
         }
+    }
+
+    // "Receta" previews the prescription as it stands in the panel, not as the note gave it.
+    void theBodyWindowPreviewsThePrescriptionBeingComposed()
+    {
+        drugfixture::openDrugWindow(
+            [&](FrmFarmacos* f) {
+                f->txtRecipe->SetText(QStringLiteral("Gotas óticas"));
+                mirvotest::windows().expect(kBody, [&](QDialog* d) {
+                    auto* w = static_cast<FrmOptions03*>(d);
+                    QVERIFY(w->txtRecipe->Text().startsWith(QString(16, ' ') + QStringLiteral("Gotas óticas\r\n")));
+                    click(w->cmdCancel);
+                });
+                click(f->cmdRecipe);
+            },
+            10);
+        QCOMPARE(Prog().RecipeDraftText, QStringLiteral("Gotas óticas"));
     }
 
     // Cancelling the font chooser or the printer set-up shows nothing and changes nothing;

@@ -128,9 +128,8 @@ private slots:
             QCOMPARE(p.RecipeOptions.RecipeLeftMargin, 8);
             QCOMPARE(p.RecipeHeaderOptions.RecipeLeftMargin, 35);
             QCOMPARE(f->txtRecipe->font().family(), QStringLiteral("Courier New"));
-            // The print option windows are not reachable yet.
-            QVERIFY(f->cmdHeaderOptions->isVisible() && !f->cmdHeaderOptions->isEnabled());
-            QVERIFY(!f->cmdRecipe->isEnabled());
+            QVERIFY(f->cmdHeaderOptions->isVisible() && f->cmdHeaderOptions->isEnabled());
+            QVERIFY(f->cmdRecipe->isEnabled());
             QCOMPARE(f->hints->hintFor(f->cmdAgenda), QStringLiteral("Abre la agenda para dar la próxima cita."));
             QCOMPARE(f->hints->hintFor(f->cmdBackToRecipe),
                      QStringLiteral("Para volver al área de elaboración de la receta."));
