@@ -8,6 +8,7 @@
 #include "core/showerror.h"
 #include "pharmacy/recipelayout.h"
 #include "pharmacy/recipeoptionswindow.h"
+#include "pharmacy/recipeprint.h"
 #include "pharmacy/recipesettings.h"
 #include "platform/sys/clipboard.h"
 #include "platform/sys/mousepointer.h"
@@ -26,7 +27,6 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
-const QString kAppointmentLabel = QStringLiteral("Próxima cita: ");
 
 QString headerText()
 {
@@ -49,13 +49,6 @@ QTextCharFormat fontFormat(const QFont& font)
     return format;
 }
 
-void setPrinterFont(VbPrinter& printer, const QFont& font)
-{
-    printer.setFontName(font.family());
-    if (font.pointSizeF() > 0) printer.setFontSize(font.pointSizeF());
-    printer.setFontBold(font.bold());
-    printer.setFontItalic(font.italic());
-}
 } // namespace
 
 void FrmFarmacos::buildPreview()
@@ -117,37 +110,16 @@ void FrmFarmacos::cmdPrintRecipe_Click()
         return;
     }
     cmdPrintRecipe->setEnabled(false);
-    VbPrinter& printer = Printer();
-    const auto failed = [&](const QString& description) {
-        IgnoringErrors([&] { printer.killDoc(); });
-        MsgBox(QStringLiteral("Error al imprimir. Revise su impresora.") + kCrLf + description, vb::Critical, kTitle);
-    };
-    try {
-        if (!Prog().DirectPrint) {
-            PrinterDialogRequest setup = printer.setupRequest();
-            ShowPrinterDialog(setup, true);
-            printer.applySetup(setup);
-        }
-        printer.print();
-        setPrinterFont(printer, RecipeHeaderFont());
+    PrintRecipePage([&](VbPrinter& printer) {
+        SetRecipePrinterFont(printer, RecipeHeaderFont());
         printer.print(headerText());
-        setPrinterFont(printer, RecipeBodyFont());
+        SetRecipePrinterFont(printer, RecipeBodyFont());
         printer.print(bodyText(txtRecipe->Text(), false), 0, false);
         const ProgramState& p = Prog();
         const RecipeOptionsGroup& b = p.RecipeOptions;
-        if (!p.RecipeNextAppointment.isEmpty() && b.RecipeIncludeDate != 0) {
-            printer.setFontBold(true);
-            printer.print(kCrLf.repeated(qMax(0, b.RecipeEmptyLinesAfter)) +
-                          QString(qMax(0, b.RecipeLeftMargin), QLatin1Char(' ')) + kAppointmentLabel +
-                          p.RecipeNextAppointment);
-        }
-        printer.endDoc();
-    } catch (const VbError& e) {
-        // A cancelled printer dialog ends the printout silently.
-        if (e.number() != vberr::CancelError) failed(e.description());
-    } catch (const std::exception& e) {
-        failed(QString::fromUtf8(e.what()));
-    }
+        if (!p.RecipeNextAppointment.isEmpty() && b.RecipeIncludeDate != 0)
+            PrintAppointmentLine(printer, b.RecipeEmptyLinesAfter, b.RecipeLeftMargin, p.RecipeNextAppointment);
+    });
     cmdPrintRecipe->setEnabled(true);
 }
 

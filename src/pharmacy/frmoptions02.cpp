@@ -2,6 +2,7 @@
 
 #include "core/showerror.h"
 #include "pharmacy/recipelayout.h"
+#include "pharmacy/recipeprint.h"
 #include "pharmacy/recipesettings.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/printer.h"
@@ -172,9 +173,9 @@ void FrmOptions02::RefreshPreview()
 
 void FrmOptions02::cmdPrintHeader_Click()
 {
-    printSample(cmdPrintHeader, {&headerLines, &headerLinesAfter, &marginLeft, &lenOfLine}, [this] {
-        SetPrinterFont(headerFont());
-        Printer().print(headerText());
+    printSample(cmdPrintHeader, {&headerLines, &headerLinesAfter, &marginLeft, &lenOfLine}, [this](VbPrinter& printer) {
+        SetRecipePrinterFont(printer, RecipeHeaderFont());
+        printer.print(headerText());
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/showerror.h"
 #include "pharmacy/recipelayout.h"
+#include "pharmacy/recipeprint.h"
 #include "pharmacy/recipesettings.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/modal.h"
@@ -20,7 +21,6 @@
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kAppointmentLabel = QStringLiteral("Próxima cita: ");
 
 FontOptionsRef bodyFont()
 {
@@ -144,17 +144,15 @@ void FrmOptions03::checkIncludeDate_Click()
 
 void FrmOptions03::cmdPrintRecipe_Click()
 {
-    printSample(cmdPrintRecipe, {&marginLeft, &lenOfLine, &linesAfter}, [this] {
+    printSample(cmdPrintRecipe, {&marginLeft, &lenOfLine, &linesAfter}, [this](VbPrinter& printer) {
         const int margin = *marginLeft.value(), lines = *linesAfter.value();
-        SetPrinterFont(bodyFont());
+        SetRecipePrinterFont(printer, RecipeBodyFont());
         // Every body line ends with its own line break.
-        Printer().print(PrintPreview(margin, *lenOfLine.value(), Prog().RecipeDraftText, lines, false), 0, false);
+        printer.print(PrintPreview(margin, *lenOfLine.value(), Prog().RecipeDraftText, lines, false), 0, false);
         // The appointment line where the printout puts it; its label even without an
         // appointment, to show where it falls.
-        if (Prog().RecipeOptions.RecipeIncludeDate == 0) return;
-        Printer().setFontBold(true);
-        Printer().print(kCrLf.repeated(lines) + QString(std::max(0, margin), QLatin1Char(' ')) + kAppointmentLabel +
-                        Prog().RecipeNextAppointment);
+        if (Prog().RecipeOptions.RecipeIncludeDate != 0)
+            PrintAppointmentLine(printer, lines, margin, Prog().RecipeNextAppointment);
     });
 }
 

@@ -7,9 +7,9 @@
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/focuscolour.h"
-#include "platform/ui/printer.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
+#include "pharmacy/recipeprint.h"
 #include "pharmacy/recipesettings.h"
 
 #include <QGridLayout>
@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
 } // namespace
 
@@ -284,7 +283,7 @@ bool RecipeOptionsWindow::refuseOutOfRange(std::initializer_list<const NumberOpt
 }
 
 void RecipeOptionsWindow::printSample(QPushButton* key, std::initializer_list<const NumberOption*> options,
-                                      const std::function<void()>& printBody)
+                                      const std::function<void(VbPrinter&)>& printBody)
 {
     PointerGuard pointer;
     SetHourglass();
@@ -296,25 +295,7 @@ void RecipeOptionsWindow::printSample(QPushButton* key, std::initializer_list<co
     for (const NumberOption* option : options)
         if (!option->value() && refuseOutOfRange({option})) return;
     key->setEnabled(false);
-    auto report = [](const QString& description) {
-        MsgBox(QStringLiteral("Error al imprimir. Revise su impresora.") + kCrLf + description, vb::Critical, kTitle);
-    };
-    try {
-        if (!Prog().DirectPrint) {
-            PrinterDialogRequest setup = Printer().setupRequest();
-            ShowPrinterDialog(setup, true);
-            Printer().applySetup(setup);
-        }
-        Printer().print();
-        printBody();
-        Printer().endDoc();
-    } catch (const VbError& e) {
-        Printer().killDoc();
-        if (e.number() != vberr::CancelError) report(e.description());
-    } catch (const std::exception& e) {
-        Printer().killDoc();
-        report(QString::fromUtf8(e.what()));
-    }
+    PrintRecipePage(printBody);
     key->setEnabled(true);
 }
 
@@ -323,8 +304,6 @@ void RecipeOptionsWindow::reject()
     restoreGroups();
     QDialog::reject();
 }
-
-void SetPrinterFont(const FontOptionsRef& font) { Printer().setFont(font.name, font.size, font.bold, font.italic); }
 
 void SetBoldProxAppointment(RichTextBox* box, int from)
 {

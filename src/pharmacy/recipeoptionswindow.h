@@ -26,6 +26,7 @@ class FocusColour;
 class QStatusBar;
 class RichTextBox;
 class StatusHints;
+class VbPrinter;
 
 // A spinner: a vertical scroll bar whose top end is its highest value, step 1.
 class Spinner : public QScrollBar {
@@ -127,7 +128,7 @@ protected:
     // The sample print of the key: nothing with an (almost) empty preview, the printer set-up
     // dialog unless DirectPrint, an empty line, then printBody; a failure is reported.
     void printSample(QPushButton* key, std::initializer_list<const NumberOption*> options,
-                     const std::function<void()>& printBody);
+                     const std::function<void(VbPrinter&)>& printBody);
 
     void reject() override;
 
@@ -139,8 +140,6 @@ private:
     QTextCharFormat m_previewFormat;
 };
 
-// The printer font of a group (name, size, bold, italic; the colour is not printed).
-void SetPrinterFont(const FontOptionsRef& font);
 // A preview's appointment line in bold: from the first "Próxima cita:" (any letter case) found
 // from position `from` on, when not at the very start, to the end; the caret then at the end.
 void SetBoldProxAppointment(RichTextBox* box, int from = 0);
