@@ -11,6 +11,7 @@
 #include "platform/sys/clipboard.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/desktopopen.h"
+#include "platform/sys/vberror.h"
 #include "platform/sys/vbtimer.h"
 #include "platform/sys/appfolder.h"
 #include "platform/ui/boxes.h"
@@ -273,6 +274,18 @@ private slots:
         QCOMPARE(Clipboard::GetText(), QStringLiteral("Nombre: Firulais          Fecha: 05/sep/2024\r\n\r\n\r\n"
                                                       "Amoxicilina\r\nReposo\r\n\r\nPróxima Cita: "));
         QCOMPARE(mirvotest::boxes().shown().first().style, int(vb::Information));
+    }
+
+    // A clipboard held by another program: reported, and no message that the copy is there.
+    void clipboardThatCannotBeWritten()
+    {
+        Clipboard::SetWriteHookForTests([](const QString&) { RaiseVbError(521, "No se puede abrir el Portapapeles"); });
+        open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
+            mirvotest::boxes().expectMessage("Error no. 521 en frmFarmacos/cmdRecipeCopy_Click.*");
+            click(f->cmdRecipeCopy);
+        });
+        Clipboard::SetWriteHookForTests({});
+        QCOMPARE(mirvotest::boxes().shown().size(), 1);
     }
 
     // The document: the letterhead's content first (the file left as it was), the labels bold.
