@@ -99,6 +99,22 @@ void writeFile(const QString& path, const QByteArray& data)
     if (f.open(QIODevice::WriteOnly)) f.write(data);
 }
 
+void execRaw(const QString& path, const QStringList& statements)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    for (const QString& sql : statements) {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(error);
+            sqlite3_free(error);
+            sqlite3_close(db);
+            QFAIL(qPrintable(sql + ": " + text));
+        }
+    }
+    sqlite3_close(db);
+}
+
 void damageNotesTable(const QString& path)
 {
     int rootPage = 0, pageSize = 0;

@@ -34,6 +34,8 @@ using mirvotest::rowsOf;
 QStringList contentOf(const QString& path);
 bool soundDatabase(const QString& path); // the engine's consistency check passes
 void writeFile(const QString& path, const QByteArray& data);
+// Runs statements straight through SQLite, past the layer's own checks (old files, damage).
+void execRaw(const QString& path, const QStringList& statements);
 // Overwrites bytes in the middle of the notes table's first page.
 void damageNotesTable(const QString& path);
 // Keeps only the first half of the file.

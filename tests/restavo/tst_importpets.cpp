@@ -1,5 +1,6 @@
 // The pets and notes steps of the repair by import, from old files written straight with SQLite where the
 // layer would refuse them (two pets named alike, keys out of range, a column missing).
+#include "fixtures.h"
 #include "platform/db/dao.h"
 #include "restavo/importagenda.h"
 #include "restavo/importnotes.h"
@@ -15,27 +16,11 @@
 using namespace restavo;
 
 namespace {
-void execRaw(const QString& path, const QStringList& statements)
-{
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    for (const QString& sql : statements) {
-        char* error = nullptr;
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(error);
-            sqlite3_free(error);
-            sqlite3_close(db);
-            QFAIL(qPrintable(sql + ": " + text));
-        }
-    }
-    sqlite3_close(db);
-}
-
 // An old file whose pets table keeps no unique name index and no key checks.
 void makeLooseOldFile(const QString& path)
 {
     CreateMainDbase(path);
-    execRaw(path, {QStringLiteral("ALTER TABLE Identificacion RENAME TO OldPets"),
+    rfix::execRaw(path, {QStringLiteral("ALTER TABLE Identificacion RENAME TO OldPets"),
                    QStringLiteral("CREATE TABLE Identificacion (IDPac INTEGER, Mascotas TEXT, Propietario TEXT, "
                                   "Peso TEXT, ProxCita TEXT, NoDepurable INTEGER, Notas TEXT)"),
                    QStringLiteral("DROP TABLE OldPets"), QStringLiteral("DROP TABLE Historias"),
@@ -80,7 +65,7 @@ class ImportPetsTest : public QObject {
             inserts << QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
                                       "HoraDeLaHistoria, Historia, Diagnostico, Imagenes) VALUES (%1)")
                            .arg(values);
-        execRaw(oldPath, inserts);
+        rfix::execRaw(oldPath, inserts);
         CreateMainDbase(newPath);
         return TransferPets(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath));
     }
@@ -201,7 +186,7 @@ private slots:
         QStringList inserts{QStringLiteral("DROP TABLE Agenda"), QStringLiteral("CREATE TABLE Agenda (Fecha DATETIME, Citas TEXT)")};
         for (const QString& values : rows)
             inserts << QStringLiteral("INSERT INTO Agenda (Fecha, Citas) VALUES (%1)").arg(values);
-        execRaw(oldPath, inserts);
+        rfix::execRaw(oldPath, inserts);
         CreateMainDbase(newPath);
         const AgendaTransfer t = TransferAgendaDays(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath));
         QCOMPARE(t.days, int(expected.size()));

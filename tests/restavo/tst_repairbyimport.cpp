@@ -43,28 +43,12 @@ QString summary(int pets, int notes)
 
 QString keptDb() { return AppFolder() + QStringLiteral("MIRVODAT3.mdb"); }
 
-void execRaw(const QString& path, const QStringList& statements)
-{
-    sqlite3* db = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-    for (const QString& sql : statements) {
-        char* error = nullptr;
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(error);
-            sqlite3_free(error);
-            sqlite3_close(db);
-            QFAIL(qPrintable(sql + ": " + text));
-        }
-    }
-    sqlite3_close(db);
-}
-
 // The clinical database as Mirvo makes it, empty, with the given statements run on it past its
 // checks (as older programs could write).
 void makeMainDb(const QStringList& statements)
 {
     rfix::makeDatabases(0);
-    execRaw(rfix::mainDb(), QStringList{"PRAGMA ignore_check_constraints = ON", "BEGIN"} + statements + QStringList{"COMMIT"});
+    rfix::execRaw(rfix::mainDb(), QStringList{"PRAGMA ignore_check_constraints = ON", "BEGIN"} + statements + QStringList{"COMMIT"});
 }
 
 QString pet(int key, const QString& name, const QString& more = QStringLiteral("'Ana', '4', 0, NULL, NULL"))

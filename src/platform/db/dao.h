@@ -357,8 +357,9 @@ std::unique_ptr<RowStream> StreamTable(const DatabasePtr& db, const QString& tab
 
 // Copies every row of source that can still be read into the new file destination: the tables
 // and indexes as they are defined, the rows of each table in stored order, going on after each
-// stretch of rows that cannot be read (a damaged page, a file cut short). Rows an index or check
-// of the copy refuses are left out. The copy opens through the layer. 3049 when not even the
+// stretch of rows that cannot be read (a damaged page, a file cut short). Checks are not applied;
+// a row with a Null where a key or NOT NULL column refuses one is left out, and so is an index
+// the rows read no longer fit. The copy opens through the layer. 3049 when not even the
 // list of tables can be read, 3204 when destination exists; what a failure leaves at destination
 // is the caller's to remove. Source must not be written meanwhile.
 struct SalvageReport {
