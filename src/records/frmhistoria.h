@@ -417,8 +417,8 @@ public:
     };
     QList<ReportSwitch> reportSwitches() const;
     void reportSwitch_Click(const ReportSwitch& s);
-    // The check boxes from the switches, the box emptied, the title and identification lines.
-    void SetReportHeader();
+    // The check boxes from the switches, then the report's title and identification lines.
+    void SetReportHeader(report::Draft& draft);
     // The report of the shown note, or of all notes of the pet.
     void SetOneHistReport();
     void SetAllHistReport();
@@ -514,8 +514,8 @@ private:
     // The report view's commands (frmhistoria_report.cpp).
     void buildReportCommands();
     void finishReport();
-    // Loads the pet's notes in date order and runs write on each; the notes view then goes
-    // back to the note it showed. Raises when there are none.
+    // Loads the pet's notes in date order and runs write on each, read without moving the
+    // notes view; the view then goes back to the note it showed. Raises when there are none.
     void forEachPetNote(const std::function<void(const report::FieldReader&)>& write);
     // The notes list and the owners directory (frmhistoria_lists.cpp).
     void buildListCommands();

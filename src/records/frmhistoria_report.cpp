@@ -143,17 +143,30 @@ void FrmHistoria::reportSwitch_Click(const ReportSwitch& s)
         SetOneHistReport();
 }
 
-void FrmHistoria::SetReportHeader()
+namespace {
+// Runs a step of a report's build; a failure is reported with the report written so far on view.
+template <class Step> void reportStep(report::Draft& draft, const QString& location, Step&& step)
 {
-    Trapped(QStringLiteral("frmHistoria/SetReportHeader"), [&] {
+    Trapped(location, [&] {
+        try {
+            step();
+        } catch (...) {
+            draft.show();
+            throw;
+        }
+    });
+}
+} // namespace
+
+void FrmHistoria::SetReportHeader(report::Draft& draft)
+{
+    reportStep(draft, QStringLiteral("frmHistoria/SetReportHeader"), [&] {
         for (const ReportSwitch& s : reportSwitches())
             s.box->setCheckState(Prog().*s.on ? Qt::Checked : Qt::Unchecked);
-        txtHistoriaRP->SetTextRTF(QString());
-        txtHistoriaRP->SetSelStart(0);
         const report::FieldReader pet = currentRow(datID);
         CurrentIDPac = long(pet(QStringLiteral("IDPac")).toLongLong());
-        report::WriteTitle(*txtHistoriaRP);
-        report::WriteRuns(*txtHistoriaRP, report::IdentificationRuns(Prog(), pet));
+        report::WriteTitle(draft.at());
+        report::WriteRuns(draft.at(), report::IdentificationRuns(Prog(), pet));
     });
 }
 
@@ -170,10 +183,10 @@ void FrmHistoria::SetOneHistReport()
     BuildingReport = true;
     // Every build ends with the switches rebuilding the report again, failed or not.
     auto done = qScopeGuard([this] { finishReport(); });
-    txtHistoriaRP->SetText(QString());
-    SetReportHeader();
-    Trapped(QStringLiteral("frmHistoria/SetOneHistReport"),
-            [&] { report::WriteNoteBlock(*txtHistoriaRP, currentRow(datHist), false); });
+    report::Draft draft(*txtHistoriaRP);
+    SetReportHeader(draft);
+    reportStep(draft, QStringLiteral("frmHistoria/SetOneHistReport"),
+               [&] { report::WriteNoteBlock(draft.at(), currentRow(datHist), false); });
 }
 
 namespace {
@@ -201,15 +214,18 @@ void FrmHistoria::SetAllHistReport()
     AllHistReport = true;
     BuildingReport = true;
     auto done = qScopeGuard([this] { finishReport(); });
-    SetReportHeader();
+    report::Draft draft(*txtHistoriaRP);
+    SetReportHeader(draft);
     try {
-        forEachPetNote([this](const report::FieldReader& note) {
-            report::SetAllNotesNoteAttributes(*txtHistoriaRP);
-            report::WriteNoteBlock(*txtHistoriaRP, note, true);
+        forEachPetNote([&](const report::FieldReader& note) {
+            report::SetAllNotesNoteAttributes(draft.at());
+            report::WriteNoteBlock(draft.at(), note, true);
         });
     } catch (...) {
+        draft.show();
         reportAllNotesFailure(std::current_exception());
     }
+    draft.show();
     txtHistoriaRP->SetSelStart(0);
     // A switch clicked meanwhile only records itself.
     QCoreApplication::processEvents();
@@ -232,11 +248,12 @@ void FrmHistoria::forEachPetNote(const std::function<void(const report::FieldRea
     });
     if (!SetAllFromHistorias() || !SetHist())
         throw VbError(jet::NoCurrentRecord, QStringLiteral("No hay ningún registro activo."));
-    const dao::RecordsetPtr rs = datHist->Recordset();
-    rs->MoveFirst();
-    const report::FieldReader note = currentRow(datHist);
-    for (; !rs->IsEOF(); rs->MoveNext())
-        write(note);
+    if (const dao::RecordsetPtr rs = datHist->Recordset(); rs->IsBOF() && rs->IsEOF())
+        dao::RaiseJetError(jet::NoCurrentRecord);
+    // Read in place: moving the view would load every note into the note boxes.
+    datHist->forEachRowQuietly([&](const dao::Recordset& row) {
+        write([&row](const QString& field) { return row.Value(field); });
+    });
 }
 
 void FrmHistoria::cmdRpAllHist_Click()

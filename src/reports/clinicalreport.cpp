@@ -4,8 +4,11 @@
 #include "core/globals.h"
 #include "platform/ui/documentwriter.h"
 #include "platform/ui/richtextbox.h"
+#include "platform/ui/rtfreader.h"
 
 #include <QDateTime>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -30,33 +33,64 @@ QString dateLine(const FieldReader& note)
            text(note(QStringLiteral("HoraDeLaHistoria"))) + QStringLiteral(" hr.") + kCrLf;
 }
 
-void setBody(RichTextBox& box, double points)
+void mergeChar(QTextCursor& at, const QTextCharFormat& format) { at.mergeCharFormat(format); }
+
+void setAlignment(QTextCursor& at, Qt::Alignment alignment)
 {
-    box.SetSelAlignment(RichTextBox::rtfLeft);
-    box.SetSelFontName(QStringLiteral("Arial"));
-    box.SetSelFontSize(points);
-    box.SetSelItalic(false);
-    box.SetSelColor(Qt::black);
+    QTextBlockFormat f;
+    f.setAlignment(alignment);
+    at.mergeBlockFormat(f);
 }
 
-void write(RichTextBox& box, const QString& s, bool bold)
+void setBold(QTextCursor& at, bool on)
 {
-    box.SetSelBold(bold);
-    box.SetSelText(s);
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    mergeChar(at, f);
 }
 
-// The note's own rich text. A stored note ends in a paragraph end of its own: it is dropped,
-// so that one line break separates its last line from what follows.
-void writeNoteText(RichTextBox& box, const QVariant& rtf)
+void setUnderline(QTextCursor& at, bool on)
 {
-    if (rtf.isNull()) return;
-    const int before = box.textCursor().position();
-    box.SetSelRTF(rtf.toString());
-    QTextCursor c = box.textCursor();
-    if (c.position() > before && box.document()->characterAt(c.position() - 1) == QChar::ParagraphSeparator) {
-        c.deletePreviousChar();
-        box.setTextCursor(c);
-    }
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    mergeChar(at, f);
+}
+
+void setFontSize(QTextCursor& at, double points)
+{
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    mergeChar(at, f);
+}
+
+// Left-aligned black Arial of the given size, not italic.
+void setBody(QTextCursor& at, double points)
+{
+    setAlignment(at, Qt::AlignLeft);
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Arial")});
+    f.setFontPointSize(points);
+    f.setFontItalic(false);
+    f.setForeground(QColor(Qt::black));
+    mergeChar(at, f);
+}
+
+void write(QTextCursor& at, const QString& s, bool bold)
+{
+    setBold(at, bold);
+    at.insertText(CrLfPositions::fromCrLf(s));
+}
+
+// The note's own rich text (or plain text). A stored note ends in a paragraph end of its own:
+// it is dropped, so that one line break separates its last line from what follows.
+void writeNoteText(QTextCursor& at, const QVariant& note)
+{
+    if (note.isNull()) return;
+    const QString stored = note.toString();
+    const int before = at.position();
+    if (!rtf::InsertRtf(rtf::RtfStringToBytes(stored), at).isRtf) at.insertText(CrLfPositions::fromCrLf(stored));
+    if (at.position() > before && at.document()->characterAt(at.position() - 1) == QChar::ParagraphSeparator)
+        at.deletePreviousChar();
 }
 
 void paragraphs(WordDocument& document, int count)
@@ -118,52 +152,66 @@ QList<Run> IdentificationRuns(const ProgramState& options, const FieldReader& pe
     return runs;
 }
 
-void WriteTitle(RichTextBox& box)
+void WriteTitle(QTextCursor& at)
 {
-    box.SetTextRTF(QString());
-    box.SetSelStart(0);
-    box.SetSelAlignment(RichTextBox::rtfCenter);
-    box.SetSelFontName(QStringLiteral("Times New Roman"));
-    box.SetSelFontSize(14);
-    box.SetSelItalic(false);
-    box.SetSelUnderline(false);
-    box.SetSelColor(QColor(0, 0, 255));
-    write(box, QStringLiteral("REPORTE DEL HISTORIAL CLÍNICO") + kCrLf + kCrLf, true);
-    setBody(box, 12);
-    box.SetSelBold(false);
+    setAlignment(at, Qt::AlignHCenter);
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Times New Roman")});
+    f.setFontPointSize(14);
+    f.setFontItalic(false);
+    f.setFontUnderline(false);
+    f.setForeground(QColor(0, 0, 255));
+    mergeChar(at, f);
+    write(at, QStringLiteral("REPORTE DEL HISTORIAL CLÍNICO") + kCrLf + kCrLf, true);
+    setBody(at, 12);
+    setBold(at, false);
 }
 
-void WriteRuns(RichTextBox& box, const QList<Run>& runs)
+void WriteRuns(QTextCursor& at, const QList<Run>& runs)
 {
     for (const Run& run : runs)
-        write(box, run.text, run.bold);
+        write(at, run.text, run.bold);
 }
 
-void SetAllNotesNoteAttributes(RichTextBox& box)
+void SetAllNotesNoteAttributes(QTextCursor& at)
 {
-    setBody(box, 12);
-    box.SetSelUnderline(true);
-    box.SetSelBold(true);
+    setBody(at, 12);
+    setUnderline(at, true);
+    setBold(at, true);
 }
 
-void WriteNoteBlock(RichTextBox& box, const FieldReader& note, bool allNotes)
+void WriteNoteBlock(QTextCursor& at, const FieldReader& note, bool allNotes)
 {
-    box.SetSelUnderline(true);
-    write(box, kCrLf + kCrLf + (allNotes ? QStringLiteral("Fecha de consulta:") : QStringLiteral("Fecha de consulta: ")),
+    setUnderline(at, true);
+    write(at, kCrLf + kCrLf + (allNotes ? QStringLiteral("Fecha de consulta:") : QStringLiteral("Fecha de consulta: ")),
           true);
-    box.SetSelUnderline(false);
-    write(box, dateLine(note), false);
-    box.SetSelFontSize(11);
-    write(box, kCrLf + QStringLiteral("Nota de consulta: "), true);
-    write(box, kCrLf, false);
-    writeNoteText(box, note(QStringLiteral("Historia")));
-    setBody(box, 11);
-    box.SetSelUnderline(false);
-    write(box, kCrLf + QStringLiteral("Diagnóstico: "), true);
-    write(box, kCrLf + text(note(QStringLiteral("Diagnostico"))) + kCrLf, false);
-    box.SetSelFontSize(11);
-    write(box, kCrLf + QStringLiteral("Tratamiento: "), true);
-    write(box, kCrLf + text(note(QStringLiteral("Tratamiento"))) + kCrLf, false);
+    setUnderline(at, false);
+    write(at, dateLine(note), false);
+    setFontSize(at, 11);
+    write(at, kCrLf + QStringLiteral("Nota de consulta: "), true);
+    write(at, kCrLf, false);
+    writeNoteText(at, note(QStringLiteral("Historia")));
+    setBody(at, 11);
+    setUnderline(at, false);
+    write(at, kCrLf + QStringLiteral("Diagnóstico: "), true);
+    write(at, kCrLf + text(note(QStringLiteral("Diagnostico"))) + kCrLf, false);
+    setFontSize(at, 11);
+    write(at, kCrLf + QStringLiteral("Tratamiento: "), true);
+    write(at, kCrLf + text(note(QStringLiteral("Tratamiento"))) + kCrLf, false);
+}
+
+Draft::Draft(RichTextBox& box) : m_box(box), m_document(std::make_unique<QTextDocument>())
+{
+    m_document->setDefaultFont(box.document()->defaultFont());
+    m_document->setUndoRedoEnabled(false);
+    m_at = QTextCursor(m_document.get());
+}
+
+Draft::~Draft() { show(); }
+
+void Draft::show()
+{
+    if (m_document) m_box.TakeDocument(std::move(m_document));
 }
 
 void TypeHeader(WordDocument& document, const QString& fontName, const QList<Run>& identification)

@@ -1,12 +1,15 @@
 #pragma once
 // The clinical report's text: the title, the identification lines the report switches turn on
-// and the block of each consultation note, written at the caret of a rich-text box, or typed
-// into a document for the word processor with the few differences that output has.
+// and the block of each consultation note, written into the report box, or typed into a
+// document for the word processor with the few differences that output has.
 #include <QList>
 #include <QString>
+#include <QTextCursor>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
+class QTextDocument;
 class RichTextBox;
 class WordDocument;
 struct ProgramState;
@@ -28,14 +31,33 @@ QList<Run> IdentificationRuns(const ProgramState& options, const FieldReader& pe
 // A date as the report writes it: dd/mm/yyyy, "" for Null or no date.
 QString DateText(const QVariant& value);
 
-// The box emptied, then the title and the body attributes.
-void WriteTitle(RichTextBox& box);
+// The report is written at the caret of a document of its own (see Draft).
+// The title and the body attributes, at the start of the empty report.
+void WriteTitle(QTextCursor& at);
 // Runs at the caret in the current attributes, bold as each run says.
-void WriteRuns(RichTextBox& box, const QList<Run>& runs);
+void WriteRuns(QTextCursor& at, const QList<Run>& runs);
 // The block of one note. allNotes: the report of all notes (its date label has no final blank).
-void WriteNoteBlock(RichTextBox& box, const FieldReader& note, bool allNotes);
+void WriteNoteBlock(QTextCursor& at, const FieldReader& note, bool allNotes);
 // The attributes each note of the report of all notes starts with.
-void SetAllNotesNoteAttributes(RichTextBox& box);
+void SetAllNotesNoteAttributes(QTextCursor& at);
+
+// A report written apart from its box, so that nothing is laid out while it grows (a long
+// report of all notes), then put into the box in one go: by show(), or when the draft ends.
+class Draft {
+public:
+    explicit Draft(RichTextBox& box);
+    ~Draft();
+    Draft(const Draft&) = delete;
+    Draft& operator=(const Draft&) = delete;
+
+    QTextCursor& at() { return m_at; }
+    void show();
+
+private:
+    RichTextBox& m_box;
+    std::unique_ptr<QTextDocument> m_document;
+    QTextCursor m_at;
+};
 
 // The word processor's report: the header (at the document's caret, in `fontName`) and the
 // block of one note.

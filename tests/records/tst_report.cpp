@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -294,8 +295,10 @@ private slots:
         QVERIFY(Prog().ReportEspecie);
         QVERIFY(reportText().startsWith(norm("*" + kTitleLine + "*\r\n*\r\nEspecie: *Felino\r\n\r\n*Fecha de consulta:* ")));
         QCOMPARE(reportText().count("Fecha de consulta:*"), 2);
-        // The notes view is back on the note it showed.
+        // The notes view is back on the note it showed, its boxes showing it.
         QCOMPARE(w->datHist->Recordset()->Value("IDHistoria").toInt(), 2);
+        QCOMPARE(w->txtHistory->Text(), QString("Tos"));
+        QCOMPARE(w->txtDx->toPlainText(), QString("D2"));
         w->Toolbar_ButtonClick("Hist");
         pressReport();
         QVERIFY(reportText().endsWith(norm(noteBlock("02/03/2026", "9:05", "Tos", "D2", "T2"))));

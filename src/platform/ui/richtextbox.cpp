@@ -109,6 +109,12 @@ void RichTextBox::SetTextRTF(const QString& rtfText)
     replaceDocument(doc);
 }
 
+void RichTextBox::TakeDocument(std::unique_ptr<QTextDocument> document)
+{
+    document->setParent(this);
+    replaceDocument(document.release());
+}
+
 void RichTextBox::replaceDocument(QTextDocument* doc)
 {
     // A document filled apart from the widget is laid out once, when it is shown.

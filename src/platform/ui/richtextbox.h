@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QTextEdit>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     // not RTF puts it in as plain text.
     QString TextRTF() const;
     void SetTextRTF(const QString& rtf);
+    // Shows a document filled apart from the box (which then owns it), the caret at its start.
+    void TakeDocument(std::unique_ptr<QTextDocument> document);
     // The plain text, CR LF at line ends.
     QString Text() const;
     void SetText(const QString& text);
