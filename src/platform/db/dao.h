@@ -46,6 +46,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace dao {
@@ -159,6 +160,24 @@ public:
     virtual long long RecordCount() const = 0;
 };
 
+// ---- Reading one field -----------------------------------------------------------------------
+
+// One field of a recordset's rows, first to last in the recordset's order, a block at a time
+// (Recordset::ReadField): for a list that shows that field beside a view of the rows. It reads
+// no other field, never moves the recordset and leaves a pending AddNew or Edit alone. Each
+// row comes with its value as stored when its block is read and its bookmark; rows deleted
+// here or elsewhere are left out. It ends when its recordset is closed, run again (Requery)
+// or gone.
+class FieldReader {
+public:
+    using RowFn = std::function<void(const QVariant& value, const QByteArray& bookmark)>;
+    virtual ~FieldReader() = default;
+    // Hands up to `count` further rows to row (at least one while any is left); false once no
+    // row is left.
+    virtual bool Read(int count, const RowFn& row) = 0;
+};
+using FieldReaderPtr = std::unique_ptr<FieldReader>;
+
 // ---- Recordset -----------------------------------------------------------------------------
 //
 // Kinds:
@@ -248,6 +267,8 @@ public:
     virtual Field FieldInfo(int index) const = 0; // Name, Type, Size etc. of a result column
     virtual QStringList FieldNames() const = 0;
     virtual bool HasField(const QString& name) const = 0;
+    // A reader of one field of every row (see FieldReader); 3265 for an unknown name.
+    virtual FieldReaderPtr ReadField(const QString& field) = 0;
 };
 
 // ---- Database ------------------------------------------------------------------------------

@@ -71,7 +71,7 @@ bool DataComboModel::readBlock()
         m_rows.append(block);
         endInsertRows();
     }
-    // An empty block with rows still to come means "not now" (the view is in an edit).
+    // An empty block with rows still to come means "not now": read again when next needed.
     return !block.isEmpty();
 }
 

@@ -213,6 +213,7 @@ public:
     dao::Field FieldInfo(int index) const override { return m_raw->FieldInfo(index); }
     QStringList FieldNames() const override { return m_raw->FieldNames(); }
     bool HasField(const QString& name) const override { return m_raw->HasField(name); }
+    dao::FieldReaderPtr ReadField(const QString& field) override { return m_raw->ReadField(field); }
 
 private:
     static QHash<dao::Recordset*, std::weak_ptr<ViewRecordset>>& registry()
@@ -248,68 +249,27 @@ bound::FieldInfo infoOf(const dao::Field& f)
     return info;
 }
 
-// Reads one field of a view's rows a block at a time, putting the view back where it was.
+// Reads one field of a view's rows a block at a time, without moving the view.
 class ViewListReader : public ComboRowReader {
 public:
-    ViewListReader(dao::RecordsetPtr rs, QString field) : m_rs(std::move(rs)), m_field(std::move(field)) {}
+    explicit ViewListReader(dao::FieldReaderPtr field) : m_field(std::move(field)) {}
     bool read(int count, QList<ComboRow>& out) override
     {
-        dao::Recordset* rs = m_rs.get();
-        if (!rs || !rs->IsOpen()) return false;
-        if (rs->IsBOF() && rs->IsEOF()) return false;
-        // Moving would drop a pending AddNew or Edit: read later.
-        if (rs->EditMode() != dao::dbEditNone) return true;
-        enum { AtRow, AtBOF, AtEOF } where = AtRow;
-        QByteArray back;
-        if (rs->IsEOF())
-            where = AtEOF;
-        else if (rs->IsBOF())
-            where = AtBOF;
-        else {
-            try {
-                back = rs->Bookmark();
-            } catch (const VbError&) {
-                return true; // the current row was just deleted: read after the next move
-            }
-        }
-        const int total = rs->RecordCount();
+        QList<ComboRow> rows;
+        bool more = false;
         try {
-            if (m_next < total) {
-                rs->SetAbsolutePosition(m_next);
-                for (int i = 0; i < count && m_next < total && !rs->IsEOF(); ++i) {
-                    try {
-                        out.append({rs->Value(m_field).toString(), rs->Bookmark()});
-                    } catch (const VbError&) {
-                        // a row deleted by another user: not listed
-                    }
-                    ++m_next;
-                    rs->MoveNext();
-                }
-            }
+            more = m_field->Read(count, [&rows](const QVariant& value, const QByteArray& bookmark) {
+                rows.append({value.toString(), bookmark});
+            });
         } catch (const VbError&) {
-            m_next = total;
+            // the file cannot be read now: the list ends here
         }
-        try {
-            switch (where) {
-            case AtRow: rs->SetBookmark(back); break;
-            case AtEOF:
-                rs->MoveLast();
-                rs->MoveNext();
-                break;
-            case AtBOF:
-                rs->MoveFirst();
-                rs->MovePrevious();
-                break;
-            }
-        } catch (const VbError&) {
-        }
-        return m_next < total;
+        out.append(std::move(rows));
+        return more;
     }
 
 private:
-    dao::RecordsetPtr m_rs;
-    QString m_field;
-    int m_next = 0;
+    dao::FieldReaderPtr m_field;
 };
 } // namespace
 
@@ -713,8 +673,13 @@ void DataControl::arrow(int action)
 
 std::unique_ptr<ComboRowReader> DataControl::listReader(const QString& field)
 {
-    if (!m_view) return nullptr;
-    return std::make_unique<ViewListReader>(m_view->rawPtr(), field);
+    dao::Recordset* rs = raw();
+    if (!rs || !rs->IsOpen()) return nullptr;
+    try {
+        return std::make_unique<ViewListReader>(rs->ReadField(field));
+    } catch (const VbError&) {
+        return nullptr; // no such field: an empty list
+    }
 }
 
 void DataControl::forEachRowQuietly(const std::function<void(const dao::Recordset& row)>& read)

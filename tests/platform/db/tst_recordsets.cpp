@@ -6,6 +6,7 @@
 #include "support/testmain.h"
 
 #include <QTest>
+#include <cstring>
 
 namespace {
 int errorOf(const std::function<void()>& fn)
@@ -632,6 +633,103 @@ private slots:
             QCOMPARE(found->Value("IDHistoria").toInt(), 2000);
             found->Requery();
             QCOMPARE(rest(found).size(), 1000);
+        })
+    }
+
+    // One field read alone gives the rows a walk of the recordset gives, in its order, with
+    // bookmarks that lead to them, and leaves the recordset where it stood. Blocks of one row
+    // go past the few read by key into the pass over the whole field.
+    void readFieldAsAWalk_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariantList>("params");
+        QTest::newRow("ordered dynaset") << "SELECT * FROM Pets ORDER BY Mascotas" << int(dao::dbOpenDynaset)
+                                         << "Mascotas" << QVariantList();
+        QTest::newRow("table in key order") << "Pets" << int(dao::dbOpenTable) << "Mascotas" << QVariantList();
+        QTest::newRow("criteria bound") << "SELECT * FROM Pets WHERE IDPac > ? ORDER BY Mascotas"
+                                        << int(dao::dbOpenDynaset) << "Mascotas" << QVariantList{1};
+        QTest::newRow("snapshot") << "SELECT * FROM Pets ORDER BY Mascotas DESC" << int(dao::dbOpenSnapshot)
+                                  << "Mascotas" << QVariantList();
+        QTest::newRow("computed column") << "SELECT IDPac, UCase(Mascotas) AS Grande FROM Pets ORDER BY IDPac DESC"
+                                         << int(dao::dbOpenDynaset) << "Grande" << QVariantList();
+        QTest::newRow("date field") << "SELECT * FROM Pets ORDER BY Mascotas" << int(dao::dbOpenDynaset)
+                                    << "BirthDate" << QVariantList();
+    }
+    void readFieldAsAWalk()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, type);
+        QFETCH(QString, field);
+        QFETCH(QVariantList, params);
+        DBTRY({
+            for (const char* n : {"Luna", "Nala", "Coco", "Duque", "Fito", "Gala", "Pipo"})
+                dbtest::addPet(db, n, QDateTime(QDate(2020, 1, 1 + int(std::strlen(n))), QTime()));
+            dao::RecordsetPtr rs = db->OpenRecordset(source, type, 0, params);
+            rs->MoveNext();
+            const QByteArray standing = rs->Bookmark();
+            QVariantList values;
+            QList<QByteArray> bookmarks;
+            dao::FieldReaderPtr reader = rs->ReadField(field);
+            while (reader->Read(1, [&](const QVariant& value, const QByteArray& bookmark) {
+                values << value;
+                bookmarks << bookmark;
+            })) {
+            }
+            QCOMPARE(rs->Bookmark(), standing);
+            QVariantList walked;
+            for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext())
+                walked << rs->Value(field);
+            QVERIFY(walked.size() > 5);
+            QCOMPARE(values, walked);
+            for (int i = 0; i < bookmarks.size(); ++i) {
+                rs->SetBookmark(bookmarks[i]);
+                QCOMPARE(rs->Value(field), values[i]);
+            }
+        })
+    }
+
+    // Reading a field amid changes: rows deleted here or elsewhere are left out, a name changed
+    // elsewhere shows its new value, a row added here comes at the end, a pending AddNew stays
+    // pending; Requery ends the reader; an unknown field is refused.
+    void readFieldAmidChanges()
+    {
+        DBTRY({
+            for (const char* n : {"Luna", "Nala", "Coco", "Duque", "Fito", "Gala", "Pipo"})
+                dbtest::addPet(db, n);
+            dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
+            const auto readAll = [&rs](int block) {
+                QStringList out;
+                dao::FieldReaderPtr reader = rs->ReadField("mascotas");
+                while (reader->Read(block, [&](const QVariant& v, const QByteArray&) { out << v.toString(); })) {
+                }
+                return out;
+            };
+            rs->Delete();
+            rs->MoveNext(); // Coco
+            rs->AddNew();
+            rs->SetValue("Mascotas", "Ana");
+            dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
+            other->Execute("DELETE FROM Pets WHERE Mascotas IN ('Duque', 'Toby')");
+            other->Execute("UPDATE Pets SET Mascotas = 'Rexi' WHERE Mascotas = 'Rex'");
+            const QStringList left{"Coco", "Fito", "Gala", "Kira", "Luna", "Misi", "Nala", "Pipo", "Rexi"};
+            QCOMPARE(readAll(1), left);
+            QCOMPARE(readAll(2), left);
+            QCOMPARE(rs->EditMode(), int(dao::dbEditAdd));
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Ana"));
+            rs->Update();
+            QCOMPARE(rs->Value("Mascotas").toString(), QString("Coco"));
+            QCOMPARE(readAll(100), left + QStringList{"Ana"});
+
+            dao::FieldReaderPtr reader = rs->ReadField("Mascotas");
+            int handed = 0;
+            QVERIFY(reader->Read(2, [&](const QVariant&, const QByteArray&) { ++handed; }));
+            QCOMPARE(handed, 2);
+            rs->Requery();
+            QVERIFY(!reader->Read(2, [&](const QVariant&, const QByteArray&) { ++handed; }));
+            QCOMPARE(handed, 2);
+            QCOMPARE(errorOf([&] { rs->ReadField("Nada"); }), jet::ItemNotFound);
         })
     }
 

@@ -854,13 +854,11 @@ private slots:
         QCOMPARE(combo.ListText(0), QStringLiteral("Bobby"));
         combo.ReFill();
         QCOMPARE(combo.ListText(0), QStringLiteral("Bruno"));
-        // While the view adds a row the list is not read (moving would drop the new row).
+        // The list is read while the view adds a row, and the new row stays pending.
         combo.ReFill();
         w.view->Recordset()->AddNew();
-        QCOMPARE(combo.ListCount(), 0);
-        QCOMPARE(w.view->Recordset()->EditMode(), int(dao::dbEditAdd));
-        w.view->UpdateControls();
         QCOMPARE(combo.ListCount(), 3);
+        QCOMPARE(w.view->Recordset()->EditMode(), int(dao::dbEditAdd));
     }
 };
 MIRVO_TEST_CLASS(DataControlTest)

@@ -98,7 +98,7 @@ public:
     QByteArray Bookmark() const override
     {
         if (!HasCurrent() || m_current_deleted) dao::RaiseJetError(jet::NoCurrentRecord);
-        return QByteArray::number(m_id) + ':' + QByteArray::number(m_rows[m_pos].key);
+        return bookmarkOf(m_rows[m_pos].key);
     }
     void SetBookmark(const QByteArray& bookmark) override
     {
@@ -142,7 +142,7 @@ public:
         ++updates;
         if (m_edit == dao::dbEditAdd) {
             m_rows.append({++m_nextKey, m_buffer, false});
-            m_lastModified = QByteArray::number(m_id) + ':' + QByteArray::number(m_nextKey);
+            m_lastModified = bookmarkOf(m_nextKey);
             if (m_bof && m_eof) { // was empty: still no current row until a move
                 m_pos = -1;
             }
@@ -198,6 +198,27 @@ public:
         return names;
     }
     bool HasField(const QString& name) const override { return index(name, false) >= 0; }
+    // Every stored row not deleted, all in one block.
+    dao::FieldReaderPtr ReadField(const QString& field) override
+    {
+        struct Reader : dao::FieldReader {
+            const FakeRecordset* rs;
+            int column;
+            bool done = false;
+            bool Read(int, const RowFn& row) override
+            {
+                for (int i = 0; i < rs->m_rows.size() && !done; ++i)
+                    if (!rs->m_rows[i].deleted && i != rs->deletedElsewhere)
+                        row(rs->m_rows[i].values.value(column), rs->bookmarkOf(rs->m_rows[i].key));
+                done = true;
+                return false;
+            }
+        };
+        auto reader = std::make_unique<Reader>();
+        reader->rs = this;
+        reader->column = index(field);
+        return reader;
+    }
 
     // Test helpers.
     QVariant stored(int row, const QString& field) const { return m_rows[row].values.value(index(field)); }
@@ -210,6 +231,7 @@ private:
         QVariantList values;
         bool deleted;
     };
+    QByteArray bookmarkOf(int key) const { return QByteArray::number(m_id) + ':' + QByteArray::number(key); }
     int index(const QString& field, bool raise = true) const
     {
         for (int i = 0; i < m_fields.size(); ++i)
