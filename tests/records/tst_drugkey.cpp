@@ -20,10 +20,7 @@ class DrugKeyTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         VbTimer::StopAllForTests(true);
         SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
     }

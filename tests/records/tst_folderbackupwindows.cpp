@@ -94,10 +94,7 @@ class FolderBackupWindowsTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         m_stick = m_disks.path() + QStringLiteral("/RESPALDO");
         m_gone = m_disks.path() + QStringLiteral("/VIEJO");
         QDir(m_stick).removeRecursively();

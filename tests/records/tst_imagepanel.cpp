@@ -147,17 +147,13 @@ class ImagePanelTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         Clipboard::Clear();
     }
     void cleanup()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::closeMainWindowAndDatabases();
         w = nullptr;
     }
 
@@ -537,16 +533,12 @@ class NewNoteImagesTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
     }
     void cleanup()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::closeMainWindowAndDatabases();
         w = nullptr;
     }
 

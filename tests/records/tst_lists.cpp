@@ -95,10 +95,7 @@ class PeriodListTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(kNow);
         Clipboard::SetText(kUntouched);
     }
@@ -255,10 +252,7 @@ class OwnersDirectoryTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(kNow);
         m_opened.clear();
         SetDesktopOpener([this](const QUrl& url) {
@@ -268,8 +262,7 @@ private slots:
     }
     void cleanup()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::closeMainWindowAndDatabases();
         SetClockForTests(QDateTime());
         SetDesktopOpener([](const QUrl&) { return true; });
         w = nullptr;

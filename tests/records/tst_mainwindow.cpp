@@ -1,5 +1,7 @@
 // The program's start-up, the main window's pets view and the shut-down, end to end under
 // the offscreen platform with the box and window seams answering.
+#include "tst_notefixture.h"
+
 #include "records/autoresize.h"
 #include "records/desktopprograms.h"
 #include "records/frmhistoria.h"
@@ -112,15 +114,11 @@ class MainWindowTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
     }
     void cleanup()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::closeMainWindowAndDatabases();
         SetLibraryCheckForTests(nullptr);
         FrmHistoria::SetLoadStepHookForTests(nullptr);
         SetCalculatorCandidates({});

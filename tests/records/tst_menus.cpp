@@ -108,10 +108,7 @@ class MenusTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         QApplication::clipboard()->clear();
     }
     void cleanup()

@@ -81,6 +81,21 @@ inline void typeText(QWidget* widget, const QString& text)
 }
 
 // Starts the program (welcome window, full access) and makes its window the active one.
+// Each main-window test starts on a fresh program folder and program state, with no main window
+// and no database open, and leaves none behind.
+inline void freshStart()
+{
+    mirvotest::freshProgramFolder();
+    ResetProgramState();
+    DestroyMainWindow();
+    CloseAllDAO();
+}
+inline void closeMainWindowAndDatabases()
+{
+    DestroyMainWindow();
+    CloseAllDAO();
+}
+
 inline FrmHistoria* start()
 {
     mirvotest::windows().expect(QStringLiteral("frmWellcome"), [](QDialog* dialog) {

@@ -142,16 +142,12 @@ class NotesTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(kNow);
     }
     void cleanup()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::closeMainWindowAndDatabases();
         w = nullptr;
     }
 

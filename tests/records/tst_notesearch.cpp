@@ -243,10 +243,7 @@ class NoteSearchTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         makeFixture();
         w = start();
@@ -254,8 +251,7 @@ private slots:
     }
     void cleanup()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::closeMainWindowAndDatabases();
         w = nullptr;
     }
 

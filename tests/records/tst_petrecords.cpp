@@ -114,10 +114,7 @@ class PetRecordsTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(kNow);
         SetBmpToJpgForTests(nullptr);
         FrmHistoria::SetPetDeleteHookForTests(nullptr);

@@ -110,16 +110,12 @@ class PetSearchTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(kNow);
     }
     void cleanup()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::closeMainWindowAndDatabases();
         SetClockForTests(QDateTime());
         w = nullptr;
     }

@@ -112,10 +112,7 @@ class RecipeHandOffTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         SetFarmacosWindowFactory([] {
             auto* window = new QDialog;
@@ -267,10 +264,7 @@ class RecipeEndToEndTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         VbTimer::StopAllForTests(true);
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });

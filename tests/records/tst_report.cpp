@@ -213,18 +213,14 @@ class ReportViewTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         SetClockForTests(kNow);
         SetPrinterRouteForTests(PrinterRoute::Pdf, m_tmp.filePath("report.pdf"));
         QFile::remove(m_tmp.filePath("report.pdf"));
     }
     void cleanup()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::closeMainWindowAndDatabases();
         SetPrinterRouteForTests(PrinterRoute::Absent);
         SetDesktopOpener([](const QUrl&) { return true; });
         w = nullptr;

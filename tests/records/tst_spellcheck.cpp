@@ -123,10 +123,7 @@ class SpellCheckTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        DestroyMainWindow();
-        CloseAllDAO();
+        notefixture::freshStart();
         ResetSpellState();
         QStringList words = kWords;
         words.sort();
