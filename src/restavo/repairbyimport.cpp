@@ -102,6 +102,12 @@ struct Transferred {
     qint64 salvagedRows = -1; // rows the salvage read, when the old file was read through it
 };
 
+std::function<void()>& holdTakenHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 bool damaged(const TransferFailure& failure) { return failure.error.number() == jet::DatabaseDamaged; }
 
 // Builds the new file from source (the live file, or what could be salvaged of it).
@@ -123,7 +129,9 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     // One transaction: the new file is nobody's until it is renamed, and is written once.
     newDb->BeginTrans();
     result.pets = TransferPets(oldDb, newDb, rowDone);
-    result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone);
+    // Notes go with their pets: without pets the notes table is not even looked at.
+    if (result.pets.read > 0)
+        result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone);
     progress.hide();
     try {
         result.agenda = TransferAgendaDays(oldDb, newDb);
@@ -256,6 +264,8 @@ void CheckHistTField(const dao::DatabasePtr& oldDb)
     }
 }
 
+void SetHoldTakenHookForTests(std::function<void()> hook) { holdTakenHook() = std::move(hook); }
+
 void RemoveImportLeftovers()
 {
     const ImportFiles files;
@@ -281,6 +291,8 @@ void RepairByImport(FrmTools& window)
         return;
     }
     RemoveImportLeftovers();
+    if (holdTakenHook()) holdTakenHook()();
+    // Another workstation may have taken the file away before the hold.
     if (!FileExists(files.live)) {
         SetDefaultPointer();
         showBox(QStringLiteral("La base de datos no existe.") + CrLf + QStringLiteral("Se cancela la importación."),

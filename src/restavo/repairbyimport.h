@@ -10,6 +10,7 @@
 #include "platform/db/dao.h"
 
 #include <QString>
+#include <functional>
 
 namespace restavo {
 class FrmTools;
@@ -31,6 +32,9 @@ void RepairByImport(FrmTools& window);
 // Whether the old file's notes table has the column "HistoriaT" (letter case included). A
 // failure is reported through ShowError and leaves ImportRun().HistTPresent as it was.
 void CheckHistTField(const dao::DatabasePtr& oldDb);
+
+// Tests: runs once the import holds MIRVODAT.MDB, just before it looks for the file again.
+void SetHoldTakenHookForTests(std::function<void()> hook);
 
 // Removes what an import that was ended left in the program folder; only while the database
 // is held (the start does it).

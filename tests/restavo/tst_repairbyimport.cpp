@@ -5,6 +5,7 @@
 #include "platform/sys/appfolder.h"
 #include "platform/sys/dbfiles.h"
 #include "platform/sys/endprogram.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/ui/boxes.h"
 #include "restavo/frmtools.h"
 #include "restavo/newdatabase.h"
@@ -33,6 +34,9 @@ const QString Done = QStringLiteral("Reparación por importación completa.");
 const QString Failed = QStringLiteral("Existe un error al importar los datos datos.");
 const QString NoAgenda = QStringLiteral("No hay datos en la Agenda.");
 const QString AgendaDone = QStringLiteral("Importación Exitosa de la Agenda.");
+// What ShowError says when the old notes table cannot be looked at.
+const QString NoNotesTable = QStringLiteral("Error no. 3265 en modImport/CheckHistTField.\r\nElemento no encontrado en "
+                                            "esta colección. (Historias). Error al buscar campo en base de datos.");
 const QString BadDates = QStringLiteral("Se detectaron %1 errores en la fecha de la historia. \r\nSe aplicó la fecha "
                                         "predeterminada (01/01/1980) a los historiales cOn Error.");
 
@@ -147,6 +151,7 @@ private slots:
     {
         window.reset();
         dao::CloseAllDAO();
+        SetHoldTakenHookForTests({});
     }
 
     void noDatabaseShowsOneBoxAndChangesNothing()
@@ -156,6 +161,25 @@ private slots:
         mirvotest::boxes().expectMessage("La base de datos [MIRVODAT.mdb] no existe.");
         clickImport();
         QCOMPARE(filesInFolder(), before);
+    }
+
+    // MIRVODAT.MDB taken away (from another workstation) between the first look and the hold:
+    // the import is cancelled and makes nothing in its place; an earlier MIRVODAT3.mdb stays.
+    void databaseGoneOnceHeldCancels()
+    {
+        makeMainDb({pet(1, "Rex")});
+        rfix::writeFile(keptDb(), "an earlier import");
+        openWindow();
+        SetHoldTakenHookForTests([] { QFile::remove(rfix::mainDb()); });
+        BoxLog log;
+        const QString cancelled = QStringLiteral("La base de datos no existe.\r\nSe cancela la importación.");
+        mirvotest::boxes().expectMessage(cancelled);
+        clickImport();
+        QCOMPARE(log.shown, QStringList{shown(App, vb::Exclamation, cancelled)});
+        QCOMPARE(filesInFolder(), QStringList{"MIRVODAT3.mdb"});
+        QCOMPARE(rfix::digest(keptDb()), rfix::digestOf("an earlier import"));
+        QVERIFY(!HourglassShown());
+        QVERIFY(!ProgramEnded());
     }
 
     // The old file stays whole as MIRVODAT3.mdb; the new one keeps every pet's and note's
@@ -203,6 +227,12 @@ private slots:
                                  "1 registros no pudieron guardarse en la nueva base de datos.\r\nLos datos originales "
                                  "se conservan completos en MIRVODAT3.mdb."),
                            shown(ToolsTitle, vb::Exclamation, Done)};
+        // The notes table cannot be looked at: said, and with no pets nothing else needs it.
+        QTest::newRow("no pets, no notes table")
+            << QStringList{"DROP TABLE Historias", agenda}
+            << QStringList{shown(App, vb::Exclamation, NoNotesTable),
+                           shown("Transferencia de datos", vb::Information, "No hay datos en la identificación."),
+                           shown(App, vb::Information, AgendaDone), shown(ToolsTitle, vb::Exclamation, Done)};
         QTest::newRow("bad dates")
             << QStringList{pet(1, "Rex"), note("1", 1, "'1899-12-30'"), note("2", 1, "NULL"), note("3", 1), agenda}
             << QStringList{shown(App, vb::Information, summary(1, 3)), shown(App, vb::Critical, BadDates.arg(2)),
@@ -292,6 +322,8 @@ private slots:
             << QStringList{"Error: *", Failed} << false;
         QTest::newRow("no pets table") << QStringList{"DROP TABLE Identificacion"}
                                        << QStringList{"Error en: frmImport/SetIDOrg()"} << true;
+        QTest::newRow("no notes table") << QStringList{pet(1, "Rex"), "DROP TABLE Historias"}
+                                        << QStringList{NoNotesTable, "Error en: frmImport/SetHistOrg()"} << true;
         QTest::newRow("agenda without appointments")
             << QStringList{pet(1, "Rex"), "ALTER TABLE Agenda DROP COLUMN Citas",
                            "INSERT INTO Agenda (Fecha) VALUES ('2024-05-06')"}
