@@ -372,9 +372,31 @@ public:
     virtual QVariant Value(const QString& field) const = 0; // 3265 for an unknown name
     virtual bool HasField(const QString& field) const = 0;
     virtual QStringList FieldNames() const = 0;
+    // By number, for reading many rows: FieldIndex once (-1 for an unknown name), then Value.
+    virtual int FieldIndex(const QString& field) const = 0;
+    virtual QVariant Value(int index) const = 0;
 };
 // 3078 when there is no such table.
 std::unique_ptr<RowStream> StreamTable(const DatabasePtr& db, const QString& table);
+
+// Adds many rows to one stored table through one prepared statement, with the checks of
+// Recordset::Update (3022, 3058, 3314, 3315, 3163, 13) and nothing kept of the rows added: for
+// copying large tables, best inside a transaction. Fields by number (FieldIndex once).
+class RowAppender {
+public:
+    virtual ~RowAppender() = default;
+    virtual QStringList FieldNames() const = 0;
+    virtual int FieldIndex(const QString& field) const = 0; // -1 for an unknown name
+    virtual void SetValue(int field, const QVariant& value) = 0;
+    // The value of the stream's current row as stored, converted only where this field needs it.
+    virtual void CopyValue(int field, const RowStream& from, int fromField) = 0;
+    // Stores the row and gives its key: a value given to the autonumber is stored as given. A
+    // refused row (a value that does not fit its field included) raises and stores nothing.
+    // The values are cleared either way.
+    virtual qint64 Append() = 0;
+};
+// 3078 when there is no such table.
+std::unique_ptr<RowAppender> AppendRows(const DatabasePtr& db, const QString& table);
 
 // Copies every row of source that can still be read into the new file destination: the tables
 // and indexes as they are defined, the rows of each table in stored order, going on after each

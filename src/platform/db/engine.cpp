@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QThread>
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -147,8 +148,48 @@ QString isoOf(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+int digitsAt(const QChar* p, int count)
+{
+    int n = 0;
+    for (int k = 0; k < count; ++k) {
+        const char16_t c = p[k].unicode();
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+// "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", the forms the layer stores, read by hand. The local
+// time of each text is kept for the next time: making one reads the system's time zone.
+std::optional<QDateTime> storedFormDate(const QString& s)
+{
+    const qsizetype n = s.size();
+    if (n != 10 && n != 19) return std::nullopt;
+    const QChar* p = s.constData();
+    if (p[4] != u'-' || p[7] != u'-') return std::nullopt;
+    const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
+    int h = 0, mi = 0, sec = 0;
+    if (n == 19) {
+        if (p[10] != u' ' || p[13] != u':' || p[16] != u':') return std::nullopt;
+        h = digitsAt(p + 11, 2), mi = digitsAt(p + 14, 2), sec = digitsAt(p + 17, 2);
+    }
+    if (y < 0 || m < 0 || d < 0 || h < 0 || mi < 0 || sec < 0) return std::nullopt;
+    if (!QDate::isValid(y, m, d) || !QTime::isValid(h, mi, sec)) return std::nullopt;
+    const qint64 key = ((((qint64(y) * 100 + m) * 100 + d) * 100 + h) * 100 + mi) * 100 + sec;
+    thread_local QHash<qint64, QDateTime> made;
+    const auto it = made.constFind(key);
+    if (it != made.cend()) return *it;
+    if (made.size() >= 8192) made.clear();
+    const QDateTime dt(QDate(y, m, d), QTime(h, mi, sec));
+    made.insert(key, dt);
+    return dt;
+}
+} // namespace
+
 QDateTime parseStoredDate(const QString& s)
 {
+    if (const std::optional<QDateTime> stored = storedFormDate(s)) return *stored;
     if (s.size() == 10) {
         const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
         if (d.isValid()) return QDateTime(d, QTime(0, 0));
@@ -1153,98 +1194,15 @@ FileHoldPtr HoldFile(const QString& path)
     return std::make_unique<FileHoldImpl>(key, fd);
 }
 
-namespace {
-class RowStreamImpl : public RowStream {
-public:
-    RowStreamImpl(ConnPtr conn, const TableMeta& table) : m_conn(std::move(conn))
-    {
-        QStringList columns;
-        for (const Field& f : table.fields) {
-            columns << Quote(f.Name);
-            m_types << f.Type;
-            m_names << f.Name;
-            m_index.insert(f.Name.toLower(), int(m_index.size()));
-        }
-        m_sql = QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid > ? ORDER BY rowid LIMIT %3")
-                    .arg(columns.join(QLatin1Char(',')), Quote(table.name))
-                    .arg(ChunkRows);
-    }
-    ~RowStreamImpl() override { finish(); }
-
-    bool Next() override
-    {
-        m_conn->requireOpen();
-        if (m_done) return false;
-        for (;;) {
-            if (!m_st) {
-                m_st = m_conn->prepare(m_sql, jet::SqlSyntax);
-                sqlite3_bind_int64(m_st, 1, m_after);
-                m_inChunk = 0;
-            }
-            const int rc = sqlite3_step(m_st);
-            if (rc == SQLITE_ROW) break;
-            if (rc != SQLITE_DONE) {
-                const int ext = sqlite3_extended_errcode(m_conn->db);
-                finish();
-                RaiseFromSqlite(m_conn->db, ext, jet::SqlSyntax);
-            }
-            const bool wholeChunk = m_inChunk == ChunkRows;
-            finish();
-            if (!wholeChunk) return endOfTable();
-        }
-        ++m_inChunk;
-        m_after = sqlite3_column_int64(m_st, int(m_types.size()));
-        m_row.resize(m_types.size());
-        for (int i = 0; i < int(m_types.size()); ++i)
-            m_row[i] = FromColumn(m_st, i, m_types[i]);
-        return true;
-    }
-    QVariant Value(const QString& field) const override
-    {
-        const auto it = m_index.find(field.toLower());
-        if (it == m_index.end()) RaiseJetError(jet::ItemNotFound);
-        if (m_row.isEmpty()) RaiseJetError(jet::NoCurrentRecord);
-        return m_row[*it];
-    }
-    bool HasField(const QString& field) const override { return m_index.contains(field.toLower()); }
-    QStringList FieldNames() const override { return m_names; }
-
-private:
-    static constexpr int ChunkRows = 2000;
-    ConnPtr m_conn;
-    QString m_sql;
-    QList<int> m_types;
-    QStringList m_names;
-    QHash<QString, int> m_index;
-    sqlite3_stmt* m_st = nullptr;
-    int m_inChunk = 0;
-    qint64 m_after = std::numeric_limits<qint64>::min();
-    bool m_done = false;
-    QVariantList m_row;
-
-    void finish()
-    {
-        if (m_st) sqlite3_finalize(m_st);
-        m_st = nullptr;
-    }
-    bool endOfTable()
-    {
-        finish();
-        m_done = true;
-        m_row.clear();
-        return false;
-    }
-};
-} // namespace
-
-std::unique_ptr<RowStream> StreamTable(const DatabasePtr& db, const QString& table)
+namespace detail {
+ConnPtr ConnOf(const DatabasePtr& db)
 {
     auto* impl = static_cast<DatabaseImpl*>(db.get());
     impl->conn->requireOpen();
-    const TableMeta* meta = impl->conn->table(table);
-    if (!meta) RaiseJetError(jet::TableNotFound);
-    return std::make_unique<RowStreamImpl>(impl->conn, *meta);
+    return impl->conn;
 }
+} // namespace detail
+
 
 void CheckDatabase(const QString& path)
 {

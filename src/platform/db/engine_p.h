@@ -83,6 +83,8 @@ struct Conn {
                           bool singleStatement = false);
 };
 using ConnPtr = std::shared_ptr<Conn>;
+// The open connection behind a database of the layer (3420 when closed).
+ConnPtr ConnOf(const DatabasePtr& db);
 
 // Raises the Jet number for a failed SQLite call on db (constraint names decoded with table).
 [[noreturn]] void RaiseFromSqlite(sqlite3* db, int rc, int fallback, const TableMeta* table = nullptr,
@@ -103,6 +105,20 @@ QString Quote(const QString& name); // "name"
 QString isoOf(const QDate& d);
 QString isoOf(const QDateTime& dt);
 QDateTime parseStoredDate(const QString& s);
+
+// Checks before a row is written (fieldrules.cpp). The rules of one field's value: 3058 for a
+// Null in a key, 3314 in a required field, 3315 for an empty text where none is allowed, 3163 for
+// a text longer than the field (textUnits: its length in UTF-16 units).
+void CheckFieldRule(const TableMeta& meta, int fi, bool isNull, qsizetype textUnits);
+bool IsAscii(const QString& s);
+// The text fields that are a unique index alone, whose case variants beyond ASCII the stored
+// index cannot see; CheckCaseVariants raises 3022 when another row than exceptRowid holds one.
+std::vector<int> CaseVariantKeyFields(const TableMeta& meta);
+void CheckCaseVariants(Conn& conn, const TableMeta& meta, int fi, const QString& s, qint64 exceptRowid);
+// Autonumbers: the next one for a row being added (kept from other additions of this process
+// until stored), and one stored, which later ones go beyond.
+qint64 ReserveAutoNumber(Conn& conn, const TableMeta& meta);
+void AutoNumberStored(const Conn& conn, const TableMeta& meta, qint64 key);
 
 // Registers the SQL functions of Jet and the collation on a new connection (jetfunctions.cpp).
 void registerFunctions(sqlite3* db);

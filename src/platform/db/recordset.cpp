@@ -17,13 +17,6 @@ namespace dao::detail {
 namespace {
 
 quint64 g_nextRecordsetId = 1;
-// Autonumbers handed out by AddNew and not yet stored, per file and table.
-QHash<QString, qint64>& reservedCounters()
-{
-    static QHash<QString, qint64> r;
-    return r;
-}
-
 constexpr qsizetype ValueBudget = 256 * 1024 * 1024; // bytes of row values kept from the open query
 constexpr int ChunkSize = 64;
 // Reads by key after which an ordered whole table reads all its values in one pass.
@@ -220,15 +213,8 @@ public:
         const TableMeta* meta = m_conn->table(m_base);
         if (meta && !meta->autoField.isEmpty()) {
             const int col = columnOf(meta->autoField);
-            const QString key = m_conn->path + QLatin1Char('|') + meta->name.toLower();
-            const qint64 seq = m_conn->scalarInt(
-                QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = %1), 0), "
-                               "coalesce((SELECT max(rowid) FROM %2), 0))")
-                    .arg(SqlText(meta->name), Quote(meta->name)));
-            const qint64 next = std::max(seq, reservedCounters().value(key, 0)) + 1;
-            reservedCounters()[key] = next;
-            m_autoValue = next;
-            if (col >= 0) m_pending.put(col, QVariant(next));
+            m_autoValue = ReserveAutoNumber(*m_conn, *meta);
+            if (col >= 0) m_pending.put(col, QVariant(m_autoValue));
         }
     }
 
@@ -1243,61 +1229,25 @@ void RecordsetImpl::Update()
 
     // Field rules, as Jet checks them before writing.
     for (int fi = 0; fi < fieldCount; ++fi) {
-        const Field& f = meta.fields[fi];
         if (!adding && !given[size_t(fi)]) continue;
         if (fi == autoIndex) continue;
         const QVariant& v = values[size_t(fi)];
-        if (IsNull(v)) {
-            if (meta.inKeyIndex(f.Name)) RaiseJetError(jet::NullInIndex);
-            if (f.Required)
-                RaiseJetError(jet::NullInRequired,
-                              JetErrorText(jet::NullInRequired) + QStringLiteral(" (%1)").arg(f.Name));
-            continue;
-        }
-        if (f.Type == dbText || f.Type == dbMemo) {
-            const QString s = v.toString();
-            if (s.isEmpty() && !f.AllowZeroLength)
-                RaiseJetError(jet::ZeroLength, JetErrorText(jet::ZeroLength) + QStringLiteral(" (%1)").arg(f.Name));
-            if (f.Type == dbText && f.Size > 0 && s.size() > f.Size)
-                RaiseJetError(jet::FieldTooSmall,
-                              JetErrorText(jet::FieldTooSmall) + QStringLiteral(" (%1)").arg(f.Name));
-        }
+        const int type = meta.fields[fi].Type;
+        CheckFieldRule(meta, fi, IsNull(v), type == dbText || type == dbMemo ? v.toString().size() : -1);
     }
 
     const qint64 key = adding ? 0 : m_rows[size_t(m_cur)].key;
     qint64 newKey = key;
     // An addition with nothing to check before it is one statement.
     bool checks = !adding || !meta.autoField.isEmpty();
-    for (const Index& ix : meta.indexes) {
-        if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
-        const int fi = meta.fieldIndex(ix.Fields[0]);
-        if (fi < 0 || !given[size_t(fi)]) continue;
-        if (meta.fields[fi].Type != dbText && meta.fields[fi].Type != dbMemo) continue;
-        for (QChar c : values[size_t(fi)].toString())
-            if (c.unicode() >= 0x80) checks = true;
-    }
+    const std::vector<int> caseVariantKeys = CaseVariantKeyFields(meta);
+    for (const int fi : caseVariantKeys)
+        if (given[size_t(fi)] && !IsAscii(values[size_t(fi)].toString())) checks = true;
     const auto write = [&] {
-        // Unique text indexes: case variants beyond ASCII, which the stored index cannot see.
-        for (const Index& ix : meta.indexes) {
-            if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
-            const int fi = meta.fieldIndex(ix.Fields[0]);
-            if (fi < 0 || !given[size_t(fi)]) continue;
-            const int t = meta.fields[fi].Type;
-            if (t != dbText && t != dbMemo) continue;
-            const QString s = values[size_t(fi)].toString();
-            bool ascii = true;
-            for (QChar c : s)
-                ascii = ascii && c.unicode() < 0x80;
-            if (ascii) continue;
-            sqlite3_stmt* st =
-                m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? COLLATE %3 AND rowid <> ?")
-                                   .arg(Quote(meta.name), Quote(meta.fields[fi].Name), QLatin1String(CollationName)));
-            Bind(st, 1, s);
-            sqlite3_bind_int64(st, 2, adding ? std::numeric_limits<qint64>::min() : key);
-            const int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc == SQLITE_ROW) RaiseJetError(jet::DuplicateKey);
-        }
+        for (const int fi : caseVariantKeys)
+            if (given[size_t(fi)])
+                CheckCaseVariants(*m_conn, meta, fi, values[size_t(fi)].toString(),
+                                  adding ? std::numeric_limits<qint64>::min() : key);
         if (adding) {
             // The fields given, in table order (the statement text is kept per set of fields).
             QByteArray& written = m_updateWritten;
@@ -1381,10 +1331,7 @@ void RecordsetImpl::Update()
     // (Passed by reference: the function object then needs no allocation of its own.)
     m_conn->writeTransaction(std::ref(write), jet::RecordLocked, !checks);
     if (adding) {
-        if (autoIndex >= 0) {
-            const QString counterKey = m_conn->path + QLatin1Char('|') + meta.name.toLower();
-            if (reservedCounters().value(counterKey) < newKey) reservedCounters()[counterKey] = newKey;
-        }
+        if (autoIndex >= 0) AutoNumberStored(*m_conn, meta, newKey);
         m_rows.push_back(Row{newKey, QByteArray(), 0, Live});
         if (m_posValid) m_pos.insert(newKey, int(m_rows.size()) - 1);
         ++m_live;                              // its values are read when it is reached
