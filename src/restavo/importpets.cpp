@@ -1,6 +1,7 @@
 #include "restavo/importpets.h"
 
 #include "platform/db/jeterrors.h"
+#include "platform/db/jetsql.h"
 #include "restavo/importrules.h"
 
 #include <QSet>
@@ -12,24 +13,54 @@ namespace {
 const QString PetKey = QStringLiteral("IDPac");
 const QString PetName = QStringLiteral("Mascotas");
 
-// The old row's values into the new row being added, by the pets' rules; columns an older
-// file lacks stay empty.
-void setPetFields(const dao::RecordsetPtr& from, const dao::RecordsetPtr& to)
-{
-    for (const QString& field : to->FieldNames()) {
-        if (field.compare(PetKey, Qt::CaseInsensitive) == 0) continue;
-        if (field.compare(QLatin1String("NoDepurable"), Qt::CaseInsensitive) == 0) {
-            to->SetValue(field, true);
-            continue;
+// The new pets table, filled from the old one's rows by the pets' rules.
+class PetWriter {
+public:
+    PetWriter(const dao::DatabasePtr& newDb, const dao::RecordsetPtr& from)
+    {
+        try {
+            m_to = dao::AppendRows(newDb, QStringLiteral("Identificacion"));
+        } catch (const VbError& e) {
+            throw TransferFailure{e, {}, QStringLiteral("SetIDBak")};
         }
-        if (!from->HasField(field)) continue;
-        const QVariant old = from->Value(field);
-        if (field.compare(QLatin1String("ProxCita"), Qt::CaseInsensitive) == 0)
-            to->SetValue(field, ImportedNextAppointment(old));
-        else
-            to->SetValue(field, old);
+        m_key = m_to->FieldIndex(PetKey);
+        const QStringList names = m_to->FieldNames();
+        for (int field = 0; field < names.size(); ++field) {
+            const QString& name = names[field];
+            if (field == m_key) continue;
+            if (name.compare(QLatin1String("NoDepurable"), Qt::CaseInsensitive) == 0) {
+                m_keptForever = field;
+                continue;
+            }
+            if (!from->HasField(name)) continue; // an older file's missing column stays empty
+            const bool next = name.compare(QLatin1String("ProxCita"), Qt::CaseInsensitive) == 0;
+            m_columns.push_back({field, name, next});
+        }
     }
-}
+
+    // Adds the old row's pet under key; raises what the new file refuses.
+    void add(const dao::RecordsetPtr& from, qint32 key)
+    {
+        m_to->SetValue(m_key, key);
+        if (m_keptForever >= 0) m_to->SetValue(m_keptForever, true);
+        for (const Column& c : m_columns) {
+            const QVariant old = from->Value(c.from);
+            m_to->SetValue(c.to, c.nextAppointment ? ImportedNextAppointment(old) : old);
+        }
+        m_to->Append();
+    }
+
+private:
+    struct Column {
+        int to;
+        QString from;
+        bool nextAppointment;
+    };
+    std::unique_ptr<dao::RowAppender> m_to;
+    int m_key = -1;
+    int m_keptForever = -1;
+    std::vector<Column> m_columns;
+};
 } // namespace
 
 bool IsRowRefusal(const VbError& e)
@@ -94,7 +125,9 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
     PetsTransfer result;
     dao::RecordsetPtr from =
         OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Identificacion ORDER BY IDPac"), QStringLiteral("SetIDOrg"));
-    dao::RecordsetPtr to = OpenForTransfer(newDb, QStringLiteral("Identificacion"), QStringLiteral("SetIDBak"));
+    PetWriter to(newDb, from);
+    // Every pet of the new file came from here: its names, as the unique index compares them.
+    QHash<QString, qint32> added;
     QString name;
     try {
         qint64 spareKey = FirstSpareKey(oldDb, QStringLiteral("Identificacion"), PetKey);
@@ -105,11 +138,11 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
             const std::optional<qint32> oldKey = UsableKey(from, PetKey);
             const QVariant storedName = from->Value(PetName);
             name = storedName.toString();
+            const QString sameName = dao::FoldCase(name);
             if (!storedName.isNull()) {
-                to->FindFirst(QStringLiteral("Mascotas = ?"), {storedName});
-                if (!to->NoMatch()) {
-                    if (oldKey && !result.byOldKey.contains(*oldKey))
-                        result.byOldKey.insert(*oldKey, {to->Value(PetKey).toInt(), true});
+                const auto same = added.constFind(sameName);
+                if (same != added.cend()) {
+                    if (oldKey && !result.byOldKey.contains(*oldKey)) result.byOldKey.insert(*oldKey, {*same, true});
                     continue;
                 }
             }
@@ -120,17 +153,14 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
             }
             const qint32 newKey = keepsKey ? *oldKey : qint32(spareKey++);
             try {
-                to->AddNew();
-                to->SetValue(PetKey, newKey);
-                setPetFields(from, to);
-                to->Update();
+                to.add(from, newKey);
             } catch (const VbError& e) {
-                CancelAdding(to);
                 if (!IsRowRefusal(e)) throw;
                 ++result.leftBehind;
                 continue;
             }
             taken.insert(newKey);
+            added.insert(sameName, newKey);
             ++result.added;
             if (oldKey && !result.byOldKey.contains(*oldKey)) result.byOldKey.insert(*oldKey, {newKey, false});
         }

@@ -128,7 +128,12 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     } hideBar{progress};
     // One transaction: the new file is nobody's until it is renamed, and is written once.
     newDb->BeginTrans();
+    // Names beyond ASCII are checked against every pet already in: through an index of the
+    // layer's own while the pets go in, gone before the file is anybody's.
+    const QString pets = QStringLiteral("Identificacion"), petName = QStringLiteral("Mascotas");
+    newDb->CreateTextLookupIndex(pets, petName);
     result.pets = TransferPets(oldDb, newDb, rowDone);
+    newDb->DropTextLookupIndex(pets, petName);
     // Notes go with their pets: without pets the notes table is not even looked at.
     if (result.pets.read > 0)
         result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone);

@@ -321,6 +321,12 @@ public:
     // lists it, it refuses nothing, compaction may drop it), built when missing. False when it
     // could not be built (a read-only or busy file): queries still work, only slower.
     virtual bool EnsureLookupIndex(const QString& table, const QString& field) = 0;
+    // The same on a text field in the layer's own order (case-insensitive), for a bulk job on a
+    // file nobody else uses meanwhile: finds and unique checks of texts beyond ASCII on the field
+    // then seek instead of reading every row. SQLite without the layer cannot write or check a
+    // file holding one: drop it before the file is handed over.
+    virtual void CreateTextLookupIndex(const QString& table, const QString& field) = 0;
+    virtual void DropTextLookupIndex(const QString& table, const QString& field) = 0;
 };
 
 // ---- Engine (DBEngine and its default workspace) -------------------------------------------

@@ -824,6 +824,11 @@ public:
         return MakeTableDef(conn, m->name, true);
     }
 
+    static QString textLookupIndex(const QString& table, const QString& field)
+    {
+        return Quote(table + LookupIndexMark + field + QStringLiteral("~text"));
+    }
+
     bool EnsureLookupIndex(const QString& table, const QString& field) override
     {
         conn->requireOpen();
@@ -831,6 +836,21 @@ public:
         const QString sql = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                                 .arg(Quote(table + LookupIndexMark + field), Quote(table), Quote(field));
         return sqlite3_exec(conn->db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    void CreateTextLookupIndex(const QString& table, const QString& field) override
+    {
+        conn->writeTransaction([&] {
+            conn->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE %4)")
+                           .arg(textLookupIndex(table, field), Quote(table), Quote(field),
+                                QLatin1String(CollationName)));
+        });
+    }
+
+    void DropTextLookupIndex(const QString& table, const QString& field) override
+    {
+        conn->writeTransaction(
+            [&] { conn->exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(textLookupIndex(table, field))); });
     }
 
     QStringList TableNames() const override

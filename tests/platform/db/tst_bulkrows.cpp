@@ -212,6 +212,36 @@ private slots:
         });
     }
 
+    // A text lookup index while a job runs: the same answers, never listed, and nothing of it
+    // left for SQLite's own check once dropped.
+    void textLookupIndexForAJob()
+    {
+        DBTRY({
+            dao::DatabasePtr db = dao::OpenDatabase(targetPath);
+            db->CreateTextLookupIndex(QStringLiteral("Pets"), QStringLiteral("Mascotas"));
+            QCOMPARE(db->TableDefs(QStringLiteral("Pets"))->Indexes().size(), 2);
+            dbtest::addPet(db, QStringLiteral("ÁNGEL"));
+            std::unique_ptr<dao::RowAppender> pets = dao::AppendRows(db, QStringLiteral("Pets"));
+            pets->SetValue(pets->FieldIndex(QStringLiteral("Mascotas")), QStringLiteral("ángel"));
+            pets->SetValue(pets->FieldIndex(QStringLiteral("Peso")), QStringLiteral("3"));
+            QCOMPARE(errorOf([&] { pets->Append(); }), 3022);
+            dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Pets"), dao::dbOpenDynaset);
+            rs->FindFirst(QStringLiteral("Mascotas = ?"), {QStringLiteral("Ángel")});
+            QVERIFY(!rs->NoMatch());
+            rs->Close();
+            db->DropTextLookupIndex(QStringLiteral("Pets"), QStringLiteral("Mascotas"));
+            db->Close();
+        });
+        sqlite3* raw = nullptr;
+        sqlite3_open(QFile::encodeName(targetPath).constData(), &raw);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &st, nullptr);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QByteArray("ok"));
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+    }
+
     void refusals()
     {
         DBTRY({
