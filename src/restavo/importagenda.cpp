@@ -11,7 +11,8 @@ AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::Data
     const QString step = QStringLiteral("TransferAgenda");
     QString subject = QStringLiteral("la agenda");
     AgendaTransfer result;
-    dao::RecordsetPtr from = OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Agenda"), step, subject);
+    dao::RecordsetPtr from =
+        OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Agenda"), step, subject, dao::dbOpenSnapshot);
     dao::RecordsetPtr to = OpenForTransfer(newDb, QStringLiteral("Agenda"), step, subject);
     try {
         for (; !from->IsEOF(); from->MoveNext()) {

@@ -31,8 +31,7 @@ struct NoteKeyFields {
     explicit NoteKeyFields(const dao::RowStream& notes)
         : key(notes.FieldIndex(NoteKey)), pet(notes.FieldIndex(PetKey)), day(notes.FieldIndex(NoteDay)),
           time(notes.FieldIndex(NoteTime))
-    {
-    }
+    {}
 };
 
 // A column an older file lacks reads as Null.

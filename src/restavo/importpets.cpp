@@ -77,10 +77,10 @@ bool IsRowRefusal(const VbError& e)
 }
 
 dao::RecordsetPtr OpenForTransfer(const dao::DatabasePtr& db, const QString& source, const QString& step,
-                                  const QString& subject)
+                                  const QString& subject, int type)
 {
     try {
-        return db->OpenRecordset(source, dao::dbOpenDynaset);
+        return db->OpenRecordset(source, type);
     } catch (const VbError& e) {
         throw TransferFailure{e, subject, step};
     }
@@ -115,16 +115,16 @@ std::optional<qint32> UsableKey(const QVariant& value)
 
 qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QString& field)
 {
-    dao::RecordsetPtr rs = db->OpenRecordset(
-        QStringLiteral("SELECT MAX(%2) FROM %1 WHERE %2 BETWEEN 1 AND 2147483647").arg(table, field));
+    dao::RecordsetPtr rs =
+        db->OpenRecordset(QStringLiteral("SELECT MAX(%2) FROM %1 WHERE %2 BETWEEN 1 AND 2147483647").arg(table, field));
     return (rs->IsEOF() ? 0 : std::max<qint64>(rs->Value(0).toLongLong(), 0)) + 1;
 }
 
 PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone)
 {
     PetsTransfer result;
-    dao::RecordsetPtr from =
-        OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Identificacion ORDER BY IDPac"), QStringLiteral("SetIDOrg"));
+    dao::RecordsetPtr from = OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Identificacion ORDER BY IDPac"),
+                                             QStringLiteral("SetIDOrg"), {}, dao::dbOpenSnapshot);
     PetWriter to(newDb, from);
     // Every pet of the new file came from here: its names, as the unique index compares them.
     QHash<QString, qint32> added;

@@ -16,7 +16,7 @@ struct ImportedPet {
 
 struct PetsTransfer {
     QHash<qint32, ImportedPet> byOldKey; // where each old pet's notes go
-    int read = 0; // rows of the old file
+    int read = 0;                        // rows of the old file
     int added = 0;
     int leftBehind = 0; // rows the new file refused: they stay only in the old file
 };
@@ -47,9 +47,10 @@ std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& fie
 std::optional<qint32> UsableKey(const QVariant& value);
 // Ends the AddNew of a row the table refused.
 void CancelAdding(const dao::RecordsetPtr& rs);
-// Opens source on db for the step named; a failure becomes the step's TransferFailure.
+// Opens source on db for the step named; a failure becomes the step's TransferFailure. The old
+// file, held and never written, is read through snapshots.
 dao::RecordsetPtr OpenForTransfer(const dao::DatabasePtr& db, const QString& source, const QString& step,
-                                  const QString& subject = QString());
+                                  const QString& subject = QString(), int type = dao::dbOpenDynaset);
 // The first key above every usable key of the table's field.
 qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QString& field);
 

@@ -219,7 +219,8 @@ void leftBehindBox()
     const ImportState& run = ImportRun();
     QStringList lines;
     if (run.RowsLeftBehind > 0)
-        lines << QStringLiteral("%1 registros no pudieron guardarse en la nueva base de datos.").arg(run.RowsLeftBehind);
+        lines
+            << QStringLiteral("%1 registros no pudieron guardarse en la nueva base de datos.").arg(run.RowsLeftBehind);
     if (run.UnreadableRows) lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.");
     if (lines.isEmpty()) return;
     lines << QStringLiteral("Los datos originales se conservan completos en MIRVODAT3.mdb.");
@@ -244,7 +245,8 @@ bool reportTransferFailure(const TransferFailure& failure)
     SetDefaultPointer();
     const bool agenda = failure.step == QLatin1String("TransferAgenda");
     if (!failure.step.isEmpty() && !agenda) {
-        showBox(QStringLiteral("Error en: frmImport/") + failure.step + QStringLiteral("()"), vb::Critical | vb::OKOnly);
+        showBox(QStringLiteral("Error en: frmImport/") + failure.step + QStringLiteral("()"),
+                vb::Critical | vb::OKOnly);
         return true;
     }
     showBox(QStringLiteral("Error: ") + failure.error.description() + QStringLiteral(" en: ") + failure.subject,

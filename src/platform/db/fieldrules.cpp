@@ -76,8 +76,9 @@ std::vector<int> CaseVariantKeyFields(const TableMeta& meta)
 void CheckCaseVariants(Conn& conn, const TableMeta& meta, int fi, const QString& s, qint64 exceptRowid)
 {
     if (IsAscii(s)) return;
-    sqlite3_stmt* st = conn.cached(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? COLLATE %3 AND rowid <> ?")
-                                       .arg(Quote(meta.name), Quote(meta.fields[fi].Name), QLatin1String(CollationName)));
+    sqlite3_stmt* st =
+        conn.cached(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? COLLATE %3 AND rowid <> ?")
+                        .arg(Quote(meta.name), Quote(meta.fields[fi].Name), QLatin1String(CollationName)));
     Bind(st, 1, s);
     sqlite3_bind_int64(st, 2, exceptRowid);
     const int rc = sqlite3_step(st);

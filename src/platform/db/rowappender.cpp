@@ -282,11 +282,10 @@ private:
             columns << Quote(m_meta.fields[fi].Name);
             marks << QStringLiteral("?");
         }
-        const QString sql = columns.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(m_meta.name))
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(Quote(m_meta.name), columns.join(QLatin1Char(',')),
-                                           marks.join(QLatin1Char(',')));
+        const QString sql = columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(m_meta.name))
+                                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                    .arg(Quote(m_meta.name), columns.join(QLatin1Char(',')),
+                                                         marks.join(QLatin1Char(',')));
         m_statement = m_conn->cached(sql);
         m_statementFields = fields;
         return m_statement;

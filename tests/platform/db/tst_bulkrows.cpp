@@ -105,25 +105,63 @@ private slots:
         QTest::addColumn<QString>("stored"); // an SQLite literal
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("error");
-        QTest::newRow("text") << "Notas" << "'Otitis'" << "text:'Otitis'" << 0;
-        QTest::newRow("accented text") << "Notas" << "'Ñandú ẞ 😀'" << "text:'Ñandú ẞ 😀'" << 0;
-        QTest::newRow("bad UTF-8") << "Notas" << "CAST(X'41C3' AS TEXT)" << "text:'A�'" << 0;
-        QTest::newRow("number in a text") << "Sexo" << "7" << "text:'7'" << 0;
-        QTest::newRow("text too long") << "Sexo" << "'MH'" << "" << 3163;
-        QTest::newRow("three letters beyond the plane") << "Peso" << "'😀😀😀'" << "" << 3163;
-        QTest::newRow("two of them") << "Peso" << "'😀😀'" << "text:'😀😀'" << 0;
-        QTest::newRow("empty refused") << "Peso" << "''" << "" << 3315;
-        QTest::newRow("empty allowed") << "Notas" << "''" << "text:''" << 0;
-        QTest::newRow("null") << "Notas" << "NULL" << "null:NULL" << 0;
-        QTest::newRow("day") << "BirthDate" << "'2020-02-29'" << "text:'2020-02-29'" << 0;
-        QTest::newRow("day and time") << "BirthDate" << "'2020-02-29 10:30:00'" << "text:'2020-02-29 10:30:00'" << 0;
-        QTest::newRow("midnight") << "BirthDate" << "'2020-02-29 00:00:00'" << "text:'2020-02-29'" << 0;
-        QTest::newRow("day as typed") << "BirthDate" << "'29/02/2020'" << "text:'2020-02-29'" << 0;
-        QTest::newRow("no such day") << "BirthDate" << "'2021-02-29'" << "" << 13;
-        QTest::newRow("no date") << "BirthDate" << "'mañana'" << "" << 13;
-        QTest::newRow("yes") << "NoDepurable" << "1" << "integer:1" << 0;
-        QTest::newRow("other yes") << "NoDepurable" << "5" << "integer:1" << 0;
-        QTest::newRow("no") << "NoDepurable" << "0" << "integer:0" << 0;
+        QTest::newRow("text") << "Notas"
+                              << "'Otitis'"
+                              << "text:'Otitis'" << 0;
+        QTest::newRow("accented text") << "Notas"
+                                       << "'Ñandú ẞ 😀'"
+                                       << "text:'Ñandú ẞ 😀'" << 0;
+        QTest::newRow("bad UTF-8") << "Notas"
+                                   << "CAST(X'41C3' AS TEXT)"
+                                   << "text:'A�'" << 0;
+        QTest::newRow("number in a text") << "Sexo"
+                                          << "7"
+                                          << "text:'7'" << 0;
+        QTest::newRow("text too long") << "Sexo"
+                                       << "'MH'"
+                                       << "" << 3163;
+        QTest::newRow("three letters beyond the plane") << "Peso"
+                                                        << "'😀😀😀'"
+                                                        << "" << 3163;
+        QTest::newRow("two of them") << "Peso"
+                                     << "'😀😀'"
+                                     << "text:'😀😀'" << 0;
+        QTest::newRow("empty refused") << "Peso"
+                                       << "''"
+                                       << "" << 3315;
+        QTest::newRow("empty allowed") << "Notas"
+                                       << "''"
+                                       << "text:''" << 0;
+        QTest::newRow("null") << "Notas"
+                              << "NULL"
+                              << "null:NULL" << 0;
+        QTest::newRow("day") << "BirthDate"
+                             << "'2020-02-29'"
+                             << "text:'2020-02-29'" << 0;
+        QTest::newRow("day and time") << "BirthDate"
+                                      << "'2020-02-29 10:30:00'"
+                                      << "text:'2020-02-29 10:30:00'" << 0;
+        QTest::newRow("midnight") << "BirthDate"
+                                  << "'2020-02-29 00:00:00'"
+                                  << "text:'2020-02-29'" << 0;
+        QTest::newRow("day as typed") << "BirthDate"
+                                      << "'29/02/2020'"
+                                      << "text:'2020-02-29'" << 0;
+        QTest::newRow("no such day") << "BirthDate"
+                                     << "'2021-02-29'"
+                                     << "" << 13;
+        QTest::newRow("no date") << "BirthDate"
+                                 << "'mañana'"
+                                 << "" << 13;
+        QTest::newRow("yes") << "NoDepurable"
+                             << "1"
+                             << "integer:1" << 0;
+        QTest::newRow("other yes") << "NoDepurable"
+                                   << "5"
+                                   << "integer:1" << 0;
+        QTest::newRow("no") << "NoDepurable"
+                            << "0"
+                            << "integer:0" << 0;
     }
     void copyStoresWhatSetWould()
     {
@@ -143,7 +181,8 @@ private slots:
             const int column = to->FieldIndex(field);
             const auto addRow = [&](const QString& name, bool copied) {
                 to->SetValue(to->FieldIndex(QStringLiteral("Mascotas")), name);
-                if (field != QLatin1String("Peso")) to->SetValue(to->FieldIndex(QStringLiteral("Peso")), QStringLiteral("1"));
+                if (field != QLatin1String("Peso"))
+                    to->SetValue(to->FieldIndex(QStringLiteral("Peso")), QStringLiteral("1"));
                 if (copied)
                     to->CopyValue(column, *from, from->FieldIndex(field));
                 else
@@ -207,8 +246,10 @@ private slots:
             pets->SetValue(weight, QStringLiteral("3"));
             const qint64 key = pets->Append();
             db->Close();
-            QCOMPARE(storedForm(targetPath, QStringLiteral("Pets"), QStringLiteral("Notas"), key), QStringLiteral("null:NULL"));
-            QCOMPARE(storedForm(targetPath, QStringLiteral("Pets"), QStringLiteral("Mascotas"), key + 1), QStringLiteral("no row"));
+            QCOMPARE(storedForm(targetPath, QStringLiteral("Pets"), QStringLiteral("Notas"), key),
+                     QStringLiteral("null:NULL"));
+            QCOMPARE(storedForm(targetPath, QStringLiteral("Pets"), QStringLiteral("Mascotas"), key + 1),
+                     QStringLiteral("no row"));
         });
     }
 
