@@ -6,23 +6,16 @@
 #include "platform/sys/appfolder.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
+#include "support/vberrors.h"
 
 #include <QFile>
 #include <QTest>
 
+using mirvotest::VbErrorNumberOf;
+
 namespace {
 constexpr int PageSize = 4096;
 const QByteArray LongNoteMark = QByteArray("Q").repeated(64);
-
-int errorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // A clinical database with a few pets and one note far longer than a page.
 void makeSample()
@@ -90,7 +83,7 @@ private slots:
         file.close();
         if (damage == "missing") QFile::remove(path);
 
-        QCOMPARE(errorOf([&] { CheckDatabaseFile(path); }), number);
+        QCOMPARE(VbErrorNumberOf([&] { CheckDatabaseFile(path); }), number);
         // The check leaves nothing open: the file can be held exclusively at once.
         if (number != jet::FileNotFound) QVERIFY(dao::OpenDatabases().isEmpty());
     }
@@ -99,12 +92,12 @@ private slots:
     void checkWhileOpen()
     {
         dao::DatabasePtr db = fixtures::openMain();
-        QCOMPARE(errorOf([&] { CheckDatabaseFile(Prog().MainDbPath); }), 0);
+        QCOMPARE(VbErrorNumberOf([&] { CheckDatabaseFile(Prog().MainDbPath); }), 0);
         QVERIFY(db->IsOpen());
         QCOMPARE(db->TableDefs(QStringLiteral("Historias"))->RecordCount(), 2LL);
         db->Close();
         dao::DatabasePtr exclusive = dao::OpenDatabase(Prog().MainDbPath, true);
-        QCOMPARE(errorOf([&] { CheckDatabaseFile(Prog().MainDbPath); }), jet::CannotOpen);
+        QCOMPARE(VbErrorNumberOf([&] { CheckDatabaseFile(Prog().MainDbPath); }), jet::CannotOpen);
     }
 };
 

@@ -4,22 +4,15 @@
 #include "platform/sys/appfolder.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
+#include "support/vberrors.h"
 
 #include <QFile>
 #include <QTest>
 #include <sqlite3.h>
 
-namespace {
-int errorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using mirvotest::VbErrorNumberOf;
 
+namespace {
 // Writes as an older or damaged file may hold it: the table's checks not applied.
 void execRaw(const QString& path, const QString& sql)
 {
@@ -80,7 +73,7 @@ private slots:
             dbtest::addPet(db, QStringLiteral("Rex"), QDateTime(QDate(2020, 2, 29), QTime(10, 30)));
             dbtest::addPet(db, QStringLiteral("Misi"), QDate(2019, 1, 2));
             std::unique_ptr<dao::RowStream> pets = dao::StreamTable(db, QStringLiteral("Pets"));
-            QCOMPARE(errorOf([&] { pets->Value(QStringLiteral("Mascotas")); }), 3021);
+            QCOMPARE(VbErrorNumberOf([&] { pets->Value(QStringLiteral("Mascotas")); }), 3021);
             const int name = pets->FieldIndex(QStringLiteral("mascotas"));
             const int birth = pets->FieldIndex(QStringLiteral("BirthDate"));
             QCOMPARE(pets->FieldIndex(QStringLiteral("Nada")), -1);
@@ -88,12 +81,12 @@ private slots:
             QCOMPARE(pets->Value(name).toString(), QStringLiteral("Rex"));
             QCOMPARE(pets->Value(birth), QVariant(QDateTime(QDate(2020, 2, 29), QTime(10, 30))));
             QCOMPARE(pets->Value(QStringLiteral("BirthDate")), pets->Value(birth));
-            QCOMPARE(errorOf([&] { pets->Value(QStringLiteral("Nada")); }), 3265);
+            QCOMPARE(VbErrorNumberOf([&] { pets->Value(QStringLiteral("Nada")); }), 3265);
             QVERIFY(pets->Next());
             QCOMPARE(pets->Value(birth), QVariant(QDateTime(QDate(2019, 1, 2), QTime(0, 0))));
             QCOMPARE(pets->Value(name).toString(), QStringLiteral("Misi"));
             QVERIFY(!pets->Next());
-            QCOMPARE(errorOf([&] { pets->Value(name); }), 3021);
+            QCOMPARE(VbErrorNumberOf([&] { pets->Value(name); }), 3021);
         });
     }
 
@@ -190,8 +183,8 @@ private slots:
                 return to->Append();
             };
             qint64 copiedKey = 0, setKey = 0;
-            QCOMPARE(errorOf([&] { copiedKey = addRow(QStringLiteral("Copied"), true); }), error);
-            QCOMPARE(errorOf([&] { setKey = addRow(QStringLiteral("Set"), false); }), error);
+            QCOMPARE(VbErrorNumberOf([&] { copiedKey = addRow(QStringLiteral("Copied"), true); }), error);
+            QCOMPARE(VbErrorNumberOf([&] { setKey = addRow(QStringLiteral("Set"), false); }), error);
             target->Close();
             if (error) {
                 QCOMPARE(storedForm(targetPath, QStringLiteral("Pets"), QStringLiteral("Mascotas"), 1),
@@ -220,11 +213,11 @@ private slots:
                 return pets->Append();
             };
             QCOMPARE(add(20, QStringLiteral("Rex")), 20);
-            QCOMPARE(errorOf([&] { add(20, QStringLiteral("Toby")); }), 3022);
+            QCOMPARE(VbErrorNumberOf([&] { add(20, QStringLiteral("Toby")); }), 3022);
             QCOMPARE(add(QVariant(), QStringLiteral("Toby")), 21);
             QCOMPARE(add(3, QStringLiteral("ÁNGEL")), 3);
-            QCOMPARE(errorOf([&] { add(4, QStringLiteral("ángel")); }), 3022);
-            QCOMPARE(errorOf([&] { add(5, QStringLiteral("REX")); }), 3022);
+            QCOMPARE(VbErrorNumberOf([&] { add(4, QStringLiteral("ángel")); }), 3022);
+            QCOMPARE(VbErrorNumberOf([&] { add(5, QStringLiteral("REX")); }), 3022);
             QCOMPARE(dbtest::addPet(db, QStringLiteral("Kira")), 22);
         });
     }
@@ -241,7 +234,7 @@ private slots:
             pets->SetValue(name, QStringLiteral("Rex"));
             pets->SetValue(notes, QStringLiteral("de la fila rechazada"));
             pets->SetValue(weight, QString());
-            QCOMPARE(errorOf([&] { pets->Append(); }), 3315);
+            QCOMPARE(VbErrorNumberOf([&] { pets->Append(); }), 3315);
             pets->SetValue(name, QStringLiteral("Rex"));
             pets->SetValue(weight, QStringLiteral("3"));
             const qint64 key = pets->Append();
@@ -265,7 +258,7 @@ private slots:
             std::unique_ptr<dao::RowAppender> pets = dao::AppendRows(db, QStringLiteral("Pets"));
             pets->SetValue(pets->FieldIndex(QStringLiteral("Mascotas")), QStringLiteral("ángel"));
             pets->SetValue(pets->FieldIndex(QStringLiteral("Peso")), QStringLiteral("3"));
-            QCOMPARE(errorOf([&] { pets->Append(); }), 3022);
+            QCOMPARE(VbErrorNumberOf([&] { pets->Append(); }), 3022);
             dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Pets"), dao::dbOpenDynaset);
             rs->FindFirst(QStringLiteral("Mascotas = ?"), {QStringLiteral("Ángel")});
             QVERIFY(!rs->NoMatch());
@@ -290,10 +283,10 @@ private slots:
             std::unique_ptr<dao::RowAppender> pets = dao::AppendRows(readOnly, QStringLiteral("Pets"));
             pets->SetValue(pets->FieldIndex(QStringLiteral("Mascotas")), QStringLiteral("Rex"));
             pets->SetValue(pets->FieldIndex(QStringLiteral("Peso")), QStringLiteral("3"));
-            QCOMPARE(errorOf([&] { pets->Append(); }), 3027);
-            QCOMPARE(errorOf([&] { pets->SetValue(99, 1); }), 3265);
-            QCOMPARE(errorOf([&] { dao::AppendRows(readOnly, QStringLiteral("Nada")); }), 3078);
-            QCOMPARE(errorOf([&] { dao::StreamTable(readOnly, QStringLiteral("Nada")); }), 3078);
+            QCOMPARE(VbErrorNumberOf([&] { pets->Append(); }), 3027);
+            QCOMPARE(VbErrorNumberOf([&] { pets->SetValue(99, 1); }), 3265);
+            QCOMPARE(VbErrorNumberOf([&] { dao::AppendRows(readOnly, QStringLiteral("Nada")); }), 3078);
+            QCOMPARE(VbErrorNumberOf([&] { dao::StreamTable(readOnly, QStringLiteral("Nada")); }), 3078);
         });
     }
 };

@@ -6,23 +6,16 @@
 #include "platform/sys/vbconv.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
+#include "support/vberrors.h"
 
 #include <QFile>
 #include <QTest>
 #include <sqlite3.h>
 #include <unistd.h>
 
-namespace {
-int errorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using mirvotest::VbErrorNumberOf;
 
+namespace {
 // A plain SQLite connection, as any other tool would open the file.
 struct RawDb {
     sqlite3* db = nullptr;
@@ -57,20 +50,20 @@ private slots:
     void openingRefusals()
     {
         const QString path = AppPath("MIRVODAT.MDB");
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(path); }), jet::FileNotFound);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path); }), jet::FileNotFound);
         QFile junk(AppPath("junk.mdb"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(4096, 'x'));
         junk.close();
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(AppPath("junk.mdb")); }), jet::DatabaseDamaged);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(AppPath("junk.mdb")); }), jet::DatabaseDamaged);
         QFile empty(AppPath("empty.mdb"));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(AppPath("empty.mdb")); }), jet::DatabaseDamaged);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(AppPath("empty.mdb")); }), jet::DatabaseDamaged);
 
         DBTRY(dbtest::createSample(path)->Close();)
-        QCOMPARE(errorOf([&] { dao::CreateDatabase(path); }), jet::DatabaseExists);
-        QCOMPARE(errorOf([&] { dao::CreateDatabase(AppPath("no/such/folder/x.mdb")); }), jet::InvalidPath);
+        QCOMPARE(VbErrorNumberOf([&] { dao::CreateDatabase(path); }), jet::DatabaseExists);
+        QCOMPARE(VbErrorNumberOf([&] { dao::CreateDatabase(AppPath("no/such/folder/x.mdb")); }), jet::InvalidPath);
         // A bare name resolves against the program folder.
         DBTRY(dao::OpenDatabase("MIRVODAT.MDB")->Close();)
         QVERIFY(QFile::exists(path + "-mirvolock"));
@@ -84,14 +77,14 @@ private slots:
         DBTRY(dbtest::createSample(path)->Close();)
         dao::DatabasePtr shared = dao::OpenDatabase(path);
         dao::DatabasePtr second = dao::OpenDatabase(path); // several shared connections side by side
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
         shared->Close();
         second->Close();
         dao::DatabasePtr exclusive = dao::OpenDatabase(path, true);
         QVERIFY(exclusive->Exclusive());
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(path); }), jet::CannotOpen);
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(path, false, true); }), jet::CannotOpen);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path); }), jet::CannotOpen);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path, false, true); }), jet::CannotOpen);
         exclusive->Close();
         DBTRY(dao::OpenDatabase(path)->Close();)
         // Releasing the last reference without Close frees the file too.
@@ -107,14 +100,14 @@ private slots:
         DBTRY(dbtest::createSample(path)->Close();)
         dao::DatabasePtr ro = dao::OpenDatabase(path, false, true);
         QVERIFY(ro->ReadOnly());
-        QCOMPARE(errorOf([&] { ro->Execute("DELETE FROM Pets"); }), jet::UpdateNotAllowed);
+        QCOMPARE(VbErrorNumberOf([&] { ro->Execute("DELETE FROM Pets"); }), jet::UpdateNotAllowed);
         dao::RecordsetPtr rs = ro->OpenRecordset("Pets");
         QVERIFY(!rs->Updatable());
-        QCOMPARE(errorOf([&] { rs->AddNew(); }), jet::UpdateNotAllowed);
+        QCOMPARE(VbErrorNumberOf([&] { rs->AddNew(); }), jet::UpdateNotAllowed);
         if (::geteuid() != 0) {
             ro->Close();
             QFile::setPermissions(path, QFileDevice::ReadOwner);
-            QCOMPARE(errorOf([&] { dao::OpenDatabase(path); }), jet::CannotOpen);
+            QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path); }), jet::CannotOpen);
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
     }
@@ -148,7 +141,7 @@ private slots:
             QCOMPARE(ix[0].Fields, QStringList{"IDPac"});
             QCOMPARE(ix[1].Name, QString("Mascotas"));
             QVERIFY(!ix[1].Primary && ix[1].Unique);
-            QCOMPARE(errorOf([&] { db->TableDefs("Nada"); }), jet::ItemNotFound);
+            QCOMPARE(VbErrorNumberOf([&] { db->TableDefs("Nada"); }), jet::ItemNotFound);
             // A recordset's fields give names and sizes in table order.
             dao::RecordsetPtr rs = db->OpenRecordset("Pets");
             QCOMPARE(rs->Type(), int(dao::dbOpenTable));
@@ -190,13 +183,13 @@ private slots:
             rs->SetValue("Mascotas", "Toby");
             rs->SetValue("Peso", "10");
             rs->SetValue(field, value);
-            QCOMPARE(errorOf([&] { rs->Update(); }), number);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Update(); }), number);
             QCOMPARE(rs->EditMode(), number ? int(dao::dbEditAdd) : int(dao::dbEditNone));
         })
         // Through SQL, the same refusal (a case variant beyond ASCII is seen only by recordsets).
         if (number == 0 || value.toString() == QString::fromUtf8("ÁNGEL")) return;
         dbtest::addPet(db, "Zeus");
-        QCOMPARE(errorOf([&] {
+        QCOMPARE(VbErrorNumberOf([&] {
                      db->Execute(QStringLiteral("UPDATE Pets SET [%1] = ? WHERE Mascotas = 'Zeus'").arg(field),
                                  dao::dbFailOnError, {value});
                  }),
@@ -212,19 +205,25 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("refused"); // a second row differing in case alone
         QTest::newRow("primary key on the field")
-            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20) PRIMARY KEY, Nota MEMO)"} << "Claves" << "Nombre" << true;
+            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20) PRIMARY KEY, Nota MEMO)"} << "Claves"
+            << "Nombre" << true;
         QTest::newRow("primary key constraint")
             << QStringList{"CREATE TABLE Claves (Nombre TEXT(20), Nota MEMO, CONSTRAINT pk PRIMARY KEY (Nombre))"}
-            << "Claves" << "Nombre" << true;
+            << "Claves"
+            << "Nombre" << true;
         QTest::newRow("unique index, names with blanks")
             << QStringList{"CREATE TABLE [Mis Claves] ([Mi Nombre] VARCHAR(20), Nota MEMO, Veces LONG)",
                            "CREATE UNIQUE INDEX [Por nombre] ON [Mis Claves] ([Mi Nombre] DESC)"}
-            << "Mis Claves" << "Mi Nombre" << true;
+            << "Mis Claves"
+            << "Mi Nombre" << true;
         QTest::newRow("unique index on a number, none on the text")
-            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20), Veces LONG)", "CREATE UNIQUE INDEX v ON Claves (Veces)"}
-            << "Claves" << "Nombre" << false;
+            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20), Veces LONG)",
+                           "CREATE UNIQUE INDEX v ON Claves (Veces)"}
+            << "Claves"
+            << "Nombre" << false;
         QTest::newRow("own collation kept")
-            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20) COLLATE BINARY PRIMARY KEY)"} << "Claves" << "Nombre" << false;
+            << QStringList{"CREATE TABLE Claves (Nombre TEXT(20) COLLATE BINARY PRIMARY KEY)"} << "Claves"
+            << "Nombre" << false;
     }
     void ddlKeysIgnoreCase()
     {
@@ -247,10 +246,9 @@ private slots:
             if (rs->HasField("Veces")) rs->SetValue("Veces", 2);
         })
         const int number = refused ? jet::DuplicateKey : 0;
-        QCOMPARE(errorOf([&] { rs->Update(); }), number);
-        QCOMPARE(errorOf([&] {
-                     db->Execute(QStringLiteral("INSERT INTO [%1] ([%2]) VALUES ('FIELD TYPE')")
-                                     .arg(table, field),
+        QCOMPARE(VbErrorNumberOf([&] { rs->Update(); }), number);
+        QCOMPARE(VbErrorNumberOf([&] {
+                     db->Execute(QStringLiteral("INSERT INTO [%1] ([%2]) VALUES ('FIELD TYPE')").arg(table, field),
                                  dao::dbFailOnError);
                  }),
                  number);
@@ -263,13 +261,14 @@ private slots:
             dao::RecordsetPtr rs = db->OpenRecordset("Notes", dao::dbOpenDynaset);
             rs->AddNew();
             rs->SetValue("IDPac", 1);
-            QCOMPARE(errorOf([&] { rs->Update(); }), jet::NullInIndex);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Update(); }), jet::NullInIndex);
             rs->SetValue("IDHistoria", 7);
             rs->Update();
-            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (7, 2)"); }),
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (7, 2)"); }),
                      jet::DuplicateKey);
-            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Notes (IDHistoria) VALUES (8)"); }), jet::NullInRequired);
-            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Notes (IDPac) VALUES (8)"); }), jet::NullInIndex);
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("INSERT INTO Notes (IDHistoria) VALUES (8)"); }),
+                     jet::NullInRequired);
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("INSERT INTO Notes (IDPac) VALUES (8)"); }), jet::NullInIndex);
         })
         // A primary key that is not required: the index still refuses Null.
         DBTRY({
@@ -281,9 +280,10 @@ private slots:
             t->AppendIndex(ix);
             db->AppendTableDef(t);
             QVERIFY(!db->TableDefs("Agenda")->FieldByName("Fecha").Required);
-            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Agenda (Fecha) VALUES (NULL)"); }), jet::NullInIndex);
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("INSERT INTO Agenda (Fecha) VALUES (NULL)"); }),
+                     jet::NullInIndex);
             db->Execute("INSERT INTO Agenda (Fecha) VALUES (#12/20/2030#)");
-            QCOMPARE(errorOf([&] { db->Execute("INSERT INTO Agenda (Fecha) VALUES (#12/20/2030#)"); }),
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("INSERT INTO Agenda (Fecha) VALUES (#12/20/2030#)"); }),
                      jet::DuplicateKey);
         })
     }
@@ -311,7 +311,7 @@ private slots:
             QCOMPARE(CInt(rs->Value("NoDepurable")), -1); // read as a number, Jet's True
             db->Execute("UPDATE Pets SET NoDepurable = True WHERE Mascotas = 'Misi'");
             db->Execute("INSERT INTO Pets (Mascotas, Peso, NoDepurable) VALUES ('Kira', '2', True)");
-            QCOMPARE(errorOf([&] {
+            QCOMPARE(VbErrorNumberOf([&] {
                          rs->Edit();
                          rs->SetValue("BirthDate", "no es fecha");
                      }),
@@ -372,7 +372,8 @@ private slots:
             dao::Field foto = t->CreateField("Foto", dao::dbText, 50);
             foto.AllowZeroLength = true;
             t->AppendField(foto);
-            QCOMPARE(errorOf([&] { t->AppendField(t->CreateField("FOTO", dao::dbText, 50)); }), jet::FieldExists);
+            QCOMPARE(VbErrorNumberOf([&] { t->AppendField(t->CreateField("FOTO", dao::dbText, 50)); }),
+                     jet::FieldExists);
             dao::RecordsetPtr rs = db->OpenRecordset("Pets");
             QCOMPARE(rs->FieldNames().last(), QString("Foto"));
             QVERIFY(dao::IsNull(rs->Value("Foto")));
@@ -385,12 +386,12 @@ private slots:
             QVERIFY(sexo.AllowZeroLength);
             QCOMPARE(db->TableDefs("Pets")->Fields().size(), 8);
             QCOMPARE(db->TableDefs("Pets")->FieldByName("Foto").OrdinalPosition, 7);
-            QCOMPARE(errorOf([&] { dbtest::addPet(db, "REX"); }), jet::DuplicateKey);
+            QCOMPARE(VbErrorNumberOf([&] { dbtest::addPet(db, "REX"); }), jet::DuplicateKey);
             // The number shown by the refused AddNew is not given again.
             QCOMPARE(dbtest::addPet(db, "Toby"), 4);
 
             // Zero-length text allowed afterwards on a stored field.
-            QCOMPARE(errorOf([&] { db->Execute("UPDATE Pets SET Peso = '' WHERE Mascotas = 'Rex'"); }),
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("UPDATE Pets SET Peso = '' WHERE Mascotas = 'Rex'"); }),
                      jet::ZeroLength);
             db->TableDefs("Pets")->SetAllowZeroLength("Peso", true);
             db->Execute("UPDATE Pets SET Peso = '' WHERE Mascotas = 'Rex'");
@@ -410,9 +411,9 @@ private slots:
             QCOMPARE(dbtest::addPet(db, "Zeus"), 101);
         })
         // A counter below the highest number would give duplicates: refused.
-        QCOMPARE(errorOf([&] { db->Execute("ALTER TABLE Pets ALTER COLUMN IDPac COUNTER (5,1)", 128); }),
+        QCOMPARE(VbErrorNumberOf([&] { db->Execute("ALTER TABLE Pets ALTER COLUMN IDPac COUNTER (5,1)", 128); }),
                  jet::InvalidFieldType);
-        QCOMPARE(errorOf([&] { db->Execute("ALTER TABLE Pets ALTER COLUMN Mascotas COUNTER (500,1)", 128); }),
+        QCOMPARE(VbErrorNumberOf([&] { db->Execute("ALTER TABLE Pets ALTER COLUMN Mascotas COUNTER (500,1)", 128); }),
                  jet::InvalidFieldType);
         QCOMPARE(dbtest::addPet(db, "Kira"), 102);
     }
@@ -432,7 +433,8 @@ private slots:
             db->Execute("DELETE FROM Pets WHERE IDPac > 10");
             // A copy of an open database, through the engine.
             dao::CopyDatabase(path, AppPath("MIRVODAT.CPY"));
-            QCOMPARE(errorOf([&] { dao::CompactDatabase(path, AppPath("MIRVODAT.BAK")); }), jet::ExclusiveByOther);
+            QCOMPARE(VbErrorNumberOf([&] { dao::CompactDatabase(path, AppPath("MIRVODAT.BAK")); }),
+                     jet::ExclusiveByOther);
             db->Close();
         })
         DBTRY({
@@ -440,8 +442,9 @@ private slots:
             QCOMPARE(copy->TableDefs("Pets")->RecordCount(), 10LL);
             copy->Close();
         })
-        QCOMPARE(errorOf([&] { dao::CompactDatabase(path, AppPath("MIRVODAT.CPY")); }), jet::DatabaseExists);
-        QCOMPARE(errorOf([&] { dao::CompactDatabase(AppPath("NADA.MDB"), AppPath("x.mdb")); }), jet::FileNotFound);
+        QCOMPARE(VbErrorNumberOf([&] { dao::CompactDatabase(path, AppPath("MIRVODAT.CPY")); }), jet::DatabaseExists);
+        QCOMPARE(VbErrorNumberOf([&] { dao::CompactDatabase(AppPath("NADA.MDB"), AppPath("x.mdb")); }),
+                 jet::FileNotFound);
         DBTRY({
             dao::CompactDatabase(path, AppPath("compacta.mdb"), dao::dbLangGeneral, dao::dbVersion40 | dao::dbEncrypt);
             dao::DatabasePtr c = dao::OpenDatabase(AppPath("compacta.mdb"));
@@ -483,8 +486,8 @@ private slots:
             QCOMPARE(db->TableDefs("Pets")->RecordCount(), 2LL);
             QVERIFY(!db->InTransaction());
         })
-        QCOMPARE(errorOf([&] { db->CommitTrans(); }), jet::NoTransaction);
-        QCOMPARE(errorOf([&] { dao::Rollback(); }), jet::NoTransaction);
+        QCOMPARE(VbErrorNumberOf([&] { db->CommitTrans(); }), jet::NoTransaction);
+        QCOMPARE(VbErrorNumberOf([&] { dao::Rollback(); }), jet::NoTransaction);
     }
 
     // A write transaction holds the file from its start: another one waits for it (3186 when it
@@ -498,7 +501,7 @@ private slots:
         DBTRY({
             dbtest::addPet(db, "Rex");
             db->BeginWriteTrans();
-            QCOMPARE(errorOf([&] { other->BeginWriteTrans(); }), jet::RecordLocked);
+            QCOMPARE(VbErrorNumberOf([&] { other->BeginWriteTrans(); }), jet::RecordLocked);
             QVERIFY(!other->InTransaction());
             other->BeginTrans();
             QCOMPARE(other->OpenRecordset("SELECT Mascotas FROM Pets", dao::dbOpenSnapshot)->Value(0).toString(),
@@ -528,8 +531,8 @@ private slots:
         dao::CloseAllDAO();
         QVERIFY(!db->IsOpen());
         QVERIFY(!owner2->IsOpen());
-        QCOMPARE(errorOf([&] { owner2->MoveFirst(); }), jet::NotOpen);
-        QCOMPARE(errorOf([&] { db->Execute("DELETE FROM Pets"); }), jet::NotOpen);
+        QCOMPARE(VbErrorNumberOf([&] { owner2->MoveFirst(); }), jet::NotOpen);
+        QCOMPARE(VbErrorNumberOf([&] { db->Execute("DELETE FROM Pets"); }), jet::NotOpen);
         QCOMPARE(dao::OpenDatabases().size(), 0);
         DBTRY(dao::OpenDatabase(AppPath("ca.mdb"), true)->Close();)
     }
@@ -586,7 +589,8 @@ private slots:
         QFETCH(int, number);
         dao::DatabasePtr db = dbtest::createSample(AppPath("u.mdb"));
         DBTRY(dbtest::addPet(db, "Rex");)
-        QCOMPARE(errorOf([&] { QCOMPARE(db->OpenRecordset(sql, dao::dbOpenSnapshot)->RecordCount(), 1); }), number);
+        QCOMPARE(VbErrorNumberOf([&] { QCOMPARE(db->OpenRecordset(sql, dao::dbOpenSnapshot)->RecordCount(), 1); }),
+                 number);
     }
 
     // A lookup index serves queries on its field, twice built is once, is no Jet index (listed

@@ -5,6 +5,7 @@
 #include "platform/sys/appfolder.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
+#include "support/vberrors.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 #include <sqlite3.h>
 #include <string>
 #include <unistd.h>
+
+using mirvotest::VbErrorNumberOf;
 
 namespace {
 
@@ -93,15 +96,6 @@ struct Helper {
     }
 };
 
-int errorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
 } // namespace
 
 class ProcessesTest : public QObject {
@@ -130,9 +124,9 @@ private slots:
     {
         Helper other;
         QVERIFY(other.start("exclusive", path));
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(path); }), jet::CannotOpen);
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
-        QCOMPARE(errorOf([&] { dao::CompactDatabase(path, AppPath("c.mdb")); }), jet::ExclusiveByOther);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path); }), jet::CannotOpen);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
+        QCOMPARE(VbErrorNumberOf([&] { dao::CompactDatabase(path, AppPath("c.mdb")); }), jet::ExclusiveByOther);
         other.finish();
         DBTRY(dao::OpenDatabase(path, true)->Close();)
     }
@@ -144,16 +138,17 @@ private slots:
         {
             Helper other;
             QVERIFY(other.start("shared", path));
-            QCOMPARE(errorOf([&] { dao::HoldFile(path); }), jet::ExclusiveByOther);
+            QCOMPARE(VbErrorNumberOf([&] { dao::HoldFile(path); }), jet::ExclusiveByOther);
         }
         {
             dao::FileHoldPtr hold = dao::HoldFile(path);
             for (const char* role : {"shared", "exclusive"}) {
                 Helper other;
                 QVERIFY(!other.start(role, path));
-                QCOMPARE(other.lastOutput.trimmed(), QByteArray(role == QByteArray("shared") ? "error 3051" : "error 3356"));
+                QCOMPARE(other.lastOutput.trimmed(),
+                         QByteArray(role == QByteArray("shared") ? "error 3051" : "error 3356"));
             }
-            QCOMPARE(errorOf([&] { dao::HoldFile(path); }), jet::ExclusiveByOther);
+            QCOMPARE(VbErrorNumberOf([&] { dao::HoldFile(path); }), jet::ExclusiveByOther);
             DBTRY({
                 dao::DatabasePtr db = dao::OpenDatabase(path, true);
                 dao::OpenDatabase(path)->Close();
@@ -171,7 +166,7 @@ private slots:
         f.write(QByteArray(4096, 'x'));
         f.close();
         dao::FileHoldPtr hold = dao::HoldFile(junk);
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(junk, true); }), jet::DatabaseDamaged);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(junk, true); }), jet::DatabaseDamaged);
         Helper shut;
         QVERIFY(!shut.start("shared", junk));
         QCOMPARE(shut.lastOutput.trimmed(), QByteArray("error 3051"));
@@ -181,7 +176,7 @@ private slots:
     {
         Helper other;
         QVERIFY(other.start("shared", path));
-        QCOMPARE(errorOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path, true); }), jet::ExclusiveByOther);
         DBTRY(dao::OpenDatabase(path)->Close();)
         other.finish();
         DBTRY(dao::OpenDatabase(path, true)->Close();)
@@ -201,15 +196,15 @@ private slots:
             QVERIFY(dao::IsNull(rs->Value("Sexo"))); // the other's change is not committed
             QElapsedTimer t;
             t.start();
-            QCOMPARE(errorOf([&] { db->Execute("DELETE FROM Notes", dao::dbFailOnError); }), jet::RecordLocked);
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("DELETE FROM Notes", dao::dbFailOnError); }), jet::RecordLocked);
             QVERIFY(t.elapsed() >= 250);
-            QCOMPARE(errorOf([&] { rs->Edit(); }), jet::RecordLocked); // pessimistic
+            QCOMPARE(VbErrorNumberOf([&] { rs->Edit(); }), jet::RecordLocked); // pessimistic
             rs->SetLockEdits(false);
             rs->Edit();
             rs->SetValue("Sexo", "M");
-            QCOMPARE(errorOf([&] { rs->Update(); }), jet::RecordLocked);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Update(); }), jet::RecordLocked);
             rs->CancelUpdate();
-            QCOMPARE(errorOf([&] { db->Execute("ALTER TABLE Pets ALTER COLUMN IDPac COUNTER (50,1)", 128); }),
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("ALTER TABLE Pets ALTER COLUMN IDPac COUNTER (50,1)", 128); }),
                      jet::InvalidFieldType);
         })
         other.finish();

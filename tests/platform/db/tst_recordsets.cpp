@@ -4,21 +4,14 @@
 #include "platform/sys/appfolder.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
+#include "support/vberrors.h"
 
 #include <QTest>
 #include <cstring>
 
-namespace {
-int errorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const VbError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using mirvotest::VbErrorNumberOf;
 
+namespace {
 QStringList names(const dao::RecordsetPtr& rs)
 {
     QStringList out;
@@ -83,8 +76,8 @@ private slots:
             QCOMPARE(rs->AbsolutePosition(), 0);
             rs->MovePrevious();
             QVERIFY(rs->IsBOF() && !rs->IsEOF());
-            QCOMPARE(errorOf([&] { rs->MovePrevious(); }), jet::NoCurrentRecord);
-            QCOMPARE(errorOf([&] { rs->Value("Mascotas"); }), jet::NoCurrentRecord);
+            QCOMPARE(VbErrorNumberOf([&] { rs->MovePrevious(); }), jet::NoCurrentRecord);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Value("Mascotas"); }), jet::NoCurrentRecord);
             rs->MoveNext();
             QCOMPARE(rs->Value("Mascotas").toString(), QString("Bruno"));
             rs->MoveLast();
@@ -92,20 +85,20 @@ private slots:
             QCOMPARE(rs->AbsolutePosition(), 4);
             rs->MoveNext();
             QVERIFY(rs->IsEOF() && !rs->IsBOF());
-            QCOMPARE(errorOf([&] { rs->MoveNext(); }), jet::NoCurrentRecord);
+            QCOMPARE(VbErrorNumberOf([&] { rs->MoveNext(); }), jet::NoCurrentRecord);
             rs->MovePrevious();
             QCOMPARE(rs->Value("Mascotas").toString(), QString("Toby"));
             rs->SetAbsolutePosition(2);
             QCOMPARE(rs->Value("Mascotas").toString(), QString("Misi"));
             rs->Move(-2);
             QCOMPARE(rs->Value("Mascotas").toString(), QString("Bruno"));
-            QCOMPARE(errorOf([&] { rs->SetAbsolutePosition(5); }), jet::InvalidArgument);
-            QCOMPARE(errorOf([&] { rs->Value("Nada"); }), jet::ItemNotFound);
+            QCOMPARE(VbErrorNumberOf([&] { rs->SetAbsolutePosition(5); }), jet::InvalidArgument);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Value("Nada"); }), jet::ItemNotFound);
 
             dao::RecordsetPtr none = db->OpenRecordset("SELECT * FROM Pets WHERE IDPac = 0", dao::dbOpenDynaset);
             QVERIFY(none->IsBOF() && none->IsEOF());
             QCOMPARE(none->RecordCount(), 0);
-            QCOMPARE(errorOf([&] { none->MoveFirst(); }), jet::NoCurrentRecord);
+            QCOMPARE(VbErrorNumberOf([&] { none->MoveFirst(); }), jet::NoCurrentRecord);
             none->FindFirst("IDPac = 1");
             QVERIFY(none->NoMatch());
             // A row added to it: no longer empty (BOF False), still past the end.
@@ -163,8 +156,8 @@ private slots:
             other->Execute("UPDATE Pets SET Sexo = 'H' WHERE Mascotas = 'Misi'");
             QCOMPARE(dyn->Value("Mascotas").toString(), QString("Bruno"));
             dyn->MoveNext();
-            QCOMPARE(errorOf([&] { dyn->Value("Mascotas"); }), jet::RecordDeleted);
-            QCOMPARE(errorOf([&] { dyn->Edit(); }), jet::RecordDeleted);
+            QCOMPARE(VbErrorNumberOf([&] { dyn->Value("Mascotas"); }), jet::RecordDeleted);
+            QCOMPARE(VbErrorNumberOf([&] { dyn->Edit(); }), jet::RecordDeleted);
             QCOMPARE(dyn->RecordCount(), 5);
             dyn->MoveNext();
             QCOMPARE(dyn->Value("Sexo").toString(), QString("H"));
@@ -180,12 +173,12 @@ private slots:
             QVERIFY(dao::IsNull(tableSnap->Value("Sexo")));
             QCOMPARE(whole->Value("Mascotas").toString(), QString("Rex"));
             whole->Move(3);
-            QCOMPARE(errorOf([&] { whole->Value("Mascotas"); }), jet::RecordDeleted);
+            QCOMPARE(VbErrorNumberOf([&] { whole->Value("Mascotas"); }), jet::RecordDeleted);
             whole->Move(-2);
             QCOMPARE(whole->Value("Sexo").toString(), QString("H"));
             QCOMPARE(whole->RecordCount(), 5);
             QVERIFY(!snap->Updatable());
-            QCOMPARE(errorOf([&] { snap->Edit(); }), jet::UpdateNotAllowed);
+            QCOMPARE(VbErrorNumberOf([&] { snap->Edit(); }), jet::UpdateNotAllowed);
             dyn->Requery();
             QCOMPARE(names(dyn), QStringList({"Bruno", "Misi", "Rex", "Toby"}));
         })
@@ -202,8 +195,8 @@ private slots:
             a->MoveLast();
             a->SetBookmark(misi);
             QCOMPARE(a->Value("Mascotas").toString(), QString("Misi"));
-            QCOMPARE(errorOf([&] { b->SetBookmark(misi); }), jet::InvalidBookmark);
-            QCOMPARE(errorOf([&] { a->SetBookmark(QByteArray("xyz")); }), jet::InvalidBookmark);
+            QCOMPARE(VbErrorNumberOf([&] { b->SetBookmark(misi); }), jet::InvalidBookmark);
+            QCOMPARE(VbErrorNumberOf([&] { a->SetBookmark(QByteArray("xyz")); }), jet::InvalidBookmark);
             // Across Requery a bookmark still finds its row.
             db->Execute("INSERT INTO Pets (Mascotas) VALUES ('Abel')");
             a->Requery();
@@ -213,8 +206,8 @@ private slots:
             QCOMPARE(a->AbsolutePosition(), 3);
             // A deleted row's bookmark is a deleted record's.
             a->Delete();
-            QCOMPARE(errorOf([&] { a->SetBookmark(misi); }), jet::RecordDeleted);
-            QCOMPARE(errorOf([&] { b->LastModified(); }), jet::NoCurrentRecord);
+            QCOMPARE(VbErrorNumberOf([&] { a->SetBookmark(misi); }), jet::RecordDeleted);
+            QCOMPARE(VbErrorNumberOf([&] { b->LastModified(); }), jet::NoCurrentRecord);
         })
     }
 
@@ -299,7 +292,7 @@ private slots:
                 rs->FindNext("Mascotas Like ? OR IDPac = ?", {"*o*", 2});
             }
             QCOMPARE(got, QStringList({"Misi", "Toby", "Bruno"}));
-            QCOMPARE(errorOf([&] { rs->FindFirst("Mascotas = "); }), jet::SyntaxError);
+            QCOMPARE(VbErrorNumberOf([&] { rs->FindFirst("Mascotas = "); }), jet::SyntaxError);
         })
     }
 
@@ -307,8 +300,8 @@ private slots:
     {
         DBTRY({
             dao::RecordsetPtr rs = db->OpenRecordset("SELECT * FROM Pets ORDER BY Mascotas", dao::dbOpenDynaset);
-            QCOMPARE(errorOf([&] { rs->Update(); }), jet::UpdateWithoutEdit);
-            QCOMPARE(errorOf([&] { rs->SetValue("Sexo", "M"); }), jet::UpdateWithoutEdit);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Update(); }), jet::UpdateWithoutEdit);
+            QCOMPARE(VbErrorNumberOf([&] { rs->SetValue("Sexo", "M"); }), jet::UpdateWithoutEdit);
             rs->Edit();
             QCOMPARE(rs->EditMode(), int(dao::dbEditInProgress));
             rs->SetValue("Sexo", "M");
@@ -328,9 +321,9 @@ private slots:
                      QString("M"));
             // Delete: no current row until a move (3021, not another user's deletion); the count drops.
             rs->Delete();
-            QCOMPARE(errorOf([&] { rs->Value("Mascotas"); }), jet::NoCurrentRecord);
-            QCOMPARE(errorOf([&] { rs->Edit(); }), jet::NoCurrentRecord);
-            QCOMPARE(errorOf([&] { rs->Delete(); }), jet::NoCurrentRecord);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Value("Mascotas"); }), jet::NoCurrentRecord);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Edit(); }), jet::NoCurrentRecord);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Delete(); }), jet::NoCurrentRecord);
             rs->MoveNext();
             QCOMPARE(rs->Value("Mascotas").toString(), QString("Kira"));
             QCOMPARE(rs->RecordCount(), 4);
@@ -349,7 +342,7 @@ private slots:
             rs->SetValue("Sexo", "M");
             dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
             other->Execute("UPDATE Pets SET Sexo = 'H' WHERE Mascotas = 'Bruno'");
-            QCOMPARE(errorOf([&] { rs->Update(); }), jet::DataChanged);
+            QCOMPARE(VbErrorNumberOf([&] { rs->Update(); }), jet::DataChanged);
             rs->CancelUpdate();
             QCOMPARE(rs->Value("Sexo").toString(), QString("H"));
         })
@@ -491,12 +484,13 @@ private slots:
             QCOMPARE(q->Type(), int(dao::dbOpenDynaset));
             QCOMPARE(q->Value("Nombre").toString(), QString("BRUNO"));
             q->Edit();
-            QCOMPARE(errorOf([&] { q->SetValue("Nombre", "x"); }), jet::UpdateNotAllowed);
-            QCOMPARE(errorOf([&] { db->OpenRecordset("Nada"); }), jet::TableNotFound);
-            QCOMPARE(errorOf([&] { db->OpenRecordset("SELECT * FROM Pets WHERE Nada = 1"); }), jet::TooFewParameters);
+            QCOMPARE(VbErrorNumberOf([&] { q->SetValue("Nombre", "x"); }), jet::UpdateNotAllowed);
+            QCOMPARE(VbErrorNumberOf([&] { db->OpenRecordset("Nada"); }), jet::TableNotFound);
+            QCOMPARE(VbErrorNumberOf([&] { db->OpenRecordset("SELECT * FROM Pets WHERE Nada = 1"); }),
+                     jet::TooFewParameters);
             dao::RecordsetPtr c = db->OpenRecordset("SELECT count(*) AS n FROM Pets", dao::dbOpenSnapshot);
             QCOMPARE(c->Value("n").toInt(), 5);
-            QCOMPARE(errorOf([&] { db->Execute("SELECT * FROM Pets"); }), jet::CannotExecuteSelect);
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("SELECT * FROM Pets"); }), jet::CannotExecuteSelect);
             // A table whose name holds a blank opens by its name, with or without brackets.
             db->Execute("CREATE TABLE [Mis Gatos] (Nombre TEXT(20))");
             db->Execute("INSERT INTO [Mis Gatos] (Nombre) VALUES ('Misi')");
@@ -505,7 +499,7 @@ private slots:
                 QCOMPARE(g->Type(), int(dao::dbOpenTable));
                 QCOMPARE(g->Value("Nombre").toString(), QString("Misi"));
             }
-            QCOMPARE(errorOf([&] { db->OpenRecordset("Mis Perros"); }), jet::TableNotFound);
+            QCOMPARE(VbErrorNumberOf([&] { db->OpenRecordset("Mis Perros"); }), jet::TableNotFound);
         })
     }
 
@@ -617,12 +611,12 @@ private slots:
 
             // Keys read before the deletion: the rows give 3167 when reached.
             counted->SetAbsolutePosition(699);
-            QCOMPARE(errorOf([&] { counted->Value("IDHistoria"); }), jet::RecordDeleted);
+            QCOMPARE(VbErrorNumberOf([&] { counted->Value("IDHistoria"); }), jet::RecordDeleted);
             QCOMPARE(counted->RecordCount(), 1000);
             adding->MoveLast();
             QCOMPARE(adding->Value("IDHistoria").toInt(), 5000);
             adding->MovePrevious();
-            QCOMPARE(errorOf([&] { adding->Value("IDHistoria"); }), jet::RecordDeleted);
+            QCOMPARE(VbErrorNumberOf([&] { adding->Value("IDHistoria"); }), jet::RecordDeleted);
             QCOMPARE(adding->RecordCount(), 1001);
 
             dao::RecordsetPtr found = db->OpenRecordset(all, dao::dbOpenDynaset);
@@ -654,8 +648,8 @@ private slots:
                                   << "Mascotas" << QVariantList();
         QTest::newRow("computed column") << "SELECT IDPac, UCase(Mascotas) AS Grande FROM Pets ORDER BY IDPac DESC"
                                          << int(dao::dbOpenDynaset) << "Grande" << QVariantList();
-        QTest::newRow("date field") << "SELECT * FROM Pets ORDER BY Mascotas" << int(dao::dbOpenDynaset)
-                                    << "BirthDate" << QVariantList();
+        QTest::newRow("date field") << "SELECT * FROM Pets ORDER BY Mascotas" << int(dao::dbOpenDynaset) << "BirthDate"
+                                    << QVariantList();
     }
     void readFieldAsAWalk()
     {
@@ -729,7 +723,7 @@ private slots:
             rs->Requery();
             QVERIFY(!reader->Read(2, [&](const QVariant&, const QByteArray&) { ++handed; }));
             QCOMPARE(handed, 2);
-            QCOMPARE(errorOf([&] { rs->ReadField("Nada"); }), jet::ItemNotFound);
+            QCOMPARE(VbErrorNumberOf([&] { rs->ReadField("Nada"); }), jet::ItemNotFound);
         })
     }
 
