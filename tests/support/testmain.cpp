@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -33,6 +34,18 @@ std::vector<Registered>& registry()
     static std::vector<Registered> list;
     return list;
 }
+// The folder every program folder of this run goes in: the first test process makes it and
+// removes it at its end; the processes it starts (MIRVO_TEST_ROOT) put theirs inside, so that
+// a child killed in the middle leaves nothing behind once the run ends.
+QString testRoot()
+{
+    static const QString root = [] {
+        QString path = qEnvironmentVariable("MIRVO_TEST_ROOT");
+        return path.isEmpty() || !QFileInfo(path).isDir() ? QDir::tempPath() : path;
+    }();
+    return root;
+}
+
 std::unique_ptr<QTemporaryDir>& currentDir()
 {
     static std::unique_ptr<QTemporaryDir> dir;
@@ -78,7 +91,7 @@ bool sharedFolderRequired() { return qEnvironmentVariableIntValue("MIRVO_REQUIRE
 QString freshProgramFolder()
 {
     auto& dir = currentDir();
-    dir = std::make_unique<QTemporaryDir>();
+    dir = std::make_unique<QTemporaryDir>(testRoot() + QStringLiteral("/MIRVO-XXXXXX"));
     const QString root = dir->path();
     QDir(root).mkpath(QStringLiteral("home"));
     QDir(root).mkpath(QStringLiteral("settings"));
@@ -104,6 +117,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QStandardPaths::setTestModeEnabled(true);
+    std::unique_ptr<QTemporaryDir> runRoot;
+    if (qEnvironmentVariableIsEmpty("MIRVO_TEST_ROOT")) {
+        runRoot = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/MIRVO-run-XXXXXX"));
+        qputenv("MIRVO_TEST_ROOT", QFile::encodeName(runRoot->path()));
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("MIRVO"));
     QApplication::setApplicationName(QStringLiteral("MIRVO"));
