@@ -166,65 +166,86 @@ private slots:
         QTest::addColumn<QString>("mainAfter"); // same, restored, or pets (the readable part the same)
         QTest::addColumn<bool>("forceEnabled");
 
-        QTest::newRow("sound: repair") << "sound" << "cmdRepairConsulta"
-                                       << QStringList{PromptMain, Compacted, NoOrphans} << "same" << false;
-        QTest::newRow("sound: forced repair") << "sound" << "cmdForzarIDRepair"
-                                              << QStringList{PromptMain, Compacted, NoOrphans} << "same" << false;
-        QTest::newRow("sound: backup") << "sound" << "cmdBackupConsulta" << BackupMain << "same" << false;
-        QTest::newRow("sound: restore") << "sound" << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+        QTest::newRow("sound: repair") << "sound"
+                                       << "cmdRepairConsulta" << QStringList{PromptMain, Compacted, NoOrphans} << "same"
+                                       << false;
+        QTest::newRow("sound: forced repair")
+            << "sound"
+            << "cmdForzarIDRepair" << QStringList{PromptMain, Compacted, NoOrphans} << "same" << false;
+        QTest::newRow("sound: backup") << "sound"
+                                       << "cmdBackupConsulta" << BackupMain << "same" << false;
+        QTest::newRow("sound: restore") << "sound"
+                                        << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
         QTest::newRow("sound: drugs repair")
-            << "sound" << "cmdRepairFarma" << QStringList{PromptDrugs, Compacted} << "same" << false;
+            << "sound"
+            << "cmdRepairFarma" << QStringList{PromptDrugs, Compacted} << "same" << false;
         QTest::newRow("sound: drugs backup")
-            << "sound" << "cmdBakupFarma"
+            << "sound"
+            << "cmdBakupFarma"
             << QStringList{"Su base de datos [FARMACOS.MDB]\r\n se copiará a [FARMACOS.CPY]",
                            "Respaldo completo de [FARMACOS.MDB]"}
             << "same" << false;
         QTest::newRow("sound: drugs restore")
-            << "sound" << "cmdRestoreFarma"
+            << "sound"
+            << "cmdRestoreFarma"
             << QStringList{RestoreWarningDrugs, "Restaurando: FARMACOS.CPY de fecha *", "Su base de datos *",
                            "Restauración completa de [FARMACOS.MDB]"}
             << "same" << false;
 
         // Bytes overwritten in the notes table: the file opens, its pets read, its notes do not.
-        QTest::newRow("damaged: repair")
-            << "damaged" << "cmdRepairConsulta"
-            << QStringList{PromptMain, "Error no. 3049 en compactado de la base de datos.*", CheckFailed} << "pets"
-            << false;
-        QTest::newRow("damaged: backup") << "damaged" << "cmdBackupConsulta"
+        QTest::newRow("damaged: repair") << "damaged"
+                                         << "cmdRepairConsulta"
+                                         << QStringList{PromptMain,
+                                                        "Error no. 3049 en compactado de la base de datos.*",
+                                                        CheckFailed}
+                                         << "pets" << false;
+        QTest::newRow("damaged: backup") << "damaged"
+                                         << "cmdBackupConsulta"
                                          << QStringList{"Error no. 3049 en compactado de la base de datos.*",
-                                                        BackupMain[0], "Error no. 3049 en BackupDbase/Respaldando datos.*"}
+                                                        BackupMain[0],
+                                                        "Error no. 3049 en BackupDbase/Respaldando datos.*"}
                                          << "same" << false;
-        QTest::newRow("damaged: restore") << "damaged" << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+        QTest::newRow("damaged: restore") << "damaged"
+                                          << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
         QTest::newRow("damaged: forced repair")
-            << "damaged" << "cmdForzarIDRepair"
+            << "damaged"
+            << "cmdForzarIDRepair"
             << QStringList{PromptMain, "Error no. 3049 en compactado de la base de datos.*", CheckFailed} << "same"
             << false;
         // Cut in half: the file does not even open.
         const QString CounterFailed = "Existe error al reparar el contador automático de la base de datos.";
-        QTest::newRow("half: repair") << "half" << "cmdRepairConsulta" << QStringList{OpenFailed, CounterFailed}
-                                      << "same" << true;
-        QTest::newRow("half: backup") << "half" << "cmdBackupConsulta" << QStringList{OpenFailed} << "same" << true;
-        QTest::newRow("half: restore") << "half" << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+        QTest::newRow("half: repair") << "half"
+                                      << "cmdRepairConsulta" << QStringList{OpenFailed, CounterFailed} << "same"
+                                      << true;
+        QTest::newRow("half: backup") << "half"
+                                      << "cmdBackupConsulta" << QStringList{OpenFailed} << "same" << true;
+        QTest::newRow("half: restore") << "half"
+                                       << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
 
-        QTest::newRow("missing: repair") << "missing" << "cmdRepairConsulta" << QStringList{NotFoundMain, NotFoundMain}
-                                         << "same" << false;
+        QTest::newRow("missing: repair") << "missing"
+                                         << "cmdRepairConsulta" << QStringList{NotFoundMain, NotFoundMain} << "same"
+                                         << false;
         QTest::newRow("missing: forced repair")
-            << "missing" << "cmdForzarIDRepair" << QStringList{NotFoundMain, NotFoundMain} << "same" << false;
-        QTest::newRow("missing: backup") << "missing" << "cmdBackupConsulta" << QStringList{OpenFailed} << "same"
-                                         << true;
-        QTest::newRow("missing: restore") << "missing" << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+            << "missing"
+            << "cmdForzarIDRepair" << QStringList{NotFoundMain, NotFoundMain} << "same" << false;
+        QTest::newRow("missing: backup") << "missing"
+                                         << "cmdBackupConsulta" << QStringList{OpenFailed} << "same" << true;
+        QTest::newRow("missing: restore") << "missing"
+                                          << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
 
         // The counter repair still runs after a refused compaction; Mirvo lets it write.
-        QTest::newRow("busy: repair") << "busy" << "cmdRepairConsulta" << QStringList{Busy, OpenFailed} << "same"
-                                      << true;
-        QTest::newRow("busy: forced repair") << "busy" << "cmdForzarIDRepair" << QStringList{PromptMain, CopyRefused}
-                                             << "same" << false;
-        QTest::newRow("busy: backup") << "busy" << "cmdBackupConsulta" << QStringList{Busy, OpenFailed} << "same"
-                                      << true;
-        QTest::newRow("busy: restore")
-            << "busy" << "cmdRestoreConsulta"
-            << QStringList{RestoreWarningMain, Busy, "Error no. 3356 en Error recuperando base de datos..*"} << "same"
-            << false;
+        QTest::newRow("busy: repair") << "busy"
+                                      << "cmdRepairConsulta" << QStringList{Busy, OpenFailed} << "same" << true;
+        QTest::newRow("busy: forced repair")
+            << "busy"
+            << "cmdForzarIDRepair" << QStringList{PromptMain, CopyRefused} << "same" << false;
+        QTest::newRow("busy: backup") << "busy"
+                                      << "cmdBackupConsulta" << QStringList{Busy, OpenFailed} << "same" << true;
+        QTest::newRow("busy: restore") << "busy"
+                                       << "cmdRestoreConsulta"
+                                       << QStringList{RestoreWarningMain, Busy,
+                                                      "Error no. 3356 en Error recuperando base de datos..*"}
+                                       << "same" << false;
     }
     void buttonsOnFixtures()
     {
@@ -257,15 +278,16 @@ private slots:
 
         QVERIFY(drugs.unchanged() || drugs.soundWith(drugs.rows));
         if (mainAfter == "same") QVERIFY(main.unchanged() || main.soundWith(main.rows));
-        if (mainAfter == "restored") QVERIFY(rfix::soundDatabase(rfix::mainDb()) && rfix::contentOf(rfix::mainDb()) == backedUp);
+        if (mainAfter == "restored")
+            QVERIFY(rfix::soundDatabase(rfix::mainDb()) && rfix::contentOf(rfix::mainDb()) == backedUp);
         if (mainAfter == "pets") QCOMPARE(rfix::rowsOf(rfix::mainDb(), PetsQuery), petsBefore);
         // The backup copy is a sound database at all times.
         QVERIFY(rfix::soundDatabase(dir + "MIRVODAT.CPY"));
         if (!clicked.contains("Backup") && !clicked.contains("Restore")) QVERIFY(mainCopy.unchanged());
         const bool reportedDone = mirvotest::boxes().shown().last().text.contains("complet");
-        if (reportedDone && clicked == "cmdBackupConsulta")
-            QCOMPARE(rfix::contentOf(dir + "MIRVODAT.CPY"), main.rows);
-        QCOMPARE(button(window.get(), "cmdForzarIDRepair")->isEnabled(), forceEnabled || clicked == "cmdForzarIDRepair");
+        if (reportedDone && clicked == "cmdBackupConsulta") QCOMPARE(rfix::contentOf(dir + "MIRVODAT.CPY"), main.rows);
+        QCOMPARE(button(window.get(), "cmdForzarIDRepair")->isEnabled(),
+                 forceEnabled || clicked == "cmdForzarIDRepair");
         QCOMPARE(button(window.get(), "cmdForzarFarmaRepair")->isEnabled(), forceEnabled);
         QCOMPARE(button(window.get(), "cmdImportingRepair")->isEnabled(), clicked == "cmdRepairConsulta");
         QCOMPARE(faults::temporaryFiles(dir), QStringList());
@@ -275,15 +297,18 @@ private slots:
     {
         QTest::addColumn<QString>("clicked");
         QTest::addColumn<QStringList>("boxes"); // the first is answered Cancel
+        QTest::addColumn<bool>("byEnter");      // the button given the focus and Enter pressed
         // The compaction's own prompt cancelled: the counter repair and the check still run.
-        QTest::newRow("compaction prompt") << "cmdRepairConsulta" << QStringList{PromptMain, NoOrphans};
-        QTest::newRow("restore warning") << "cmdRestoreConsulta" << QStringList{RestoreWarningMain};
-        QTest::newRow("drugs restore warning") << "cmdRestoreFarma" << QStringList{RestoreWarningDrugs};
+        QTest::newRow("compaction prompt") << "cmdRepairConsulta" << QStringList{PromptMain, NoOrphans} << false;
+        QTest::newRow("compaction prompt, Enter") << "cmdRepairConsulta" << QStringList{PromptMain, NoOrphans} << true;
+        QTest::newRow("restore warning") << "cmdRestoreConsulta" << QStringList{RestoreWarningMain} << false;
+        QTest::newRow("drugs restore warning, Enter") << "cmdRestoreFarma" << QStringList{RestoreWarningDrugs} << true;
     }
     void cancelledPrompts()
     {
         QFETCH(QString, clicked);
         QFETCH(QStringList, boxes);
+        QFETCH(bool, byEnter);
         rfix::makeDatabases();
         dbfiles::ReplaceWithCopy(rfix::mainDb(), dir + "MIRVODAT.CPY");
         dbfiles::ReplaceWithCopy(rfix::drugDb(), dir + "FARMACOS.CPY");
@@ -292,7 +317,12 @@ private slots:
         mirvotest::boxes().expectMessage(boxes.takeFirst(), vb::Cancel);
         for (const QString& text : boxes)
             mirvotest::boxes().expectMessage(text);
-        click(window.get(), clicked);
+        if (byEnter) {
+            button(window.get(), clicked)->setFocus();
+            QTest::keyClick(button(window.get(), clicked), Qt::Key_Return);
+        } else {
+            click(window.get(), clicked);
+        }
         QCOMPARE(rfix::digest(rfix::drugDb()), drugs);
         if (clicked != "cmdRepairConsulta") QCOMPARE(rfix::digest(rfix::mainDb()), main);
         QVERIFY(!QFile::exists(dir + "MIRVODAT.BAK"));

@@ -5,6 +5,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/desktopopen.h"
 #include "platform/sys/endprogram.h"
+#include "platform/ui/appsetup.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/printer.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
     if (qtSpanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtSpanish);
+    ClickFocusedButtonsOnEnter();
     SetDefaultBoxTitle(QStringLiteral("Mirvo"));
     SetBoxHost(&mirvotest::boxes());
     SetWindowRunner(&mirvotest::windows());

@@ -1,6 +1,8 @@
 #include "platform/ui/appsetup.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -12,7 +14,33 @@ QLocale programLocale()
     const QLocale system = QLocale::system();
     return system.language() == QLocale::Spanish ? system : QLocale(QLocale::Spanish, QLocale::Spain);
 }
+class EnterClicksButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        // Keys reach a button only while it has the focus.
+        if (!button || !button->isEnabled() || !button->isVisible()) return false;
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    }
+};
 } // namespace
+
+void ClickFocusedButtonsOnEnter()
+{
+    static EnterClicksButtons* filter = nullptr;
+    if (filter) return;
+    filter = new EnterClicksButtons(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void SetUpSpanishApplication()
 {
@@ -23,4 +51,5 @@ void SetUpSpanishApplication()
     if (qtSpanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtSpanish);
+    ClickFocusedButtonsOnEnter();
 }
