@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QValidator>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -36,6 +37,9 @@ QList<ButtonSpec> buttonsFor(int buttons)
     }
 }
 
+// The room a title bar takes beside its caption: the window's icon and its buttons.
+constexpr int TitleBarButtonsWidth = 120;
+
 QMessageBox::Icon iconFor(int icon)
 {
     switch (icon) {
@@ -45,6 +49,18 @@ QMessageBox::Icon iconFor(int icon)
     case vb::Information: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
     }
+}
+// A box at least as wide as its caption with the title bar's buttons, so that a short message
+// under a long caption ("Compactando la Base de Datos") does not cut it.
+void keepTitleWhole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + TitleBarButtonsWidth;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 } // namespace
 
@@ -60,6 +76,7 @@ int DesktopBoxHost::messageBox(const MessageBoxRequest& request)
     // Esc answers Cancel where there is one, else the only button (as VB does).
     for (const ButtonSpec& spec : specs)
         if (spec.answer == vb::Cancel || specs.size() == 1) box.setEscapeButton(spec.button);
+    keepTitleWhole(box);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const ButtonSpec& spec : specs)

@@ -186,6 +186,23 @@ private slots:
         QCOMPARE(defaultText, QStringLiteral("No"));
     }
 
+    // A short message under a long caption: the box is wide enough for the caption.
+    void longCaptionKeptWhole()
+    {
+        DesktopBoxHost host;
+        const QString title = QStringLiteral("Compactando la Base de Datos");
+        int width = 0, captionWidth = 0;
+        whenModal([&](QWidget* modal) {
+            width = modal->width();
+            QFont bold = modal->font();
+            bold.setBold(true);
+            captionWidth = QFontMetrics(bold).horizontalAdvance(title);
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        host.messageBox({QStringLiteral("Listo."), vb::OKOnly, title});
+        QVERIFY2(width > captionWidth + 60, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(captionWidth)));
+    }
+
     void fontSizeOutsideRangeIsRefused()
     {
         DesktopBoxHost host;
