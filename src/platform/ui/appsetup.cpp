@@ -1,6 +1,7 @@
 #include "platform/ui/appsetup.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QLibraryInfo>
@@ -26,8 +27,10 @@ protected:
         if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
         if (key->modifiers() & ~Qt::KeypadModifier) return false;
         auto* button = qobject_cast<QPushButton*>(watched);
-        // Keys reach a button only while it has the focus.
+        // Keys reach a button only while it has the focus. A dialog has Enter for its default
+        // button, or for the focused one where it is made so (auto-default).
         if (!button || !button->isEnabled() || !button->isVisible()) return false;
+        if (qobject_cast<QDialog*>(button->window())) return false;
         if (!key->isAutoRepeat()) button->click();
         return true;
     }

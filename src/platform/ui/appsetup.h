@@ -3,6 +3,7 @@
 // that both meet in one program folder and one settings store), the Spanish locale and Qt's
 // own texts in Spanish. Call once, right after the QApplication is made.
 void SetUpSpanishApplication();
-// Enter on a focused push button clicks it, in every window (as Space does), as the front
-// desk expects of a keyboard-driven form; part of SetUpSpanishApplication.
+// Enter on a focused push button clicks it (as Space does) in windows that are not dialogs,
+// where Qt gives Enter to no button; dialogs keep it for their default button. Part of
+// SetUpSpanishApplication.
 void ClickFocusedButtonsOnEnter();
