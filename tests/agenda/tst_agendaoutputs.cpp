@@ -18,6 +18,7 @@
 #include "support/faults.h"
 #include "support/odtlines.h"
 #include "support/testenv.h"
+#include "support/outputtext.h"
 #include "support/testmain.h"
 
 #include <QAbstractItemView>
@@ -87,13 +88,7 @@ void filterMonth(FrmAgenda* agenda, const QString& month)
     QCOMPARE(agenda->cboMes->currentText(), month);
 }
 
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+QString run(const QString& program, const QStringList& args) { return mirvotest::runTool(program, args); }
 
 // The PDF's text lines without blank ones, each with its blanks reduced to one.
 QStringList pdfLines(const QString& pdf)
@@ -105,20 +100,12 @@ QStringList pdfLines(const QString& pdf)
     return lines;
 }
 
-// The left edge of each word of the PDF, in reading order.
-QList<QPair<QString, double>> pdfWords(const QString& pdf)
-{
-    QList<QPair<QString, double>> words;
-    static const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
-    for (const auto& m : word.globalMatch(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")})))
-        words << qMakePair(m.captured(2), m.captured(1).toDouble());
-    return words;
-}
+using mirvotest::pdfWords;
 
-double leftOf(const QList<QPair<QString, double>>& words, const QString& text)
+double leftOf(const QList<mirvotest::PdfWord>& words, const QString& text)
 {
     for (const auto& w : words)
-        if (w.first == text) return w.second;
+        if (w.text == text) return w.left;
     return -1;
 }
 } // namespace
@@ -156,8 +143,8 @@ private slots:
         QTest::newRow("day panel, three lines")
             << false << QDate(2026, 12, 14) << QStringList{"08:15 Toby", "09:00 Rex", "10:30 Luna"};
         QTest::newRow("day panel, no appointments") << false << QDate(2026, 12, 15) << QStringList{};
-        QTest::newRow("search panel, the row shown") << true << QDate(2026, 12, 14)
-                                                     << QStringList{"08:15 Toby", "09:00 Rex", "10:30 Luna"};
+        QTest::newRow("search panel, the row shown")
+            << true << QDate(2026, 12, 14) << QStringList{"08:15 Toby", "09:00 Rex", "10:30 Luna"};
     }
     void theDayOnPaper()
     {
@@ -232,10 +219,11 @@ private slots:
     {
         makeBook({}, {});
         runAgenda([&](FrmAgenda* agenda) {
-            for (const auto& [key, hint] : {qMakePair(QStringLiteral("cmdPrintDates"), QStringLiteral(" Imprime las citas mostradas.")),
-                                            qMakePair(QStringLiteral("cmdPrintDates2"), QStringLiteral(" Imprime las citas mostradas.")),
-                                            qMakePair(QStringLiteral("cmdCopyAgenda"),
-                                                      QStringLiteral(" Abre Word de Microsoft y pasa el reporte de mes elegido"))}) {
+            for (const auto& [key, hint] :
+                 {qMakePair(QStringLiteral("cmdPrintDates"), QStringLiteral(" Imprime las citas mostradas.")),
+                  qMakePair(QStringLiteral("cmdPrintDates2"), QStringLiteral(" Imprime las citas mostradas.")),
+                  qMakePair(QStringLiteral("cmdCopyAgenda"),
+                            QStringLiteral(" Abre Word de Microsoft y pasa el reporte de mes elegido"))}) {
                 auto* widget = agenda->findChild<QWidget*>(key);
                 QVERIFY(widget);
                 QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
@@ -330,8 +318,8 @@ private slots:
         QCOMPARE(m_opened, OutputFolder() + "/Agenda 2026-12-12 10.00.00.odt");
         QCOMPARE(mirvotest::OdtLines(m_opened),
                  (QStringList{"Mirvo", "", "Reporte de la Agenda del Mes de Diciembre", "", "", "[table]",
-                              "Fecha\tHora y nombre", "03/12/2026\t09:00  Rex", "\t10:30  Luna", "\t",
-                              "05/12/2026\t", "09/12/2026\t16:00  Kira", "\t", "12/12/2026\t"}));
+                              "Fecha\tHora y nombre", "03/12/2026\t09:00  Rex", "\t10:30  Luna", "\t", "05/12/2026\t",
+                              "09/12/2026\t16:00  Kira", "\t", "12/12/2026\t"}));
     }
 
     // A document that cannot be written is reported under the month report's name, for both.

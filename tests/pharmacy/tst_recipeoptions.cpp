@@ -15,6 +15,7 @@
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
 #include "support/testenv.h"
+#include "support/outputtext.h"
 #include "support/testmain.h"
 
 #include <QApplication>
@@ -49,7 +50,8 @@ QString defaultHeaderSample()
 QString bodyPreview(int margin, int linesAfter, bool appointment)
 {
     const QString indent(margin, ' ');
-    QString text = indent + QStringLiteral("Amoxicilina 500 mg") + kCrLf + indent + QStringLiteral("Una cada 12 horas") + kCrLf;
+    QString text =
+        indent + QStringLiteral("Amoxicilina 500 mg") + kCrLf + indent + QStringLiteral("Una cada 12 horas") + kCrLf;
     if (appointment) text += kCrLf.repeated(linesAfter) + indent + QStringLiteral("Próxima cita: ") + kAppointment;
     return text;
 }
@@ -83,31 +85,9 @@ QTextCharFormat formatAt(RichTextBox* preview, int textPosition)
     return cursor.charFormat();
 }
 
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-struct PdfWord {
-    QString text;
-    double left = -1, top = -1;
-};
-
-QList<PdfWord> pdfWords(const QString& path)
-{
-    QList<PdfWord> words;
-    static const QRegularExpression tag(
-        QStringLiteral("<word xMin=\"([\\d.-]+)\" yMin=\"([\\d.-]+)\" xMax=\"[\\d.-]+\" yMax=\"[\\d.-]+\">([^<]*)</word>"));
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
-    for (auto it = tag.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-    }
-    return words;
-}
+QString run(const QString& program, const QStringList& arguments) { return mirvotest::runTool(program, arguments); }
+using mirvotest::PdfWord;
+using mirvotest::pdfWords;
 
 PdfWord findWord(const QList<PdfWord>& words, const QString& text)
 {
@@ -199,9 +179,9 @@ private slots:
         QTest::newRow("body with an appointment due")
             << kBody << kAppointment << QStringList{"txtMarginLeft=16", "txtLenOfLine=88", "txtLinesAfter=2"} << body
             << "Courier New" << false << int(body.indexOf(QStringLiteral("Próxima")));
-        QTest::newRow("body without one") << kBody << QString()
-                                          << QStringList{"txtMarginLeft=16", "txtLenOfLine=88", "txtLinesAfter=2"}
-                                          << bodyPreview(16, 2, false) << "Courier New" << false << -1;
+        QTest::newRow("body without one")
+            << kBody << QString() << QStringList{"txtMarginLeft=16", "txtLenOfLine=88", "txtLinesAfter=2"}
+            << bodyPreview(16, 2, false) << "Courier New" << false << -1;
     }
     void openingWithNothingStored()
     {
@@ -322,15 +302,20 @@ private slots:
         QTest::addColumn<QString>("boxName");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("60 empty lines") << kHeader << "txtHeaderLines" << "60"
+        QTest::newRow("60 empty lines") << kHeader << "txtHeaderLines"
+                                        << "60"
                                         << "El valor de \"Previas a encabezado\" debe estar entre 0 y 50.";
-        QTest::newRow("header line of 181") << kHeader << "txtLenOfLine" << "181"
+        QTest::newRow("header line of 181") << kHeader << "txtLenOfLine"
+                                            << "181"
                                             << "El valor de \"Tamaño de línea\" debe estar entre 12 y 180.";
-        QTest::newRow("header line of 9e9") << kHeader << "txtLenOfLine" << "9e9"
+        QTest::newRow("header line of 9e9") << kHeader << "txtLenOfLine"
+                                            << "9e9"
                                             << "El valor de \"Tamaño de línea\" debe estar entre 12 y 180.";
-        QTest::newRow("body line of 30") << kBody << "txtLenOfLine" << "30"
+        QTest::newRow("body line of 30") << kBody << "txtLenOfLine"
+                                         << "30"
                                          << "El valor de \"Tamaño de línea\" debe estar entre 31 y 180.";
-        QTest::newRow("body margin of 81") << kBody << "txtMarginLeft" << "81"
+        QTest::newRow("body margin of 81") << kBody << "txtMarginLeft"
+                                           << "81"
                                            << "El valor de \"Margen izquierdo\" debe estar entre 0 y 80.";
     }
     void applyRefusesValuesOutOfRange()
@@ -366,13 +351,14 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("storedColor");
-        QTest::newRow("60 empty lines before the header")
-            << kHeader << "RecipeHeaderLines" << "60" << QStringList{"txtHeaderLines=60"} << "255";
+        QTest::newRow("60 empty lines before the header") << kHeader << "RecipeHeaderLines"
+                                                          << "60" << QStringList{"txtHeaderLines=60"} << "255";
         QTest::newRow("header line of 181")
-            << kHeader << "RecipeLenOfLine" << "181"
-            << QStringList{"txtHeaderLines=4", "txtHeaderLinesAfter=2", "txtMarginLeft=35", "txtLenOfLine=181"}
+            << kHeader << "RecipeLenOfLine"
+            << "181" << QStringList{"txtHeaderLines=4", "txtHeaderLinesAfter=2", "txtMarginLeft=35", "txtLenOfLine=181"}
             << "255";
-        QTest::newRow("body line of 30") << kBody << "RecipeLenOfLine" << "30"
+        QTest::newRow("body line of 30") << kBody << "RecipeLenOfLine"
+                                         << "30"
                                          << QStringList{"txtMarginLeft=16", "txtLenOfLine=30", "txtLinesAfter=2"}
                                          << "-2147483640";
     }
@@ -416,8 +402,8 @@ private slots:
             }
         });
         QCOMPARE(stored(section, key), header && key == "RecipeHeaderLines" ? QStringLiteral("4")
-                                       : header                           ? QStringLiteral("100")
-                                                                          : QStringLiteral("88"));
+                                       : header                             ? QStringLiteral("100")
+                                                                            : QStringLiteral("88"));
         QCOMPARE(stored(fontSection, header ? "RecipeHFSize" : "RecipeFSize"), QStringLiteral("10"));
         QCOMPARE(stored(fontSection, colorKey), storedColor);
         // The next opening meets the defaults.
@@ -474,57 +460,63 @@ private slots:
         QFETCH(QString, close);
         const bool header = form == kHeader;
         const bool applied = close == "cmdSaveOptions";
-        open(form, [&](RecipeOptionsWindow* w) {
-            if (change == "switch") {
-                click(w->findChild<QCheckBox*>(QStringLiteral("checkIncludeDate")));
-                QVERIFY(header ? !Prog().RecipeHeaderOptions.IncludeDate : Prog().RecipeOptions.RecipeIncludeDate == 0);
-            } else {
-                FontDialogRequest preset;
-                mirvotest::boxes().expectFontDialog([&](FontDialogRequest& request) {
-                    preset = request;
-                    request.size = 14;
-                    request.italic = true;
-                    return true;
-                });
-                click(w->cmdChangeFont);
-                // Preset from the group, limited to 8 to 24 points.
-                QCOMPARE(preset.name, header ? QStringLiteral("Times New Roman") : QStringLiteral("Courier New"));
-                QCOMPARE(preset.size, 10.0);
-                QCOMPARE(preset.bold, header);
-                QCOMPARE(preset.minSize, 8);
-                QCOMPARE(preset.maxSize, 24);
-                const QFont font = formatAt(w->previewBox(), 2).font();
-                QCOMPARE(font.pointSize(), 14);
-                QVERIFY(font.italic());
-                if (!header) // the appointment line is bold again
-                    QVERIFY(formatAt(w->previewBox(), w->previewBox()->TextLength() - 1).font().bold());
-            }
-            if (close == "close box")
-                w->close();
-            else
-                click(w->findChild<QPushButton*>(close));
-            QVERIFY(!w->isVisible());
-        }, [&](FrmFarmacos* f) {
-            // The drug window previews and prints with what was applied only.
-            click(f->cmdPreview);
-            const QString preview = f->rtfRecipePreview->Text();
-            if (change == "switch") {
-                QCOMPARE(preview.contains(header ? kDate : QStringLiteral("Próxima cita")), !applied);
-            } else {
-                const QFont font = formatAt(f->rtfRecipePreview, int(preview.indexOf(header ? kPet : "Amoxicilina"))).font();
-                QCOMPARE(font.pointSize(), applied ? 14 : 10);
-                QCOMPARE(font.italic(), applied);
-                Prog().DirectPrint = true;
-                click(f->cmdPrintRecipe);
-                QCOMPARE(run(QStringLiteral("pdffonts"), {pdf()}).contains(QStringLiteral("Italic")), applied);
-            }
-        });
+        open(
+            form,
+            [&](RecipeOptionsWindow* w) {
+                if (change == "switch") {
+                    click(w->findChild<QCheckBox*>(QStringLiteral("checkIncludeDate")));
+                    QVERIFY(header ? !Prog().RecipeHeaderOptions.IncludeDate
+                                   : Prog().RecipeOptions.RecipeIncludeDate == 0);
+                } else {
+                    FontDialogRequest preset;
+                    mirvotest::boxes().expectFontDialog([&](FontDialogRequest& request) {
+                        preset = request;
+                        request.size = 14;
+                        request.italic = true;
+                        return true;
+                    });
+                    click(w->cmdChangeFont);
+                    // Preset from the group, limited to 8 to 24 points.
+                    QCOMPARE(preset.name, header ? QStringLiteral("Times New Roman") : QStringLiteral("Courier New"));
+                    QCOMPARE(preset.size, 10.0);
+                    QCOMPARE(preset.bold, header);
+                    QCOMPARE(preset.minSize, 8);
+                    QCOMPARE(preset.maxSize, 24);
+                    const QFont font = formatAt(w->previewBox(), 2).font();
+                    QCOMPARE(font.pointSize(), 14);
+                    QVERIFY(font.italic());
+                    if (!header) // the appointment line is bold again
+                        QVERIFY(formatAt(w->previewBox(), w->previewBox()->TextLength() - 1).font().bold());
+                }
+                if (close == "close box")
+                    w->close();
+                else
+                    click(w->findChild<QPushButton*>(close));
+                QVERIFY(!w->isVisible());
+            },
+            [&](FrmFarmacos* f) {
+                // The drug window previews and prints with what was applied only.
+                click(f->cmdPreview);
+                const QString preview = f->rtfRecipePreview->Text();
+                if (change == "switch") {
+                    QCOMPARE(preview.contains(header ? kDate : QStringLiteral("Próxima cita")), !applied);
+                } else {
+                    const QFont font =
+                        formatAt(f->rtfRecipePreview, int(preview.indexOf(header ? kPet : "Amoxicilina"))).font();
+                    QCOMPARE(font.pointSize(), applied ? 14 : 10);
+                    QCOMPARE(font.italic(), applied);
+                    Prog().DirectPrint = true;
+                    click(f->cmdPrintRecipe);
+                    QCOMPARE(run(QStringLiteral("pdffonts"), {pdf()}).contains(QStringLiteral("Italic")), applied);
+                }
+            });
         if (change == "switch") {
             QCOMPARE(stored(header ? "RecipeHeader" : "RecipeText", header ? "IncludeDate" : "RecipeIncludeDate"),
                      applied ? (header ? QStringLiteral("False") : QStringLiteral("0")) : QString());
         } else {
-            QCOMPARE(stored(header ? "RecipeHeaderFont" : "RecipeTextFont", header ? "RecipeHFItalic" : "RecipeFItalic"),
-                     applied ? QStringLiteral("True") : QString());
+            QCOMPARE(
+                stored(header ? "RecipeHeaderFont" : "RecipeTextFont", header ? "RecipeHFItalic" : "RecipeFItalic"),
+                applied ? QStringLiteral("True") : QString());
         }
     }
 

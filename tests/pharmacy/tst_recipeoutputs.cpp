@@ -42,25 +42,8 @@ void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
 QString run(const QString& program, const QStringList& args) { return mirvotest::runTool(program, args); }
 
-// A printed word and where it stands, in points from the page's top left.
-struct PdfWord {
-    QString text;
-    double xMin = 0;
-    double yMin = 0;
-};
-
-QList<PdfWord> pdfWords(const QString& pdf)
-{
-    QList<PdfWord> words;
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>"));
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-    }
-    return words;
-}
+using mirvotest::PdfWord;
+using mirvotest::pdfWords;
 
 } // namespace
 
@@ -116,14 +99,16 @@ private slots:
         QTest::addColumn<QString>("bodyLines"); // after the header, "|" between lines
         QTest::addColumn<QString>("boldFrom");  // null: nothing bold in the body
         const QString m = QString(16, ' ');
-        QTest::newRow("appointment due")
-            << "Amoxicilina 500 mg" << "24/12/2025 10:30 hr"
-            << m + "Amoxicilina 500 mg|" + m + "|||" + m + "Próxima cita: 24/12/2025 10:30 hr" << "Próxima cita:";
-        QTest::newRow("no appointment") << "Amoxicilina 500 mg" << "" << m + "Amoxicilina 500 mg|" + m + "|"
-                                        << QString();
-        QTest::newRow("the words in the text")
-            << "Traer en la PRÓXIMA CITA: análisis" << "" << m + "Traer en la PRÓXIMA CITA: análisis|" + m + "|"
-            << "PRÓXIMA CITA:";
+        QTest::newRow("appointment due") << "Amoxicilina 500 mg"
+                                         << "24/12/2025 10:30 hr"
+                                         << m + "Amoxicilina 500 mg|" + m + "|||" + m +
+                                                "Próxima cita: 24/12/2025 10:30 hr"
+                                         << "Próxima cita:";
+        QTest::newRow("no appointment") << "Amoxicilina 500 mg"
+                                        << "" << m + "Amoxicilina 500 mg|" + m + "|" << QString();
+        QTest::newRow("the words in the text") << "Traer en la PRÓXIMA CITA: análisis"
+                                               << "" << m + "Traer en la PRÓXIMA CITA: análisis|" + m + "|"
+                                               << "PRÓXIMA CITA:";
     }
     void preview()
     {
@@ -135,8 +120,8 @@ private slots:
             click(f->cmdPreview);
             QCOMPARE(f->frontPanel(), f->fraVistaPrevia);
             RichTextBox* box = f->rtfRecipePreview;
-            const QString header = QString(4, '\n') + QString(35, ' ') + "Firulais" + QString(46, ' ') +
-                                   "05/sep/2024\n\n";
+            const QString header =
+                QString(4, '\n') + QString(35, ' ') + "Firulais" + QString(46, ' ') + "05/sep/2024\n\n";
             QCOMPARE(box->Text().replace(kCrLf, "\n"), header + "\n" + bodyLines.replace('|', '\n'));
             QCOMPARE(box->SelStart(), 0);
             QCOMPARE(box->SelLength(), 0);
@@ -193,21 +178,26 @@ private slots:
         QStringList texts;
         for (const PdfWord& w : words)
             texts << w.text;
-        QStringList expected{"Firulais", "05/sep/2024", "Amoxicilina", "500", "mg", "Una", "tableta", "cada",
-                             "ocho", "horas"};
-        if (appointmentPrinted) expected << "Próxima" << "cita:" << "24/12/2025" << "10:30" << "hr";
+        QStringList expected{"Firulais", "05/sep/2024", "Amoxicilina", "500",  "mg",
+                             "Una",      "tableta",     "cada",        "ocho", "horas"};
+        if (appointmentPrinted)
+            expected << "Próxima"
+                     << "cita:"
+                     << "24/12/2025"
+                     << "10:30"
+                     << "hr";
         QCOMPARE(texts, expected);
-        QCOMPARE(words.at(1).yMin, words.at(0).yMin);
-        QVERIFY(words.at(1).xMin > words.at(0).xMin + 100);
-        const double charWidth = (words.at(3).xMin - words.at(2).xMin) / 12;
+        QCOMPARE(words.at(1).top, words.at(0).top);
+        QVERIFY(words.at(1).left > words.at(0).left + 100);
+        const double charWidth = (words.at(3).left - words.at(2).left) / 12;
         const double leftEdge = Printer().page().offsetX / 20.0;
-        QVERIFY(qAbs(words.at(2).xMin - leftEdge - 16 * charWidth) < 0.5);
-        QVERIFY(words.at(2).yMin > words.at(0).yMin);
+        QVERIFY(qAbs(words.at(2).left - leftEdge - 16 * charWidth) < 0.5);
+        QVERIFY(words.at(2).top > words.at(0).top);
         const QString fonts = run("pdffonts", {pdfPath()});
         QVERIFY(fonts.contains("LiberationSerif-Bold"));
         QVERIFY(fonts.contains(QRegularExpression("LiberationMono ")));
         QCOMPARE(fonts.contains("LiberationMono-Bold"), appointmentPrinted);
-        if (appointmentPrinted) QVERIFY(qAbs(words.at(10).xMin - words.at(2).xMin) < 0.5);
+        if (appointmentPrinted) QVERIFY(qAbs(words.at(10).left - words.at(2).left) < 0.5);
     }
 
     // A name of three characters or fewer prints nothing; the other outputs still work.

@@ -1,7 +1,9 @@
 #pragma once
 // Reading outputs back: the standard output of a command-line tool (pdftotext, pdffonts ...)
 // and the text of a document with its bold runs marked.
+#include <QList>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTextBlock>
@@ -15,6 +17,24 @@ inline QString runTool(const QString& program, const QStringList& args)
     p.start(program, args);
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A printed word and where it stands, in points from its page's top left.
+struct PdfWord {
+    QString text;
+    double left = 0, top = 0;
+};
+
+// The words of a PDF in reading order (pdftotext -bbox).
+inline QList<PdfWord> pdfWords(const QString& pdf)
+{
+    static const QRegularExpression word(
+        QStringLiteral(R"re(<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="[\d.-]+" yMax="[\d.-]+">([^<]*)</word>)re"));
+    QList<PdfWord> words;
+    const QString boxes = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    for (const QRegularExpressionMatch& m : word.globalMatch(boxes))
+        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    return words;
 }
 
 // The text of a document with each bold run between asterisks; CR LF between paragraphs.
