@@ -1,6 +1,9 @@
 #pragma once
 // Reading outputs back: the standard output of a command-line tool (pdftotext, pdffonts ...)
 // and the text of a document with its bold runs marked.
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QRegularExpression>
@@ -8,6 +11,7 @@
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace mirvotest {
 // What the program writes on its standard output (waits up to 20 s).
@@ -17,6 +21,22 @@ inline QString runTool(const QString& program, const QStringList& args)
     p.start(program, args);
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text LibreOffice reads from a document (converted to UTF-8 text in outDir), with a user
+// profile of its own in outDir: a LibreOffice already running elsewhere, or another test run
+// converting at the same time, would otherwise take the conversion or refuse it.
+inline QString officeText(const QString& soffice, const QString& document, const QString& outDir)
+{
+    QDir().mkpath(outDir);
+    const QString profile = QUrl::fromLocalFile(outDir + QStringLiteral("/profile")).toString();
+    QProcess p;
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                      QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+                      QStringLiteral("--outdir"), outDir, document});
+    p.waitForFinished(120000);
+    QFile text(outDir + QLatin1Char('/') + QFileInfo(document).completeBaseName() + QStringLiteral(".txt"));
+    return text.open(QIODevice::ReadOnly) ? QString::fromUtf8(text.readAll()) : QString();
 }
 
 // A printed word and where it stands, in points from its page's top left.

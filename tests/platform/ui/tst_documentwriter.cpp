@@ -3,6 +3,7 @@
 #include "platform/ui/rtfreader.h"
 #include "support/testenv.h"
 #include "support/vberrors.h"
+#include "support/outputtext.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -76,7 +77,8 @@ ReadBack ReadOdt(const QString& path)
         if (xml.isStartElement()) {
             if (name == "style:style") style = xml.attributes().value("style:name").toString();
             if (name == "style:text-properties" || name == "style:paragraph-properties")
-                for (const auto& a : xml.attributes()) styles[style].append(a);
+                for (const auto& a : xml.attributes())
+                    styles[style].append(a);
             if (name == "table:table") inTable = true;
             if (name == "table:table-row") cells.clear();
             if (name == "table:table-cell") cell.clear();
@@ -91,7 +93,8 @@ ReadBack ReadOdt(const QString& path)
             }
             if (name == "text:line-break") (inTable ? cell : line) += kLineBreak;
             if (name == "text:tab") (inTable ? cell : line) += '\t';
-            if (name == "text:s") (inTable ? cell : line) += QString(qMax(1, xml.attributes().value("text:c").toInt()), ' ');
+            if (name == "text:s")
+                (inTable ? cell : line) += QString(qMax(1, xml.attributes().value("text:c").toInt()), ' ');
         } else if (xml.isCharacters() && spanDepth > 0) {
             const QString text = xml.text().toString();
             (inTable ? cell : line) += text;
@@ -123,10 +126,10 @@ ReadBack ReadRtfFile(const QString& path)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
             const QStringList families = f.fontFamilies().toStringList();
-            out.runs.append({it.fragment().text(),
-                             Describe(f.fontWeight() >= QFont::DemiBold, f.fontUnderline(),
-                                      families.isEmpty() ? QString() : families.first(), f.fontPointSize(),
-                                      block.blockFormat().alignment() & Qt::AlignHCenter)});
+            out.runs.append(
+                {it.fragment().text(), Describe(f.fontWeight() >= QFont::DemiBold, f.fontUnderline(),
+                                                families.isEmpty() ? QString() : families.first(), f.fontPointSize(),
+                                                block.blockFormat().alignment() & Qt::AlignHCenter)});
         }
     }
     return out;
@@ -135,7 +138,8 @@ ReadBack ReadRtfFile(const QString& path)
 // Empty paragraphs at the end say nothing about what was typed: both formats end differently.
 QStringList Trimmed(QStringList lines)
 {
-    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
     return lines;
 }
 
@@ -193,8 +197,8 @@ private slots:
                  w.typeText(" 12/12/2026");
              },
              {"Mirvo Reporte Fecha de consulta: 12/12/2026"},
-             {"Mirvo|b f=Arial fs=14", "Reporte|f=Times New Roman fs=12", "Fecha de consulta:|b u f=Times New Roman fs=12",
-              "12/12/2026|f=Times New Roman fs=12"}},
+             {"Mirvo|b f=Arial fs=14", "Reporte|f=Times New Roman fs=12",
+              "Fecha de consulta:|b u f=Times New Roman fs=12", "12/12/2026|f=Times New Roman fs=12"}},
             {"alignment holds for the paragraphs typed after it",
              [](WordDocument& w) {
                  w.setFontSize(14);
@@ -234,9 +238,10 @@ private slots:
                                                            kLineBreak + "666" + kCrLf + kCrLf + "Luis" + kCrLf);
                  w.convertToTable(range, tablelook::GridWithHeader);
              },
-             {"Mirvo - Reporte", "Propietario\tTeléfonos\tDomicilio", "Ana\t555" + QString(kLineBreak) + "666\t", "\t\t",
-              "Luis\t\t"},
-             {"Mirvo - Reporte|b f=Arial fs=12", "Teléfonos|b f=Times New Roman fs=10", "Luis|f=Times New Roman fs=10"}},
+             {"Mirvo - Reporte", "Propietario\tTeléfonos\tDomicilio", "Ana\t555" + QString(kLineBreak) + "666\t",
+              "\t\t", "Luis\t\t"},
+             {"Mirvo - Reporte|b f=Arial fs=12", "Teléfonos|b f=Times New Roman fs=10",
+              "Luis|f=Times New Roman fs=10"}},
             {"a table of one column without a final CR LF, in the plain look",
              [](WordDocument& w) {
                  w.typeText("Antes");
@@ -270,11 +275,13 @@ private slots:
 
     void odtNamesEveryFontItWasGiven()
     {
-        const QString path = write([](WordDocument& w) {
-            w.setFontName("Courier New");
-            w.typeText("uno");
-            w.convertToTable(w.insertAtEnd("a\tb"), tablelook::RuledWithHeader);
-        }, DocumentFormat::Odt, "fonts");
+        const QString path = write(
+            [](WordDocument& w) {
+                w.setFontName("Courier New");
+                w.typeText("uno");
+                w.convertToTable(w.insertAtEnd("a\tb"), tablelook::RuledWithHeader);
+            },
+            DocumentFormat::Odt, "fonts");
         const QByteArray xml = ContentXml(path);
         QVERIFY(xml.contains("fo:font-family=\"Courier New\""));
         // Qt's writer names a run without the single family "Sans".
@@ -284,8 +291,9 @@ private slots:
     void tableLooksRuleTheirCells()
     {
         for (int look : {tablelook::GridWithHeader, tablelook::RuledWithHeader, tablelook::Grid}) {
-            const QString path = write([look](WordDocument& w) { w.convertToTable(w.insertAtEnd("a\tb" + kCrLf + "c\td"), look); },
-                                       DocumentFormat::Rtf, "look" + QString::number(look));
+            const QString path =
+                write([look](WordDocument& w) { w.convertToTable(w.insertAtEnd("a\tb" + kCrLf + "c\td"), look); },
+                      DocumentFormat::Rtf, "look" + QString::number(look));
             const QByteArray rtf = ReadAll(path);
             QCOMPARE(rtf.count("\\row"), 2);
             QCOMPARE(rtf.contains("\\clbrdrl"), look != tablelook::RuledWithHeader);
@@ -304,14 +312,16 @@ private slots:
             f.write(templateRtf);
         }
         for (DocumentFormat format : {DocumentFormat::Odt, DocumentFormat::Rtf}) {
-            const QString path = write([&](WordDocument& w) {
-                w.openTemplate(templatePath);
-                w.endKey();
-                w.setBold(true);
-                w.typeText("Nombre: ");
-                w.setBold(false);
-                w.typeText("Firulais");
-            }, format, "template");
+            const QString path = write(
+                [&](WordDocument& w) {
+                    w.openTemplate(templatePath);
+                    w.endKey();
+                    w.setBold(true);
+                    w.typeText("Nombre: ");
+                    w.setBold(false);
+                    w.typeText("Firulais");
+                },
+                format, "template");
             const ReadBack back = format == DocumentFormat::Odt ? ReadOdt(path) : ReadRtfFile(path);
             QCOMPARE(Trimmed(back.lines), (QStringList{"Clínica Ventoral", "Nombre: Firulais"}));
             QCOMPARE(back.formatOf("Firulais"), QString("f=Arial fs=10")); // the template's font goes on
@@ -328,10 +338,14 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)); // a binary word-processor file
         }
-        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.openTemplate(m_dir.filePath("ninguna.rtf")); }), vberr::FileNotFound);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.openTemplate(m_dir.filePath("ninguna.rtf")); }),
+                 vberr::FileNotFound);
         QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.openTemplate(binary); }), vberr::InvalidFileFormat);
-        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.save(m_dir.filePath("no/existe.odt"), DocumentFormat::Odt); }), vberr::PathNotFound);
-        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.save(m_dir.path(), DocumentFormat::Rtf); }), vberr::PathFileAccessError);
+        QCOMPARE(
+            mirvotest::VbErrorNumberOf([&] { document.save(m_dir.filePath("no/existe.odt"), DocumentFormat::Odt); }),
+            vberr::PathNotFound);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { document.save(m_dir.path(), DocumentFormat::Rtf); }),
+                 vberr::PathFileAccessError);
     }
 
     // Where LibreOffice is installed, both files open there with the same text.
@@ -342,16 +356,14 @@ private slots:
         const Typing typing = [](WordDocument& w) {
             w.typeText("Mirvo - Reporte");
             w.typeParagraph();
-            w.convertToTable(w.insertAtEnd("Propietario\tMascota" + kCrLf + "Ana\tFirulais" + kCrLf), tablelook::GridWithHeader);
+            w.convertToTable(w.insertAtEnd("Propietario\tMascota" + kCrLf + "Ana\tFirulais" + kCrLf),
+                             tablelook::GridWithHeader);
         };
         QStringList texts;
         for (DocumentFormat format : {DocumentFormat::Odt, DocumentFormat::Rtf}) {
             const QString path = write(typing, format, "office");
             const QString outDir = m_dir.filePath(format == DocumentFormat::Odt ? "odt-txt" : "rtf-txt");
-            QProcess p;
-            p.start(soffice, {"--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir", outDir, path});
-            QVERIFY(p.waitForFinished(120000));
-            texts << QString::fromUtf8(ReadAll(outDir + "/office.txt")).simplified();
+            texts << mirvotest::officeText(soffice, path, outDir).simplified();
         }
         QVERIFY(!texts[0].isEmpty());
         QCOMPARE(texts[1], texts[0]);

@@ -1,6 +1,7 @@
 #include "platform/ui/rtfreader.h"
 #include "platform/ui/rtfwriter.h"
 #include "support/testenv.h"
+#include "support/outputtext.h"
 #include "support/testmain.h"
 
 #include <QBuffer>
@@ -259,7 +260,8 @@ private slots:
         row("shape properties are no text",
             "a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn wzName}{\\sv Imagen 1}}{\\sp{\\sn pib}{\\sv }}}}b", "ab");
         row("shape without picture shows its stand-in",
-            "a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\wmetafile8 0102}}}b", u"a\uFFFCb"_qs);
+            "a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\wmetafile8 0102}}}b",
+            u"a\uFFFCb"_qs);
         row("nonshppict skipped", "{\\nonshppict{\\pict\\wmetafile8 0102}}x", "x");
         // A picture whose group held text first: the text once, then the picture.
         row("picture after text", "{\\b x\\pict\\wmetafile8 0102}y", u"x\uFFFCy"_qs);
@@ -524,11 +526,14 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, kind == "png" ? "PNG" : "JPEG");
         const QByteArray pict = "{\\pict\\picscalex100\\picscaley100\\" + kind +
-                                "blip\\picw8\\pich4\\picwgoal1500\\pichgoal600{\\*\\blipuid 00ff} " + bytes.toHex() + "}";
+                                "blip\\picw8\\pich4\\picwgoal1500\\pichgoal600{\\*\\blipuid 00ff} " + bytes.toHex() +
+                                "}";
         const QByteArray rtf =
             inShape ? "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500{\\sp{\\sn shapeType}{\\sv 75}}"
-                      "{\\sp{\\sn pib}{\\sv " + pict + "}}{\\sp{\\sn wzName}{\\sv Imagen 1}}}"
-                      "{\\shprslt{\\pict\\wmetafile8 0102}}}b}"
+                      "{\\sp{\\sn pib}{\\sv " +
+                          pict +
+                          "}}{\\sp{\\sn wzName}{\\sv Imagen 1}}}"
+                          "{\\shprslt{\\pict\\wmetafile8 0102}}}b}"
                     : "{\\rtf1 a{\\*\\shppict" + pict + "}{\\nonshppict{\\pict\\wmetafile8 0102}}b}";
         QTextDocument doc;
         rtf::ReadRtf(rtf, &doc);
@@ -653,12 +658,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(rtf::WriteRtf(&doc));
         out.close();
-        QProcess p;
-        p.start(soffice,
-                {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                 QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), dir.path(), out.fileName()});
-        QVERIFY(p.waitForFinished(120000));
-        QString text = QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("nota.txt"))));
+        QString text = mirvotest::officeText(soffice, out.fileName(), dir.path());
         QCOMPARE(Collapse(text.remove(QChar(0xFEFF))), Collapse(doc.toPlainText()));
     }
 };
