@@ -131,9 +131,18 @@ public:
         }
         switch (stored.typeId()) {
         case QMetaType::UnknownType: cell.kind = Cell::Null; break;
-        case QMetaType::LongLong: cell.kind = Cell::Integer, cell.integer = stored.toLongLong(); break;
-        case QMetaType::Double: cell.kind = Cell::Real, cell.real = stored.toDouble(); break;
-        case QMetaType::QByteArray: cell.kind = Cell::Blob, cell.bytes = stored.toByteArray(); break;
+        case QMetaType::LongLong:
+            cell.kind = Cell::Integer;
+            cell.integer = stored.toLongLong();
+            break;
+        case QMetaType::Double:
+            cell.kind = Cell::Real;
+            cell.real = stored.toDouble();
+            break;
+        case QMetaType::QByteArray:
+            cell.kind = Cell::Blob;
+            cell.bytes = stored.toByteArray();
+            break;
         default: {
             const QString text = stored.toString();
             const QByteArray utf8 = text.toUtf8();
@@ -147,8 +156,8 @@ public:
         const auto& stream = static_cast<const RowStreamImpl&>(from);
         sqlite3_stmt* row = stream.currentRow();
         if (fromField < 0 || fromField >= sqlite3_column_count(row) - 1) RaiseJetError(jet::ItemNotFound);
-        if (!copyAsStored(cellAt(field), m_meta.fields[field].Type, row, fromField))
-            SetValue(field, stream.Value(fromField));
+        Cell& cell = cellAt(field); // 3265 for an unknown field, before its type is looked at
+        if (!copyAsStored(cell, m_meta.fields[field].Type, row, fromField)) SetValue(field, stream.Value(fromField));
     }
 
     qint64 Append() override

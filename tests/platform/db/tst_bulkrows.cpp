@@ -285,6 +285,12 @@ private slots:
             pets->SetValue(pets->FieldIndex(QStringLiteral("Peso")), QStringLiteral("3"));
             QCOMPARE(VbErrorNumberOf([&] { pets->Append(); }), 3027);
             QCOMPARE(VbErrorNumberOf([&] { pets->SetValue(99, 1); }), 3265);
+            dbtest::addPet(dao::OpenDatabase(sourcePath), QStringLiteral("Rex"));
+            std::unique_ptr<dao::RowStream> source =
+                dao::StreamTable(dao::OpenDatabase(sourcePath), QStringLiteral("Pets"));
+            QVERIFY(source->Next());
+            QCOMPARE(VbErrorNumberOf([&] { pets->CopyValue(99, *source, 1); }), 3265);
+            QCOMPARE(VbErrorNumberOf([&] { pets->CopyValue(1, *source, 99); }), 3265);
             QCOMPARE(VbErrorNumberOf([&] { dao::AppendRows(readOnly, QStringLiteral("Nada")); }), 3078);
             QCOMPARE(VbErrorNumberOf([&] { dao::StreamTable(readOnly, QStringLiteral("Nada")); }), 3078);
         });
