@@ -330,6 +330,9 @@ void FrmHistoria::buildPetsView(QFrame* view)
     label(g, "lblColor", QStringLiteral("Color:"), 10, 184, 88);
     txtColor = line(g, "txtColor", 100, 184, 230, 15);
 
+    // Tab follows the boxes' numbers: the weight, beside the sex, comes after the colour.
+    QWidget::setTabOrder(txtColor, txtPeso);
+
     // Made before the owner's boxes so that Tab goes from the pet's data to them, then on.
     auto* other = group(view, "fraOtrosDatos", QString(), 470, 330, 238, 254);
     lblOtrosDatos = label(other, "lblOtrosDatos", QStringLiteral("Otros datos:"), 10, 12, 130);

@@ -172,7 +172,8 @@ private slots:
         retype(b, typed);
         const QString shown = textOf(b);
         QWidget* expected = backwards ? b->previousInFocusChain() : b->nextInFocusChain();
-        while (expected != b && !(expected->focusPolicy() & Qt::TabFocus && expected->isVisible() && expected->isEnabled()))
+        while (expected != b &&
+               !(expected->focusPolicy() & Qt::TabFocus && expected->isVisible() && expected->isEnabled()))
             expected = backwards ? expected->previousInFocusChain() : expected->nextInFocusChain();
         const qsizetype boxesBefore = mirvotest::boxes().shown().size();
         if (backwards)
@@ -184,6 +185,21 @@ private slots:
         QVERIFY(!b->hasFocus());
         QCOMPARE(QApplication::focusWidget(), expected);
         QVERIFY(baseOf(b) != kYellow);
+        w->txtProxCitaID->setFocus();
+    }
+
+    // Tab from the name goes through the pet's boxes in the order of their numbers.
+    void tabOrderFollowsTheBoxNumbers()
+    {
+        const QList<QWidget*> boxes = w->petBoxes();
+        QList<QWidget*> reached{w->txtAnimalName};
+        w->txtAnimalName->setFocus();
+        for (int presses = 0; presses < 40 && reached.size() < boxes.size(); ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (boxes.contains(now) && !reached.contains(now)) reached << now;
+        }
+        QCOMPARE(reached, boxes);
         w->txtProxCitaID->setFocus();
     }
 
