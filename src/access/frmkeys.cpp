@@ -141,6 +141,8 @@ void FrmKeys::load()
     const bool masterSet = !Prog().MasterKey.isEmpty();
     if (masterSet) m_setMainKey->setText(QStringLiteral("Establecer Nueva Clave Maestra"));
     showWholeEditor(masterSet);
+    // The window opens on the first key of its tab order.
+    (masterSet ? m_exitBottom : m_exitTop)->setFocus();
     GetUsersAndKeys();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/sys/settingsbackend.h"
 #include "platform/sys/vberror.h"
 #include "support/testenv.h"
+#include "support/tabwalk.h"
 #include "support/testmain.h"
 
 #include <QGroupBox>
@@ -107,6 +108,59 @@ private slots:
         QCOMPARE(mirvotest::boxes().shown().first().style, int(vb::Critical));
         login::GetMainKey();
         QCOMPARE(Prog().MasterKey, QStringLiteral("ÑandúÁ90"));
+    }
+
+    void keyboardOfBothFaces()
+    {
+        // The master-password frame alone offers its two keys; once the password is set the whole
+        // editor is walked in its own order, the bottom "Salir" first.
+        using mirvotest::TabDirection;
+        const QStringList frameAlone{"cmdExit_1", "cmdSetMainKey"};
+        const QStringList wholeEditor{"txtUsersAndKeys", "cmdNivel1", "cmdNivel2", "cmdSetPassword",
+                                      "cmdDeleteUser",   "cmdCancel", "cmdExit_0", "cmdSetMainKey"};
+        mirvotest::boxes().expectMessage(kImportant).expectMessage(kImportant);
+        mirvotest::windows()
+            .expect("frmKeys",
+                    [&](QDialog* d) {
+                        QVERIFY(mirvotest::activate(d));
+                        QCOMPARE(QApplication::focusWidget(), w(d, "cmdExit_1"));
+                        QCOMPARE(mirvotest::tabCycle(), frameAlone);
+                        QCOMPARE(mirvotest::tabCycle(TabDirection::Backward), frameAlone);
+                        mirvotest::accessKey(d, Qt::Key_E); // "&Establecer Clave Maestra"
+                        QVERIFY(w(d, "txtUsersAndKeys")->hasFocus());
+                        QCOMPARE(mirvotest::tabCycle(), wholeEditor);
+                        QStringList backwards(wholeEditor.rbegin(), wholeEditor.rend());
+                        backwards.prepend(backwards.takeLast());
+                        QCOMPARE(mirvotest::tabCycle(TabDirection::Backward), backwards);
+
+                        // A user added by keyboard alone: name, Tab to "2=Parcial", Space, Tab to
+                        // "Dar de alta", Space; then Shift+Tab back to the bottom "Salir".
+                        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Eva"));
+                        for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Space})
+                            QTest::keyClick(QApplication::focusWidget(), key);
+                        QCOMPARE(lines(d), QStringList{"Eva"});
+                        QVERIFY(w(d, "txtUsersAndKeys")->hasFocus());
+                        for (int press = 0; press < 2; ++press)
+                            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+                        QCOMPARE(QApplication::focusWidget(), w(d, "cmdExit_0"));
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+                    })
+            .expect("frmPsWord", confirmPassword(kMaster))
+            .expect("frmPsWord", confirmPassword("EVAPASS2"));
+        ShowUserWindow();
+        QCOMPARE(storedRecords(), QStringList{"Eva-EVAPASS2*2"});
+    }
+
+    void wholeEditorOpensOnItsFirstKey()
+    {
+        Prog().MasterKey = kMaster;
+        mirvotest::windows().expect("frmKeys", [](QDialog* d) {
+            QVERIFY(mirvotest::activate(d));
+            QCOMPARE(QApplication::focusWidget(), w(d, "cmdExit_0"));
+            mirvotest::accessKey(d, Qt::Key_C); // "&Cancelar"
+        });
+        ShowUserWindow();
+        QVERIFY(!settings::SectionExists("2U"));
     }
 
     void newMasterPasswordCancelledKeepsTheOldOne()
