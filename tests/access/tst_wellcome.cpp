@@ -6,6 +6,7 @@
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/settingsbackend.h"
 #include "support/testenv.h"
+#include "support/tabwalk.h"
 #include "support/testmain.h"
 
 #include <QComboBox>
@@ -166,6 +167,33 @@ private slots:
         });
         QVERIFY(ShowLoginWindow());
         QVERIFY(Prog().UserFullAccess);
+    }
+
+    // Tab in the login prompt: the user list is a stop only while it lists users; the disabled
+    // keys and the hidden "Continuar" are passed over.
+    void loginPromptTabStops_data()
+    {
+        QTest::addColumn<bool>("withUsers");
+        QTest::newRow("users stored") << true;
+        QTest::newRow("no users") << false;
+    }
+    void loginPromptTabStops()
+    {
+        QFETCH(bool, withUsers);
+        storeMaster(kMaster);
+        if (withUsers) storeUsers(kUsers);
+        mirvotest::windows().expect("frmWellcome", [&](QDialog* d) {
+            QVERIFY(mirvotest::activate(d));
+            w(d, "txtPsWrd")->setFocus();
+            QStringList stops = mirvotest::tabCycle();
+            stops.sort();
+            QStringList expected{"cmdCancel", "txtPsWrd"};
+            if (withUsers) expected.prepend("cboUsers");
+            QCOMPARE(stops, expected);
+            typePassword(d, kMaster);
+            click(d, "cmdCP");
+        });
+        QVERIFY(ShowLoginWindow());
     }
 
     void twoWrongPasswordsThenTheRightOne()

@@ -298,7 +298,7 @@ private slots:
             QTest::keyClicks(d->txtFind2, "gota");
             QVERIFY(d->cmdPlus2->isVisible());
             QTest::mouseClick(d->cmdOR1, Qt::LeftButton);
-            QTest::mouseClick(d->cmdFindAny, Qt::LeftButton);
+            QTest::keyClick(d->txtFind2, Qt::Key_Return); // "&Proceder" is the default key
         });
         QVERIFY(!p.FindCancelled);
         QCOMPARE(p.FindTerm1, QStringLiteral("*2*[a*"));
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(p.LastFindText2, QStringLiteral("gota"));
     }
 
-    // Emptying box 1 disables "&Proceder"; the title bar's close cancels.
+    // Emptying box 1 disables "&Proceder", and Enter with it; the title bar's close cancels.
     void find2EmptyBoxAndTitleBarClose()
     {
         Prog().LastFindText1 = "perro";
@@ -322,6 +322,8 @@ private slots:
             QTest::keyClick(d->txtFind1, Qt::Key_Delete);
             QVERIFY(!d->cmdFindAny->isEnabled());
             QVERIFY(!d->cmdPlus1->isVisible());
+            QTest::keyClick(d->txtFind1, Qt::Key_Return);
+            QVERIFY(d->isVisible());
             d->close();
         });
         QVERIFY(Prog().FindCancelled);
