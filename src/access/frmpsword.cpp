@@ -57,7 +57,8 @@ FrmPsWord::FrmPsWord(QWidget* parent) : QDialog(parent)
     m_ok = new QPushButton(QStringLiteral(" &Aceptar"), this);
     m_ok->setObjectName(QStringLiteral("cmdOK"));
     m_ok->setEnabled(false);
-    m_ok->setAutoDefault(false);
+    // "Aceptar" takes the focus once both entries agree: Enter then presses it, as Space does.
+    m_ok->setAutoDefault(true);
     m_cancel = new QPushButton(QStringLiteral("&Cancelar"), this);
     m_cancel->setObjectName(QStringLiteral("cmdCancel"));
     m_cancel->setAutoDefault(false);

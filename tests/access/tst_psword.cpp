@@ -2,6 +2,7 @@
 #include "core/globals.h"
 #include "loginhelpers.h"
 #include "support/testenv.h"
+#include "support/tabwalk.h"
 #include "support/testmain.h"
 
 #include <QLabel>
@@ -94,6 +95,28 @@ private slots:
             QTest::mouseClick(w(d, "cmdOK"), Qt::LeftButton);
         });
         QCOMPARE(AskNewPassword(), QStringLiteral("password"));
+    }
+
+    // Typed without the mouse: the focus goes from the first entry to the second, back to the first
+    // after a mismatch, and to "Aceptar" once both agree; Enter then hands the password back.
+    void keyboardAlone()
+    {
+        mirvotest::boxes().expectMessage(kMismatch);
+        mirvotest::windows().expect("frmPsWord", [](QDialog* d) {
+            QVERIFY(mirvotest::activate(d));
+            QCOMPARE(QApplication::focusWidget(), w(d, "TextPsWrd1"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // nothing to accept yet
+            QVERIFY(d->isVisible());
+            type(QApplication::focusWidget(), "CLAVE123");
+            QCOMPARE(QApplication::focusWidget(), w(d, "TextPsWrd2"));
+            type(QApplication::focusWidget(), "CLAVE124");
+            QCOMPARE(QApplication::focusWidget(), w(d, "TextPsWrd1"));
+            type(QApplication::focusWidget(), "CLAVE123");
+            type(QApplication::focusWidget(), "CLAVE123");
+            QCOMPARE(QApplication::focusWidget(), w(d, "cmdOK"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(AskNewPassword(), QStringLiteral("CLAVE123"));
     }
 
     void nothingHandedBack_data()

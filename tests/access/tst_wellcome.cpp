@@ -196,6 +196,31 @@ private slots:
         QVERIFY(ShowLoginWindow());
     }
 
+    // The whole login by keyboard: a name chosen in the list sends the focus to the password; a
+    // wrong password leaves it there, emptied; the right one brings "Continuar" up focused, and
+    // Enter admits.
+    void loginByKeyboardAlone()
+    {
+        storeMaster(kMaster);
+        storeUsers(kUsers);
+        mirvotest::boxes().expectMessage(kWrongOnce);
+        mirvotest::windows().expect("frmWellcome", [&](QDialog* d) {
+            QVERIFY(mirvotest::activate(d));
+            w(d, "cboUsers")->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // "Ana"
+            QCOMPARE(QApplication::focusWidget(), w(d, "txtPsWrd"));
+            type(QApplication::focusWidget(), "ANAPASSX");
+            QCOMPARE(QApplication::focusWidget(), w(d, "txtPsWrd"));
+            QCOMPARE(child<QLineEdit>(d, "txtPsWrd")->text(), QString());
+            type(QApplication::focusWidget(), "anapass1");
+            QCOMPARE(QApplication::focusWidget(), w(d, "cmdCP"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QVERIFY(ShowLoginWindow());
+        QCOMPARE(Prog().UserName, QStringLiteral("Ana"));
+        QVERIFY(Prog().UserFullAccess);
+    }
+
     void twoWrongPasswordsThenTheRightOne()
     {
         storeMaster(kMaster);
