@@ -333,6 +333,7 @@ private slots:
                      QStringLiteral("Una vez más. Elija nombre de usuario y escriba la contraseña para tener acceso "
                                     "al programa."));
             QCOMPARE(child<QComboBox>(d, "cboUsers")->currentText(), QStringLiteral("No hay usuarios registrados"));
+            QCOMPARE(d->focusWidget(), w(d, "txtPsWrd")); // no user to choose
             d->close();
         });
         QVERIFY(ShowLoginWindow());
@@ -385,6 +386,7 @@ private slots:
             QVERIFY(w(d, "cmdActivePasword")->isEnabled());
             QVERIFY(!w(d, "cmdDesactivePasword")->isEnabled());
             QVERIFY(!w(d, "cmdModifyUsers")->isEnabled());
+            QCOMPARE(d->focusWidget(), w(d, "cmdCP"));
             if (thenContinue)
                 click(d, "cmdCP");
             else
@@ -528,6 +530,7 @@ private slots:
             click(d, "cmdModifyUsers");
             checkLoginPrompt(d);
             QCOMPARE(child<QComboBox>(d, "cboUsers")->itemText(0), QStringLiteral("Eva"));
+            QCOMPARE(d->focusWidget(), w(d, "cboUsers")); // a user to choose first
             chooseUser(d, 0);
             typePassword(d, "evapass9");
             click(d, "cmdCP");

@@ -267,6 +267,28 @@ private slots:
         QCOMPARE(w.txtHistory->SelStart(), 6);
     }
 
+    // Enter in the term box is "&Encuentra": nothing while the box is empty, then the next
+    // occurrence at each press, the dialog staying open.
+    void enterFinds()
+    {
+        NoteWindow w;
+        w.txtHistory->SetText(QStringLiteral("sal y sal"));
+        FrmFindText* dialog = ShowFindText(&w.window);
+        QLineEdit* term = dialog->cboFind->lineEdit();
+        Type(dialog->cboFind, QString());
+        QTest::keyClick(term, Qt::Key_Return);
+        QCOMPARE(w.txtHistory->SelLength(), 0);
+        Type(dialog->cboFind, QStringLiteral("sal"));
+        QList<int> found;
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(term, Qt::Key_Return);
+            found << w.txtHistory->SelStart();
+        }
+        QCOMPARE(found, (QList<int>{0, 6}));
+        QCOMPARE(w.txtHistory->SelLength(), 3);
+        QVERIFY(dialog->isVisible());
+    }
+
     // Escape is Cancel.
     void escapeCancels()
     {

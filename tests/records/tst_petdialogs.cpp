@@ -171,7 +171,11 @@ private slots:
             cursor.setPosition(210);
             QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::red));
             QCOMPARE(text->textCursor().position(), 0);
-            press(d, "cmdExit");
+            // Read and closed from the keyboard: Enter is "&Aceptar".
+            d->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(d));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!d->isVisible());
         });
         openNotes();
         QVERIFY(mirvotest::windows().pending().isEmpty());
