@@ -196,8 +196,8 @@ private slots:
         QVERIFY(ShowLoginWindow());
     }
 
-    // The whole login by keyboard: a name chosen in the list sends the focus to the password; a
-    // wrong password leaves it there, emptied; the right one brings "Continuar" up focused, and
+    // The whole login by keyboard: a name chosen in the list sends the focus to the password, where
+    // Enter does nothing yet; a wrong password leaves it there, emptied; the right one brings "Continuar" up focused, and
     // Enter admits.
     void loginByKeyboardAlone()
     {
@@ -209,6 +209,8 @@ private slots:
             w(d, "cboUsers")->setFocus();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // "Ana"
             QCOMPARE(QApplication::focusWidget(), w(d, "txtPsWrd"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // "Continuar" is not up yet
+            QVERIFY(d->isVisible());
             type(QApplication::focusWidget(), "ANAPASSX");
             QCOMPARE(QApplication::focusWidget(), w(d, "txtPsWrd"));
             QCOMPARE(child<QLineEdit>(d, "txtPsWrd")->text(), QString());
