@@ -8,6 +8,7 @@
 #include "core/showerror.h"
 #include "core/texttools.h"
 #include "core/windowutils.h"
+#include "pharmacy/enterkey.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/twips.h"
 #include "platform/sys/vbtimer.h"
@@ -68,6 +69,7 @@ FrmFarmacos::FrmFarmacos(QWidget* mainWindow) : QDialog(mainWindow)
     installHints();
     connectCommands();
     connectRecipe();
+    DropDefaultButtons(this);
 
     timerFarma = new VbTimer(this, 1000, true);
     connect(timerFarma, &VbTimer::Timer, this, [this] { timerFarma_Timer(); });
@@ -365,7 +367,7 @@ void FrmFarmacos::reject()
 void FrmFarmacos::keyPressEvent(QKeyEvent* event)
 {
     // Escape closes no window of the program.
-    if (event->key() == Qt::Key_Escape) return;
+    if (event->key() == Qt::Key_Escape || TakeEnterKey(this, event)) return;
     QDialog::keyPressEvent(event);
 }
 

@@ -85,6 +85,8 @@ public:
         case QEvent::FocusOut: committed(watched); break;
         case QEvent::KeyPress:
             if (watched == w->txtRecipe) return recipeKey(static_cast<QKeyEvent*>(event));
+            if (watched == w->txtRecipeName || watched == w->txtRecipeDate)
+                return isEnter(static_cast<QKeyEvent*>(event));
             break;
         case QEvent::MouseButtonPress:
             if (watched == w->txtRecipe->viewport()) recipeMouseDown(static_cast<QMouseEvent*>(event));
@@ -107,6 +109,9 @@ private:
                 p.RecipeNextAppointment = w->txtProxC->text();
         });
     }
+
+    // The header's name and date are one line each: Enter adds no line to them.
+    static bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
 
     // Only with Ctrl alone: Ctrl+Shift+V and the like keep their own meaning.
     bool recipeKey(QKeyEvent* key)
@@ -153,6 +158,9 @@ void FrmFarmacos::buildRecipe()
         line->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     txtRecipe = placed(new RichTextBox(p), "txtRecipe", {120, 600, 5640, 5280});
+    // Tab goes on to the next control from all three boxes, as from any other.
+    for (RichTextBox* box : {txtRecipeName, txtRecipeDate, txtRecipe})
+        box->setTabChangesFocus(true);
     QFont fixedPitch(QStringLiteral("Courier New"));
     fixedPitch.setPointSizeF(9.75);
     txtRecipe->setFont(fixedPitch);

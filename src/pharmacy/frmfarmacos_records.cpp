@@ -147,6 +147,13 @@ void FrmFarmacos::buildCatalogue()
     cmdAllFarma = button(QStringLiteral("&Muestra Todo"), "cmdAllFarma", p, {5580, 5880, 1500, 420});
     cmdBackTofrmHistoria = button(QStringLiteral("Historiales"), "cmdBackTofrmHistoria", p, {7260, 5880, 1500, 420});
     cmdBackToRecipe = button(QStringLiteral("Recetas"), "cmdBackToRecipe", p, {7260, 5880, 1500, 420});
+    // Tab goes from the six boxes straight to the record commands; the enlarge buttons come last.
+    QWidget* previous = cmdBackToRecipe;
+    for (QWidget* b : {cmdShowMoreDescripcion, cmdShowNormalDescripcion, cmdShowMoreContraindicaciones,
+                       cmdShowNormalContraindicaciones, cmdShowMoreDosis, cmdShowNormalDosis}) {
+        QWidget::setTabOrder(previous, b);
+        previous = b;
+    }
 
     const QList<std::pair<QWidget*, const char*>> bound = {
         {txtNombreComercial, "NombreComercial"}, {txtNombreGenerico, "NombreGenerico"},
@@ -163,8 +170,11 @@ void FrmFarmacos::buildCatalogue()
         // An emptied trade name is no name at all: the database refuses it as a missing key.
         binding->setEmptyIsNull(box == txtNombreComercial);
     }
-    for (QPlainTextEdit* memo : {txtDescripcion, txtContraindicaciones, txtPresentacion})
+    // Tab leaves a long box for the next one; Enter starts a new line in it.
+    for (QPlainTextEdit* memo : {txtDescripcion, txtContraindicaciones, txtPresentacion}) {
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setTabChangesFocus(true);
+    }
     fraFarmacos->installEventFilter(this);
     connect(datFarma, &DataControl::Validate, this,
             [this](int& action, bool& save) { datFarma_Validate(action, save); });

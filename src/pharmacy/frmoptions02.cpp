@@ -83,6 +83,8 @@ FrmOptions02::FrmOptions02(QWidget* parent)
                                  "nombre y fecha. Debe tomar en cuenta que el tamaño máximo del nombre es de 35, y "
                                  "en la fecha es 10 caracteres."));
     arrange(options, print);
+    setTabOrder({checkIncludeName, checkIncludeDate, headerLines.box, headerLinesAfter.box, marginLeft.box,
+                 lenOfLine.box, cmdChangeFont, txtRecipeName, cmdPrintHeader, cmdSaveOptions, cmdCancel});
     installHints();
 
     connect(checkIncludeName, &QCheckBox::clicked, this, [this](bool on) {

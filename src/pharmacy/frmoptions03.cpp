@@ -71,6 +71,8 @@ FrmOptions03::FrmOptions03(QWidget* parent)
     makeInfoFrame(QStringLiteral(
         "En esta área puede modificar el modo de impresión de la receta, y la fecha de la próxima cita."));
     arrange(options, print);
+    setTabOrder({marginLeft.box, lenOfLine.box, linesAfter.box, checkIncludeDate, cmdChangeFont, txtRecipe,
+                 cmdPrintRecipe, cmdSaveOptions, cmdCancel});
     installHints();
 
     connect(checkIncludeDate, &QCheckBox::clicked, this, &FrmOptions03::checkIncludeDate_Click);

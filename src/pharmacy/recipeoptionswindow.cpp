@@ -9,12 +9,14 @@
 #include "platform/ui/focuscolour.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
+#include "pharmacy/enterkey.h"
 #include "pharmacy/recipeprint.h"
 #include "pharmacy/recipesettings.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -99,8 +101,6 @@ RecipeOptionsWindow::RecipeOptionsWindow(const QString& formName, const QString&
     cmdChangeFont = makeButton(QStringLiteral("Cam&biar"), "cmdChangeFont", this);
     cmdSaveOptions = makeButton(QStringLiteral("&Aplicar"), "cmdSaveOptions", this);
     cmdCancel = makeButton(QStringLiteral("&Cancelar"), "cmdCancel", this);
-    cmdSaveOptions->setDefault(false);
-    cmdSaveOptions->setAutoDefault(false);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -188,6 +188,16 @@ void RecipeOptionsWindow::arrange(QWidget* options, QWidget* printFrame)
     auto* window = new QVBoxLayout(this);
     window->addLayout(body, 1);
     window->addWidget(StatusBar);
+}
+
+void RecipeOptionsWindow::setTabOrder(std::initializer_list<QWidget*> controls)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* control : controls) {
+        if (previous) QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    if (controls.size() > 0) (*controls.begin())->setFocus();
 }
 
 void RecipeOptionsWindow::setPreviewText(const QString& text)
@@ -303,6 +313,12 @@ void RecipeOptionsWindow::reject()
 {
     restoreGroups();
     QDialog::reject();
+}
+
+// Escape is "&Cancelar" (the dialog's reject).
+void RecipeOptionsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!TakeEnterKey(this, event)) QDialog::keyPressEvent(event);
 }
 
 void SetBoldProxAppointment(RichTextBox* box, int from)

@@ -102,6 +102,9 @@ protected:
     QWidget* makeInfoFrame(const QString& text);
     // The window's layout: options on the left, preview, print key, info and keys on the right.
     void arrange(QWidget* options, QWidget* printFrame);
+    // Tab goes through the controls in this order, as they stand in the window; the first has
+    // the focus when the window opens.
+    void setTabOrder(std::initializer_list<QWidget*> controls);
 
     // The preview: the whole text replaced, in the preview font (no run of the old text kept).
     void setPreviewText(const QString& text);
@@ -131,6 +134,7 @@ protected:
                      const std::function<void(VbPrinter&)>& printBody);
 
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     QString m_formName;
 

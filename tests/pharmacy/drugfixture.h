@@ -7,6 +7,7 @@
 #include "platform/sys/appfolder.h"
 #include "pharmacy/frmfarmacos.h"
 #include "support/scriptedwindows.h"
+#include "support/tabwalk.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -29,6 +30,13 @@ inline void openDrugWindow(const std::function<void(FrmFarmacos*)>& step, int st
         }
     });
     ShowFarmacosModal();
+}
+
+// The controls that Tab reaches in one round from `control`.
+inline QStringList tabCycleFrom(QWidget* control)
+{
+    control->setFocus();
+    return mirvotest::tabCycle();
 }
 
 // Another workstation writing into the catalogue: a second process whose transaction has begun

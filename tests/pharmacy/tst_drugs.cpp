@@ -13,6 +13,7 @@
 #include "platform/ui/datacontrol.h"
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
+#include "support/tabwalk.h"
 #include "support/testenv.h"
 #include "pharmacy/drugfixture.h"
 #include "support/testmain.h"
@@ -362,6 +363,110 @@ private slots:
             QVERIFY(f->txtNombreGenerico->palette().color(QPalette::Base) != QColor(255, 255, 192));
             f->datFarma->UpdateControls();
         });
+    }
+
+    // Tab goes through the six boxes in the order of their numbers, then through the commands
+    // the state shows ("&Guardar" only while a new drug is added), the enlarge buttons last;
+    // Tab in a long box moves on instead of writing a tab.
+    void tabOrderOfTheCatalogue()
+    {
+        makeCatalogue({{QStringLiteral("Aspirina"), {}, QStringLiteral("Tabletas\r\n")},
+                       {QStringLiteral("Bromuro"), {}, QStringLiteral("Jarabe\r\n")}});
+        const QStringList boxes{"txtNombreComercial",    "txtNombreGenerico", "txtDescripcion",
+                                "txtContraindicaciones", "txtPresentacion",   "txtLaboratorio"};
+        const QStringList enlarge{"cmdShowMoreDescripcion", "cmdShowMoreContraindicaciones", "cmdShowMoreDosis"};
+        const QStringList browsing =
+            boxes + QStringList{"cmdNewFarma",      "cmdEditFarma",        "cmdDeleteFarma", "cmdFirstFarma",
+                                "cmdPreviousFarma", "cmdNextFarma",        "cmdLastFarma",   "cmdFarmaFastSearch",
+                                "cmdSearchFarma",   "cmdBackTofrmHistoria"} +
+            enlarge;
+        open([&](FrmFarmacos* f) {
+            QCOMPARE(drugfixture::tabCycleFrom(f->txtNombreComercial), browsing);
+            QCOMPARE(f->txtDescripcion->toPlainText(), QString());
+            click(f->cmdNewFarma);
+            QCOMPARE(drugfixture::tabCycleFrom(f->txtNombreComercial),
+                     (boxes + QStringList{"cmdSaveFarma", "cmdCancelFarma"} + enlarge));
+            click(f->cmdCancelFarma);
+            QCOMPARE(drugfixture::tabCycleFrom(f->txtNombreComercial), browsing);
+        });
+    }
+
+    // The window has no default button: Enter in a one-line box does nothing, Enter on the
+    // focused button clicks it, Enter in the presentation box starts a new line; Escape closes
+    // nothing.
+    void enterAndEscape()
+    {
+        makeCatalogue({{QStringLiteral("Aspirina"), {}, QStringLiteral("Tabletas\r\n")}});
+        open([&](FrmFarmacos* f) {
+            for (QWidget* box : QList<QWidget*>{f->txtNombreComercial, f->txtNombreGenerico, f->txtLaboratorio}) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Return);
+                QCOMPARE(QApplication::focusWidget(), box);
+            }
+            QVERIFY(f->cmdShowMoreDescripcion->isVisible());
+            QVERIFY(!f->AddingFarma);
+            f->cmdNewFarma->setFocus();
+            QTest::keyClick(f->cmdNewFarma, Qt::Key_Return);
+            QVERIFY(f->AddingFarma);
+            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
+            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Bromuro"));
+            f->txtPresentacion->setFocus();
+            QTest::keyClicks(f->txtPresentacion, QStringLiteral("Jarabe"));
+            QTest::keyClick(f->txtPresentacion, Qt::Key_Return);
+            QTest::keyClicks(f->txtPresentacion, QStringLiteral("Una cucharada"));
+            QTest::keyClick(f->txtPresentacion, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), f->cmdSaveFarma);
+            QTest::keyClick(f->cmdSaveFarma, Qt::Key_Return);
+            QVERIFY(!f->AddingFarma);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(f->isVisible());
+        });
+        QCOMPARE(storedNames(), (QStringList{"Aspirina", "Bromuro"}));
+        QCOMPARE(storedValue(QStringLiteral("Bromuro"), QStringLiteral("Presentacion")).toString(),
+                 QStringLiteral("Jarabe\r\nUna cucharada\r\n"));
+    }
+
+    // The access keys of the record commands, on the buttons the state shows.
+    void accessKeysOfTheRecordCommands()
+    {
+        makeCatalogue({{QStringLiteral("Aspirina"), {}, QStringLiteral("Tabletas\r\n")},
+                       {QStringLiteral("Bromuro"), {}, QStringLiteral("Jarabe\r\n")},
+                       {QStringLiteral("Penicilina"), {}, QStringLiteral("Ampolletas\r\n")}});
+        open([&](FrmFarmacos* f) {
+            auto alt = [f](Qt::Key key) { mirvotest::accessKey(f, key); };
+            const struct {
+                Qt::Key key;
+                const char* shown;
+            } moves[] = {
+                {Qt::Key_U, "Penicilina"}, {Qt::Key_V, "Bromuro"}, {Qt::Key_P, "Aspirina"}, {Qt::Key_S, "Bromuro"}};
+            for (const auto& move : moves) {
+                alt(move.key);
+                QCOMPARE(f->txtNombreComercial->text(), QLatin1String(move.shown));
+            }
+            alt(Qt::Key_N); // "&Nuevo fármaco"
+            QVERIFY(f->AddingFarma);
+            alt(Qt::Key_C); // "&Cancelar" while adding
+            QVERIFY(!f->AddingFarma);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Bromuro"));
+            alt(Qt::Key_N);
+            QVERIFY(f->AddingFarma);
+            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Zinc"));
+            alt(Qt::Key_G); // "&Guardar"
+            QVERIFY(!f->AddingFarma);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Zinc"));
+            f->txtNombreGenerico->setFocus();
+            QTest::keyClicks(f->txtNombreGenerico, QStringLiteral("Sulfato"));
+            alt(Qt::Key_C); // "A&ctualizar" while browsing
+            QCOMPARE(storedValue(QStringLiteral("Zinc"), QStringLiteral("NombreGenerico")).toString(),
+                     QStringLiteral("Sulfato"));
+            mirvotest::boxes().expectMessage(
+                QStringLiteral(
+                    "¿Está seguro que desea eliminar este fármaco?\r\nZinc\r\n Ya que no podrá recuperarlo."),
+                vb::Cancel);
+            alt(Qt::Key_L); // "E&liminar"
+        });
+        QCOMPARE(storedNames(), (QStringList{"Aspirina", "Bromuro", "Penicilina", "Zinc"}));
     }
 
     void prescriptionModeKeepsItsWayOut()

@@ -14,6 +14,7 @@
 #include "platform/ui/richtextbox.h"
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
+#include "support/tabwalk.h"
 #include "support/testenv.h"
 #include "support/outputtext.h"
 #include "support/testmain.h"
@@ -650,6 +651,50 @@ private slots:
                                              "de la fecha de la próxima cita.",
                                              "cmdCancel=Cierra esta forma y cancela los cambios efectuados."};
     }
+
+    // Each window opens on its first option and Tab goes down the options as they stand, then
+    // through the preview, "Imprimir", "&Aplicar" and "&Cancelar". Enter in a box does nothing,
+    // Enter on the focused button clicks it; Escape is "&Cancelar".
+    void keyboard_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("header") << kHeader << "RecipeHeader"
+                                << QStringList{"checkIncludeName",    "checkIncludeDate", "txtHeaderLines",
+                                               "txtHeaderLinesAfter", "txtMarginLeft",    "txtLenOfLine",
+                                               "cmdChangeFont",       "txtRecipeName",    "cmdPrintHeader",
+                                               "cmdSaveOptions",      "cmdCancel"};
+        QTest::newRow("body") << kBody << "RecipeText"
+                              << QStringList{"txtMarginLeft",    "txtLenOfLine",   "txtLinesAfter",
+                                             "checkIncludeDate", "cmdChangeFont",  "txtRecipe",
+                                             "cmdPrintRecipe",   "cmdSaveOptions", "cmdCancel"};
+    }
+    void keyboard()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, section);
+        QFETCH(QStringList, order);
+        open(form, [&](RecipeOptionsWindow* w) {
+            QCOMPARE(QApplication::focusWidget()->objectName(), order.first());
+            QCOMPARE(mirvotest::tabCycle(), order);
+            QLineEdit* margin = box(w, "txtMarginLeft");
+            typeInto(margin, QStringLiteral("20"));
+            QTest::keyClick(margin, Qt::Key_Return);
+            QVERIFY(w->isVisible());
+            w->cmdSaveOptions->setFocus();
+            QTest::keyClick(w->cmdSaveOptions, Qt::Key_Return);
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(stored(section, "RecipeLeftMargin"), QStringLiteral("20"));
+        open(form, [&](RecipeOptionsWindow* w) {
+            typeInto(box(w, "txtMarginLeft"), QStringLiteral("30"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(stored(section, "RecipeLeftMargin"), QStringLiteral("20"));
+    }
+
     void hints()
     {
         QFETCH(QString, form);

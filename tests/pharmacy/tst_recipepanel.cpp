@@ -15,6 +15,8 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
+#include "support/scriptedboxes.h"
+#include "support/tabwalk.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -349,6 +351,74 @@ private slots:
             QCOMPARE(agendaParent, static_cast<QWidget*>(f));
             QCOMPARE(agendaPet, QStringLiteral("Firulais II"));
             QCOMPARE(f->txtProxC->text(), shown);
+        });
+    }
+
+    // Tab goes through the prescription panel's controls and, from "Fármacos", through the
+    // catalogue's, with "Recetas" in place of "Historiales"; "Recetas" brings the panel's
+    // back. Tab moves on from the three text boxes instead of writing a tab.
+    void tabStopsFollowThePanelInFront()
+    {
+        handIn(QStringLiteral("Gotas"));
+        const QStringList prescription{
+            "txtRecipeName",    "txtRecipeDate",    "txtRecipe",     "DBComboFarmaRecipe/text",
+            "ListPresentacion", "txtProxC",         "cmdAgenda",     "SSCheckDom",
+            "cmdSeparator",     "cmdHeaderOptions", "cmdRecipe",     "cmdToFarmacos",
+            "cmdPreview",       "cmdPrintRecipe",   "cmdRecipeCopy", "cmdRecipeToWord",
+            "cmdBackToHist"};
+        const QStringList catalogue{"txtNombreComercial",    "txtNombreGenerico",      "txtDescripcion",
+                                    "txtContraindicaciones", "txtPresentacion",        "txtLaboratorio",
+                                    "cmdNewFarma",           "cmdEditFarma",           "cmdDeleteFarma",
+                                    "cmdFirstFarma",         "cmdPreviousFarma",       "cmdNextFarma",
+                                    "cmdLastFarma",          "cmdFarmaFastSearch",     "cmdSearchFarma",
+                                    "cmdBackToRecipe",       "cmdShowMoreDescripcion", "cmdShowMoreContraindicaciones",
+                                    "cmdShowMoreDosis"};
+        open([&](FrmFarmacos* f) {
+            f->DBComboFarmaRecipe->textPart()->setObjectName(QStringLiteral("DBComboFarmaRecipe/text"));
+            QCOMPARE(drugfixture::tabCycleFrom(f->txtRecipeName), prescription);
+            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas"));
+            f->cmdToFarmacos->setFocus();
+            QTest::keyClick(f->cmdToFarmacos, Qt::Key_Return);
+            QCOMPARE(f->frontPanel(), f->fraFarmacos);
+            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
+            QCOMPARE(drugfixture::tabCycleFrom(f->txtNombreComercial), catalogue);
+            // Leaving the presentation box gave its text the missing last line break.
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Desea guardar los cambios efectuados a este fármaco?.+"),
+                                             vb::No);
+            f->cmdBackToRecipe->setFocus();
+            QTest::keyClick(f->cmdBackToRecipe, Qt::Key_Return);
+            QCOMPARE(f->frontPanel(), f->fraRecipe);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+            QCOMPARE(drugfixture::tabCycleFrom(f->txtRecipeName), prescription);
+        });
+    }
+
+    // Enter adds no line to the header's name and date, opens nothing from the appointment box
+    // and makes a new line in the prescription; Escape leaves the window open.
+    void enterAndEscape()
+    {
+        handIn(QStringLiteral("Gotas"), QStringLiteral("24/12/2025 10:30 hr"));
+        int agendaOpenings = 0;
+        SetAgendaWindowOpener([&](QWidget*) { ++agendaOpenings; });
+        open([&](FrmFarmacos* f) {
+            for (RichTextBox* box : {f->txtRecipeName, f->txtRecipeDate}) {
+                const QString before = box->Text();
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Return);
+                QCOMPARE(box->Text(), before);
+            }
+            f->txtProxC->setFocus();
+            QTest::keyClick(f->txtProxC, Qt::Key_Return);
+            QCOMPARE(agendaOpenings, 0);
+            f->txtRecipe->setFocus();
+            f->txtRecipe->SetSelStart(f->txtRecipe->TextLength());
+            QTest::keyClick(f->txtRecipe, Qt::Key_Return);
+            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\n"));
+            QTest::keyClick(f->txtRecipe, Qt::Key_Escape);
+            QVERIFY(f->isVisible());
+            f->cmdAgenda->setFocus();
+            QTest::keyClick(f->cmdAgenda, Qt::Key_Return);
+            QCOMPARE(agendaOpenings, 1);
         });
     }
 };
