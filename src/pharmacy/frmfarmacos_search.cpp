@@ -225,12 +225,14 @@ void FrmFarmacos::DBComboFarma_Click(int area)
     });
 }
 
+// The search panel stays in front with the whole catalogue listed: the keys stay its own and
+// the focus goes to its list (the trade-name box lies behind it, where typing would change the
+// drug unseen), with "Cancelar" open again as the way back.
 void FrmFarmacos::cmdShowAllFarma_Click()
 {
-    SetFarmaTabStops();
     SetAllFarma();
-    txtNombreComercial->setFocus();
-    cmdCancelSearchFarma->setEnabled(true);
+    SetSearchTabStops();
+    DBComboFarma->textPart()->setFocus();
 }
 
 void FrmFarmacos::cmdCancelSearchFarma_Click()

@@ -12,6 +12,7 @@
 #include "records/searchdialogs.h"
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
+#include "support/tabwalk.h"
 #include "support/testenv.h"
 #include "pharmacy/drugfixture.h"
 #include "support/testmain.h"
@@ -195,6 +196,39 @@ private slots:
                 QVERIFY(f->isVisible());
             },
             10);
+    }
+
+    // The search panel by keyboard. Tab goes through the result list, the field list and the
+    // enabled keys; after "Todos los fármacos" the focus is in the list (not in the trade-name
+    // box behind the panel) and Tab reaches "Cancelar", the way back.
+    void searchPanelByKeyboard()
+    {
+        open([&](FrmFarmacos* f) {
+            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            f->DBComboFarma->textPart()->setObjectName(QStringLiteral("DBComboFarma/text"));
+            f->DBComboFarma->listView()->setObjectName(QStringLiteral("DBComboFarma/list"));
+            const QStringList panel{"DBComboFarma/text", "DBComboFarma/list", "cboFarmaFields",
+                                    "cmdSpecialSearchFarma"};
+            QCOMPARE(mirvotest::tabCycle(), panel + QStringList{"cmdCancelSearchFarma"});
+            int stateSeen = -1;
+            search(f, QStringLiteral("Nombre Comercial"), QStringLiteral("cilina"), stateSeen);
+            QApplication::setActiveWindow(f); // as the desktop does when the dialog has closed
+            QCOMPARE(mirvotest::tabCycle(), panel + QStringList{"cmdShowAllFarma"});
+
+            f->cmdShowAllFarma->setFocus();
+            QTest::keyClick(f->cmdShowAllFarma, Qt::Key_Return);
+            QCOMPARE(f->frontPanel(), f->fraSearchFarma);
+            QCOMPARE(listed(f->DBComboFarma).size(), kDrugs.size());
+            QCOMPARE(QApplication::focusWidget(), f->DBComboFarma->textPart());
+            const QString shown = f->txtNombreComercial->text();
+            QCOMPARE(mirvotest::tabCycle(), panel + QStringList{"cmdCancelSearchFarma"});
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+            QCOMPARE(f->txtNombreComercial->text(), shown);
+            f->cmdCancelSearchFarma->setFocus();
+            QTest::keyClick(f->cmdCancelSearchFarma, Qt::Key_Return);
+            QCOMPARE(f->frontPanel(), f->fraFarmacos);
+            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
+        });
     }
 };
 
