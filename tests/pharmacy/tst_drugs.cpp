@@ -469,6 +469,40 @@ private slots:
         QCOMPARE(storedNames(), (QStringList{"Aspirina", "Bromuro", "Penicilina", "Zinc"}));
     }
 
+    // The tools' keys act on the word at the caret of the focused box, Ctrl+E selects its whole
+    // text; on a button they do nothing.
+    void menuKeysActOnTheFocusedBox_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("F4 upper case") << int(Qt::Key_F4) << "ácido FÓLICO";
+        QTest::newRow("F5 lower case") << int(Qt::Key_F5) << "ácido fólico";
+        QTest::newRow("F6 initial capital") << int(Qt::Key_F6) << "ácido Fólico";
+    }
+    void menuKeysActOnTheFocusedBox()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, result);
+        makeCatalogue({{QStringLiteral("Aspirina"), {}, QStringLiteral("Tabletas\r\n")}});
+        open([&](FrmFarmacos* f) {
+            f->txtDescripcion->setFocus();
+            f->txtDescripcion->insertPlainText(QStringLiteral("ácido fóLICO"));
+            QTest::keyClick(f->txtDescripcion, Qt::Key_Left);
+            QTest::keyClick(f->txtDescripcion, Qt::Key(key));
+            QCOMPARE(f->txtDescripcion->toPlainText(), result);
+            QTest::keyClick(f->txtDescripcion, Qt::Key_E, Qt::ControlModifier);
+            QCOMPARE(f->txtDescripcion->textCursor().selectedText(), result);
+            f->txtNombreGenerico->setFocus();
+            QTest::keyClicks(f->txtNombreGenerico, QStringLiteral("Sulfato"));
+            QTest::keyClick(f->txtNombreGenerico, Qt::Key_E, Qt::ControlModifier);
+            QCOMPARE(f->txtNombreGenerico->selectedText(), QStringLiteral("Sulfato"));
+            f->cmdNewFarma->setFocus();
+            QTest::keyClick(f->cmdNewFarma, Qt::Key(key));
+            QCOMPARE(f->txtDescripcion->toPlainText(), result);
+            f->datFarma->UpdateControls();
+        });
+    }
+
     void prescriptionModeKeepsItsWayOut()
     {
         makeCatalogue({{QStringLiteral("Aspirina")}});
