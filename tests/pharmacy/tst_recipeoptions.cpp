@@ -693,6 +693,26 @@ private slots:
             QVERIFY(!w->isVisible());
         });
         QCOMPARE(stored(section, "RecipeLeftMargin"), QStringLiteral("20"));
+        // The access keys: "Cam&biar", "&Cancelar", "&Aplicar".
+        bool chooserShown = false;
+        mirvotest::boxes().expectFontDialog([&](FontDialogRequest&) {
+            chooserShown = true;
+            return false; // cancelled
+        });
+        open(form, [&](RecipeOptionsWindow* w) {
+            mirvotest::accessKey(w, Qt::Key_B);
+            QVERIFY(chooserShown);
+            typeInto(box(w, "txtMarginLeft"), QStringLiteral("30"));
+            mirvotest::accessKey(w, Qt::Key_C);
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(stored(section, "RecipeLeftMargin"), QStringLiteral("20"));
+        open(form, [&](RecipeOptionsWindow* w) {
+            typeInto(box(w, "txtMarginLeft"), QStringLiteral("30"));
+            mirvotest::accessKey(w, Qt::Key_A);
+            QVERIFY(!w->isVisible());
+        });
+        QCOMPARE(stored(section, "RecipeLeftMargin"), QStringLiteral("30"));
     }
 
     void hints()
