@@ -74,7 +74,7 @@ void caretToEnd(RichTextBox* box)
 
 // The panel's focus, key and mouse events: leaving the name, date and appointment boxes commits
 // their text; Ctrl+V, X and Z in the prescription go to the paste, cut and undo messages; its
-// right button opens the Edit menu.
+// right button opens the Edit menu; Enter on a presentation passes it on.
 class RecipeEvents : public QObject {
 public:
     explicit RecipeEvents(FrmFarmacos* window) : QObject(window), w(window) {}
@@ -87,6 +87,11 @@ public:
             if (watched == w->txtRecipe) return recipeKey(static_cast<QKeyEvent*>(event));
             if (watched == w->txtRecipeName || watched == w->txtRecipeDate)
                 return isEnter(static_cast<QKeyEvent*>(event));
+            // Enter on a presentation passes it to the prescription, as a click does.
+            if (watched == w->ListPresentacion && isEnter(static_cast<QKeyEvent*>(event))) {
+                w->ListPresentacion_Click();
+                return true;
+            }
             break;
         case QEvent::MouseButtonPress:
             if (watched == w->txtRecipe->viewport()) recipeMouseDown(static_cast<QMouseEvent*>(event));
@@ -214,7 +219,7 @@ void FrmFarmacos::connectRecipe()
     auto* events = new RecipeEvents(this);
     for (QObject* watched : {static_cast<QObject*>(txtRecipeName), static_cast<QObject*>(txtRecipeDate),
                              static_cast<QObject*>(txtProxC), static_cast<QObject*>(txtRecipe),
-                             static_cast<QObject*>(txtRecipe->viewport())})
+                             static_cast<QObject*>(ListPresentacion), static_cast<QObject*>(txtRecipe->viewport())})
         watched->installEventFilter(events);
     auto* colours = new FocusColour(this);
     for (RichTextBox* box : {txtRecipeName, txtRecipeDate, txtRecipe})

@@ -419,6 +419,18 @@ private slots:
             f->cmdAgenda->setFocus();
             QTest::keyClick(f->cmdAgenda, Qt::Key_Return);
             QCOMPARE(agendaOpenings, 1);
+            // A presentation chosen with the arrow keys and Enter.
+            chooseDrug(f, QStringLiteral("Amoxil"));
+            f->ListPresentacion->setFocus();
+            QTest::keyClick(f->ListPresentacion, Qt::Key_Down);
+            QTest::keyClick(f->ListPresentacion, Qt::Key_Down);
+            QTest::keyClick(f->ListPresentacion, Qt::Key_Return);
+            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\n"));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+            // The catalogue's access keys do nothing while its panel lies behind.
+            mirvotest::accessKey(f, Qt::Key_N);
+            QVERIFY(!f->AddingFarma);
+            QCOMPARE(f->frontPanel(), f->fraRecipe);
         });
     }
 };
