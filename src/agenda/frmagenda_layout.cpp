@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -131,6 +132,8 @@ void FrmAgenda::buildToolbar()
         QAction* action = Toolbar->addAction(AgendaPicture(QLatin1String(k.picture)), QString::fromUtf8(k.caption));
         action->setObjectName(key);
         action->setToolTip(QString::fromUtf8(k.tip));
+        // The caption's access key presses the key while it is enabled (Alt+T, Alt+B, ...).
+        action->setShortcut(QKeySequence::mnemonic(action->text()));
         connect(action, &QAction::triggered, this, [this, key] { Toolbar_ButtonClick(key); });
         m_keys.insert(key, action);
         if (QWidget* button = Toolbar->widgetForAction(action)) {

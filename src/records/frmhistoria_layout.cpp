@@ -510,7 +510,8 @@ void FrmHistoria::buildNotesView(QFrame* view)
     imgExistImagenes->setPixmap(PicturePixmap(QStringLiteral("camera_images"), QSize(26, 26)));
     imgExistImagenes->hide();
     txtHistory = place(new RichTextBox(view), "txtHistory", 8, 146, 700, 143);
-    txtHistory->setTabChangesFocus(false);
+    // Tab goes on to the diagnosis, as in every box of the window; Ctrl+Tab types a tab.
+    txtHistory->setTabChangesFocus(true);
 
     label(view, "lblDx", QStringLiteral("Diagnóstico:"), 8, 294, 96, 24);
     imgCopyDiag = image(view, "imgCopyDiag", QStringLiteral("copy"), 106, 294, 24, 24);
@@ -629,6 +630,7 @@ void FrmHistoria::buildReportView(QFrame* view)
     fraReportPaste = group(view, "fraReportPaste", QStringLiteral("Transferir información a:"), 468, 96, 240, 60);
     cmdReportToWord = button(fraReportPaste, "cmdReportToWord", QStringLiteral("MS Word"), 10, 24, 220, 28);
     txtHistoriaRP = place(new RichTextBox(FraReportRTF), "txtHistoriaRP", 10, 24, 680, 388);
+    txtHistoriaRP->setTabChangesFocus(true);
 }
 
 void FrmHistoria::buildNotesPanels(QWidget* canvas)

@@ -172,6 +172,7 @@ private:
             case Qt::Key_V: EditPaste(); return true;
             case Qt::Key_X: SendCut(w->txtHistory); return true;
             case Qt::Key_Z: SendUndo(w->txtHistory); return true;
+            case Qt::Key_Tab: w->txtHistory->insertPlainText(QStringLiteral("\t")); return true;
             default: break;
             }
         }

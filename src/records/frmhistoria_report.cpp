@@ -76,6 +76,7 @@ public:
             case Qt::Key_V: SendPaste(w->txtHistoriaRP); return true;
             case Qt::Key_X: SendCut(w->txtHistoriaRP); break;
             case Qt::Key_Z: SendUndo(w->txtHistoriaRP); return true;
+            case Qt::Key_Tab: w->txtHistoriaRP->insertPlainText(QStringLiteral("\t")); return true;
             default: break;
             }
             break;

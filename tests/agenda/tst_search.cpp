@@ -12,12 +12,14 @@
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/simplecombo.h"
 #include "support/testenv.h"
+#include "support/tabwalk.h"
 #include "support/testmain.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 using namespace agendafixture;
@@ -291,6 +293,62 @@ private slots:
             }
         });
         QCOMPARE(storedDays(), answer == vb::OK ? QStringList({QStringLiteral("2025-01-01|")}) : before);
+    }
+
+    // The keyboard of the two panels. Tab reaches the day panel's Eliminar and Imprimir in the
+    // day panel, the search box and the search panel's keys in the search panel; the toolbar's
+    // access keys switch the panels and close the window, and the panel's own Alt+B finds.
+    void keyboardOfThePanels()
+    {
+        runAgenda([](FrmAgenda* agenda) {
+            QVERIFY(mirvotest::activate(agenda));
+            const auto alt = [agenda](Qt::Key key) { mirvotest::accessKey(agenda, key); };
+            const auto tabReaches = [](QWidget* start, const QStringList& wanted, const QStringList& unwanted) {
+                start->setFocus(Qt::TabFocusReason);
+                const QStringList reached = mirvotest::tabCycle();
+                for (const QString& name : wanted)
+                    QVERIFY2(reached.contains(name), qPrintable(name + QStringLiteral(" not reached")));
+                for (const QString& name : unwanted)
+                    QVERIFY2(!reached.contains(name), qPrintable(name + QStringLiteral(" reached")));
+            };
+            const QStringList dayKeys{QStringLiteral("cmdCancelaCita"), QStringLiteral("cmdPrintDates")};
+            const QStringList searchKeys{QStringLiteral("txtSearch"),      QStringLiteral("cmdFind"),
+                                         QStringLiteral("cmdShowAll"),     QStringLiteral("cmdPrintDates2"),
+                                         QStringLiteral("cmdDelete"),      QStringLiteral("cmdDelAll")};
+
+            clickDay(agenda->Calendar, QDate(2026, 12, 20));
+            tabReaches(agenda->Calendar, dayKeys, searchKeys);
+
+            alt(Qt::Key_B);
+            QCOMPARE(agenda->frontPanel(), 2);
+            QCOMPARE(agenda->focusWidget(), static_cast<QWidget*>(agenda->txtSearch));
+            // Alt+B is now the panel's own Buscar: it finds Rex's two days.
+            alt(Qt::Key_B);
+            QCOMPARE(agenda->lblRC->text(), QStringLiteral("2"));
+            QCOMPARE(agenda->frontPanel(), 2);
+            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("01/03/2024"));
+            // Siguiente moves on and gives the list the focus.
+            alt(Qt::Key_S);
+            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("20/12/2026"));
+            QVERIFY(agenda->cboDepurarCitas->isAncestorOf(agenda->focusWidget()));
+            agenda->cboDepurarCitas->setListIndex(0);
+            tabReaches(agenda->txtSearch, searchKeys, dayKeys);
+            // Primero and Proceder share Alt+P: it moves the focus between them and presses
+            // neither, so the purge asks nothing.
+            alt(Qt::Key_P);
+            QWidget* first = agenda->focusWidget();
+            alt(Qt::Key_P);
+            QCOMPARE((QSet<QWidget*>{first, agenda->focusWidget()}),
+                     (QSet<QWidget*>{agenda->cmdFirst, agenda->cmdDelAll}));
+
+            alt(Qt::Key_T);
+            QCOMPARE(agenda->frontPanel(), 0);
+            tabReaches(agenda->Calendar, dayKeys, searchKeys);
+            alt(Qt::Key_D); // Salida is off until an appointment is given
+            QVERIFY(agenda->isVisible());
+            alt(Qt::Key_C);
+            QVERIFY(!agenda->isVisible());
+        });
     }
 
     // The toolbar's keys after each event of the window.

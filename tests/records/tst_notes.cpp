@@ -14,6 +14,7 @@
 #include "platform/ui/codelistbox.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
+#include "support/tabwalk.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -434,6 +435,45 @@ private slots:
         QCOMPARE(w->frontGroup(), 1);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
+        exitProgram();
+    }
+
+    // Tab goes round the note boxes alone; while a note is written, round them and Guardar,
+    // which Enter presses. Ctrl+Tab types a tab into the note.
+    void tabGoesRoundTheNoteBoxes()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
+        QVERIFY((w = start()));
+        showPet(QStringLiteral("Luna"));
+        openNotes();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+        const auto roundFrom = [](QWidget* box, mirvotest::TabDirection direction = mirvotest::TabDirection::Forward) {
+            box->setFocus(Qt::TabFocusReason);
+            return mirvotest::tabCycle(direction);
+        };
+        const QStringList browsing{QStringLiteral("txtHistory"), QStringLiteral("txtDx"), QStringLiteral("txtTTO")};
+        QCOMPARE(roundFrom(w->txtHistory), browsing);
+        QCOMPARE(roundFrom(w->txtHistory, mirvotest::TabDirection::Backward),
+                 (QStringList{QStringLiteral("txtHistory"), QStringLiteral("txtTTO"), QStringLiteral("txtDx")}));
+
+        click(w->cmdNewHist);
+        QCOMPARE(roundFrom(w->txtHistory), browsing + QStringList{QStringLiteral("cmdSaveHist")});
+        w->txtHistory->setFocus();
+        QTest::keyClick(w->txtHistory, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(w->txtHistory->hasFocus());
+        typeText(w->txtHistory, QStringLiteral("Otitis"));
+        for (int presses = 0; presses < 3; ++presses)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cmdSaveHist));
+        QTest::keyClick(w->cmdSaveHist, Qt::Key_Return);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(storedNote(5).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("\tOtitis"));
+        QCOMPARE(roundFrom(w->txtHistory), browsing);
+
+        // An abandoned note takes Guardar out of the round too.
+        click(w->cmdNewHist);
+        click(w->cmdCancelHist);
+        QCOMPARE(roundFrom(w->txtHistory), browsing);
         exitProgram();
     }
 

@@ -15,6 +15,7 @@
 #include "reports/clinicalreport.h"
 #include "support/faults.h"
 #include "support/outputtext.h"
+#include "support/tabwalk.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -349,6 +350,22 @@ private slots:
         QTRY_VERIFY(w->mnuRtfBox->isVisible());
         w->mnuRtfBox->close();
         QVERIFY(w->txtHistoriaRP->hasFocus());
+    }
+
+    // Tab goes round the report box and the three keys of the report alone; Ctrl+Tab types a
+    // tab into the report.
+    void tabGoesRoundTheReportPanel()
+    {
+        startWith();
+        pressReport();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistoriaRP));
+        QCOMPARE(mirvotest::tabCycle(),
+                 (QStringList{"txtHistoriaRP", "cmdRpAllHist", "cmdPrintRp", "cmdReportCopy"}));
+        w->txtHistoriaRP->setFocus();
+        w->txtHistoriaRP->moveCursor(QTextCursor::Start);
+        QTest::keyClick(w->txtHistoriaRP, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(w->txtHistoriaRP->hasFocus());
+        QVERIFY(w->txtHistoriaRP->toPlainText().startsWith("\t"));
     }
 
     // "Imprimir" prints the report into the PDF file: the text in order, one page for a short
