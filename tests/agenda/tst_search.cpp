@@ -343,6 +343,7 @@ private slots:
 
             alt(Qt::Key_T);
             QCOMPARE(agenda->frontPanel(), 0);
+            QCOMPARE(agenda->focusWidget(), static_cast<QWidget*>(agenda->picDay));
             tabReaches(agenda->Calendar, dayKeys, searchKeys);
             alt(Qt::Key_D); // Salida is off until an appointment is given
             QVERIFY(agenda->isVisible());
