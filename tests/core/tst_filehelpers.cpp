@@ -2,6 +2,7 @@
 #include "core/globals.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
+#include "support/answeringboxes.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -179,30 +180,20 @@ private slots:
     {
         // The question itself fails (no box can be shown): the failure is reported and the file
         // is not to be overwritten.
-        struct FailingFirstBox : BoxHost {
-            QStringList shown;
-            int messageBox(const MessageBoxRequest& request) override
-            {
-                if (shown.isEmpty() && request.style == (vb::YesNo | vb::Question)) {
-                    shown << QString();
-                    RaiseVbError(vberr::OutOfMemory);
-                }
-                shown << request.prompt;
-                return vb::OK;
-            }
-            std::optional<QString> inputBox(const InputBoxRequest&) override { return std::nullopt; }
-            void beep() override {}
-            bool fileDialog(FileDialogRequest&) override { return false; }
-            bool fontDialog(FontDialogRequest&) override { return false; }
-            bool printerDialog(PrinterDialogRequest&) override { return false; }
-        } host;
         touch(m_home + "PERSONAL.DIC");
-        SetBoxHost(&host);
-        ExistFilename(m_home + "PERSONAL.DIC");
-        SetBoxHost(&mirvotest::boxes());
+        QStringList shown;
+        {
+            mirvotest::AnsweringBoxes host([&](const MessageBoxRequest& request) {
+                if (host.texts.size() == 1 && request.style == (vb::YesNo | vb::Question))
+                    RaiseVbError(vberr::OutOfMemory);
+                return int(vb::OK);
+            });
+            ExistFilename(m_home + "PERSONAL.DIC");
+            shown = host.texts;
+        }
         QVERIFY(!Prog().OverwriteOK);
-        QCOMPARE(host.shown.size(), 2);
-        QVERIFY(host.shown[1].startsWith(QStringLiteral("Error no. 7 en modFile/ExistFilename() .\r\n")));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[1].startsWith(QStringLiteral("Error no. 7 en modFile/ExistFilename() .\r\n")));
     }
 
     void clearReadOnly()

@@ -11,6 +11,7 @@
 #include "restavo/newdatabase.h"
 #include "restavo/repairbyimport.h"
 #include "restavo/toolsstate.h"
+#include "support/answeringboxes.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 #include "support/watchingboxes.h"
@@ -52,7 +53,8 @@ QString keptDb() { return AppFolder() + QStringLiteral("MIRVODAT3.mdb"); }
 void makeMainDb(const QStringList& statements)
 {
     rfix::makeDatabases(0);
-    rfix::execRaw(rfix::mainDb(), QStringList{"PRAGMA ignore_check_constraints = ON", "BEGIN"} + statements + QStringList{"COMMIT"});
+    rfix::execRaw(rfix::mainDb(),
+                  QStringList{"PRAGMA ignore_check_constraints = ON", "BEGIN"} + statements + QStringList{"COMMIT"});
 }
 
 QString pet(int key, const QString& name, const QString& more = QStringLiteral("'Ana', '4', 0, NULL, NULL"))
@@ -87,24 +89,7 @@ QString shown(const QString& title, int icon, const QString& text)
 const QString App = QStringLiteral("Restavo");
 const QString ToolsTitle = QStringLiteral("Herramientas de Mirvo");
 
-// Answers every box with OK and keeps its text: for runs whose boxes depend on how much of a
-// damaged file could be read.
-class AnsweringBoxes : public BoxHost {
-public:
-    AnsweringBoxes() { SetBoxHost(this); }
-    ~AnsweringBoxes() override { SetBoxHost(&mirvotest::boxes()); }
-    int messageBox(const MessageBoxRequest& r) override
-    {
-        texts << r.prompt;
-        return vb::OK;
-    }
-    std::optional<QString> inputBox(const InputBoxRequest&) override { return std::nullopt; }
-    void beep() override {}
-    bool fileDialog(FileDialogRequest&) override { return false; }
-    bool fontDialog(FontDialogRequest&) override { return false; }
-    bool printerDialog(PrinterDialogRequest&) override { return false; }
-    QStringList texts;
-};
+using mirvotest::AnsweringBoxes;
 
 void expectBoxes(const QStringList& texts)
 {
@@ -193,7 +178,8 @@ private slots:
                     "citas'), ('2024-05-08', '09:00 Luna')"});
         const QByteArray old = rfix::digest(rfix::mainDb());
         QList<bool> barShown;
-        mirvotest::WatchingBoxes watch([&](const MessageBoxRequest&) { barShown << window->progressBar()->isVisible(); });
+        mirvotest::WatchingBoxes watch(
+            [&](const MessageBoxRequest&) { barShown << window->progressBar()->isVisible(); });
         mirvotest::boxes().expectMessage(summary(3, 4)).expectMessage(AgendaDone).expectMessage(Done);
         clickImport();
         QCOMPARE(barShown, QList<bool>({false, false, false}));
@@ -233,10 +219,12 @@ private slots:
             << QStringList{shown(App, vb::Exclamation, NoNotesTable),
                            shown("Transferencia de datos", vb::Information, "No hay datos en la identificación."),
                            shown(App, vb::Information, AgendaDone), shown(ToolsTitle, vb::Exclamation, Done)};
-        QTest::newRow("bad dates")
-            << QStringList{pet(1, "Rex"), note("1", 1, "'1899-12-30'"), note("2", 1, "NULL"), note("3", 1), agenda}
-            << QStringList{shown(App, vb::Information, summary(1, 3)), shown(App, vb::Critical, BadDates.arg(2)),
-                           shown(App, vb::Information, AgendaDone), shown(ToolsTitle, vb::Exclamation, Done)};
+        QTest::newRow("bad dates") << QStringList{pet(1, "Rex"), note("1", 1, "'1899-12-30'"), note("2", 1, "NULL"),
+                                                  note("3", 1), agenda}
+                                   << QStringList{shown(App, vb::Information, summary(1, 3)),
+                                                  shown(App, vb::Critical, BadDates.arg(2)),
+                                                  shown(App, vb::Information, AgendaDone),
+                                                  shown(ToolsTitle, vb::Exclamation, Done)};
     }
     void boxesAfterTheTransfer()
     {
@@ -255,9 +243,10 @@ private slots:
     // of both, a note of the same day and time (read as a time) only once.
     void petsNamedAlikeBecomeOne()
     {
-        makeMainDb({pet(1, "REX"), pet(2, "O'Brien"), pet(3, "ÁNGEL"), "DROP INDEX \"Identificacion.Mascotas\"", pet(4, "Rex"), pet(5, "o'brien"), pet(6, "ángel"),
-                    note("1", 1, "'2024-05-06'", "'09:05'"), note("4", 4, "'2024-05-06'", "'9:05'"),
-                    note("5", 4, "'2024-05-06'", "'09:30'"), note("6", 5), note("7", 6, "'2024-05-06'", "'xx'")});
+        makeMainDb({pet(1, "REX"), pet(2, "O'Brien"), pet(3, "ÁNGEL"), "DROP INDEX \"Identificacion.Mascotas\"",
+                    pet(4, "Rex"), pet(5, "o'brien"), pet(6, "ángel"), note("1", 1, "'2024-05-06'", "'09:05'"),
+                    note("4", 4, "'2024-05-06'", "'9:05'"), note("5", 4, "'2024-05-06'", "'09:30'"), note("6", 5),
+                    note("7", 6, "'2024-05-06'", "'xx'")});
         expectBoxes({summary(3, 4), NoAgenda, Done});
         clickImport();
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY IDPac"),

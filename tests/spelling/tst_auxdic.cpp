@@ -1,5 +1,6 @@
 // The personal dictionary: made, loaded, refused, grown, looked up, scanned and saved.
 #include "spellfixture.h"
+#include "support/answeringboxes.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -60,16 +61,26 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("marker before its words") << "a" << "ábaco" << -1;
-        QTest::newRow("accented before the next marker") << "ábaco" << "b" << -1;
-        QTest::newRow("ñ after n words") << "nzz" << "ñ" << -1;
-        QTest::newRow("ñandú after ñ") << "ñ" << "ñandú" << -1;
-        QTest::newRow("ñandú before o") << "ñandú" << "o" << -1;
-        QTest::newRow("case ignored") << "Casa" << "casa" << 0;
-        QTest::newRow("accent second") << "cafe" << "café" << -1;
-        QTest::newRow("accent weaker than letters") << "café" << "cafes" << -1;
-        QTest::newRow("prefix first") << "cas" << "casa" << -1;
-        QTest::newRow("ü with u") << "pingüino" << "pinguz" << -1;
+        QTest::newRow("marker before its words") << "a"
+                                                 << "ábaco" << -1;
+        QTest::newRow("accented before the next marker") << "ábaco"
+                                                         << "b" << -1;
+        QTest::newRow("ñ after n words") << "nzz"
+                                         << "ñ" << -1;
+        QTest::newRow("ñandú after ñ") << "ñ"
+                                       << "ñandú" << -1;
+        QTest::newRow("ñandú before o") << "ñandú"
+                                        << "o" << -1;
+        QTest::newRow("case ignored") << "Casa"
+                                      << "casa" << 0;
+        QTest::newRow("accent second") << "cafe"
+                                       << "café" << -1;
+        QTest::newRow("accent weaker than letters") << "café"
+                                                    << "cafes" << -1;
+        QTest::newRow("prefix first") << "cas"
+                                      << "casa" << -1;
+        QTest::newRow("ü with u") << "pingüino"
+                                  << "pinguz" << -1;
     }
     void orderOfTheList()
     {
@@ -97,7 +108,8 @@ private slots:
         std::setlocale(LC_ALL, "C");
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
         QCOMPARE(sorted[0], sorted[1]);
-        QCOMPARE(sorted[0], (QStringList{"ábside", "Árbol", "b", "enano", "éxito", "nube", "ñandú", "ñu", "oso", "zorro"}));
+        QCOMPARE(sorted[0],
+                 (QStringList{"ábside", "Árbol", "b", "enano", "éxito", "nube", "ñandú", "ñu", "oso", "zorro"}));
     }
 
     void freshFolderMakesTheFileAndAddsEnyeAtTheFirstSave()
@@ -143,8 +155,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("item over 25")
-            << QByteArray("casa\r\nabcdefghijklmnopqrstuvwxyz\r\n") << "%1\r\nNo parece Diccionario Personal";
+        QTest::newRow("item over 25") << QByteArray("casa\r\nabcdefghijklmnopqrstuvwxyz\r\n")
+                                      << "%1\r\nNo parece Diccionario Personal";
         const QString named = QStringLiteral("PERSONAL.DIC\r\nNO parece un diccionario personal.");
         QTest::newRow("digit") << QByteArray("casa\r\nuno1\r\n") << named;
         QTest::newRow("blank inside") << QByteArray("casa\r\nuna vez\r\n") << named;
@@ -261,7 +273,8 @@ private slots:
     // A save that cannot be completed (a full disk) reports and keeps the file as it was.
     void failedSaveKeepsTheOldFile()
     {
-        const QString mount = QDir::tempPath() + QStringLiteral("/mirvo-full-") + QString::number(QCoreApplication::applicationPid());
+        const QString mount =
+            QDir::tempPath() + QStringLiteral("/mirvo-full-") + QString::number(QCoreApplication::applicationPid());
         QDir().mkpath(mount);
         if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=12k", "tmpfs", mount}) != 0) {
             QDir().rmdir(mount);
@@ -298,21 +311,13 @@ private slots:
             Spell().DicLoaded = true;
             WriteFile(personalPath(), file);
             mirvotest::boxes().reset();
-            struct Quiet : BoxHost {
-                int messageBox(const MessageBoxRequest&) override { return vb::OK; }
-                std::optional<QString> inputBox(const InputBoxRequest&) override { return std::nullopt; }
-                void beep() override {}
-                bool fileDialog(FileDialogRequest&) override { return false; }
-                bool fontDialog(FontDialogRequest&) override { return false; }
-                bool printerDialog(PrinterDialogRequest&) override { return false; }
-            } quiet;
-            SetBoxHost(&quiet);
+            std::optional<mirvotest::AnsweringBoxes> quiet(std::in_place);
             LoadDictionaries();
             for (const QString& w : {"casa", "ñ", "zz", "x"})
                 SearchAuxDic(w);
             Spell().CurrentWord = QStringLiteral("zorra");
             SearchSimilarInAuxDic(0.6f);
-            SetBoxHost(&mirvotest::boxes());
+            quiet.reset();
             if (Spell().AuxDicLoaded) {
                 const QStringList l = list();
                 for (int i = 1; i < l.size(); ++i)

@@ -1,6 +1,7 @@
 // The main dictionary: the block index, the writer and the lookup on hand-made blocks, and the
 // loader's answers to missing, damaged and partial files.
 #include "spellfixture.h"
+#include "support/answeringboxes.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -17,11 +18,11 @@ const char* const kCorrupt = "El diccionario PRINCIPAL está corrupto, reinstale
 const char* const kLoadError = "Error no. 9 en Existe un error al abrir diccionario principal.*";
 
 const QStringList kWords = {
-    QStringLiteral("abra"),     QStringLiteral("abrazo"),  QStringLiteral("abrir"),   QStringLiteral("avión"),
-    QStringLiteral("avutarda"), QStringLiteral("ayer"),    QStringLiteral("cafetera"), QStringLiteral("café"),
-    QStringLiteral("casa"),     QStringLiteral("casas"),   QStringLiteral("cabo"),    QStringLiteral("ñandú"),
-    QStringLiteral("úlcera"),   QStringLiteral("desazón"), QStringLiteral("kilo"),    QStringLiteral("zapato"),
-    QStringLiteral("zapatería"), QStringLiteral("corazón"), QStringLiteral("perro"),  QStringLiteral("perros"),
+    QStringLiteral("abra"),      QStringLiteral("abrazo"),  QStringLiteral("abrir"),    QStringLiteral("avión"),
+    QStringLiteral("avutarda"),  QStringLiteral("ayer"),    QStringLiteral("cafetera"), QStringLiteral("café"),
+    QStringLiteral("casa"),      QStringLiteral("casas"),   QStringLiteral("cabo"),     QStringLiteral("ñandú"),
+    QStringLiteral("úlcera"),    QStringLiteral("desazón"), QStringLiteral("kilo"),     QStringLiteral("zapato"),
+    QStringLiteral("zapatería"), QStringLiteral("corazón"), QStringLiteral("perro"),    QStringLiteral("perros"),
 };
 
 QByteArray bodyOf(const QByteArray& file)
@@ -101,7 +102,12 @@ private slots:
         QTest::addColumn<QByteArray>("block");
         QTest::addColumn<QString>("word");
         QTest::addColumn<bool>("found");
-        const QByteArray casas("\x02" "abo" "\x03" "sa" "\x05" "s");
+        const QByteArray casas("\x02"
+                               "abo"
+                               "\x03"
+                               "sa"
+                               "\x05"
+                               "s");
         QTest::newRow("casa") << casas << "casa" << true;
         QTest::newRow("casas") << casas << "casas" << true;
         QTest::newRow("cabo") << casas << "cabo" << true;
@@ -109,13 +115,21 @@ private slots:
         QTest::newRow("casar") << casas << "casar" << false;
         QTest::newRow("casass") << casas << "casass" << false;
         QTest::newRow("cab") << casas << "cab" << false;
-        const QByteArray casos("\x02" "abo" "\x03" "si" "\x04" "o");
+        const QByteArray casos("\x02"
+                               "abo"
+                               "\x03"
+                               "si"
+                               "\x04"
+                               "o");
         QTest::newRow("casi") << casos << "casi" << true;
         QTest::newRow("caso") << casos << "caso" << true;
         QTest::newRow("cas at the end") << casos << "cas" << false;
         QTest::newRow("casos beyond the end") << casos << "casos" << false;
         QTest::newRow("empty block") << QByteArray() << "casa" << false;
-        QTest::newRow("truncated entry") << QByteArray("\x02" "as" "\x03") << "casa" << false;
+        QTest::newRow("truncated entry") << QByteArray("\x02"
+                                                       "as"
+                                                       "\x03")
+                                         << "casa" << false;
         QTest::newRow("depth byte last") << QByteArray("\x02") << "ca" << false;
     }
     void handMadeBlocks()
@@ -128,7 +142,12 @@ private slots:
 
     void writerFrontCodesTheBlocks()
     {
-        QCOMPARE(dicfile::EncodeBlock(Bytes({"cabo", "casa", "casas"})), QByteArray("\x02" "abo" "\x03" "sa" "\x05" "s"));
+        QCOMPARE(dicfile::EncodeBlock(Bytes({"cabo", "casa", "casas"})), QByteArray("\x02"
+                                                                                    "abo"
+                                                                                    "\x03"
+                                                                                    "sa"
+                                                                                    "\x05"
+                                                                                    "s"));
         const QByteArray body = bodyOf(goodFile());
         QCOMPARE(body.left(29), dicfile::Signature());
     }
@@ -138,9 +157,23 @@ private slots:
         LoadInstalled(kWords);
         for (const QString& word : kWords)
             QVERIFY2(Known(word), qPrintable(word));
-        const QStringList absent = {"abr",   "abras",  "abri",   "avion", "cafe", "cas",  "casass", "perr",
-                                    "perrosa", "ñand", "úlceras", "desazon", "kil", "zapat", "corazon", "b"
-                                                                                                      "a"};
+        const QStringList absent = {"abr",
+                                    "abras",
+                                    "abri",
+                                    "avion",
+                                    "cafe",
+                                    "cas",
+                                    "casass",
+                                    "perr",
+                                    "perrosa",
+                                    "ñand",
+                                    "úlceras",
+                                    "desazon",
+                                    "kil",
+                                    "zapat",
+                                    "corazon",
+                                    "b"
+                                    "a"};
         for (const QString& word : absent)
             QVERIFY2(!Known(word), qPrintable(word));
         // One letter counts as found; capitals and signs first never are.
@@ -281,8 +314,8 @@ private slots:
         QVERIFY(Spell().DicBlocks[200].isEmpty());
     }
 
-    // Damaged generated files never crash or hang (MIRVO_FUZZ_ROUNDS for a long run): a load either succeeds or leaves DicLoaded
-    // False, and every lookup afterwards stays inside the blocks.
+    // Damaged generated files never crash or hang (MIRVO_FUZZ_ROUNDS for a long run): a load either succeeds or leaves
+    // DicLoaded False, and every lookup afterwards stays inside the blocks.
     void fuzzedFiles()
     {
         mirvotest::boxes().allowBeeps();
@@ -310,10 +343,10 @@ private slots:
             }
             ResetSpellState();
             WriteFile(AppFolder() + QStringLiteral("DICCIONA.CMP"), file);
-            CountingBoxes counting;
-            SetBoxHost(&counting);
-            LoadMainDictionary();
-            SetBoxHost(&mirvotest::boxes());
+            {
+                mirvotest::AnsweringBoxes quiet;
+                LoadMainDictionary();
+            }
             // Damaged or not, the indexes answer as the walk of the blocks as stored.
             for (const QString& word : kWords + QStringList{"cas", "casass", "zz", "ñañañañañ"}) {
                 UseBlockIndexes(false);
@@ -323,18 +356,6 @@ private slots:
             }
         }
     }
-
-private:
-    // Answers every box (the fuzz run meets many).
-    class CountingBoxes : public BoxHost {
-    public:
-        int messageBox(const MessageBoxRequest&) override { return vb::OK; }
-        std::optional<QString> inputBox(const InputBoxRequest&) override { return std::nullopt; }
-        void beep() override {}
-        bool fileDialog(FileDialogRequest&) override { return false; }
-        bool fontDialog(FontDialogRequest&) override { return false; }
-        bool printerDialog(PrinterDialogRequest&) override { return false; }
-    };
 };
 
 MIRVO_TEST_CLASS(TstMainDic)
