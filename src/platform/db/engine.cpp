@@ -539,9 +539,9 @@ const QSet<QString>& Conn::yesNoFields()
     checkSchema();
     if (yesNoKnown) return yesNo;
     yesNo.clear();
-    sqlite3_stmt* st = cached(QStringLiteral(
-        "SELECT lower(p.name) FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
-        "AND upper(p.type) IN ('BOOLEAN', 'BIT', 'YESNO', 'LOGICAL')"));
+    sqlite3_stmt* st = cached(
+        QStringLiteral("SELECT lower(p.name) FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
+                       "AND upper(p.type) IN ('BOOLEAN', 'BIT', 'YESNO', 'LOGICAL')"));
     while (sqlite3_step(st) == SQLITE_ROW)
         yesNo.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
     sqlite3_reset(st);
@@ -652,6 +652,7 @@ const TableMeta* Conn::table(const QString& name)
         }
         sqlite3_finalize(list);
     }
+    m.caseVariantKeys = CaseVariantKeyFields(m);
     lastTableName = name;
     lastTable = &*meta.insert(key, m); // may move the others: only this one is remembered
     return lastTable;
@@ -841,9 +842,9 @@ public:
     void CreateTextLookupIndex(const QString& table, const QString& field) override
     {
         conn->writeTransaction([&] {
-            conn->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE %4)")
-                           .arg(textLookupIndex(table, field), Quote(table), Quote(field),
-                                QLatin1String(CollationName)));
+            conn->exec(
+                QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE %4)")
+                    .arg(textLookupIndex(table, field), Quote(table), Quote(field), QLatin1String(CollationName)));
         });
     }
 
@@ -1027,8 +1028,7 @@ void DatabaseImpl::Execute(const QString& sql, int options, const QVariantList& 
     sqlite3_stmt* st = conn->prepare(translated, jet::SqlSyntax);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
     BindAll(st, params);
-    if (sqlite3_stmt_readonly(st) && !ddl)
-        RaiseJetError(jet::CannotExecuteSelect);
+    if (sqlite3_stmt_readonly(st) && !ddl) RaiseJetError(jet::CannotExecuteSelect);
     if (conn->readOnly) RaiseJetError(jet::UpdateNotAllowed);
     // The table written, for the decoding of constraint failures.
     static const QRegularExpression target(
@@ -1222,7 +1222,6 @@ ConnPtr ConnOf(const DatabasePtr& db)
     return impl->conn;
 }
 } // namespace detail
-
 
 void CheckDatabase(const QString& path)
 {

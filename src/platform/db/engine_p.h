@@ -27,6 +27,9 @@ struct TableMeta {
     QList<Index> indexes;
     QStringList sqliteIndexNames; // parallel to indexes ("" for the rowid key)
     QString autoField;            // autonumber field, or empty
+    // The text fields that are a unique index alone, whose case variants beyond ASCII the
+    // stored index cannot see (CheckCaseVariants).
+    QList<int> caseVariantKeys;
     int fieldIndex(const QString& name) const;
     bool inKeyIndex(const QString& field) const; // field of a primary or required index
 };
@@ -111,9 +114,9 @@ QDateTime parseStoredDate(const QString& s);
 // a text longer than the field (textUnits: its length in UTF-16 units).
 void CheckFieldRule(const TableMeta& meta, int fi, bool isNull, qsizetype textUnits);
 bool IsAscii(const QString& s);
-// The text fields that are a unique index alone, whose case variants beyond ASCII the stored
-// index cannot see; CheckCaseVariants raises 3022 when another row than exceptRowid holds one.
-std::vector<int> CaseVariantKeyFields(const TableMeta& meta);
+// TableMeta::caseVariantKeys of a table read; CheckCaseVariants raises 3022 when another row
+// than exceptRowid holds a case variant of s in such a field.
+QList<int> CaseVariantKeyFields(const TableMeta& meta);
 void CheckCaseVariants(Conn& conn, const TableMeta& meta, int fi, const QString& s, qint64 exceptRowid);
 // Autonumbers: the next one for a row being added (kept from other additions of this process
 // until stored), and one stored, which later ones go beyond.

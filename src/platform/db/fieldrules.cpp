@@ -60,9 +60,9 @@ bool IsAscii(const QString& s)
     return true;
 }
 
-std::vector<int> CaseVariantKeyFields(const TableMeta& meta)
+QList<int> CaseVariantKeyFields(const TableMeta& meta)
 {
-    std::vector<int> fields;
+    QList<int> fields;
     for (const Index& ix : meta.indexes) {
         if (!(ix.Unique || ix.Primary) || ix.Fields.size() != 1) continue;
         const int fi = meta.fieldIndex(ix.Fields[0]);

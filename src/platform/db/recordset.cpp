@@ -1015,8 +1015,7 @@ private:
     public:
         ColumnReader(std::weak_ptr<RecordsetImpl> recordset, int column, quint64 load)
             : rs(std::move(recordset)), col(column), loadRead(load)
-        {
-        }
+        {}
         bool Read(int count, const RowFn& row) override
         {
             const std::shared_ptr<RecordsetImpl> r = rs.lock();
@@ -1240,11 +1239,10 @@ void RecordsetImpl::Update()
     qint64 newKey = key;
     // An addition with nothing to check before it is one statement.
     bool checks = !adding || !meta.autoField.isEmpty();
-    const std::vector<int> caseVariantKeys = CaseVariantKeyFields(meta);
-    for (const int fi : caseVariantKeys)
+    for (const int fi : meta.caseVariantKeys)
         if (given[size_t(fi)] && !IsAscii(values[size_t(fi)].toString())) checks = true;
     const auto write = [&] {
-        for (const int fi : caseVariantKeys)
+        for (const int fi : meta.caseVariantKeys)
             if (given[size_t(fi)])
                 CheckCaseVariants(*m_conn, meta, fi, values[size_t(fi)].toString(),
                                   adding ? std::numeric_limits<qint64>::min() : key);

@@ -107,7 +107,6 @@ class RowAppenderImpl : public RowAppender {
 public:
     RowAppenderImpl(ConnPtr conn, const TableMeta& meta)
         : m_conn(std::move(conn)), m_meta(meta), m_cells(size_t(meta.fields.size())),
-          m_caseVariantKeys(CaseVariantKeyFields(meta)),
           m_autoIndex(meta.autoField.isEmpty() ? -1 : meta.fieldIndex(meta.autoField))
     {
         for (const Field& f : m_meta.fields)
@@ -172,11 +171,11 @@ public:
         } clear{m_cells};
         checkRules();
         bool checks = false;
-        for (const int fi : m_caseVariantKeys)
+        for (const int fi : m_meta.caseVariantKeys)
             checks = checks || (m_cells[size_t(fi)].kind == Cell::Text && !m_cells[size_t(fi)].ascii);
         qint64 key = 0;
         const auto write = [&] {
-            for (const int fi : m_caseVariantKeys) {
+            for (const int fi : m_meta.caseVariantKeys) {
                 const Cell& c = m_cells[size_t(fi)];
                 if (c.kind == Cell::Text && !c.ascii)
                     CheckCaseVariants(*m_conn, m_meta, fi, QString::fromUtf8(c.bytes),
@@ -202,7 +201,6 @@ private:
     const TableMeta m_meta;
     QStringList m_names;
     std::vector<Cell> m_cells;
-    const std::vector<int> m_caseVariantKeys;
     const int m_autoIndex;
     std::vector<int> m_statementFields; // the fields given to m_statement
     sqlite3_stmt* m_statement = nullptr;
