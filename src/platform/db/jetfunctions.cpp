@@ -10,6 +10,35 @@
 
 namespace dao::detail {
 
+// The length in UTF-16 units (VB's Len) of well-formed UTF-8, counted without decoding it; -1
+// for bytes that are not well-formed (QString's decoding decides their length then).
+int utf16Length(const unsigned char* p, const unsigned char* end)
+{
+    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    int units = 0;
+    while (p < end) {
+        const unsigned char c = *p;
+        int size = 1;
+        if (c >= 0xC2 && c <= 0xDF) {
+            size = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            size = 3;
+            if (end - p > 1 && ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))) return -1;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            size = 4;
+            if (end - p > 1 && ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))) return -1;
+        } else if (c >= 0x80) {
+            return -1;
+        }
+        if (end - p < size) return -1;
+        for (int i = 1; i < size; ++i)
+            if (!continuation(p[i])) return -1;
+        units += size == 4 ? 2 : 1;
+        p += size;
+    }
+    return units;
+}
+
 namespace {
 QString argText(sqlite3_value* v)
 {
@@ -81,34 +110,6 @@ template <int Part> void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** a
     sqlite3_result_int(ctx, r);
 }
 
-// The length in UTF-16 units (VB's Len) of well-formed UTF-8, counted without decoding it; -1
-// for bytes that are not well-formed (QString's decoding decides their length then).
-int utf16Length(const unsigned char* p, const unsigned char* end)
-{
-    const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    int units = 0;
-    while (p < end) {
-        const unsigned char c = *p;
-        int size = 1;
-        if (c >= 0xC2 && c <= 0xDF) {
-            size = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            size = 3;
-            if (end - p > 1 && ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F))) return -1;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            size = 4;
-            if (end - p > 1 && ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))) return -1;
-        } else if (c >= 0x80) {
-            return -1;
-        }
-        if (end - p < size) return -1;
-        for (int i = 1; i < size; ++i)
-            if (!continuation(p[i])) return -1;
-        units += size == 4 ? 2 : 1;
-        p += size;
-    }
-    return units;
-}
 
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** argv)
 {

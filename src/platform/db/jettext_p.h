@@ -40,6 +40,10 @@ private:
     std::vector<Token> m_tokens;
 };
 
+// The length in UTF-16 units (VB's Len) of well-formed UTF-8, counted without decoding it; -1
+// for bytes that are not well-formed.
+int utf16Length(const unsigned char* p, const unsigned char* end);
+
 // Case folding of one code point (accents kept).
 char32_t FoldChar(char32_t c);
 

@@ -1,5 +1,6 @@
 // Bulk additions to one table: values kept in their stored form, one statement per set of
 // fields given, the checks of Recordset::Update.
+#include "platform/db/jettext_p.h"
 #include "platform/db/rowstream_p.h"
 
 #include <limits>
@@ -7,46 +8,6 @@
 namespace dao::detail {
 
 namespace {
-
-// The length in UTF-16 units of valid UTF-8, or -1 when it is not valid UTF-8.
-qsizetype utf16Units(const unsigned char* p, int bytes, bool* ascii)
-{
-    qsizetype units = 0;
-    *ascii = true;
-    for (int i = 0; i < bytes;) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            ++units;
-            continue;
-        }
-        *ascii = false;
-        int more = 0;
-        char32_t code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            code = c & 0x07;
-        } else {
-            return -1;
-        }
-        for (int k = 1; k <= more; ++k) {
-            if (i + k >= bytes || (p[i + k] & 0xC0) != 0x80) return -1;
-            code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
-            return -1;
-        units += more == 3 ? 2 : 1;
-        i += more + 1;
-    }
-    return units;
-}
 
 int digitsAt(const char* p, int count)
 {
@@ -226,10 +187,10 @@ private:
             if (stored != SQLITE_TEXT) return false;
             const auto* p = sqlite3_column_text(row, col);
             const int n = sqlite3_column_bytes(row, col);
-            bool ascii = true;
-            const qsizetype units = utf16Units(p, n, &ascii);
+            const int units = utf16Length(p, p + n);
             if (units < 0) return false;
-            cell.setText(reinterpret_cast<const char*>(p), n, units, ascii);
+            // Well-formed UTF-8 is ASCII exactly when every byte is a unit.
+            cell.setText(reinterpret_cast<const char*>(p), n, units, units == n);
             return true;
         }
         case dbDate: {
