@@ -149,39 +149,19 @@ QString isoOf(const QDateTime& dt)
 }
 
 namespace {
-int digitsAt(const QChar* p, int count)
-{
-    int n = 0;
-    for (int k = 0; k < count; ++k) {
-        const char16_t c = p[k].unicode();
-        if (c < u'0' || c > u'9') return -1;
-        n = n * 10 + (c - u'0');
-    }
-    return n;
-}
-
-// "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", the forms the layer stores, read by hand. The local
-// time of each text is kept for the next time: making one reads the system's time zone.
+// The local time of each stored text is kept for the next time: making one reads the system's
+// time zone.
 std::optional<QDateTime> storedFormDate(const QString& s)
 {
-    const qsizetype n = s.size();
-    if (n != 10 && n != 19) return std::nullopt;
-    const QChar* p = s.constData();
-    if (p[4] != u'-' || p[7] != u'-') return std::nullopt;
-    const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
-    int h = 0, mi = 0, sec = 0;
-    if (n == 19) {
-        if (p[10] != u' ' || p[13] != u':' || p[16] != u':') return std::nullopt;
-        h = digitsAt(p + 11, 2), mi = digitsAt(p + 14, 2), sec = digitsAt(p + 17, 2);
-    }
-    if (y < 0 || m < 0 || d < 0 || h < 0 || mi < 0 || sec < 0) return std::nullopt;
-    if (!QDate::isValid(y, m, d) || !QTime::isValid(h, mi, sec)) return std::nullopt;
-    const qint64 key = ((((qint64(y) * 100 + m) * 100 + d) * 100 + h) * 100 + mi) * 100 + sec;
+    const std::optional<StoredDateParts> d = ReadStoredDateForm(s.utf16(), s.size());
+    if (!d) return std::nullopt;
+    const qint64 key =
+        ((((qint64(d->year) * 100 + d->month) * 100 + d->day) * 100 + d->hour) * 100 + d->minute) * 100 + d->second;
     thread_local QHash<qint64, QDateTime> made;
     const auto it = made.constFind(key);
     if (it != made.cend()) return *it;
     if (made.size() >= 8192) made.clear();
-    const QDateTime dt(QDate(y, m, d), QTime(h, mi, sec));
+    const QDateTime dt(QDate(d->year, d->month, d->day), QTime(d->hour, d->minute, d->second));
     made.insert(key, dt);
     return dt;
 }

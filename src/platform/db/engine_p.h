@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -108,6 +109,33 @@ QString Quote(const QString& name); // "name"
 QString isoOf(const QDate& d);
 QString isoOf(const QDateTime& dt);
 QDateTime parseStoredDate(const QString& s);
+
+// A date in one of the forms the layer stores, read by hand from its characters (UTF-8 bytes or
+// UTF-16 units): none for any other text or for a day or time that does not exist.
+struct StoredDateParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    bool midnight() const { return hour == 0 && minute == 0 && second == 0; }
+};
+template <class Char> std::optional<StoredDateParts> ReadStoredDateForm(const Char* p, qsizetype n)
+{
+    const auto digits = [p](int at, int count) {
+        int value = 0;
+        for (int k = at; k < at + count; ++k) {
+            if (p[k] < Char('0') || p[k] > Char('9')) return -1;
+            value = value * 10 + int(p[k] - Char('0'));
+        }
+        return value;
+    };
+    if (n != 10 && n != 19) return std::nullopt;
+    if (p[4] != Char('-') || p[7] != Char('-')) return std::nullopt;
+    StoredDateParts d{digits(0, 4), digits(5, 2), digits(8, 2)};
+    if (n == 19) {
+        if (p[10] != Char(' ') || p[13] != Char(':') || p[16] != Char(':')) return std::nullopt;
+        d.hour = digits(11, 2), d.minute = digits(14, 2), d.second = digits(17, 2);
+    }
+    if (!QDate::isValid(d.year, d.month, d.day) || !QTime::isValid(d.hour, d.minute, d.second)) return std::nullopt;
+    return d;
+}
 
 // Checks before a row is written (fieldrules.cpp). The rules of one field's value: 3058 for a
 // Null in a key, 3314 in a required field, 3315 for an empty text where none is allowed, 3163 for

@@ -9,29 +9,6 @@ namespace dao::detail {
 
 namespace {
 
-int digitsAt(const char* p, int count)
-{
-    int n = 0;
-    for (int k = 0; k < count; ++k) {
-        if (p[k] < '0' || p[k] > '9') return -1;
-        n = n * 10 + (p[k] - '0');
-    }
-    return n;
-}
-
-// A date stored as the layer stores one: "yyyy-MM-dd", or with " HH:mm:ss" when not midnight.
-bool isStoredDateForm(const char* p, int bytes)
-{
-    if (bytes != 10 && bytes != 19) return false;
-    if (p[4] != '-' || p[7] != '-') return false;
-    const int y = digitsAt(p, 4), m = digitsAt(p + 5, 2), d = digitsAt(p + 8, 2);
-    if (y < 1 || m < 0 || d < 0 || !QDate(y, m, d).isValid()) return false;
-    if (bytes == 10) return true;
-    if (p[10] != ' ' || p[13] != ':' || p[16] != ':') return false;
-    const int h = digitsAt(p + 11, 2), mi = digitsAt(p + 14, 2), s = digitsAt(p + 17, 2);
-    return QTime::isValid(h, mi, s, 0) && (h || mi || s);
-}
-
 // A value in its stored form.
 struct Cell {
     enum Kind { Unset, Null, Integer, Real, Text, Blob, Refused } kind = Unset;
@@ -197,7 +174,9 @@ private:
             if (stored != SQLITE_TEXT) return false;
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(row, col));
             const int n = sqlite3_column_bytes(row, col);
-            if (!isStoredDateForm(p, n)) return false;
+            // As the layer stores a date: the time only when it is not midnight.
+            const std::optional<StoredDateParts> date = ReadStoredDateForm(p, n);
+            if (!date || (n == 19 && date->midnight())) return false;
             cell.setText(p, n, n, true);
             return true;
         }
