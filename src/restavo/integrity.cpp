@@ -88,11 +88,10 @@ void repairRemainingNotes(const dao::RecordsetPtr& notes, long long found)
             notes->Delete();
             return;
         }
-        // A Null time cannot be read as text: the run fails (and keeps nothing).
+        // A note without a time (older and damaged files hold them) is left as it is.
         const QVariant time = notes->Value(NoteTime);
-        if (dao::IsNull(time)) RaiseVbError(vberr::InvalidProcedureCall);
         const QString written = time.toString();
-        if (!writtenAsHhMm(written)) {
+        if (!dao::IsNull(time) && !writtenAsHhMm(written)) {
             const QString formatted = Format(QVariant(written), QStringLiteral("hh:mm"));
             if (formatted != written) {
                 notes->Edit();

@@ -108,6 +108,11 @@ private slots:
         QTest::newRow("longest note kept, one more character deleted")
             << QStringList{"Rex"} << QStringList{"1|10:30|501760", "1|10:30|501761", "1|10:30|<null>"} << false
             << QStringList{Oversized} << QStringList{"1|Rex"} << QStringList{"1|1|10:30", "3|1|10:30"};
+        // A note without a time is no error: it stays as it is, and the run keeps its repairs.
+        QTest::newRow("a Null time, after deletions")
+            << QStringList{"", "Rex"} << QStringList{"<null>|10:30", "2|9:05", "2|<null>"} << true
+            << QStringList{unnamedBox(1), orphansBox(1)} << QStringList{"2|Rex"}
+            << QStringList{"2|2|09:05", "3|2|"};
         // With every note gone as an orphan there is nothing left for the last pass.
         QTest::newRow("every note an orphan")
             << QStringList{"Rex"} << QStringList{"<null>|10:30", "<null>|10:30"} << true << QStringList{orphansBox(2)}
@@ -142,17 +147,20 @@ private slots:
         QTest::addColumn<QStringList>("pets");
         QTest::addColumn<QStringList>("notes");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("notes but no pets") << QStringList{} << QStringList{"1|10:30"} << QStringList{Check};
-        QTest::newRow("a Null time, after deletions")
-            << QStringList{"", "Rex"} << QStringList{"<null>|10:30", "2|9:05", "2|<null>"}
-            << QStringList{unnamedBox(1), orphansBox(1), Check};
+        QTest::addColumn<QString>("statement"); // run on the file straight through SQLite
+        QTest::newRow("notes but no pets") << QStringList{} << QStringList{"1|10:30"} << QStringList{Check} << QString();
+        QTest::newRow("a time rewrite refused, after deletions")
+            << QStringList{"", "Rex"} << QStringList{"<null>|10:30", "2|9:05"} << QStringList{unnamedBox(1), orphansBox(1), Check}
+            << QStringLiteral("CREATE TRIGGER refused BEFORE UPDATE ON Historias BEGIN SELECT RAISE(ABORT, 'no'); END");
     }
     void failuresKeepNothing()
     {
         QFETCH(QStringList, pets);
         QFETCH(QStringList, notes);
         QFETCH(QStringList, boxes);
+        QFETCH(QString, statement);
         makeFixture(pets, notes);
+        if (!statement.isEmpty()) rfix::execRaw(rfix::mainDb(), {statement});
         const QStringList before = rfix::contentOf(rfix::mainDb());
         for (const QString& text : boxes)
             mirvotest::boxes().expectMessage(text);
