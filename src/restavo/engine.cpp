@@ -128,11 +128,11 @@ void ShowError(const QString& location, int number, const QString& description)
     MsgBox(Tools().MessageText, vb::Exclamation | vb::OKOnly);
 }
 
-void CompactRepairDbase(const QString& path, bool ask, bool skip)
+CompactionOutcome CompactRepairDbase(const QString& path, bool ask, bool skip)
 {
     if (path.isEmpty()) {
         SetDefaultPointer();
-        return;
+        return CompactionOutcome::Failed;
     }
     HourglassWhileWorking pointer;
     const QString full = AppPath(path);
@@ -156,7 +156,7 @@ void CompactRepairDbase(const QString& path, bool ask, bool skip)
             if (ToolsWindowHooksInstalled().enableForceButtons) ToolsWindowHooksInstalled().enableForceButtons();
             if (test.error == jet::CannotOpen) boxRights();
             Tools().CancelFlag = true;
-            return;
+            return CompactionOutcome::Failed;
         }
         hold = std::move(test.hold);
     }
@@ -165,7 +165,7 @@ void CompactRepairDbase(const QString& path, bool ask, bool skip)
     if (ask && showBox({QStringLiteral("Su base de datos ") + path,
                         QStringLiteral(" se copiará. ") + shownCopy(path, "BAK")},
                        vb::Information | vb::OKCancel, QStringLiteral("Compactando la Base de Datos")) != vb::OK)
-        return;
+        return CompactionOutcome::Declined;
 
     // The safety copy, made while nobody else can open the file (a file in use is refused as
     // Windows refused to copy it: 70); the older safety copy is replaced once this one is whole.
@@ -187,7 +187,7 @@ void CompactRepairDbase(const QString& path, bool ask, bool skip)
             ShowError(QStringLiteral("copiado de ") + path + QStringLiteral(" a ") + shownCopy(path, "BAK"), e.number(),
                       e.description());
         }
-        return;
+        return CompactionOutcome::Failed;
     }
     DoEvents();
 
@@ -204,18 +204,19 @@ void CompactRepairDbase(const QString& path, bool ask, bool skip)
     } catch (const VbError& e) {
         dbfiles::RemoveTemporary(compacted);
         ShowError(QStringLiteral("compactado de la base de datos"), e.number(), e.description());
-        return;
+        return CompactionOutcome::Failed;
     }
     try {
         dbfiles::RenameOver(compacted, full);
     } catch (const VbError& e) {
         dbfiles::RemoveTemporary(compacted);
         ShowError(QStringLiteral(" eliminando la base de datos durante el compactado."), e.number(), e.description());
-        return;
+        return CompactionOutcome::Failed;
     }
     hold.reset();
     SetDefaultPointer();
     if (ask) showBox({QStringLiteral("Compactación y reparación completa.")}, vb::Information | vb::OKOnly);
+    return CompactionOutcome::Done;
 }
 
 void BackupDbase(const QString& path, bool ask)

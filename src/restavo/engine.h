@@ -18,10 +18,13 @@ namespace restavo {
 // "Error no. <number> en <location>." and the description. Puts the normal pointer back first.
 void ShowError(const QString& location, int number, const QString& description);
 
+// What became of a compaction: done (the file opened and was compacted), declined at its
+// prompt, or failed (refused or broken off, with its boxes shown; the file as it was).
+enum class CompactionOutcome { Done, Declined, Failed };
 // Compacts and repairs the database. ask: confirm first and report completion. skip: no open
 // test (the "Forzar" buttons). Tools().CancelFlag becomes True only when the open test failed
 // or the file could not be held for its safety copy.
-void CompactRepairDbase(const QString& path, bool ask, bool skip);
+CompactionOutcome CompactRepairDbase(const QString& path, bool ask, bool skip);
 // Writes the backup copy (.CPY) of the database, checked before it replaces the older one.
 void BackupDbase(const QString& path, bool ask);
 // Puts the backup copy in place of the database. The database as it was becomes the .BK2 and,

@@ -221,8 +221,11 @@ void FrmTools::repairMainDatabase(bool skip)
     if (!FileExists(MainDbName)) {
         notFoundBox(MainDbName);
     } else {
-        CompactRepairDbase(MainDbName, true, skip);
-        if (!skip) FixAutonumber();
+        const CompactionOutcome compaction = CompactRepairDbase(MainDbName, true, skip);
+        // Nothing is written into a file whose compaction failed or was refused: it may be
+        // damaged, or Mirvo may have it open.
+        if (compaction == CompactionOutcome::Failed) return;
+        if (compaction == CompactionOutcome::Done && !skip) FixAutonumber();
     }
     if (Tools().CancelFlag) return;
     if (!FileExists(MainDbName))

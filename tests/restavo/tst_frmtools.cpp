@@ -26,7 +26,6 @@ const QString PromptMain = QStringLiteral("Su base de datos MIRVODAT.MDB\r\n se 
 const QString PromptDrugs = QStringLiteral("Su base de datos FARMACOS.MDB\r\n se copiará. FARMACOS.BAK");
 const QString Compacted = QStringLiteral("Compactación y reparación completa.");
 const QString NoOrphans = QStringLiteral("No hay problemas de integridad referencial en [MIRVODAT.MDB]. ");
-const QString CheckFailed = QStringLiteral("Existe un error en la Base de Datos. Trate de repararla primero.");
 const QString Busy = QStringLiteral("Otro equipo de computo está usando la base de datos.\r\n"
                                     "No es posible hacer copia de la base de datos.");
 const QString OpenFailed = QStringLiteral("Se generó un error al intentar abrir la base de datos MIRVODAT.MDB\r\n"
@@ -49,8 +48,6 @@ const QStringList RestoreMain{RestoreWarningMain, "Restaurando: MIRVODAT.CPY de 
                               "Restauración completa de [MIRVODAT.MDB]"};
 const QStringList BackupMain{"Su base de datos [MIRVODAT.MDB]\r\n se copiará a [MIRVODAT.CPY]",
                              "Respaldo completo de [MIRVODAT.MDB]"};
-
-const QString PetsQuery = QStringLiteral("SELECT * FROM Identificacion");
 
 QPushButton* button(QWidget* w, const QString& name) { return w->findChild<QPushButton*>(name); }
 void click(QWidget* w, const QString& name) { QTest::mouseClick(button(w, name), Qt::LeftButton); }
@@ -163,7 +160,7 @@ private slots:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("clicked");
         QTest::addColumn<QStringList>("boxes");
-        QTest::addColumn<QString>("mainAfter"); // same, restored, or pets (the readable part the same)
+        QTest::addColumn<QString>("mainAfter"); // same, untouched (byte for byte) or restored
         QTest::addColumn<bool>("forceEnabled");
 
         QTest::newRow("sound: repair") << "sound"
@@ -193,12 +190,12 @@ private slots:
             << "same" << false;
 
         // Bytes overwritten in the notes table: the file opens, its pets read, its notes do not.
+        // Nothing is written into a file whose compaction failed or was refused.
         QTest::newRow("damaged: repair") << "damaged"
                                          << "cmdRepairConsulta"
                                          << QStringList{PromptMain,
-                                                        "Error no. 3049 en compactado de la base de datos.*",
-                                                        CheckFailed}
-                                         << "pets" << false;
+                                                        "Error no. 3049 en compactado de la base de datos.*"}
+                                         << "untouched" << false;
         QTest::newRow("damaged: backup") << "damaged"
                                          << "cmdBackupConsulta"
                                          << QStringList{"Error no. 3049 en compactado de la base de datos.*",
@@ -209,14 +206,11 @@ private slots:
                                           << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
         QTest::newRow("damaged: forced repair")
             << "damaged"
-            << "cmdForzarIDRepair"
-            << QStringList{PromptMain, "Error no. 3049 en compactado de la base de datos.*", CheckFailed} << "same"
-            << false;
+            << "cmdForzarIDRepair" << QStringList{PromptMain, "Error no. 3049 en compactado de la base de datos.*"}
+            << "untouched" << false;
         // Cut in half: the file does not even open.
-        const QString CounterFailed = "Existe error al reparar el contador automático de la base de datos.";
         QTest::newRow("half: repair") << "half"
-                                      << "cmdRepairConsulta" << QStringList{OpenFailed, CounterFailed} << "same"
-                                      << true;
+                                      << "cmdRepairConsulta" << QStringList{OpenFailed} << "untouched" << true;
         QTest::newRow("half: backup") << "half"
                                       << "cmdBackupConsulta" << QStringList{OpenFailed} << "same" << true;
         QTest::newRow("half: restore") << "half"
@@ -233,12 +227,12 @@ private slots:
         QTest::newRow("missing: restore") << "missing"
                                           << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
 
-        // The counter repair still runs after a refused compaction; Mirvo lets it write.
+        // Mirvo holds the file: the compaction is refused, and nothing else writes into it either.
         QTest::newRow("busy: repair") << "busy"
-                                      << "cmdRepairConsulta" << QStringList{Busy, OpenFailed} << "same" << true;
+                                      << "cmdRepairConsulta" << QStringList{Busy, OpenFailed} << "untouched" << true;
         QTest::newRow("busy: forced repair")
             << "busy"
-            << "cmdForzarIDRepair" << QStringList{PromptMain, CopyRefused} << "same" << false;
+            << "cmdForzarIDRepair" << QStringList{PromptMain, CopyRefused} << "untouched" << false;
         QTest::newRow("busy: backup") << "busy"
                                       << "cmdBackupConsulta" << QStringList{Busy, OpenFailed} << "same" << true;
         QTest::newRow("busy: restore") << "busy"
@@ -267,7 +261,6 @@ private slots:
             other = rfix::OtherProcess::holdingOpen(rfix::mainDb());
             QVERIFY(other->ok());
         }
-        const QStringList petsBefore = fixture == "damaged" ? rfix::rowsOf(rfix::mainDb(), PetsQuery) : QStringList();
         const FileState main = FileState::of(rfix::mainDb()), drugs = FileState::of(rfix::drugDb());
         const FileState mainCopy = FileState::of(dir + "MIRVODAT.CPY");
         openWindow();
@@ -278,9 +271,9 @@ private slots:
 
         QVERIFY(drugs.unchanged() || drugs.soundWith(drugs.rows));
         if (mainAfter == "same") QVERIFY(main.unchanged() || main.soundWith(main.rows));
+        if (mainAfter == "untouched") QVERIFY(main.unchanged());
         if (mainAfter == "restored")
             QVERIFY(rfix::soundDatabase(rfix::mainDb()) && rfix::contentOf(rfix::mainDb()) == backedUp);
-        if (mainAfter == "pets") QCOMPARE(rfix::rowsOf(rfix::mainDb(), PetsQuery), petsBefore);
         // The backup copy is a sound database at all times.
         QVERIFY(rfix::soundDatabase(dir + "MIRVODAT.CPY"));
         if (!clicked.contains("Backup") && !clicked.contains("Restore")) QVERIFY(mainCopy.unchanged());
@@ -298,7 +291,8 @@ private slots:
         QTest::addColumn<QString>("clicked");
         QTest::addColumn<QStringList>("boxes"); // the first is answered Cancel
         QTest::addColumn<bool>("byEnter");      // the button given the focus and Enter pressed
-        // The compaction's own prompt cancelled: the counter repair and the check still run.
+        // The compaction's own prompt cancelled: the check still runs (and finds nothing to
+        // change); the counter repair does not, on a file that was not compacted.
         QTest::newRow("compaction prompt") << "cmdRepairConsulta" << QStringList{PromptMain, NoOrphans} << false;
         QTest::newRow("compaction prompt, Enter") << "cmdRepairConsulta" << QStringList{PromptMain, NoOrphans} << true;
         QTest::newRow("restore warning") << "cmdRestoreConsulta" << QStringList{RestoreWarningMain} << false;
@@ -324,7 +318,7 @@ private slots:
             click(window.get(), clicked);
         }
         QCOMPARE(rfix::digest(rfix::drugDb()), drugs);
-        if (clicked != "cmdRepairConsulta") QCOMPARE(rfix::digest(rfix::mainDb()), main);
+        QCOMPARE(rfix::digest(rfix::mainDb()), main);
         QVERIFY(!QFile::exists(dir + "MIRVODAT.BAK"));
         QVERIFY(!QFile::exists(dir + "MIRVODAT.BK2"));
     }
@@ -355,6 +349,21 @@ private slots:
         QCOMPARE(rfix::contentOf(rfix::mainDb()), rows);
         QVERIFY(!QFile::exists(dir + "MIRVODAT.BK2"));
         QVERIFY(button(window.get(), "cmdRestoreConsulta")->isEnabled());
+    }
+
+    // A note without a time (as older and damaged files hold) does not stop the repair: it is
+    // left as it is, and the check's other repairs are kept.
+    void noteWithoutTimeThroughRepair()
+    {
+        rfix::makeDatabases(2);
+        rfix::execRaw(rfix::mainDb(), {"UPDATE Historias SET HoraDeLaHistoria = NULL WHERE IDHistoria = 1",
+                                       "UPDATE Historias SET HoraDeLaHistoria = '9:05' WHERE IDHistoria = 2"});
+        openWindow();
+        mirvotest::boxes().expectMessage(PromptMain).expectMessage(Compacted).expectMessage(NoOrphans);
+        click(window.get(), "cmdRepairConsulta");
+        QVERIFY(!Tools().CancelFlag);
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, HoraDeLaHistoria FROM Historias ORDER BY 1"),
+                 QStringList({"1|Null", "2|09:05"}));
     }
 
     // The next pet gets one above the largest key, however the rows were added; 1 in an empty
