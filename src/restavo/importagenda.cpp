@@ -4,7 +4,7 @@
 
 namespace restavo {
 
-AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb)
+AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const LeftOut& leftOut)
 {
     const QString day = QStringLiteral("Fecha");
     const QString appointments = QStringLiteral("Citas");
@@ -35,6 +35,7 @@ AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::Data
                 CancelAdding(to);
                 if (!IsRowRefusal(e)) throw;
                 ++result.leftBehind;
+                if (leftOut) leftOut({QStringLiteral("Agenda"), ListedValue(date), {}, {}, {}, e.description()});
             }
         }
     } catch (const VbError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 // The agenda step of the repair by import: every day of the old file into the new one.
 #include "platform/db/dao.h"
+#include "restavo/importleftout.h"
 
 namespace restavo {
 
@@ -10,8 +11,9 @@ struct AgendaTransfer {
     int leftBehind = 0; // rows the new file refused: they stay only in the old file
 };
 
-// Copies each old day's appointments; a day met twice keeps the later row's appointments.
-// Throws TransferFailure naming the day.
-AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb);
+// Copies each old day's appointments; a day met twice keeps the later row's appointments. A day
+// the new file refuses is told to leftOut. Throws TransferFailure naming the day.
+AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb,
+                                  const LeftOut& leftOut = {});
 
 } // namespace restavo

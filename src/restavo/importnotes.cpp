@@ -41,8 +41,8 @@ class NoteCopier {
 public:
     NotesTransfer result;
 
-    NoteCopier(const dao::DatabasePtr& newDb, bool withHistoriaT, qint64 firstSpareKey)
-        : m_withHistoriaT(withHistoriaT), m_spareKey(firstSpareKey)
+    NoteCopier(const dao::DatabasePtr& newDb, bool withHistoriaT, qint64 firstSpareKey, const LeftOut& leftOut)
+        : m_newDb(newDb), m_leftOut(leftOut), m_withHistoriaT(withHistoriaT), m_spareKey(firstSpareKey)
     {
         try {
             m_to = dao::AppendRows(newDb, QStringLiteral("Historias"));
@@ -77,14 +77,25 @@ public:
     {
         const std::optional<qint32> oldKey = UsableKey(valueOf(from, old.key));
         Outcome outcome = oldKey ? store(from, *oldKey, petKey, date) : Outcome::Taken;
-        if (outcome == Outcome::Taken)
+        if (outcome == Outcome::Taken) {
+            m_refusal = NoSpareKey;
             outcome = m_spareKey <= HighestKey ? store(from, qint32(m_spareKey++), petKey, date) : Outcome::Refused;
+        }
         if (outcome != Outcome::Stored) {
-            ++result.leftBehind;
+            leaveOut(from, old, carriedPetLabel(petKey), m_refusal);
             return;
         }
         ++result.added;
         if (date.repaired) ++result.badDates;
+    }
+
+    // A note not carried: counted, and told with its pet's name and owner.
+    void leaveOut(const dao::RowStream& from, const NoteKeyFields& old, const PetLabel& pet, const QString& reason)
+    {
+        ++result.leftBehind;
+        if (m_leftOut)
+            m_leftOut({QStringLiteral("Historias"), ListedValue(valueOf(from, old.key)), pet.name, pet.owner,
+                       ListedValue(valueOf(from, old.day)), reason});
     }
 
     // The day and time of every note the joined pets hold in the new file, read in one pass
@@ -120,6 +131,10 @@ private:
     enum class Outcome { Stored, Taken, Refused };
 
     std::unique_ptr<dao::RowAppender> m_to;
+    dao::DatabasePtr m_newDb;
+    LeftOut m_leftOut;
+    QString m_refusal; // why the last note was not stored
+    std::optional<std::pair<qint32, PetLabel>> m_lastLabel;
     bool m_withHistoriaT;
     qint64 m_spareKey;
     QSet<QString> m_mergedMoments; // the notes of joined pets, once the merge has begun
@@ -154,8 +169,24 @@ private:
             return Outcome::Stored;
         } catch (const VbError& e) {
             if (!IsRowRefusal(e)) throw;
+            m_refusal = e.description();
             return e.number() == jet::DuplicateKey ? Outcome::Taken : Outcome::Refused;
         }
+    }
+
+    // The name and owner of a pet of the new file (the last one asked for kept: a pet's
+    // notes come together).
+    PetLabel carriedPetLabel(qint32 petKey)
+    {
+        if (!m_lastLabel || m_lastLabel->first != petKey) {
+            dao::RecordsetPtr pet = m_newDb->OpenRecordset(
+                QStringLiteral("SELECT Mascotas, Propietario FROM Identificacion WHERE IDPac = ?"), dao::dbOpenSnapshot,
+                0, {petKey});
+            PetLabel label;
+            if (!pet->IsEOF()) label = {ListedValue(pet->Value(0)), ListedValue(pet->Value(1))};
+            m_lastLabel = std::pair{petKey, label};
+        }
+        return m_lastLabel->second;
     }
 };
 
@@ -174,6 +205,18 @@ std::optional<ImportedPet> petOf(const dao::RowStream& from, int petField, const
     return pets.byOldKey.value(*oldKey);
 }
 
+// A note whose pet was not carried: the pet was left out, or the old file has none of its key.
+struct MissingPet {
+    PetLabel label;
+    QString reason;
+};
+MissingPet missingPet(const dao::RowStream& from, int petField, const PetsTransfer& pets)
+{
+    const std::optional<qint32> oldKey = UsableKey(valueOf(from, petField));
+    if (oldKey && pets.leftOut.contains(*oldKey)) return {pets.leftOut.value(*oldKey), PetLeftOut};
+    return {{}, NoSuchPet};
+}
+
 std::unique_ptr<dao::RowStream> streamOldNotes(const dao::DatabasePtr& oldDb)
 {
     try {
@@ -185,7 +228,7 @@ std::unique_ptr<dao::RowStream> streamOldNotes(const dao::DatabasePtr& oldDb)
 } // namespace
 
 NotesTransfer TransferNotes(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const PetsTransfer& pets,
-                            bool withHistoriaT, const RowDone& rowDone)
+                            bool withHistoriaT, const RowDone& rowDone, const LeftOut& leftOut)
 {
     qint64 spareKey;
     try {
@@ -193,7 +236,7 @@ NotesTransfer TransferNotes(const dao::DatabasePtr& oldDb, const dao::DatabasePt
     } catch (const VbError& e) {
         throw TransferFailure{e, {}, QStringLiteral("SetHistOrg")};
     }
-    NoteCopier copier(newDb, withHistoriaT, spareKey);
+    NoteCopier copier(newDb, withHistoriaT, spareKey, leftOut);
     const QSet<qint32> joined = joinedPets(pets);
     for (const bool mergedPets : {false, true}) {
         // The second pass only where some pet was joined to another.
@@ -211,7 +254,14 @@ NotesTransfer TransferNotes(const dao::DatabasePtr& oldDb, const dao::DatabasePt
                     if (rowDone) rowDone();
                 }
                 const std::optional<ImportedPet> pet = petOf(from, old.pet, pets);
-                if (!pet || pet->merged != mergedPets) continue;
+                if (!pet) {
+                    if (!mergedPets) {
+                        const MissingPet missing = missingPet(from, old.pet, pets);
+                        copier.leaveOut(from, old, missing.label, missing.reason);
+                    }
+                    continue;
+                }
+                if (pet->merged != mergedPets) continue;
                 subject = QStringLiteral("la historia ") + valueOf(from, old.key).toString();
                 const ImportedNoteDate date = ImportNoteDate(valueOf(from, old.day), valueOf(from, old.time));
                 if (mergedPets)

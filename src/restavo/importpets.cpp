@@ -12,6 +12,13 @@ namespace restavo {
 namespace {
 const QString PetKey = QStringLiteral("IDPac");
 const QString PetName = QStringLiteral("Mascotas");
+const QString PetOwner = QStringLiteral("Propietario");
+
+// A field of the old row as the list of rows left out shows it; an older file may lack it.
+QString listedField(const dao::RecordsetPtr& row, const QString& field)
+{
+    return row->HasField(field) ? ListedValue(row->Value(field)) : QString();
+}
 
 // The new pets table, filled from the old one's rows by the pets' rules.
 class PetWriter {
@@ -120,7 +127,8 @@ qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QSt
     return (rs->IsEOF() ? 0 : std::max<qint64>(rs->Value(0).toLongLong(), 0)) + 1;
 }
 
-PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone)
+PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone,
+                          const LeftOut& leftOut)
 {
     PetsTransfer result;
     dao::RecordsetPtr from = OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Identificacion ORDER BY IDPac"),
@@ -132,6 +140,14 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
     try {
         qint64 spareKey = FirstSpareKey(oldDb, QStringLiteral("Identificacion"), PetKey);
         QSet<qint32> taken;
+        const auto leaveOut = [&](const std::optional<qint32>& oldKey, const QString& reason) {
+            ++result.leftBehind;
+            const PetLabel label{listedField(from, PetName), listedField(from, PetOwner)};
+            if (oldKey && !result.leftOut.contains(*oldKey)) result.leftOut.insert(*oldKey, label);
+            if (leftOut)
+                leftOut({QStringLiteral("Identificacion"), listedField(from, PetKey), label.name, label.owner, QString(),
+                         reason});
+        };
         for (; !from->IsEOF(); from->MoveNext()) {
             ++result.read;
             if (rowDone) rowDone();
@@ -148,7 +164,7 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
             }
             const bool keepsKey = oldKey && !taken.contains(*oldKey);
             if (!keepsKey && spareKey > std::numeric_limits<qint32>::max()) {
-                ++result.leftBehind;
+                leaveOut(oldKey, NoSpareKey);
                 continue;
             }
             const qint32 newKey = keepsKey ? *oldKey : qint32(spareKey++);
@@ -156,7 +172,7 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
                 to.add(from, newKey);
             } catch (const VbError& e) {
                 if (!IsRowRefusal(e)) throw;
-                ++result.leftBehind;
+                leaveOut(oldKey, e.description());
                 continue;
             }
             taken.insert(newKey);

@@ -2,6 +2,7 @@
 // The pets step of the repair by import: every pet of the old file into the new one, under the
 // number it had, or joined to the pet of the same name already there.
 #include "platform/db/dao.h"
+#include "restavo/importleftout.h"
 
 #include <QHash>
 #include <functional>
@@ -14,8 +15,14 @@ struct ImportedPet {
     bool merged = false; // joined to a pet the new file already held: its notes are merged
 };
 
+// A pet as the list of rows left out names it.
+struct PetLabel {
+    QString name, owner;
+};
+
 struct PetsTransfer {
     QHash<qint32, ImportedPet> byOldKey; // where each old pet's notes go
+    QHash<qint32, PetLabel> leftOut;     // the pets left out, by old key: their notes stay with them
     int read = 0;                        // rows of the old file
     int added = 0;
     int leftBehind = 0; // rows the new file refused: they stay only in the old file
@@ -38,9 +45,10 @@ using RowDone = std::function<void()>;
 
 // Carries the pets of oldDb into newDb. A pet keeps its IDPac unless it is Null, outside
 // 1..2147483647 or taken, when it gets one above every key of the old file. A pet whose name
-// the new file holds already (letter case aside) is not added: it is joined to that one.
-// Throws TransferFailure.
-PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone = {});
+// the new file holds already (letter case aside) is not added: it is joined to that one. A pet
+// the new file refuses is left out and told to leftOut. Throws TransferFailure.
+PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone = {},
+                          const LeftOut& leftOut = {});
 
 // The key in the row's field when it can be kept as it is: not Null, within 1..2147483647.
 std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& field);

@@ -9,12 +9,14 @@
 #include "restavo/engine.h"
 #include "restavo/frmtools.h"
 #include "restavo/importagenda.h"
+#include "restavo/importleftout.h"
 #include "restavo/importnotes.h"
 #include "restavo/importpets.h"
 #include "restavo/newdatabase.h"
 #include "restavo/toolsstate.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <optional>
 #include <cerrno>
@@ -44,18 +46,30 @@ void importFailedBox()
     showBox(QStringLiteral("Existe un error al importar los datos datos."), vb::Critical | vb::OKOnly, ToolsTitle);
 }
 
+// The old file kept and the list of what it alone holds, under their names of one import: the
+// latest (number 1) "MIRVODAT3.mdb" and "MIRVODAT3 no importados.txt", earlier ones
+// "MIRVODAT3-2.mdb" and "MIRVODAT3-2 no importados.txt" ...
+QString keptName(int number)
+{
+    return QStringLiteral("MIRVODAT3") + (number > 1 ? QStringLiteral("-%1").arg(number) : QString()) +
+           QStringLiteral(".mdb");
+}
+QString listName(int number) { return keptName(number).chopped(4) + QStringLiteral(" no importados.txt"); }
+
 // The files of an import, all in the program folder. The temporary ones are named after
 // MIRVODAT.MDB, so that the leftovers of any operation on it are cleared together.
 struct ImportFiles {
     QString live = AppFolder() + QStringLiteral("MIRVODAT.MDB");
-    QString kept = AppFolder() + QStringLiteral("MIRVODAT3.mdb");
+    QString kept = AppFolder() + keptName(1);
+    QString list = AppFolder() + listName(1);
     QString built = dbfiles::TemporaryNameFor(live, QStringLiteral("import"));
+    QString builtList = dbfiles::TemporaryNameFor(live, QStringLiteral("leftout"));
     QString salvaged = dbfiles::TemporaryNameFor(live, QStringLiteral("salvage"));
     QString keptLink = dbfiles::TemporaryNameFor(live, QStringLiteral("keep"));
 
     void removeTemporaries() const
     {
-        for (const QString& path : {built, salvaged, keptLink})
+        for (const QString& path : {built, builtList, salvaged, keptLink})
             dbfiles::RemoveTemporary(path);
     }
 };
@@ -97,6 +111,7 @@ struct Transferred {
     PetsTransfer pets;
     NotesTransfer notes;
     AgendaTransfer agenda;
+    bool listed = false; // rows left out are listed in ImportFiles::builtList
     std::optional<TransferFailure> agendaFailure; // shown after the pets' summary, as it happens
     bool unreadableRows = false;
     qint64 salvagedRows = -1; // rows the salvage read, when the old file was read through it
@@ -110,10 +125,16 @@ std::function<void()>& holdTakenHook()
 
 bool damaged(const TransferFailure& failure) { return failure.error.number() == jet::DatabaseDamaged; }
 
+bool hasTable(const dao::DatabasePtr& db, const QString& table)
+{
+    return db->TableNames().contains(table, Qt::CaseInsensitive);
+}
+
 // Builds the new file from source (the live file, or what could be salvaged of it).
 Transferred transferFrom(const QString& source, const ImportFiles& files, FrmTools& window)
 {
     dbfiles::RemoveTemporary(files.built);
+    dbfiles::RemoveTemporary(files.builtList);
     CreateMainDbase(files.built);
     dao::DatabasePtr oldDb = dao::OpenDatabase(source, true, true);
     dao::DatabasePtr newDb = dao::OpenDatabase(files.built, true, false);
@@ -132,18 +153,23 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     // layer's own while the pets go in, gone before the file is anybody's.
     const QString pets = QStringLiteral("Identificacion"), petName = QStringLiteral("Mascotas");
     newDb->CreateTextLookupIndex(pets, petName);
-    result.pets = TransferPets(oldDb, newDb, rowDone);
+    LeftOutList list(files.builtList);
+    const LeftOut leftOut = [&list](const LeftOutRow& row) { list.add(row); };
+    result.pets = TransferPets(oldDb, newDb, rowDone, leftOut);
     newDb->DropTextLookupIndex(pets, petName);
-    // Notes go with their pets: without pets the notes table is not even looked at.
-    if (result.pets.read > 0)
-        result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone);
+    // Notes go with their pets; without pets, every note is left out (and a file without a
+    // notes table has none).
+    if (result.pets.read > 0 || hasTable(oldDb, QStringLiteral("Historias")))
+        result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone, leftOut);
     progress.hide();
     try {
-        result.agenda = TransferAgendaDays(oldDb, newDb);
+        result.agenda = TransferAgendaDays(oldDb, newDb, leftOut);
     } catch (const TransferFailure& failure) {
         if (damaged(failure)) throw;
         result.agendaFailure = failure;
     }
+    list.finish();
+    result.listed = !list.isEmpty();
     newDb->CommitTrans();
     oldDb->Close();
     newDb->Close();
@@ -171,15 +197,40 @@ Transferred transferAll(const ImportFiles& files, FrmTools& window)
     return result;
 }
 
-// MIRVODAT3.mdb becomes the live file as it is (a second name for it, or a copy where the
-// folder allows none); then the new file takes the live name. Each step is one rename.
-void swapIn(const ImportFiles& files)
+// An earlier import's MIRVODAT3.mdb and list take the first number free for both; each is
+// renamed only onto a free name.
+void keepEarlierImport(const ImportFiles& files)
 {
+    ImportState& run = ImportRun();
+    run.EarlierKeptAs.clear();
+    run.EarlierListKeptAs.clear();
+    const bool kept = QFileInfo::exists(files.kept), listed = QFileInfo::exists(files.list);
+    if (!kept && !listed) return;
+    int number = 2;
+    while (QFileInfo::exists(AppFolder() + keptName(number)) || QFileInfo::exists(AppFolder() + listName(number)))
+        ++number;
+    if (kept) {
+        dbfiles::RenameAsNew(files.kept, AppFolder() + keptName(number));
+        run.EarlierKeptAs = keptName(number);
+    }
+    if (listed) {
+        dbfiles::RenameAsNew(files.list, AppFolder() + listName(number));
+        run.EarlierListKeptAs = listName(number);
+    }
+}
+
+// An earlier import's files are kept aside; MIRVODAT3.mdb becomes the live file as it is (a
+// second name for it, or a copy where the folder allows none), with the list of this import
+// beside it; then the new file takes the live name. Each step is one rename.
+void swapIn(const ImportFiles& files, bool listed)
+{
+    keepEarlierImport(files);
     dbfiles::RemoveTemporary(files.keptLink);
     if (::link(QFile::encodeName(files.live).constData(), QFile::encodeName(files.keptLink).constData()) == 0)
         dbfiles::RenameOver(files.keptLink, files.kept);
     else
         dbfiles::ReplaceWithCopy(files.live, files.kept, {}, QStringLiteral("keep"));
+    if (listed) dbfiles::RenameAsNew(files.builtList, files.list);
     dbfiles::RenameOver(files.built, files.live);
 }
 
@@ -214,16 +265,32 @@ void agendaBox(const Transferred& t)
         showBox(QStringLiteral("Importación Exitosa de la Agenda."), vb::Information | vb::OKOnly);
 }
 
+QString notSaved(int count, const QString& one, const QString& many)
+{
+    return count == 1 ? QStringLiteral("1 %1 no pudo guardarse en la nueva base de datos.").arg(one)
+                      : QStringLiteral("%1 %2 no pudieron guardarse en la nueva base de datos.").arg(count).arg(many);
+}
+
+// What the new file lacks and where it is; where an earlier import's files went.
 void leftBehindBox()
 {
     const ImportState& run = ImportRun();
     QStringList lines;
-    if (run.RowsLeftBehind > 0)
-        lines
-            << QStringLiteral("%1 registros no pudieron guardarse en la nueva base de datos.").arg(run.RowsLeftBehind);
+    if (run.PetsLeftOut > 0) lines << notSaved(run.PetsLeftOut, QStringLiteral("mascota"), QStringLiteral("mascotas"));
+    if (run.NotesLeftOut > 0)
+        lines << notSaved(run.NotesLeftOut, QStringLiteral("historial"), QStringLiteral("historiales"));
+    if (run.DaysLeftOut > 0)
+        lines << notSaved(run.DaysLeftOut, QStringLiteral("día de la agenda"), QStringLiteral("días de la agenda"));
+    if (!lines.isEmpty()) lines << QStringLiteral("La lista de lo que no se guardó está en ") + listName(1) + u'.';
     if (run.UnreadableRows) lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.");
-    if (lines.isEmpty()) return;
+    if (lines.isEmpty() && run.EarlierKeptAs.isEmpty() && run.EarlierListKeptAs.isEmpty()) return;
     lines << QStringLiteral("Los datos originales se conservan completos en MIRVODAT3.mdb.");
+    if (!run.EarlierKeptAs.isEmpty())
+        lines << QStringLiteral("El MIRVODAT3.mdb de la importación anterior se conserva como ") + run.EarlierKeptAs +
+                     u'.';
+    if (!run.EarlierListKeptAs.isEmpty())
+        lines << QStringLiteral("La lista de la importación anterior se conserva como ") + run.EarlierListKeptAs +
+                     u'.';
     showBox(lines.join(CrLf), vb::Exclamation | vb::OKOnly, ToolsTitle);
 }
 
@@ -234,7 +301,9 @@ void record(const Transferred& t)
     run.NotesTransferred = t.notes.added;
     run.BadDateCount = t.notes.badDates;
     run.NoteCounter += t.notes.added;
-    run.RowsLeftBehind = t.pets.leftBehind + t.notes.leftBehind + t.agenda.leftBehind;
+    run.PetsLeftOut = t.pets.leftBehind;
+    run.NotesLeftOut = t.notes.leftBehind;
+    run.DaysLeftOut = t.agenda.leftBehind;
     run.UnreadableRows = t.unreadableRows;
 }
 
@@ -349,7 +418,7 @@ void RepairByImport(FrmTools& window)
     SetHourglass();
     try {
         dao::CheckDatabase(files.built);
-        swapIn(files);
+        swapIn(files, transferred.listed);
     } catch (const VbError&) {
         files.removeTemporaries();
         importFailedBox();

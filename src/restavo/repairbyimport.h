@@ -1,7 +1,9 @@
 #pragma once
 // "Reparar por importación": rebuilds the clinical database by importing its pets, notes and
-// agenda into a new file, keeping the old one beside it as MIRVODAT3.mdb. The tools window calls
-// it from cmdImportingRepair and lends it its progress bar (FrmTools::progressBar).
+// agenda into a new file, keeping the old one beside it as MIRVODAT3.mdb with the list of the
+// rows it could not carry, "MIRVODAT3 no importados.txt". An earlier MIRVODAT3.mdb and its list
+// are never replaced: they keep the next free number (MIRVODAT3-2.mdb ...). The tools window
+// calls it from cmdImportingRepair and lends it its progress bar (FrmTools::progressBar).
 //
 // MIRVODAT.MDB is held against Mirvo for the whole import and never written: the new file is
 // built under a temporary name, checked, and only then takes its place, so at every moment
@@ -22,8 +24,15 @@ struct ImportState {
     int NotesTransferred = 0;
     int BadDateCount = 0;
     int NoteCounter = 0;        // notes added by every import of the run
-    int RowsLeftBehind = 0;     // rows the new file refused: they stay only in MIRVODAT3.mdb
+    // Rows not carried (refused by the new file, or of a pet not carried): they stay only in
+    // MIRVODAT3.mdb, and are listed beside it.
+    int PetsLeftOut = 0;
+    int NotesLeftOut = 0;
+    int DaysLeftOut = 0;
     bool UnreadableRows = false; // part of the old file could not be read
+    // Where the MIRVODAT3.mdb and list of an earlier import went (file names; empty: none was there).
+    QString EarlierKeptAs;
+    QString EarlierListKeptAs;
 };
 ImportState& ImportRun();
 

@@ -136,6 +136,18 @@ void damageNotesTable(const QString& path)
     f.write(QByteArray(pageSize, '\xA5'));
 }
 
+void damagePageHolding(const QString& path, const QByteArray& marker)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+    const qsizetype at = bytes.indexOf(marker);
+    QVERIFY2(at >= 0 && bytes.indexOf(marker, at + 1) < 0, "the marker is not in one place");
+    f.seek(at / pageSize * pageSize);
+    f.write(QByteArray(pageSize, '\xA5'));
+}
+
 void cutInHalf(const QString& path)
 {
     QFile f(path);

@@ -38,6 +38,9 @@ void writeFile(const QString& path, const QByteArray& data);
 void execRaw(const QString& path, const QStringList& statements);
 // Overwrites bytes in the middle of the notes table's first page.
 void damageNotesTable(const QString& path);
+// Overwrites the page that holds marker (a text stored in one row): that page's rows alone are
+// lost.
+void damagePageHolding(const QString& path, const QByteArray& marker);
 // Keeps only the first half of the file.
 void cutInHalf(const QString& path);
 

@@ -120,6 +120,8 @@ private slots:
         QCOMPARE(t.added, 1);
         QCOMPARE(t.leftBehind, 1);
         QVERIFY(!t.byOldKey.contains(4));
+        QCOMPARE(t.leftOut.value(4).name, QString(30, 'x'));
+        QCOMPARE(t.leftOut.value(4).owner, QStringLiteral("Ana"));
         QCOMPARE(t.byOldKey.value(5).newKey, 5);
     }
 
@@ -138,6 +140,7 @@ private slots:
         return out;
     }
 
+    // Every note not carried is counted and told, with its pet's name and owner and why.
     void notesFollowTheirPetsUnderTheirOwnNumbers()
     {
         const QString longDiagnosis = QString(250, 'x');
@@ -153,10 +156,19 @@ private slots:
              "70, 9, '2024-01-02 00:00:00', '09:00', 'dup', NULL, NULL",
              "71, 9, '2024-01-02 00:00:00', '09:30', 'e', NULL, NULL",
              "40, 3, '2024-01-03 00:00:00', '10:30:15', 'too long a time', NULL, NULL"});
-        const NotesTransfer t = TransferNotes(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath), pets);
+        QStringList leftOut;
+        const NotesTransfer t =
+            TransferNotes(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath), pets, true, {},
+                          [&](const LeftOutRow& r) {
+                              leftOut << QStringList{r.table, r.key, r.petName, r.owner, r.noteDate, r.reason}.join('|');
+                          });
         QCOMPARE(t.added, 5);
         QCOMPARE(t.badDates, 2);
-        QCOMPARE(t.leftBehind, 1);
+        QCOMPARE(t.leftBehind, 3);
+        QCOMPARE(leftOut, QStringList({"Historias|60|" + QString(30, 'x') + "|Ana|02/01/2024|Su mascota no pudo guardarse.",
+                                       "Historias|61|||02/01/2024|Su mascota no existe.",
+                                       "Historias|40|Tom|Ana|03/01/2024|El campo es demasiado pequeño para aceptar la "
+                                       "cantidad de datos que intentó agregar. (HoraDeLaHistoria)"}));
         QCOMPARE(notesOf(newPath), QStringList({"7 8 1980-01-01 00:00 b d210 null", "50 3 2024-05-06 10:30 a d5 50_01.jpg",
                                                 "71 8 2024-01-02 09:30 e d0 null", "72 8 1980-01-01 12:00 c d0 null",
                                                 "73 8 2024-01-02 09:00 d d0 null"}));
@@ -188,9 +200,15 @@ private slots:
             inserts << QStringLiteral("INSERT INTO Agenda (Fecha, Citas) VALUES (%1)").arg(values);
         rfix::execRaw(oldPath, inserts);
         CreateMainDbase(newPath);
-        const AgendaTransfer t = TransferAgendaDays(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath));
+        int told = 0;
+        const AgendaTransfer t = TransferAgendaDays(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath),
+                                                    [&](const LeftOutRow& r) {
+                                                        QCOMPARE(r.table, QStringLiteral("Agenda"));
+                                                        ++told;
+                                                    });
         QCOMPARE(t.days, int(expected.size()));
         QCOMPARE(t.leftBehind, leftBehind);
+        QCOMPARE(told, leftBehind);
         dao::RecordsetPtr rs = dao::OpenDatabase(newPath)->OpenRecordset(QStringLiteral("SELECT * FROM Agenda ORDER BY Fecha"));
         QStringList days;
         for (; !rs->IsEOF(); rs->MoveNext())

@@ -47,6 +47,30 @@ QString summary(int pets, int notes)
 }
 
 QString keptDb() { return AppFolder() + QStringLiteral("MIRVODAT3.mdb"); }
+QString keptList() { return AppFolder() + QStringLiteral("MIRVODAT3 no importados.txt"); }
+QStringList linesOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("(no file)")};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+const QString Originals = QStringLiteral("Los datos originales se conservan completos en MIRVODAT3.mdb.");
+const QString Unreadable = QStringLiteral("Una parte de la base de datos dañada no pudo leerse.");
+const QString ListedIn = QStringLiteral("La lista de lo que no se guardó está en MIRVODAT3 no importados.txt.");
+const QString ListHeader = QStringLiteral("Tabla\tClave\tMascota\tPropietario\tFecha de la historia\tMotivo");
+QString earlierKeptAs(int number)
+{
+    return QStringLiteral("El MIRVODAT3.mdb de la importación anterior se conserva como MIRVODAT3-%1.mdb.").arg(number);
+}
+QString earlierListAs(int number)
+{
+    return QStringLiteral("La lista de la importación anterior se conserva como MIRVODAT3-%1 no importados.txt.")
+        .arg(number);
+}
+const QString TooLong =
+    QStringLiteral("El campo es demasiado pequeño para aceptar la cantidad de datos que intentó agregar.");
+const QString Empty = QStringLiteral("El campo no puede ser una cadena de longitud cero.");
 
 // The clinical database as Mirvo makes it, empty, with the given statements run on it past its
 // checks (as older programs could write).
@@ -199,19 +223,25 @@ private slots:
         QTest::addColumn<QStringList>("old");
         QTest::addColumn<QStringList>("boxes");
         const QString agenda = "INSERT INTO Agenda (Fecha, Citas) VALUES ('2024-05-06', '10:00 Rex')";
+        // A note of no pet is left out, and said so.
         QTest::newRow("no pets, no agenda")
             << QStringList{note("1", 7)}
             << QStringList{shown("Transferencia de datos", vb::Information, "No hay datos en la identificación."),
-                           shown(App, vb::Information, NoAgenda), shown(ToolsTitle, vb::Exclamation, Done)};
-        // Names too long for the new file: nothing is carried, and the rows stay behind.
+                           shown(App, vb::Information, NoAgenda),
+                           shown(ToolsTitle, vb::Exclamation,
+                                 "1 historial no pudo guardarse en la nueva base de datos.\r\n" + ListedIn + "\r\n" +
+                                     Originals),
+                           shown(ToolsTitle, vb::Exclamation, Done)};
+        // A name too long for the new file: nothing is carried, and the pet and its note stay
+        // behind, each counted.
         QTest::newRow("nothing carried")
             << QStringList{pet(1, QString(30, 'x')), note("1", 1), agenda}
             << QStringList{shown("Importación de datos de Historias.", vb::Critical,
                                  "No hay mascotas ni historiales que transferir."),
                            shown(App, vb::Information, AgendaDone),
                            shown(ToolsTitle, vb::Exclamation,
-                                 "1 registros no pudieron guardarse en la nueva base de datos.\r\nLos datos originales "
-                                 "se conservan completos en MIRVODAT3.mdb."),
+                                 "1 mascota no pudo guardarse en la nueva base de datos.\r\n1 historial no pudo "
+                                 "guardarse en la nueva base de datos.\r\n" + ListedIn + "\r\n" + Originals),
                            shown(ToolsTitle, vb::Exclamation, Done)};
         // The notes table cannot be looked at: said, and with no pets nothing else needs it.
         QTest::newRow("no pets, no notes table")
@@ -255,17 +285,86 @@ private slots:
                  QStringList({"1|1|09:05", "5|1|09:30", "6|2|10:30", "7|3|xx"}));
     }
 
-    // Each import counts its own rows; the second one keeps the first one's result as MIRVODAT3.mdb.
-    void twoImportsInOneRun()
+    // Each import counts its own rows and keeps the file it started from as MIRVODAT3.mdb; an
+    // earlier MIRVODAT3.mdb is never replaced: it takes the next free number, and the box says so.
+    void threeImportsInOneRun()
     {
         makeMainDb({pet(1, "Rex"), note("1", 1), note("2", 1, "'2024-05-07'")});
-        expectBoxes({summary(1, 2), NoAgenda, Done});
+        QList<QByteArray> started;
+        for (int import = 1; import <= 3; ++import) {
+            started << rfix::digest(rfix::mainDb());
+            QStringList boxes{summary(1, 2), NoAgenda};
+            if (import > 1) boxes << Originals + "\r\n" + earlierKeptAs(import);
+            expectBoxes(boxes << Done);
+            clickImport();
+        }
+        QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3-2.mdb", "MIRVODAT3-3.mdb", "MIRVODAT3.mdb"}));
+        QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-2.mdb"), started[0]);
+        QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-3.mdb"), started[1]);
+        QCOMPARE(rfix::digest(keptDb()), started[2]);
+        QCOMPARE(ImportRun().NoteCounter, 6);
+    }
+
+    // A damaged file imported twice, as a practice does when the first result disappoints: the
+    // damaged file stays whole (as MIRVODAT3-2.mdb after the second import), and nothing the
+    // first import carried is lost by the second.
+    void damagedFileImportedTwice()
+    {
+        QStringList rows;
+        for (int i = 1; i <= 400; ++i)
+            rows << pet(i, QStringLiteral("Mascota %1").arg(i)) << note(QString::number(i), i)
+                 << note(QString::number(1000 + i), i, "'2024-06-01'", "'10:30'",
+                         "'" + (i == 200 ? QStringLiteral("DAÑADA") : QString()) + QString(600, 'n') + "'");
+        makeMainDb(rows);
+        rfix::damagePageHolding(rfix::mainDb(), "DAÑADA");
+        const QByteArray damaged = rfix::digest(rfix::mainDb());
+
+        expectBoxes({"Transferencia exitosa de 400 mascotasy *", NoAgenda, Unreadable + "\r\n" + Originals, Done});
         clickImport();
+        QCOMPARE(rfix::digest(keptDb()), damaged);
+        const QStringList firstNotes = rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1");
+        QVERIFY2(firstNotes.size() >= 700 && firstNotes.size() < 800, qPrintable(QString::number(firstNotes.size())));
         const QByteArray first = rfix::digest(rfix::mainDb());
-        expectBoxes({summary(1, 2), NoAgenda, Done});
+
+        expectBoxes({summary(400, int(firstNotes.size())), NoAgenda, Originals + "\r\n" + earlierKeptAs(2), Done});
         clickImport();
+        QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3-2.mdb", "MIRVODAT3.mdb"}));
+        QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-2.mdb"), damaged);
         QCOMPARE(rfix::digest(keptDb()), first);
-        QCOMPARE(ImportRun().NoteCounter, 4);
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1"), firstNotes);
+    }
+
+    // Pets the new file refuses (a name too long for it, an empty owner) are left out with their
+    // notes; so are notes of no pet and a note refused itself. Each is counted by table and
+    // listed beside MIRVODAT3.mdb; the second import keeps that list with its file.
+    void refusedRowsListedAndKeptAcrossImports()
+    {
+        const QString longName = QString(30, u'ñ');
+        makeMainDb({pet(1, "Rex"), pet(2, longName), pet(3, "Luna", "'', '4', 0, NULL, NULL"), note("1", 1),
+                    note("2", 2), note("3", 3), note("4", 99, "'2024-05-07'"), note("5", 1, "'2024-05-08'", "'10:30:15'")});
+        const QByteArray original = rfix::digest(rfix::mainDb());
+        expectBoxes({summary(1, 1), NoAgenda,
+                     "2 mascotas no pudieron guardarse en la nueva base de datos.\r\n4 historiales no pudieron "
+                     "guardarse en la nueva base de datos.\r\n" + ListedIn + "\r\n" + Originals,
+                     Done});
+        clickImport();
+        const QStringList list{ListHeader,
+                               "Identificacion\t2\t" + longName + "\tAna\t\t" + TooLong + " (Mascotas)",
+                               "Identificacion\t3\tLuna\t\t\t" + Empty + " (Propietario)",
+                               "Historias\t2\t" + longName + "\tAna\t06/05/2024\tSu mascota no pudo guardarse.",
+                               "Historias\t3\tLuna\t\t06/05/2024\tSu mascota no pudo guardarse.",
+                               "Historias\t4\t\t\t07/05/2024\tSu mascota no existe.",
+                               "Historias\t5\tRex\tAna\t08/05/2024\t" + TooLong + " (HoraDeLaHistoria)"};
+        QCOMPARE(linesOf(keptList()), list);
+        QCOMPARE(rfix::digest(keptDb()), original);
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, IDPac FROM Historias"), QStringList{"1|1"});
+
+        expectBoxes({summary(1, 1), NoAgenda, Originals + "\r\n" + earlierKeptAs(2) + "\r\n" + earlierListAs(2), Done});
+        clickImport();
+        QCOMPARE(filesInFolder(),
+                 QStringList({"MIRVODAT.MDB", "MIRVODAT3-2 no importados.txt", "MIRVODAT3-2.mdb", "MIRVODAT3.mdb"}));
+        QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-2.mdb"), original);
+        QCOMPARE(linesOf(AppFolder() + "MIRVODAT3-2 no importados.txt"), list);
     }
 
     // Mirvo has the file open: the import is refused and nothing changes. While the import
@@ -394,8 +493,8 @@ private slots:
     }
 
     // A damaged file: the import either fails with nothing changed, or completes with the rows
-    // it could read, the old file whole as MIRVODAT3.mdb. An earlier MIRVODAT3.mdb is replaced
-    // only by a complete import.
+    // it could read, the old file whole as MIRVODAT3.mdb. An earlier MIRVODAT3.mdb is kept either
+    // way.
     void damagedFiles_data()
     {
         QTest::addColumn<int>("damage");
@@ -423,9 +522,9 @@ private slots:
             QCOMPARE(rfix::digest(keptDb()), rfix::digestOf("an earlier import"));
         } else {
             QCOMPARE(shownTexts.last(), Done);
-            QVERIFY(shownTexts.contains("Una parte de la base de datos dañada no pudo leerse.\r\nLos datos originales "
-                                        "se conservan completos en MIRVODAT3.mdb."));
+            QVERIFY(shownTexts.contains(Unreadable + "\r\n" + Originals + "\r\n" + earlierKeptAs(2)));
             QCOMPARE(rfix::digest(keptDb()), old);
+            QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-2.mdb"), rfix::digestOf("an earlier import"));
             QVERIFY(rfix::soundDatabase(rfix::mainDb()));
             QVERIFY(!rfix::rowsOf(rfix::mainDb(), "SELECT IDPac FROM Identificacion").isEmpty());
         }

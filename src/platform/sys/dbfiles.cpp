@@ -82,16 +82,39 @@ void RemoveQuiet(const QString& path)
     if (!path.isEmpty()) ::unlink(QFile::encodeName(path).constData());
 }
 
-void RenameOver(const QString& from, const QString& to)
+namespace {
+// The new name reaches the disk too, not only the file's content.
+void syncFolderOf(const QString& path)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) raiseErrno(errno, to);
-    // The new name reaches the disk too, not only the file's content.
-    const QString folder = QFileInfo(to).absolutePath();
+    const QString folder = QFileInfo(path).absolutePath();
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
+}
+} // namespace
+
+void RenameOver(const QString& from, const QString& to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) raiseErrno(errno, to);
+    syncFolderOf(to);
+}
+
+void RenameAsNew(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    // A second name first, which fails on an existing file; folders that take no second names
+    // (network shares, FAT sticks) get a plain rename after a look.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+    } else {
+        const int err = errno;
+        if (err == EEXIST || QFileInfo::exists(to)) raiseErrno(EEXIST, to);
+        if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV && err != EMLINK) raiseErrno(err, from);
+        if (::rename(source.constData(), target.constData()) != 0) raiseErrno(errno, to);
+    }
+    syncFolderOf(to);
 }
 
 void ReplaceWithCopy(const QString& source, const QString& target, const std::function<void(const QString&)>& check,

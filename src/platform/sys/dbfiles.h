@@ -18,6 +18,9 @@ void ReplaceWithCopy(const QString& source, const QString& target,
                      const QString& operation = QStringLiteral("copy"));
 // Renames from over to (same folder); throws VbError on failure.
 void RenameOver(const QString& from, const QString& to);
+// Gives from the name to (same folder), which must be free: a file already there is never
+// replaced (58). Throws VbError on failure.
+void RenameAsNew(const QString& from, const QString& to);
 
 // Temporary files. Each operation (compact, backup, restore ...) writes a file under a name of
 // its own beside the target, "<target>.<operation>.partial", so that what a killed operation
