@@ -9,9 +9,9 @@
 namespace restavo {
 
 struct LeftOutRow {
-    QString table;    // "Identificacion", "Historias", "Agenda"
-    QString key;      // the row's key as the old file holds it
-    QString petName;  // the pet's, or the note's pet's
+    QString table;   // "Identificacion", "Historias", "Agenda"
+    QString key;     // the row's key as the old file holds it
+    QString petName; // the pet's, or the note's pet's
     QString owner;
     QString noteDate; // a note's
     QString reason;

@@ -145,8 +145,8 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
             const PetLabel label{listedField(from, PetName), listedField(from, PetOwner)};
             if (oldKey && !result.leftOut.contains(*oldKey)) result.leftOut.insert(*oldKey, label);
             if (leftOut)
-                leftOut({QStringLiteral("Identificacion"), listedField(from, PetKey), label.name, label.owner, QString(),
-                         reason});
+                leftOut({QStringLiteral("Identificacion"), listedField(from, PetKey), label.name, label.owner,
+                         QString(), reason});
         };
         for (; !from->IsEOF(); from->MoveNext()) {
             ++result.read;

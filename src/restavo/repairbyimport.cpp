@@ -111,7 +111,7 @@ struct Transferred {
     PetsTransfer pets;
     NotesTransfer notes;
     AgendaTransfer agenda;
-    bool listed = false; // rows left out are listed in ImportFiles::builtList
+    bool listed = false;                          // rows left out are listed in ImportFiles::builtList
     std::optional<TransferFailure> agendaFailure; // shown after the pets' summary, as it happens
     bool unreadableRows = false;
     qint64 salvagedRows = -1; // rows the salvage read, when the old file was read through it
@@ -232,6 +232,7 @@ void swapIn(const ImportFiles& files, bool listed)
         dbfiles::ReplaceWithCopy(files.live, files.kept, {}, QStringLiteral("keep"));
     if (listed) dbfiles::RenameAsNew(files.builtList, files.list);
     dbfiles::RenameOver(files.built, files.live);
+    dbfiles::RemoveSideFiles(files.built);
 }
 
 void petsBoxes(const Transferred& t)
@@ -281,7 +282,8 @@ void leftBehindBox()
         lines << notSaved(run.NotesLeftOut, QStringLiteral("historial"), QStringLiteral("historiales"));
     if (run.DaysLeftOut > 0)
         lines << notSaved(run.DaysLeftOut, QStringLiteral("día de la agenda"), QStringLiteral("días de la agenda"));
-    if (!lines.isEmpty()) lines << QStringLiteral("La lista de lo que no se guardó está en ") + listName(1) + u'.';
+    if (!lines.isEmpty())
+        lines << QStringLiteral("La lista de lo que no se guardó está en \"") + listName(1) + QStringLiteral("\".");
     if (run.UnreadableRows) lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.");
     if (lines.isEmpty() && run.EarlierKeptAs.isEmpty() && run.EarlierListKeptAs.isEmpty()) return;
     lines << QStringLiteral("Los datos originales se conservan completos en MIRVODAT3.mdb.");
@@ -289,8 +291,8 @@ void leftBehindBox()
         lines << QStringLiteral("El MIRVODAT3.mdb de la importación anterior se conserva como ") + run.EarlierKeptAs +
                      u'.';
     if (!run.EarlierListKeptAs.isEmpty())
-        lines << QStringLiteral("La lista de la importación anterior se conserva como ") + run.EarlierListKeptAs +
-                     u'.';
+        lines << QStringLiteral("La lista de la importación anterior se conserva como \"") + run.EarlierListKeptAs +
+                     QStringLiteral("\".");
     showBox(lines.join(CrLf), vb::Exclamation | vb::OKOnly, ToolsTitle);
 }
 

@@ -57,7 +57,7 @@ QStringList linesOf(const QString& path)
 
 const QString Originals = QStringLiteral("Los datos originales se conservan completos en MIRVODAT3.mdb.");
 const QString Unreadable = QStringLiteral("Una parte de la base de datos dañada no pudo leerse.");
-const QString ListedIn = QStringLiteral("La lista de lo que no se guardó está en MIRVODAT3 no importados.txt.");
+const QString ListedIn = QStringLiteral("La lista de lo que no se guardó está en \"MIRVODAT3 no importados.txt\".");
 const QString ListHeader = QStringLiteral("Tabla\tClave\tMascota\tPropietario\tFecha de la historia\tMotivo");
 QString earlierKeptAs(int number)
 {
@@ -65,7 +65,7 @@ QString earlierKeptAs(int number)
 }
 QString earlierListAs(int number)
 {
-    return QStringLiteral("La lista de la importación anterior se conserva como MIRVODAT3-%1 no importados.txt.")
+    return QStringLiteral("La lista de la importación anterior se conserva como \"MIRVODAT3-%1 no importados.txt\".")
         .arg(number);
 }
 const QString TooLong =
@@ -215,6 +215,7 @@ private slots:
                  QStringList({"5|3|5_01.jpg", "9|8|Null", "40|20|Null", "41|20|Null"}));
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT Fecha, Citas FROM Agenda ORDER BY Fecha").size(), 3);
         QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3.mdb"}));
+        QCOMPARE(QDir(AppFolder()).entryList({"*.partial*"}, QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(restavo::Tools().MainDbPath, AppFolder() + "MIRVODAT.MDB");
     }
 
