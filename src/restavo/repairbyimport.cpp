@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <array>
 #include <optional>
 #include <cerrno>
 #include <unistd.h>
@@ -98,14 +99,40 @@ private:
     qint64 m_done = 0;
 };
 
-qint64 rowCount(const dao::DatabasePtr& db, const QString& table)
+// The rows of a table by the file's own count; -1 when it cannot be read.
+qint64 storedCount(const dao::DatabasePtr& db, const QString& table)
 {
     try {
         return db->TableDefs(table)->RecordCount();
     } catch (const VbError&) {
-        return 0;
+        return -1;
     }
 }
+qint64 rowCount(const dao::DatabasePtr& db, const QString& table)
+{
+    return std::max<qint64>(storedCount(db, table), 0);
+}
+
+// What each table of a damaged file holds by its own count (an index may still count rows a
+// damaged page no longer yields); -1 where not even that can be read.
+struct StoredRows {
+    qint64 pets = -1, notes = -1, days = -1;
+};
+StoredRows storedRows(const QString& path)
+{
+    StoredRows rows;
+    try {
+        dao::DatabasePtr db = dao::OpenDatabase(path, true, true);
+        rows = {storedCount(db, QStringLiteral("Identificacion")), storedCount(db, QStringLiteral("Historias")),
+                storedCount(db, QStringLiteral("Agenda"))};
+        db->Close();
+    } catch (const VbError&) {
+    }
+    return rows;
+}
+
+// The rows a damaged file counts beyond those read from it.
+int unread(qint64 stored, int read) { return stored > read ? int(stored - read) : 0; }
 
 struct Transferred {
     PetsTransfer pets;
@@ -115,6 +142,7 @@ struct Transferred {
     std::optional<TransferFailure> agendaFailure; // shown after the pets' summary, as it happens
     bool unreadableRows = false;
     qint64 salvagedRows = -1; // rows the salvage read, when the old file was read through it
+    StoredRows stored;        // what the damaged file counts, when it was read through the salvage
 };
 
 std::function<void()>& holdTakenHook()
@@ -188,12 +216,14 @@ Transferred transferAll(const ImportFiles& files, FrmTools& window)
         if (e.number() != jet::DatabaseDamaged) throw;
     }
     dao::CloseAllDAO();
+    const StoredRows stored = storedRows(files.live);
     dbfiles::RemoveTemporary(files.salvaged);
     const dao::SalvageReport salvage = dao::SalvageDatabase(files.live, files.salvaged);
     Transferred result = transferFrom(files.salvaged, files, window);
     dbfiles::RemoveTemporary(files.salvaged);
     result.unreadableRows = salvage.unreadableRows;
     result.salvagedRows = salvage.rowsRead;
+    result.stored = stored;
     return result;
 }
 
@@ -266,25 +296,34 @@ void agendaBox(const Transferred& t)
         showBox(QStringLiteral("Importación Exitosa de la Agenda."), vb::Information | vb::OKOnly);
 }
 
-QString notSaved(int count, const QString& one, const QString& many)
+// "1 mascota no pudo leerse." / "2 mascotas no pudieron leerse." ... for each table with a
+// count: pets, notes, days of the agenda.
+QStringList countedLines(const std::array<int, 3>& counts, const QString& what)
 {
-    return count == 1 ? QStringLiteral("1 %1 no pudo guardarse en la nueva base de datos.").arg(one)
-                      : QStringLiteral("%1 %2 no pudieron guardarse en la nueva base de datos.").arg(count).arg(many);
+    static const std::array<std::pair<QString, QString>, 3> names{
+        {{QStringLiteral("mascota"), QStringLiteral("mascotas")},
+         {QStringLiteral("historial"), QStringLiteral("historiales")},
+         {QStringLiteral("día de la agenda"), QStringLiteral("días de la agenda")}}};
+    QStringList lines;
+    for (size_t table = 0; table < counts.size(); ++table) {
+        const int count = counts[table];
+        if (count == 1) lines << QStringLiteral("1 %1 no pudo %2").arg(names[table].first, what);
+        if (count > 1) lines << QStringLiteral("%1 %2 no pudieron %3").arg(count).arg(names[table].second, what);
+    }
+    return lines;
 }
 
 // What the new file lacks and where it is; where an earlier import's files went.
 void leftBehindBox()
 {
     const ImportState& run = ImportRun();
-    QStringList lines;
-    if (run.PetsLeftOut > 0) lines << notSaved(run.PetsLeftOut, QStringLiteral("mascota"), QStringLiteral("mascotas"));
-    if (run.NotesLeftOut > 0)
-        lines << notSaved(run.NotesLeftOut, QStringLiteral("historial"), QStringLiteral("historiales"));
-    if (run.DaysLeftOut > 0)
-        lines << notSaved(run.DaysLeftOut, QStringLiteral("día de la agenda"), QStringLiteral("días de la agenda"));
+    QStringList lines = countedLines({run.PetsLeftOut, run.NotesLeftOut, run.DaysLeftOut},
+                                     QStringLiteral("guardarse en la nueva base de datos."));
     if (!lines.isEmpty())
         lines << QStringLiteral("La lista de lo que no se guardó está en \"") + listName(1) + QStringLiteral("\".");
-    if (run.UnreadableRows) lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.");
+    if (run.UnreadableRows)
+        lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.")
+              << countedLines({run.PetsUnread, run.NotesUnread, run.DaysUnread}, QStringLiteral("leerse."));
     if (lines.isEmpty() && run.EarlierKeptAs.isEmpty() && run.EarlierListKeptAs.isEmpty()) return;
     lines << QStringLiteral("Los datos originales se conservan completos en MIRVODAT3.mdb.");
     if (!run.EarlierKeptAs.isEmpty())
@@ -306,6 +345,9 @@ void record(const Transferred& t)
     run.PetsLeftOut = t.pets.leftBehind;
     run.NotesLeftOut = t.notes.leftBehind;
     run.DaysLeftOut = t.agenda.leftBehind;
+    run.PetsUnread = unread(t.stored.pets, t.pets.read);
+    run.NotesUnread = unread(t.stored.notes, t.notes.read);
+    run.DaysUnread = unread(t.stored.days, t.agenda.read);
     run.UnreadableRows = t.unreadableRows;
 }
 

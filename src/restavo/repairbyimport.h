@@ -19,17 +19,21 @@ class FrmTools;
 
 // What the import keeps for the run (the last import's figures, for the boxes and for tests).
 struct ImportState {
-    bool HistTPresent = false;  // the old notes table has the column "HistoriaT"
+    bool HistTPresent = false; // the old notes table has the column "HistoriaT"
     int PetsTransferred = 0;
     int NotesTransferred = 0;
     int BadDateCount = 0;
-    int NoteCounter = 0;        // notes added by every import of the run
+    int NoteCounter = 0; // notes added by every import of the run
     // Rows not carried (refused by the new file, or of a pet not carried): they stay only in
     // MIRVODAT3.mdb, and are listed beside it.
     int PetsLeftOut = 0;
     int NotesLeftOut = 0;
     int DaysLeftOut = 0;
     bool UnreadableRows = false; // part of the old file could not be read
+    // Rows a damaged file still counts but did not yield (known only where its count reads).
+    int PetsUnread = 0;
+    int NotesUnread = 0;
+    int DaysUnread = 0;
     // Where the MIRVODAT3.mdb and list of an earlier import went (file names; empty: none was there).
     QString EarlierKeptAs;
     QString EarlierListKeptAs;

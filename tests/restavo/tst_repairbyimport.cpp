@@ -320,11 +320,16 @@ private slots:
         rfix::damagePageHolding(rfix::mainDb(), "DAÑADA");
         const QByteArray damaged = rfix::digest(rfix::mainDb());
 
-        expectBoxes({"Transferencia exitosa de 400 mascotasy *", NoAgenda, Unreadable + "\r\n" + Originals, Done});
+        expectBoxes({"Transferencia exitosa de 400 mascotasy *", NoAgenda, Unreadable + "*", Done});
         clickImport();
         QCOMPARE(rfix::digest(keptDb()), damaged);
         const QStringList firstNotes = rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1");
         QVERIFY2(firstNotes.size() >= 700 && firstNotes.size() < 800, qPrintable(QString::number(firstNotes.size())));
+        // The damaged file's own count tells how many notes it no longer yields.
+        const QList<RecordedBox> shown = mirvotest::boxes().shown();
+        QCOMPARE(shown[shown.size() - 2].text, Unreadable + QStringLiteral("\r\n%1 historiales no pudieron leerse.\r\n")
+                                                                 .arg(800 - firstNotes.size()) +
+                                                   Originals);
         const QByteArray first = rfix::digest(rfix::mainDb());
 
         expectBoxes({summary(400, int(firstNotes.size())), NoAgenda, Originals + "\r\n" + earlierKeptAs(2), Done});
@@ -523,7 +528,9 @@ private slots:
             QCOMPARE(rfix::digest(keptDb()), rfix::digestOf("an earlier import"));
         } else {
             QCOMPARE(shownTexts.last(), Done);
-            QVERIFY(shownTexts.contains(Unreadable + "\r\n" + Originals + "\r\n" + earlierKeptAs(2)));
+            QVERIFY(std::any_of(shownTexts.begin(), shownTexts.end(), [](const QString& text) {
+                return text.startsWith(Unreadable) && text.endsWith(Originals + "\r\n" + earlierKeptAs(2));
+            }));
             QCOMPARE(rfix::digest(keptDb()), old);
             QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-2.mdb"), rfix::digestOf("an earlier import"));
             QVERIFY(rfix::soundDatabase(rfix::mainDb()));
