@@ -25,9 +25,9 @@ QString capitalised(QString text)
 
 QString GetLanguageName()
 {
-    // The language's own name, with its region where the locale data gives one
-    // ("Español de España").
-    return capitalised(QLocale().nativeLanguageName());
+    // The system's language in its own words, with its region where the locale data gives
+    // one ("Español de España", "Français"), whatever locale the program runs under.
+    return capitalised(QLocale::system().nativeLanguageName());
 }
 
 QString GetLocaleString(long localeId, long item)
@@ -35,7 +35,7 @@ QString GetLocaleString(long localeId, long item)
     Q_UNUSED(localeId);
     switch (item) {
     case LocaleLanguage: return GetLanguageName();
-    case LocaleCountry: return capitalised(QLocale().nativeTerritoryName());
+    case LocaleCountry: return capitalised(QLocale::system().nativeTerritoryName());
     case LocaleShortDate: return GetShortDateFormat();
     default: return QString();
     }

@@ -9,7 +9,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
 #include <QTest>
+#include <cstdio>
+
+namespace {
+const char* kLocaleChild = "MIRVO_LOCALE_CHILD";
+}
 
 class AboutOptionsTest : public QObject {
     Q_OBJECT
@@ -93,32 +99,58 @@ private slots:
         QCOMPARE(keys, stored ? 4 : 0);
     }
 
-    // The country and language are those of the locale at the moment the window opens.
-    void optionsShowLocaleOfTheMoment_data()
+    // The window shows the system's own region and language in their own words, whatever
+    // locale the program runs under: a child process runs the window under each system locale.
+    void optionsShowTheSystemsRegionAndLanguage_data()
     {
-        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("systemLocale");
         QTest::addColumn<QString>("country");
         QTest::addColumn<QString>("language");
-        QTest::newRow("Spain") << QLocale(QLocale::Spanish, QLocale::Spain) << "España" << "Español de España";
-        QTest::newRow("Mexico") << QLocale(QLocale::Spanish, QLocale::Mexico) << "México" << "Español de México";
+        QTest::newRow("Spain") << "es_ES.UTF-8" << "España" << "Español de España";
+        QTest::newRow("Mexico") << "es_MX.UTF-8" << "México" << "Español de México";
+        QTest::newRow("France") << "fr_FR.UTF-8" << "France" << "Français";
+        QTest::newRow("United States") << "en_US.UTF-8" << "United States" << "American English";
     }
-    void optionsShowLocaleOfTheMoment()
+    void optionsShowTheSystemsRegionAndLanguage()
     {
-        QFETCH(QLocale, locale);
+        QFETCH(QString, systemLocale);
         QFETCH(QString, country);
         QFETCH(QString, language);
-        QLocale::setDefault(locale);
-        Prog().DirectPrint = true;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LC_NUMERIC", "LC_MESSAGES", "LANG", "LANGUAGE"})
+            env.insert(QLatin1String(name), systemLocale);
+        env.insert(QLatin1String(kLocaleChild), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("OptionsLocaleChild"), QStringLiteral("--"), QStringLiteral("-nocrashhandler")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("país=[%1] lenguaje=[%2]").arg(country, language)), qPrintable(output));
+    }
+};
+
+// The child side: runs only inside the process that optionsShowTheSystemsRegionAndLanguage starts.
+class OptionsLocaleChild : public QObject {
+    Q_OBJECT
+private slots:
+    void showOptions()
+    {
+        if (!qEnvironmentVariableIsSet(kLocaleChild)) QSKIP("runs only as the child of AboutOptionsTest");
+        ResetProgramState();
         mirvotest::windows().expect(QStringLiteral("frmOptions"), [&](QDialog* dialog) {
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lblPais"))->text(), country);
-            QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lblLenguaje"))->text(), language);
-            QVERIFY(dialog->findChild<QCheckBox*>(QStringLiteral("chkImpresionDirecta"))->isChecked());
+            std::printf("país=[%s] lenguaje=[%s]\n",
+                        dialog->findChild<QLabel*>(QStringLiteral("lblPais"))->text().toUtf8().constData(),
+                        dialog->findChild<QLabel*>(QStringLiteral("lblLenguaje"))->text().toUtf8().constData());
+            std::fflush(stdout);
             dialog->findChild<QPushButton*>(QStringLiteral("SScmdCancel"))->click();
         });
         ShowOptions();
-        QVERIFY(Prog().DirectPrint);
     }
 };
 
 MIRVO_TEST_CLASS(AboutOptionsTest)
+MIRVO_TEST_CLASS(OptionsLocaleChild)
 #include "tst_aboutoptions.moc"

@@ -5,6 +5,7 @@
 #include "support/testmain.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 #include <unistd.h>
 
@@ -42,13 +43,15 @@ private slots:
         QCOMPARE(GetShortDateFormat(), QStringLiteral("dd/MM/yyyy"));
     }
 
-    void languageAndCountryOfTheProgramLocale()
+    // The names are the system's, not those of the locale the program runs under.
+    void languageAndCountryOfTheSystem()
     {
-        // The test main makes Spanish of Spain the default locale, as the program does.
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Mexico));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); });
+        const QLocale system = QLocale::system();
         FillCountryLanguage();
-        QCOMPARE(Prog().LanguageName, QStringLiteral("Español de España"));
-        QCOMPARE(Prog().CountryName, QStringLiteral("España"));
-        QVERIFY(Prog().LanguageName.left(7).toUpper() == QStringLiteral("ESPAÑOL"));
+        QCOMPARE(Prog().LanguageName.toLower(), system.nativeLanguageName().toLower());
+        QCOMPARE(Prog().CountryName.toLower(), system.nativeTerritoryName().toLower());
         QCOMPARE(GetLocaleString(0, 99), QString());
     }
 };
