@@ -1,14 +1,10 @@
 #pragma once
-// The two databases: their one definition (tables, fields, sizes, flags, indexes), their
+// The two databases (their tables as core/shared/databasetables.h describes them): their
 // creation at start when missing, the removal of stale lock files, and closing every open
 // database object.
-//
-// MIRVODAT.MDB: Identificacion (pets), Historias (consultation notes), Agenda (one row a day).
-// FARMACOS.MDB: Farmacos (drug catalogue).
-#include <QString>
+#include "core/shared/databasetables.h"
 
-// The collating locale every creation and compaction passes (general sort order, CP 1252).
-extern const QString DbLocale;
+#include <QString>
 
 // At start, after the login and with no database open: creates a missing MIRVODAT.MDB (and
 // sets Prog().NewDbCreated) or FARMACOS.MDB, then deletes the lock files MIRVODAT.ldb and

@@ -2,25 +2,35 @@
 
 namespace dao {
 
-void AppendFields(const TableDefPtr& table, std::initializer_list<FieldSpec> specs)
+namespace {
+void appendField(const TableDefPtr& table, const FieldSpec& spec)
 {
-    for (const FieldSpec& s : specs) {
-        Field f = table->CreateField(QString::fromLatin1(s.name), s.type, s.size);
-        f.Required = s.required;
-        f.AllowZeroLength = s.zeroLength;
-        f.Attributes = s.autoNumber ? dbAutoIncrField : 0;
-        table->AppendField(f);
-    }
+    Field f = table->CreateField(QString::fromLatin1(spec.name), spec.type, spec.size);
+    f.Required = spec.required;
+    f.AllowZeroLength = spec.zeroLength;
+    f.Attributes = spec.autoNumber ? dbAutoIncrField : 0;
+    table->AppendField(f);
 }
 
-void AppendIndex(const TableDefPtr& table, const char* name, bool primary, bool unique, bool required)
+void appendIndex(const TableDefPtr& table, const IndexSpec& spec)
 {
-    Index index = table->CreateIndex(QString::fromLatin1(name));
-    index.Primary = primary;
-    index.Unique = unique;
-    index.Required = required;
-    index.CreateField(QString::fromLatin1(name));
+    Index index = table->CreateIndex(QString::fromLatin1(spec.name));
+    index.Primary = spec.primary;
+    index.Unique = spec.unique;
+    index.Required = spec.required;
+    index.CreateField(QString::fromLatin1(spec.name));
     table->AppendIndex(index);
+}
+} // namespace
+
+void AppendTable(const DatabasePtr& db, const TableSpec& spec)
+{
+    TableDefPtr table = db->CreateTableDef(QString::fromLatin1(spec.name));
+    for (const FieldSpec& field : spec.fields)
+        appendField(table, field);
+    for (const IndexSpec& index : spec.indexes)
+        appendIndex(table, index);
+    db->AppendTableDef(table);
 }
 
 } // namespace dao

@@ -3,7 +3,7 @@
 // table field by field, in order, with its marks and indexes.
 #include "platform/db/dao.h"
 
-#include <initializer_list>
+#include <vector>
 
 namespace dao {
 
@@ -16,9 +16,22 @@ struct FieldSpec {
     bool autoNumber;
 };
 
-// Creates each field with its type, size and marks and appends it, in the order given.
-void AppendFields(const TableDefPtr& table, std::initializer_list<FieldSpec> specs);
 // An index on the field of the same name.
-void AppendIndex(const TableDefPtr& table, const char* name, bool primary, bool unique, bool required = false);
+struct IndexSpec {
+    const char* name;
+    bool primary;
+    bool unique;
+    bool required = false;
+};
+
+struct TableSpec {
+    const char* name;
+    std::vector<FieldSpec> fields;
+    std::vector<IndexSpec> indexes;
+};
+
+// Creates the table with each field (its type, size and marks, in the order given) and each
+// index, and appends it to db.
+void AppendTable(const DatabasePtr& db, const TableSpec& spec);
 
 } // namespace dao
