@@ -63,6 +63,21 @@ template <class Body> void Reported(const char* location, Body&& body)
     }
 }
 
+// Gives the box back the text it held before a change: the part that differs is replaced.
+void PutBack(QWidget* box, const QString& before)
+{
+    const QString now = ControlText(box);
+    const qsizetype shorter = std::min(now.size(), before.size());
+    qsizetype head = 0;
+    while (head < shorter && now[head] == before[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && now[now.size() - 1 - tail] == before[before.size() - 1 - tail])
+        ++tail;
+    SetControlSelection(box, int(head), int(now.size() - head - tail));
+    SetControlSelText(box, before.mid(head, before.size() - head - tail));
+}
+
 // The first dialog of a check opens near the middle of the screen.
 void PlaceFirstDialog()
 {
@@ -256,24 +271,39 @@ void CheckCaseOfWord()
     }
 }
 
-void Edit_text(bool recheck)
+bool Edit_text(bool recheck)
 {
     SpellState& s = Spell();
     ProgramState& p = Prog();
+    bool written = false;
     Reported("modSpell/Edit_text", [&] {
-        const int written = s.ScanPos - 1 - s.WordStartPos;
+        const int start = s.WordStartPos - 1;
+        const int length = s.ScanPos - 1 - s.WordStartPos; // the word as written
         QWidget* box = CheckedBox();
-        SetControlSelection(box, s.WordStartPos - 1, written);
+        const QString before = ControlText(box);
+        const bool tailAdded = p.WorkText.size() > before.size();
+        SetControlSelection(box, start, length);
         SetControlSelText(box, s.CurrentWord);
-        p.WorkText = p.WorkText.left(s.WordStartPos - 1) + s.CurrentWord + p.WorkText.mid(s.ScanPos - 2);
-        const int length = int(s.CurrentWord.size());
-        s.ScanPos = s.WordStartPos + length + 1;
+        written = ControlText(box) == before.left(start) + s.CurrentWord + before.mid(start + length);
+        if (!written) {
+            // A full box cuts what does not fit: the word goes back as it was.
+            PutBack(box, before);
+            MsgBox(QStringLiteral("No cabe ") + s.CurrentWord +
+                       QStringLiteral(" en este cuadro: ya tiene el máximo de caracteres.") + kCrLf +
+                       QStringLiteral("La palabra queda como estaba."),
+                   vb::Exclamation | vb::OKOnly, kTitle);
+        }
+        // The scan goes on over what the box holds now.
+        const QString after = ControlText(box);
+        p.WorkText = tailAdded ? after + kCrLf : after;
         if (s.SelectionOnly)
-            s.ScanEnd += length - written;
+            s.ScanEnd += int(after.size() - before.size());
         else
             s.ScanEnd = int(p.WorkText.size());
-        if (recheck) s.ScanPos = s.WordStartPos;
+        if (!written) return;
+        s.ScanPos = recheck ? s.WordStartPos : s.WordStartPos + int(s.CurrentWord.size()) + 1;
     });
+    return written;
 }
 
 bool ExistAccent()

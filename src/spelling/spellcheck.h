@@ -32,9 +32,10 @@ void Check_limits();
 void SearchStartOfSpellWord();
 void GetNextWord();
 void CheckCaseOfWord();
-// Writes CurrentWord over the current word in the box and in WorkText; with recheck the scan
-// goes on from the start of what was written.
-void Edit_text(bool recheck);
+// Writes CurrentWord over the current word in the box, then reads the box back into WorkText;
+// with recheck the scan goes on from the start of what was written. A box that cannot take the
+// replacement whole (it is full) keeps the word, with a message: false.
+bool Edit_text(bool recheck);
 // True when CurrentWord may go into the personal dictionary without the accent question.
 bool ExistAccent();
 // Opens the spelling dialog for the current word.

@@ -198,7 +198,8 @@ void SpellingDialog::cmdChange_Click()
 {
     if (!takeReplacement()) return;
     Spell().CurrentWord = m_replacementText;
-    Edit_text(true);
+    // A replacement the box cannot take leaves the word asked.
+    if (!Edit_text(true)) return;
     accept();
 }
 
@@ -207,8 +208,8 @@ void SpellingDialog::cmdChangeAll_Click()
     if (!takeReplacement()) return;
     Spell().CurrentWord = m_replacementText;
     if (m_replacementText != m_dialogWord) {
+        if (!Edit_text(true)) return;
         StoreInMemory(true);
-        Edit_text(true);
     }
     accept();
 }

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QStatusBar>
@@ -98,11 +99,10 @@ class SpellCheckTest : public QObject {
     FrmHistoria* w = nullptr;
 
     // Luna's note in the notes view, holding text, with the focus.
-    void openNote(const QString& text)
+    void openNote(const QString& text, const QString& diagnosis = QStringLiteral("Sano"))
     {
         makeDatabases({QStringLiteral("Luna")}, {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"),
-                                                  QStringLiteral("Consulta"), QStringLiteral("Sano"),
-                                                  QStringLiteral("Ninguno")}});
+                                                  QStringLiteral("Consulta"), diagnosis, QStringLiteral("Ninguno")}});
         w = start();
         QVERIFY(w);
         w->Toolbar_ButtonClick(QStringLiteral("Hist"));
@@ -279,6 +279,83 @@ private slots:
         check(w->txtHistory, 0);
         QCOMPARE(w->txtHistory->Text(), after);
         QCOMPARE(Spell().MemCount, 1);
+    }
+
+    // A box cut at its field's size takes a replacement only when it fits: otherwise a message,
+    // the word stays as it was and the dialog still asks; what the check reads is what the box
+    // holds. Change all is refused word by word. Answers: "word>replacement", ">>" for Change
+    // all, a leading "!" when the box cannot take it.
+    void fullBox_data()
+    {
+        QTest::addColumn<bool>("diagnosis"); // else the drug's laboratory, 20 characters
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("after");
+        const QString dx = QStringLiteral("gastroenteritis aguda con diarea y vomitos y fiebro leve").leftJustified(210, u'.');
+        QString fixed = dx;
+        fixed.replace(QStringLiteral("fiebro"), QStringLiteral("fiebre"));
+        QTest::newRow("full diagnosis") << true << dx << QStringList{"!diarea>diarrea", "fiebro>fiebre"} << fixed;
+        const QString twice = QStringLiteral("diarea y diarea").leftJustified(209, u'.');
+        QString once = twice;
+        once.replace(0, 6, QStringLiteral("diarrea"));
+        QTest::newRow("change all, room for one") << true << twice << QStringList{"diarea>>diarrea", "!diarea"} << once;
+        QTest::newRow("full one-line box")
+            << false << "gto come perrro sano" << QStringList{"!gto>gato", "perrro>perro"} << "gto come perro sano";
+    }
+    void fullBox()
+    {
+        QFETCH(bool, diagnosis);
+        QFETCH(QString, text);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, after);
+        QStringList words = kWords + QStringList{"aguda", "diarrea", "fiebre", "gastroenteritis", "leve", "vomitos"};
+        words.sort();
+        spelltest::InstallDictionary(words);
+        openNote(QStringLiteral("perro"), diagnosis ? text : QStringLiteral("Sano"));
+        const auto script = [answers] {
+            for (const QString& answer : answers) {
+                const bool refused = answer.startsWith(u'!');
+                const QStringList parts = answer.mid(refused ? 1 : 0).split(u'>');
+                const bool all = parts.size() == 3;
+                const QString replacement = parts.last();
+                if (parts.size() > 1) {
+                    expectWord(parts.first(), [=](SpellingDialog* d) {
+                        change(replacement, all)(d);
+                        QCOMPARE(d->isVisible(), refused);
+                        if (refused) click(d->cmdIgnore);
+                    });
+                }
+                if (refused)
+                    mirvotest::boxes().expectMessage(
+                        QStringLiteral("No cabe %1 en este cuadro: ya tiene el máximo de caracteres.\r\n"
+                                       "La palabra queda como estaba.")
+                            .arg(parts.size() > 1 ? replacement : QStringLiteral("diarrea")));
+            }
+            mirvotest::boxes().expectMessage(kQuickCheck);
+        };
+        if (diagnosis) {
+            click(w->cmdEditHist);
+            script();
+            check(w->txtDx, 0);
+            QCOMPARE(w->txtDx->toPlainText(), after);
+            return;
+        }
+        Prog().FarmacosDb->Execute(QStringLiteral("INSERT INTO Farmacos (NombreComercial, Laboratorio) VALUES (?, ?)"),
+                                   0, {QStringLiteral("Aspirina"), text});
+        SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
+        mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
+            auto* f = static_cast<FrmFarmacos*>(d);
+            QCOMPARE(f->txtLaboratorio->text(), text);
+            f->txtLaboratorio->setReadOnly(false);
+            script();
+            check(f->txtLaboratorio, 0);
+            QCOMPARE(f->txtLaboratorio->text(), after);
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Desea guardar los cambios efectuados a este fármaco?*"),
+                                             vb::No);
+            QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
+        });
+        mirvotest::boxes().expectMessage(kSaveNoteQuestion, vb::No);
+        w->Toolbar_ButtonClick(QStringLiteral("Farmacos"));
     }
 
     // The memory takes 32,736 words; the next one gets the message once, and no word twice.
