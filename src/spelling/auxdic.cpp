@@ -3,6 +3,7 @@
 #include "core/filehelpers.h"
 #include "core/globals.h"
 #include "core/notefiles.h"
+#include "access/vbrandom.h"
 #include "core/showerror.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/cp1252.h"
@@ -82,7 +83,7 @@ void showCritical(const QString& text)
 }
 
 // The items of a personal dictionary file: an item ends at a line end or a comma; blanks
-// around it and enclosing quotes go; empty items are skipped; each is put in lower case.
+// around it and enclosing quotes go; empty items are skipped. Items are given as written.
 QStringList readItems(const QString& path)
 {
     QFile file(path);
@@ -93,7 +94,7 @@ QStringList readItems(const QString& path)
     auto finish = [&] {
         QString t = item.trimmed();
         if (t.size() >= 2 && t.startsWith('"') && t.endsWith('"')) t = t.mid(1, t.size() - 2);
-        if (!t.isEmpty()) items.append(LowerCase1252(t));
+        if (!t.isEmpty()) items.append(t);
         item.clear();
     };
     for (QChar ch : text) {
@@ -106,25 +107,49 @@ QStringList readItems(const QString& path)
     return items;
 }
 
-// Why the items cannot be a personal dictionary ("" when they can).
+// An item that can be a word of the list: lower-case word letters once put in lower case.
+bool isWordItem(const QString& item) { return AllLowerSpellLetters(LowerCase1252(item)); }
+
+// Why the items cannot be a personal dictionary ("" when they can). An item over 25
+// characters refuses the file. Otherwise up to ten items drawn at random (never the last)
+// tell a dictionary from another file: more odd items than words among them refuse it. Odd
+// items of an accepted file are left out of the list (takeItems).
 QString refusal(const QStringList& items, const QString& path, const QString& name)
 {
     for (const QString& item : items)
         if (item.size() > spell::MaxWordLength) return path + kCrLf + QStringLiteral("No parece Diccionario Personal");
-    for (const QString& item : items)
-        if (!AllLowerSpellLetters(item)) return name + kCrLf + QStringLiteral("NO parece un diccionario personal.");
+    const int last = int(items.size()) - 1;
+    const int draws = std::clamp(last, 0, 10);
+    QVector<bool> drawn(std::max(last, 0), false);
+    int odd = 0;
+    for (int k = 0; k < draws; ++k) {
+        int i = std::min(int(vb::Rnd() * float(last)), last - 1);
+        while (drawn[i])
+            i = (i + 1) % last;
+        drawn[i] = true;
+        odd += !isWordItem(items[i]);
+    }
+    if (2 * odd > draws) return name + kCrLf + QStringLiteral("NO parece un diccionario personal.");
     return QString();
 }
 
-// Puts items in the list (the first AuxDicMaxItems; the rest kept apart for the save), then
-// sorts it and adds the missing markers.
-void takeItems(QStringList items)
+// Puts the words among items in the list (the first AuxDicMaxItems; the rest kept apart for
+// the save, as the odd items are), then sorts it and adds the missing markers.
+void takeItems(const QStringList& items)
 {
     SpellState& s = Spell();
-    s.AuxDicOverflow = items.mid(AuxDicMaxItems);
-    items = items.mid(0, AuxDicMaxItems);
-    s.AuxDic = items;
-    s.AuxDicLast = int(items.size()) - 1;
+    QStringList words;
+    s.AuxDicOddItems.clear();
+    for (const QString& item : items) {
+        if (isWordItem(item))
+            words.append(LowerCase1252(item));
+        else
+            s.AuxDicOddItems.append(item);
+    }
+    s.AuxDicOverflow = words.mid(AuxDicMaxItems);
+    words = words.mid(0, AuxDicMaxItems);
+    s.AuxDic = words;
+    s.AuxDicLast = int(words.size()) - 1;
     SortAuxDic();
     QStringList missing;
     for (QChar marker : kMarkers)
@@ -134,12 +159,9 @@ void takeItems(QStringList items)
     SortAuxDic();
 }
 
-// A refused file (or one that could not be read) stays as it is; the list is what its side
-// file holds, and saves go there.
-void takeSideFile(const QString& refusedPath)
+// The items of a side file, or none when it is missing, unreadable or refused.
+QStringList sideFileItems(const QString& side)
 {
-    SpellState& s = Spell();
-    const QString side = AuxDicSidePath(refusedPath);
     QStringList items;
     if (FileExists(side)) {
         IgnoringErrors([&] {
@@ -147,9 +169,48 @@ void takeSideFile(const QString& refusedPath)
             if (refusal(read, side, QFileInfo(side).fileName()).isEmpty()) items = read;
         });
     }
-    takeItems(items);
+    return items;
+}
+
+// A refused file (or one that could not be read) stays as it is; the list is what its side
+// file holds, and saves go there.
+void takeSideFile(const QString& refusedPath)
+{
+    SpellState& s = Spell();
+    const QString side = AuxDicSidePath(refusedPath);
+    takeItems(sideFileItems(side));
     s.AuxDicRejected = true;
     s.AuxDicPath = side;
+}
+
+// The words added while the loaded file was refused join it, and their side file goes once
+// the file holds them.
+void joinSideFile(const QString& path)
+{
+    SpellState& s = Spell();
+    const QString side = AuxDicSidePath(path);
+    if (!FileExists(side)) return;
+    const QStringList items = sideFileItems(side);
+    if (items.isEmpty() && QFileInfo(side).size() > 0) return; // unreadable or refused: kept
+    bool added = false;
+    for (const QString& item : items) {
+        const QString word = LowerCase1252(item);
+        if (!isWordItem(word) || SearchAuxDic(word) == spell::Found || s.AuxDicOverflow.contains(word)) continue;
+        if (s.AuxDicLast + 1 >= AuxDicMaxItems) {
+            s.AuxDicOverflow.append(word);
+        } else {
+            s.AuxDic.append(word);
+            s.AuxDicLast = int(s.AuxDic.size()) - 1;
+            SortAuxDic();
+        }
+        added = true;
+    }
+    if (added) {
+        s.AuxDicSaved = false;
+        SaveAuxDic();
+        if (!s.AuxDicSaved) return;
+    }
+    QFile::remove(side);
 }
 } // namespace
 
@@ -227,6 +288,7 @@ void LoadAuxDic()
         takeItems(items);
         s.AuxDicSaved = true;
         s.AuxDicLoaded = true;
+        joinSideFile(path);
     });
     SetDefaultPointer();
 }
@@ -273,8 +335,9 @@ void SaveAuxDic()
         QString text;
         for (const QString& word : std::as_const(s.AuxDic))
             text += word + kCrLf;
-        for (const QString& word : std::as_const(s.AuxDicOverflow))
-            text += word + kCrLf;
+        for (const QStringList* rest : {&s.AuxDicOverflow, &s.AuxDicOddItems})
+            for (const QString& item : *rest)
+                text += item + kCrLf;
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) RaiseVbError(VbNumberForFileError(file.error(), path));
         const QByteArray bytes = ToCp1252(text);

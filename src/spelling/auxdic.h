@@ -8,9 +8,11 @@
 // otherwise equal; ñ sorts between n and o. So "ábaco" lies between "a" and "b" and "ñandú"
 // between "ñ" and "o", whatever locale is installed.
 //
-// A file that is refused (an item over 25 characters, or a character that is no lower-case
-// word letter) or cannot be read is never written over: the words added meanwhile go to
-// "<name>-nuevo.DIC" beside it, which is read back the next time the file is refused.
+// A file that is refused (an item over 25 characters, or mostly items that are no words among
+// ten drawn at random) or cannot be read is never written over: the words added meanwhile go
+// to "<name>-nuevo.DIC" beside it, which is read back the next time the file is refused and
+// joins the file once it is accepted again. The odd items of an accepted file (a digit, a
+// hyphen) are left out of the list and written back as they were.
 #include <QString>
 #include <QStringList>
 #include <cstdint>

@@ -50,6 +50,8 @@ struct SpellState {
     QStringList AuxDic;
     int AuxDicLast = -1;
     QStringList AuxDicOverflow;
+    // The items of the file that are no words (a digit, a hyphen): kept for the save, unread.
+    QStringList AuxDicOddItems;
     bool AuxDicLoaded = false;
     bool AuxDicSaved = false;
     int AuxDicFoundIndex = 0;

@@ -158,9 +158,10 @@ private slots:
         QTest::newRow("item over 25") << QByteArray("casa\r\nabcdefghijklmnopqrstuvwxyz\r\n")
                                       << "%1\r\nNo parece Diccionario Personal";
         const QString named = QStringLiteral("PERSONAL.DIC\r\nNO parece un diccionario personal.");
-        QTest::newRow("digit") << QByteArray("casa\r\nuno1\r\n") << named;
-        QTest::newRow("blank inside") << QByteArray("casa\r\nuna vez\r\n") << named;
-        QTest::newRow("binary") << QByteArray("\x01\x02\xff\r\n") << named;
+        QTest::newRow("mostly digits") << QByteArray("casa\r\nuno1\r\ndos2\r\ntres3\r\ncuatro4\r\n") << named;
+        QTest::newRow("a letter") << QByteArray("Estimado doctor:\r\nle escribo por\r\nla vacuna de\r\nLuna, gracias.\r\n")
+                                  << named;
+        QTest::newRow("binary") << QByteArray("\x01\x02\r\n\xff\xfe\r\n\x03\r\n") << named;
     }
     // A refused file is never written over, even after a word is added and the window closes:
     // the words added meanwhile go beside it, and come back the next time it is refused.
@@ -185,6 +186,53 @@ private slots:
         mirvotest::boxes().expectMessage(message);
         LoadDictionaries();
         QVERIFY(SearchAuxDic(QStringLiteral("xilófono")) == spell::Found);
+    }
+
+    // The words added while the file was refused join it once it loads again; their side file
+    // goes.
+    void sideFileJoinsTheMendedFile()
+    {
+        const QString message = personalPath() + QStringLiteral("\r\nNo parece Diccionario Personal");
+        mirvotest::boxes().expectMessage(message);
+        loadWithPersonal(QByteArray("casita\r\nabcdefghijklmnopqrstuvwxyz\r\n"));
+        addWord(QStringLiteral("xilofono"));
+        SaveAuxDicIfChanged();
+        const QString side = AppFolder() + QStringLiteral("PERSONAL-nuevo.DIC");
+        QVERIFY(QFile::exists(side));
+
+        WriteFile(personalPath(), "casita\r\n"); // mended by the user
+        LoadInstalled({QStringLiteral("casa"), QStringLiteral("perro")});
+        QVERIFY(Spell().AuxDicLoaded);
+        QVERIFY(Spell().AuxDicSaved);
+        for (const QString& w : {"casita", "xilofono"})
+            QVERIFY2(SearchAuxDic(w) == spell::Found, qPrintable(w));
+        const QByteArray saved = ReadFile(personalPath());
+        QVERIFY(saved.contains("\r\ncasita\r\n"));
+        QVERIFY(saved.contains("\r\nxilofono\r\n"));
+        QVERIFY(!QFile::exists(side));
+        QCOMPARE(QDir(AppFolder()).entryList({"*.dic", "*.DIC", "*.tmp"}, QDir::Files), QStringList{"PERSONAL.DIC"});
+    }
+
+    // Hand-typed odd lines (a digit, a hyphen) do not refuse a dictionary: they are left out of
+    // the list, whatever lines are drawn, and stay in the file as they were.
+    void oddLinesOfAnAcceptedFileAreIgnored()
+    {
+        QStringList words = RandomWords(7, 40, QStringLiteral("c"), 6);
+        words.insert(3, QStringLiteral("Vitamina-B12"));
+        words.insert(20, QStringLiteral("2ª dosis"));
+        for (int run = 0; run < 20; ++run) {
+            ResetSpellState();
+            loadWithPersonal(lines(words));
+            QVERIFY(Spell().AuxDicLoaded);
+            QVERIFY(SearchAuxDic(words.first()) == spell::Found);
+            QVERIFY(SearchAuxDic(QStringLiteral("Vitamina-B12")) == spell::NotFound);
+        }
+        addWord(QStringLiteral("zorrito"));
+        SaveAuxDicIfChanged();
+        const QByteArray saved = ReadFile(personalPath());
+        QVERIFY(saved.contains("\r\nVitamina-B12\r\n"));
+        QVERIFY(saved.contains("\r\n" + ToCp1252(QStringLiteral("2ª dosis")) + "\r\n"));
+        QVERIFY(saved.contains("\r\nzorrito\r\n"));
     }
 
     // The file's items beyond what the list takes stay in the file at the next save.
