@@ -127,7 +127,14 @@ FrmTools::FrmTools(QWidget* parent) : QWidget(parent)
     backupRow->addWidget(frame2);
     auto* backupsLayout = new QVBoxLayout(backups);
     backupsLayout->addLayout(backupRow);
-    backupsLayout->addWidget(m_progress);
+    m_cancel = new QPushButton(QStringLiteral("&Cancelar"), backups);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelRequested = true; });
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_cancel);
+    backupsLayout->addLayout(progressRow);
 
     m_version = new QLabel(QStringLiteral("Versión"), database);
     m_version->setObjectName(QStringLiteral("lblVersion"));
@@ -165,6 +172,13 @@ QPushButton* FrmTools::addButton(const char* name, const QString& caption, QWidg
     button->setMinimumWidth(button->fontMetrics().horizontalAdvance(caption) + 24);
     connect(button, &QPushButton::clicked, this, [this, handler] { runOperation(handler); });
     return button;
+}
+
+void FrmTools::offerCancel(bool offered)
+{
+    m_cancelRequested = false;
+    m_cancel->setVisible(offered);
+    if (offered) m_cancel->setFocus();
 }
 
 void FrmTools::runOperation(void (FrmTools::*handler)())

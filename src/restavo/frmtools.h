@@ -24,6 +24,11 @@ public:
     void load();
 
     QProgressBar* progressBar() const { return m_progress; }
+    // "Cancelar" beside the progress bar, shown while a long step can be stopped; a click asks
+    // the step to stop.
+    QPushButton* cancelButton() const { return m_cancel; }
+    void offerCancel(bool offered);
+    bool cancelRequested() const { return m_cancelRequested; }
     bool operationRunning() const { return m_busy; }
 
     // The click handlers.
@@ -51,6 +56,8 @@ private:
     void restore(const QString& name, const QString& firstLine);
 
     bool m_busy = false;
+    bool m_cancelRequested = false;
+    QPushButton* m_cancel;
     QPushButton* m_forceMain;
     QPushButton* m_forceDrugs;
     QPushButton* m_importingRepair;

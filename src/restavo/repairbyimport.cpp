@@ -3,6 +3,7 @@
 #include "core/shared/fileattributes.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/dbfiles.h"
+#include "platform/sys/doevents.h"
 #include "platform/sys/endprogram.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/ui/boxes.h"
@@ -151,6 +152,37 @@ std::function<void()>& holdTakenHook()
     return hook;
 }
 
+// "Cancelar" was pressed while the damaged file was read.
+struct ImportCancelled {};
+
+// What can still be read of the damaged file, into a new file of the program's own tables;
+// meanwhile the bar shows how far the reading got and "Cancelar" stops it.
+dao::SalvageReport salvage(const ImportFiles& files, FrmTools& window)
+{
+    dbfiles::RemoveTemporary(files.salvaged);
+    CreateMainDbase(files.salvaged);
+    struct Shown {
+        FrmTools& window;
+        Shown(FrmTools& w) : window(w)
+        {
+            window.progressBar()->setVisible(true);
+            window.offerCancel(true);
+        }
+        ~Shown()
+        {
+            window.offerCancel(false);
+            window.progressBar()->setVisible(false);
+        }
+    } shown(window);
+    const dao::SalvageReport report = dao::SalvageDatabase(files.live, files.salvaged, [&window](int percent) {
+        ShowProgress(percent);
+        DoEvents();
+        return !window.cancelRequested();
+    });
+    if (report.cancelled) throw ImportCancelled();
+    return report;
+}
+
 bool damaged(const TransferFailure& failure) { return failure.error.number() == jet::DatabaseDamaged; }
 
 bool hasTable(const dao::DatabasePtr& db, const QString& table)
@@ -217,12 +249,11 @@ Transferred transferAll(const ImportFiles& files, FrmTools& window)
     }
     dao::CloseAllDAO();
     const StoredRows stored = storedRows(files.live);
-    dbfiles::RemoveTemporary(files.salvaged);
-    const dao::SalvageReport salvage = dao::SalvageDatabase(files.live, files.salvaged);
+    const dao::SalvageReport salvaged = salvage(files, window);
     Transferred result = transferFrom(files.salvaged, files, window);
     dbfiles::RemoveTemporary(files.salvaged);
-    result.unreadableRows = salvage.unreadableRows;
-    result.salvagedRows = salvage.rowsRead;
+    result.unreadableRows = salvaged.unreadableRows;
+    result.salvagedRows = salvaged.rowsRead;
     result.stored = stored;
     return result;
 }
@@ -442,6 +473,12 @@ void RepairByImport(FrmTools& window)
         dao::CloseAllDAO();
         files.removeTemporaries();
         importFailedBox();
+        return;
+    } catch (const ImportCancelled&) {
+        dao::CloseAllDAO();
+        files.removeTemporaries();
+        SetDefaultPointer();
+        showBox(QStringLiteral("Se cancela la importación."), vb::Exclamation | vb::OKOnly);
         return;
     }
     // A damaged file of which not one row could be read gives no new database.

@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sqlite3.h>
@@ -338,6 +339,39 @@ private slots:
         QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-2.mdb"), damaged);
         QCOMPARE(rfix::digest(keptDb()), first);
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1"), firstNotes);
+    }
+
+    // While a damaged file is read the bar and "Cancelar" show; pressed, the import stops with
+    // nothing changed and nothing left behind.
+    void readingADamagedFileCanBeCancelled()
+    {
+        QStringList rows;
+        for (int i = 1; i <= 50; ++i)
+            rows << pet(i, QStringLiteral("Mascota %1").arg(i))
+                 << note(QString::number(i), i, "'2024-06-01'", "'10:30'",
+                         "'" + (i == 20 ? QStringLiteral("DAÑADA") : QString()) + QString(600, 'n') + "'");
+        makeMainDb(rows);
+        rfix::damagePageHolding(rfix::mainDb(), "DAÑADA");
+        const QByteArray damaged = rfix::digest(rfix::mainDb());
+        openWindow();
+        QPushButton* cancel = window->findChild<QPushButton*>("cmdCancel");
+        QVERIFY(cancel->isHidden());
+        bool barShown = false;
+        QTimer pressCancel;
+        connect(&pressCancel, &QTimer::timeout, [&] {
+            if (!cancel->isVisible()) return;
+            barShown = window->progressBar()->isVisible();
+            QTest::keyClick(cancel, Qt::Key_Space);
+        });
+        pressCancel.start(0);
+        expectBoxes({"Se cancela la importación."});
+        clickImport();
+        QVERIFY(barShown);
+        QVERIFY(cancel->isHidden());
+        QVERIFY(window->progressBar()->isHidden());
+        QCOMPARE(rfix::digest(rfix::mainDb()), damaged);
+        QCOMPARE(filesInFolder(), QStringList{"MIRVODAT.MDB"});
+        QVERIFY(!HourglassShown());
     }
 
     // Pets the new file refuses (a name too long for it, an empty owner) are left out with their

@@ -404,18 +404,25 @@ public:
 // 3078 when there is no such table.
 std::unique_ptr<RowAppender> AppendRows(const DatabasePtr& db, const QString& table);
 
-// Copies every row of source that can still be read into the new file destination: the tables
-// and indexes as they are defined, the rows of each table in stored order, going on after each
-// stretch of rows that cannot be read (a damaged page, a file cut short). Checks are not applied;
-// a row with a Null where a key or NOT NULL column refuses one is left out, and so is an index
-// the rows read no longer fit. The copy opens through the layer. 3049 when not even the
-// list of tables can be read, 3204 when destination exists; what a failure leaves at destination
-// is the caller's to remove. Source must not be written meanwhile.
+// Copies every row of source that can still be read into destination, an empty database of the
+// layer that the program made from its own table definitions: the rows of each of its tables
+// come from the source table of the same name, field by field by name (a field the source lacks
+// stays Null), in key order, going on after each stretch of rows that cannot be read (a damaged
+// page, a file cut short). Nothing stored in source is run. Checks are not applied; a row with a
+// Null where a key or NOT NULL column refuses one is left out, and so is an index the rows read
+// no longer fit. The reading is bounded by the source's size, and progress (0-100) hears how far
+// it got; when progress answers false the copy stops, destination is left as it was and the
+// report says cancelled. 3049 when not even the list of tables can be read, 3024 when either
+// file is missing; what a failure leaves at destination is the caller's to remove. Source must
+// not be written meanwhile.
 struct SalvageReport {
     qint64 rowsRead = 0;
     bool unreadableRows = false; // some stretch of some table could not be read
+    bool cancelled = false;
 };
-SalvageReport SalvageDatabase(const QString& source, const QString& destination);
+using SalvageProgress = std::function<bool(int percent)>;
+SalvageReport SalvageDatabase(const QString& source, const QString& destination,
+                              const SalvageProgress& progress = {});
 
 // DBEngine.Idle: with dbFreeLocks, recordsets see changes of other processes on their next
 // move (the layer holds no read lock between calls anyway).

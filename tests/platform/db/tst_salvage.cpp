@@ -5,37 +5,76 @@
 #include "support/testenv.h"
 #include "support/testmain.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
+#include <algorithm>
 #include <QTest>
 #include <sqlite3.h>
 
 namespace {
 constexpr int Rows = 2000;
+const QString Copy = QStringLiteral("copy.mdb");
 
-// A layer database with one table of Rows numbered rows, each of some 200 bytes.
-QString makeNumbered()
+// The table as the program defines it, in a new file of the layer.
+dao::DatabasePtr createNumbered(const QString& path)
 {
-    const QString path = AppPath(QStringLiteral("numbered.mdb"));
     dao::DatabasePtr db = dao::CreateDatabase(path);
     db->Execute(QStringLiteral("CREATE TABLE Numbered (N LONG, Texto MEMO)"));
     db->Execute(QStringLiteral("CREATE UNIQUE INDEX ByN ON Numbered (N)"));
+    return db;
+}
+
+QString textOf(int n) { return QString(200, QChar('a' + n % 26)); }
+
+// A layer database with one table of `rows` numbered rows, each of some 200 bytes.
+QString makeNumbered(int rows = Rows)
+{
+    const QString path = AppPath(QStringLiteral("numbered.mdb"));
+    dao::DatabasePtr db = createNumbered(path);
     db->BeginTrans();
-    for (int n = 1; n <= Rows; ++n)
-        db->Execute(QStringLiteral("INSERT INTO Numbered (N, Texto) VALUES (?, ?)"), 0, {n, QString(200, QChar('a' + n % 26))});
+    for (int n = 1; n <= rows; ++n)
+        db->Execute(QStringLiteral("INSERT INTO Numbered (N, Texto) VALUES (?, ?)"), 0, {n, textOf(n)});
     db->CommitTrans();
     db->Close();
     return path;
 }
 
-// The page of the table's leaf that holds row n, with the page size.
-std::pair<int, int> leafOf(const QString& path, int n)
+// What a damaged file yields, read into a new empty copy of the program's table.
+dao::SalvageReport salvage(const QString& path, const dao::SalvageProgress& progress = {})
+{
+    createNumbered(AppPath(Copy))->Close();
+    return dao::SalvageDatabase(path, AppPath(Copy), progress);
+}
+
+// Statements straight through SQLite; a single value of the first row of the last.
+QVariant raw(const QString& path, const QStringList& statements, const QVariantList& params = {})
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    QVariant value;
+    for (const QString& sql : statements) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+        for (int i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(st, i + 1, params[i].toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// The table's leaf pages in key order, with the page size.
+std::pair<std::vector<int>, int> leavesOf(const QString& path)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name = 'Numbered' "
-                       "AND pagetype = 'leaf' ORDER BY pageno",
+                       "AND pagetype = 'leaf' ORDER BY path",
                        -1, &st, nullptr);
     std::vector<int> leaves;
     int pageSize = 0;
@@ -45,18 +84,51 @@ std::pair<int, int> leafOf(const QString& path, int n)
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
+    return {leaves, pageSize};
+}
+
+// The page of the table's leaf that holds row n of Rows, with the page size.
+std::pair<int, int> leafOf(const QString& path, int n)
+{
+    const auto [leaves, pageSize] = leavesOf(path);
     // Rows are stored in order over the leaves, about as many on each.
     return {leaves.at(size_t(qint64(n) * qint64(leaves.size()) / Rows)), pageSize};
 }
 
-void overwritePage(const QString& path, int page, int pageSize)
+void overwrite(const QString& path, qint64 at, qint64 length)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
-    f.seek(qint64(page - 1) * pageSize);
-    f.write(QByteArray(pageSize, '\x5A'));
+    f.seek(at);
+    f.write(QByteArray(length, '\x5A'));
 }
 
+void overwritePage(const QString& path, int page, int pageSize)
+{
+    overwrite(path, qint64(page - 1) * pageSize, pageSize);
+}
+
+// Gives the last row of a leaf page the key 0, out of order, as a damaged page can.
+void zeroLastKeyOf(const QString& path, int page, int pageSize)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qint64 base = qint64(page - 1) * pageSize;
+    f.seek(base);
+    const QByteArray bytes = f.read(pageSize);
+    QCOMPARE(uchar(bytes[0]), uchar(0x0D)); // a table leaf
+    const int cells = (uchar(bytes[3]) << 8) | uchar(bytes[4]);
+    const int pointer = 8 + 2 * (cells - 1);
+    int at = (uchar(bytes[pointer]) << 8) | uchar(bytes[pointer + 1]);
+    while (uchar(bytes[at]) & 0x80) // the payload's length
+        ++at;
+    ++at;
+    QVERIFY2(uchar(bytes[at]) < 0x80, "the key takes one byte");
+    f.seek(base + at);
+    f.write(QByteArray(1, '\0'));
+}
+
+// The numbers of the rows of the copy whose text came through whole.
 QList<int> numbersIn(const QString& path)
 {
     QList<int> numbers;
@@ -64,11 +136,46 @@ QList<int> numbersIn(const QString& path)
     dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT N, Texto FROM Numbered ORDER BY N"));
     for (; !rs->IsEOF(); rs->MoveNext()) {
         const int n = rs->Value(0).toInt();
-        if (rs->Value(1).toString() == QString(200, QChar('a' + n % 26))) numbers << n;
+        if (rs->Value(1).toString() == textOf(n)) numbers << n;
     }
     db->Close();
     return numbers;
 }
+
+// The rows SQLite still reads of a damaged file, asked for one key at a time.
+QList<int> readableOneByOne(const QString& path, int rows)
+{
+    QList<int> numbers;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT N, Texto FROM Numbered WHERE rowid = ?", -1, &st, nullptr);
+    for (int key = 1; key <= rows; ++key) {
+        sqlite3_bind_int(st, 1, key);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const int n = sqlite3_column_int(st, 0);
+            if (QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))) == textOf(n)) numbers << n;
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return numbers;
+}
+
+// Progress that ends a salvage still running after a minute, as one that loops would.
+struct Watch {
+    QElapsedTimer clock;
+    QList<int> percents;
+    Watch() { clock.start(); }
+    dao::SalvageProgress progress()
+    {
+        return [this](int percent) {
+            percents << percent;
+            return !clock.hasExpired(60000);
+        };
+    }
+};
 } // namespace
 
 class SalvageTest : public QObject {
@@ -80,12 +187,27 @@ private slots:
     void aSoundFileIsCopiedWhole()
     {
         const QString path = makeNumbered();
-        const dao::SalvageReport report = dao::SalvageDatabase(path, AppPath("copy.mdb"));
+        Watch watch;
+        const dao::SalvageReport report = salvage(path, watch.progress());
         QCOMPARE(report.rowsRead, qint64(Rows));
         QVERIFY(!report.unreadableRows);
-        QCOMPARE(numbersIn(AppPath("copy.mdb")).size(), Rows);
-        dao::CheckDatabase(AppPath("copy.mdb"));
-        QCOMPARE(dao::OpenDatabase(AppPath("copy.mdb"))->TableDefs("Numbered")->Indexes().size(), 1);
+        QVERIFY(!report.cancelled);
+        QCOMPARE(numbersIn(AppPath(Copy)).size(), Rows);
+        dao::CheckDatabase(AppPath(Copy));
+        QCOMPARE(dao::OpenDatabase(AppPath(Copy))->TableDefs("Numbered")->Indexes().size(), 1);
+        // Progress only goes up, and ends at 100.
+        QVERIFY(std::is_sorted(watch.percents.begin(), watch.percents.end()));
+        QCOMPARE(watch.percents.last(), 100);
+    }
+
+    void aStopStopsTheCopy()
+    {
+        const QString path = makeNumbered();
+        int calls = 0;
+        const dao::SalvageReport report = salvage(path, [&calls](int) { return ++calls < 2; });
+        QVERIFY(report.cancelled);
+        QCOMPARE(calls, 2);
+        QCOMPARE(numbersIn(AppPath(Copy)), QList<int>());
     }
 
     void readingGoesOnPastABadPage()
@@ -93,15 +215,70 @@ private slots:
         const QString path = makeNumbered();
         const auto [page, pageSize] = leafOf(path, Rows / 2);
         overwritePage(path, page, pageSize);
-        const dao::SalvageReport report = dao::SalvageDatabase(path, AppPath("copy.mdb"));
+        const dao::SalvageReport report = salvage(path);
         QVERIFY(report.unreadableRows);
-        const QList<int> numbers = numbersIn(AppPath("copy.mdb"));
+        const QList<int> numbers = numbersIn(AppPath(Copy));
         QCOMPARE(report.rowsRead, qint64(numbers.size()));
         // One page's rows are lost, no more; those on either side are all there.
         QVERIFY2(numbers.size() >= Rows - 40 && numbers.size() < Rows, qPrintable(QString::number(numbers.size())));
         QCOMPARE(numbers.first(), 1);
         QCOMPARE(numbers.last(), Rows);
-        dao::CheckDatabase(AppPath("copy.mdb"));
+        dao::CheckDatabase(AppPath(Copy));
+    }
+
+    // 64 KiB overwritten in the middle: every row SQLite can still read is carried, the first
+    // one past the damage too.
+    void everyRowThatReadsIsCarried()
+    {
+        const QString path = makeNumbered();
+        const auto [page, pageSize] = leafOf(path, Rows / 2);
+        overwrite(path, qint64(page - 1) * pageSize, 64 * 1024);
+        const QList<int> readable = readableOneByOne(path, Rows);
+        QVERIFY(readable.size() < Rows - 100);
+        const dao::SalvageReport report = salvage(path);
+        QVERIFY(report.unreadableRows);
+        QCOMPARE(numbersIn(AppPath(Copy)), readable);
+    }
+
+    // A page that hands back a key out of order (0 after 17) just before a page that cannot be
+    // read: the reading does not go back to copy rows again, and it ends.
+    void aKeyOutOfOrderDoesNotTurnTheReadingBack()
+    {
+        const int rows = 100;
+        const QString path = makeNumbered(rows);
+        const auto [leaves, pageSize] = leavesOf(path);
+        QVERIFY(leaves.size() >= 4);
+        zeroLastKeyOf(path, leaves[0], pageSize);
+        overwritePage(path, leaves[1], pageSize);
+        Watch watch;
+        const dao::SalvageReport report = salvage(path, watch.progress());
+        QVERIFY2(!report.cancelled, "the salvage did not end");
+        QVERIFY(report.unreadableRows);
+        const QList<int> numbers = numbersIn(AppPath(Copy));
+        QCOMPARE(report.rowsRead, qint64(numbers.size()));
+        QCOMPARE(QSet<int>(numbers.begin(), numbers.end()).size(), numbers.size());
+        QCOMPARE(numbers.first(), 1);
+        QCOMPARE(numbers.last(), rows);
+        QVERIFY2(numbers.size() > rows / 2, qPrintable(QString::number(numbers.size())));
+    }
+
+    // Statements stored after a table's or an index's text in the damaged file never run: no
+    // file is attached and written, and the copy has the program's own definitions.
+    void nothingStoredInTheFileRuns()
+    {
+        const QString path = makeNumbered(10);
+        const QString proof = AppPath(QStringLiteral("proof.db"));
+        const QString extra = QStringLiteral("; ATTACH '%1' AS p; CREATE TABLE p.proof(a); INSERT INTO p.proof "
+                                             "VALUES ('written')").arg(proof);
+        raw(path, {QStringLiteral("PRAGMA writable_schema = ON"),
+                   QStringLiteral("UPDATE sqlite_master SET sql = sql || ? WHERE name IN ('Numbered', 'ByN')")},
+            {extra});
+        QVERIFY(raw(path, {QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%ATTACH%'")}).toInt() == 2);
+        const dao::SalvageReport report = salvage(path);
+        QVERIFY(!QFile::exists(proof));
+        QCOMPARE(report.rowsRead, qint64(10));
+        QCOMPARE(numbersIn(AppPath(Copy)).size(), 10);
+        QCOMPARE(raw(AppPath(Copy), {QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%ATTACH%'")}).toInt(), 0);
     }
 
     void aFileCutShortGivesItsFirstPart()
@@ -109,9 +286,9 @@ private slots:
         const QString path = makeNumbered();
         QFile f(path);
         QVERIFY(f.resize(f.size() / 2));
-        const dao::SalvageReport report = dao::SalvageDatabase(path, AppPath("copy.mdb"));
+        const dao::SalvageReport report = salvage(path);
         QVERIFY(report.unreadableRows);
-        const QList<int> numbers = numbersIn(AppPath("copy.mdb"));
+        const QList<int> numbers = numbersIn(AppPath(Copy));
         QVERIFY2(numbers.size() > Rows / 4 && numbers.size() < Rows, qPrintable(QString::number(numbers.size())));
         QCOMPARE(numbers.first(), 1);
     }
@@ -123,7 +300,7 @@ private slots:
         f.write(QByteArray(8192, 'x'));
         f.close();
         try {
-            dao::SalvageDatabase(AppPath("junk.mdb"), AppPath("copy.mdb"));
+            salvage(AppPath("junk.mdb"));
             QFAIL("no error");
         } catch (const VbError& e) {
             QCOMPARE(e.number(), jet::DatabaseDamaged);
