@@ -145,6 +145,20 @@ void FrmHistoria::InitControls()
     }
 }
 
+void FrmHistoria::setViewKeys(int view)
+{
+    static const char* keys[] = {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "BackUp"};
+    static const bool pets[] = {false, true, true, false, true, true, true};
+    static const bool notes[] = {true, false, true, true, true, true, true};
+    static const bool report[] = {true, true, true, false, false, true, true};
+    const bool* states = view == 1 ? pets : view == 2 ? notes : view == 4 ? report : nullptr;
+    if (!states) return;
+    for (int i = 0; i < 7; ++i) {
+        const QString key = QLatin1String(keys[i]);
+        toolbarButton(key)->setEnabled(states[i] && keyAvailable(key));
+    }
+}
+
 void FrmHistoria::SetButtons(int view)
 {
     Trapped(QStringLiteral("frmHistoria/SetButtons"), [&] {
@@ -153,17 +167,7 @@ void FrmHistoria::SetButtons(int view)
         toolbarButton(QStringLiteral("Exit"))->setEnabled(true);
         mnuFileExit->setEnabled(true);
 
-        static const char* keys[] = {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "BackUp"};
-        static const bool pets[] = {false, true, true, false, true, true, true};
-        static const bool notes[] = {true, false, true, true, true, true, true};
-        static const bool report[] = {true, true, true, false, false, true, true};
-        const bool* states = view == 1 ? pets : view == 2 ? notes : view == 4 ? report : nullptr;
-        if (states) {
-            for (int i = 0; i < 7; ++i) {
-                const QString key = QLatin1String(keys[i]);
-                toolbarButton(key)->setEnabled(states[i] && keyAvailable(key));
-            }
-        }
+        setViewKeys(view);
         if (view == 1) {
             Prog().HistoriaState = 1;
             TimerConsulta->start();

@@ -493,6 +493,12 @@ private:
     void buildCommon(QWidget* canvas);
     void buildHints();
     void bringGroupToFront(int index);
+    // The toolbar keys a view enables (1 pets, 2 notes, 4 report); any other view: none changed.
+    void setViewKeys(int view);
+    // The pets view had no pet to show (CountIDs' empty state: boxes locked, keys off).
+    bool m_noPetsShown = false;
+    // Undoes that state once there are pets again.
+    void leaveNoPetsState();
     void bindRecordViews();
     void connectCommands();
     // The notes view's commands, key rules and hints.
@@ -570,6 +576,9 @@ private:
     void setUpPetSearch();
     // The pet search's text condition on a column, by the text mode.
     void buildTextCondition(const QString& column);
+    // The pets a search statement finds become the pets view's rows; when it finds none, all
+    // pets come back and the user is told. The search's commands follow; false for no hit.
+    bool showFoundPets(const dao::SqlQuery& search);
     QObject* m_ageRules = nullptr;
     QString photosFolder() const;
     QString writePhotoForSave(bool adding);

@@ -783,9 +783,8 @@ void FrmHistoria::cmdDeleteID_Click()
         if (!photoFile.isEmpty()) IgnoringErrors([&] { QFile::remove(photoFile); });
         dbcboIDShowNames->ReFill();
 
-        if (rs->IsBOF() || rs->IsEOF()) {
-            SetAllFromID();
-        } else {
+        // The neighbour to show: the previous pet where there is one.
+        if (!rs->IsBOF() && !rs->IsEOF()) {
             rs->MovePrevious();
             if (rs->RecordCount() > 0) {
                 if (rs->IsBOF())
@@ -793,20 +792,15 @@ void FrmHistoria::cmdDeleteID_Click()
                 else if (rs->IsEOF())
                     rs->MoveLast();
             }
-            if (rs->HasCurrent()) {
-                SetAllFromID();
-            } else {
-                p.CurrentSQL = QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas");
-                datID->setRecordSource(p.CurrentSQL);
-                datID->Refresh();
-                if (!datID->Recordset()->HasCurrent()) {
-                    restorePointer();
-                    CountIDs();
-                    p.MessageText = QStringLiteral("No hay registros, proceda a agregar una mascota, y guárdela.");
-                    MsgBox(p.MessageText, vb::Critical, kTitle);
-                    cmdNewID_Click();
-                }
-            }
+        }
+        // All pets again, also after the last pet a search found: the view is then no
+        // search result any more.
+        restorePointer();
+        SetAllFromID();
+        if (!datID->Recordset()->HasCurrent()) {
+            p.MessageText = QStringLiteral("No hay registros, proceda a agregar una mascota, y guárdela.");
+            MsgBox(p.MessageText, vb::Critical, kTitle);
+            cmdNewID_Click();
         }
         p.CurrentSQL = QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas");
         PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);

@@ -66,8 +66,10 @@ void FrmHistoria::CountIDs()
             cmdEditID->show();
             dbcboIDShowNames->show();
             fraIDDat->show();
+            if (m_noPetsShown) leaveNoPetsState();
             return;
         }
+        m_noPetsShown = true;
         for (const char* key : {"ID", "Hist", "Farmacos", "Report", "Agenda", "BackUp", "Tools"})
             toolbarButton(QLatin1String(key))->setEnabled(false);
         lblNumPac->setText(QStringLiteral("0"));
@@ -89,6 +91,17 @@ void FrmHistoria::CountIDs()
         cmdDeleteID->hide();
         cmdEditID->hide();
     });
+}
+
+void FrmHistoria::leaveNoPetsState()
+{
+    m_noPetsShown = false;
+    for (QWidget* box : petBoxes())
+        setBoxLocked(box, false);
+    cmdSearchName->setEnabled(true);
+    cmdInsertFileFoto->setEnabled(true);
+    // The toolbar stays locked while a pet is added or the search panel is open.
+    if (!AddingRecord && !PicSearchID->isVisible()) setViewKeys(Prog().HistoriaState);
 }
 
 void FrmHistoria::SetAllFromID()

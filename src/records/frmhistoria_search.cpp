@@ -332,33 +332,41 @@ void FrmHistoria::cmdSpecialSearchName_Click()
 void FrmHistoria::FindData()
 {
     Trapped(QStringLiteral("frmHistoria/FindData"), [&] {
-        ProgramState& p = Prog();
+        const ProgramState& p = Prog();
         HourglassPointer hourglass;
-        p.CurrentSQL = dao::SqlQuery(QStringLiteral("SELECT * FROM Identificacion WHERE ") + p.SearchField) +
-                       p.TextCondition + p.AgeCondition +
-                       dao::SqlQuery(ExtraCriteria + QStringLiteral(" ORDER BY Mascotas"));
-        datID->setRecordSource(p.CurrentSQL);
-        datID->Refresh();
-        const bool found = datID->Recordset()->HasCurrent();
-        if (!found) {
-            p.CurrentSQL = kAllPets;
-            datID->setRecordSource(p.CurrentSQL);
-            datID->Refresh();
-            QApplication::setOverrideCursor(Qt::ArrowCursor);
-            p.MessageText = QStringLiteral("No encontré los datos buscados.");
-            MsgBox(p.MessageText, vb::Information | vb::OKOnly, kMirvo);
-            QApplication::restoreOverrideCursor();
-        }
-        IDSearchView = found;
-        cmdShowAllID->setEnabled(found);
-        cmdShowAllSearchID->setEnabled(found);
-        toolbarButton(QStringLiteral("Farmacos"))->setEnabled(!found && keyAvailable(QStringLiteral("Farmacos")));
-        cmdShowPreviousSearch->setEnabled(false);
+        showFoundPets(dao::SqlQuery(QStringLiteral("SELECT * FROM Identificacion WHERE ") + p.SearchField) +
+                      p.TextCondition + p.AgeCondition +
+                      dao::SqlQuery(ExtraCriteria + QStringLiteral(" ORDER BY Mascotas")));
         cmdCancelSearchID->setEnabled(true);
-        LastSearchSQL = p.CurrentSQL;
-        CountIDs();
         DBComboIDNames->setFocus();
     });
+}
+
+bool FrmHistoria::showFoundPets(const dao::SqlQuery& search)
+{
+    ProgramState& p = Prog();
+    p.CurrentSQL = search;
+    datID->setRecordSource(p.CurrentSQL);
+    datID->Refresh();
+    const bool found = datID->Recordset()->HasCurrent();
+    if (!found) {
+        p.CurrentSQL = kAllPets;
+        datID->setRecordSource(p.CurrentSQL);
+        datID->Refresh();
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        p.MessageText = QStringLiteral("No encontré los datos buscados.");
+        MsgBox(p.MessageText, vb::Information | vb::OKOnly, kMirvo);
+        QApplication::restoreOverrideCursor();
+    }
+    IDSearchView = found;
+    CountIDs();
+    cmdShowAllID->setEnabled(found);
+    cmdShowAllSearchID->setEnabled(found);
+    toolbarButton(QStringLiteral("Farmacos"))->setEnabled(!found && keyAvailable(QStringLiteral("Farmacos")));
+    cmdShowPreviousSearch->setEnabled(false);
+    // After no hit, the all-pets statement: the search is not offered again.
+    LastSearchSQL = p.CurrentSQL;
+    return found;
 }
 
 void FrmHistoria::DBComboIDNames_Click(int area)
@@ -394,13 +402,8 @@ void FrmHistoria::cmdShowAllID_Click()
 
 void FrmHistoria::cmdShowPreviousSearch_Click()
 {
-    datID->setRecordSource(LastSearchSQL);
-    datID->Refresh();
-    IDSearchView = true;
-    CountIDs();
-    cmdShowAllID->setEnabled(true);
-    cmdShowPreviousSearch->setEnabled(false);
-    toolbarButton(QStringLiteral("Farmacos"))->setEnabled(false);
+    // The pets found then may no longer match: that is a search finding nothing.
+    showFoundPets(LastSearchSQL);
     txtAnimalName->setFocus();
 }
 

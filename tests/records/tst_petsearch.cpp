@@ -389,6 +389,107 @@ private slots:
         QVERIFY(w->txtTextToFind->hasFocus());
     }
 
+    // "Búsqueda previa" whose pets no longer match (the missing phone typed meanwhile): the
+    // no-hit message and all pets, browsable and editable as after any search that finds nothing.
+    void previousSearchThatNowFindsNothing()
+    {
+        openPanel();
+        w->comboSpecialSearchID->setEditText("Teléfonos");
+        click(w->cmdNull);
+        click(w->cmdSpecialSearchName);
+        QCOMPARE(listed(w), (QStringList{"Luna", "Michi", "Sin", "Tom"}));
+        QListView* list = w->DBComboIDNames->listView();
+        const QModelIndex tom = list->model()->index(3, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(tom).center());
+        w->Toolbar_ButtonClick("Hist");
+        mirvotest::boxes().expectMessage(
+            "¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.", vb::No);
+        w->Toolbar_ButtonClick("ID");
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Tom"));
+        petfixture::retype(w->txtTel, "555-0");
+        click(w->cmdEditID);
+        QCOMPARE(petfixture::storedPet("Tom").value("Tel").toString(), QStringLiteral("555-0"));
+        petfixture::executeElsewhere("UPDATE Identificacion SET Tel = '1' WHERE Tel IS NULL OR Tel = ''");
+
+        QVERIFY(w->cmdShowPreviousSearch->isEnabled());
+        mirvotest::boxes().expectMessage("No encontré los datos buscados.");
+        click(w->cmdShowPreviousSearch);
+        QCOMPARE(w->datID->RecordSourceQuery(), dao::SqlQuery(kAllPets));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("8"));
+        QVERIFY(!w->IDSearchView);
+        QVERIFY(!w->cmdShowAllID->isEnabled());
+        QVERIFY(!w->cmdShowPreviousSearch->isEnabled());
+        QVERIFY(kEveryPet.contains(w->txtAnimalName->text()));
+        for (QWidget* box : w->petBoxes())
+            QVERIFY2(!box->property("readOnly").toBool(), qPrintable(box->objectName()));
+        QVERIFY(w->cmdSearchName->isEnabled());
+        for (const char* key : {"Hist", "Farmacos", "Agenda"})
+            QVERIFY2(w->toolbarButton(key)->isEnabled(), key);
+
+        click(w->cmdNewID);
+        typeText(w->txtAnimalName, "Coco");
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Coco"));
+        click(w->cmdCancelID);
+    }
+
+    // A table emptied at another workstation shows the empty state on "Refrescar datos"; once
+    // pets are back, the next refresh undoes all of it.
+    void emptyStateUndoneWhenPetsComeBack()
+    {
+        makeClinic();
+        w = start();
+        QVERIFY(w);
+        petfixture::executeElsewhere("DELETE FROM Identificacion");
+        mirvotest::boxes().expectMessage("No hay registros, proceda a agregar a una mascota, y guárdela. *");
+        click(w->cmdRefresh);
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("0"));
+        QVERIFY(w->txtTel->isReadOnly());
+        QVERIFY(!w->toolbarButton("Hist")->isEnabled());
+
+        petfixture::executeElsewhere("INSERT INTO Identificacion (Mascotas) VALUES ('Coco')");
+        click(w->cmdRefresh);
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("1"));
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Coco"));
+        for (QWidget* box : w->petBoxes())
+            QVERIFY2(!box->property("readOnly").toBool(), qPrintable(box->objectName()));
+        QVERIFY(w->cmdSearchName->isEnabled());
+        QVERIFY(w->cmdInsertFileFoto->isEnabled());
+        QVERIFY(!w->cmdEditID->isHidden());
+        for (const char* key : {"Hist", "Farmacos", "Agenda", "Tools", "BackUp"})
+            QVERIFY2(w->toolbarButton(key)->isEnabled(), key);
+        QVERIFY(!w->toolbarButton("ID")->isEnabled());
+        petfixture::retype(w->txtTel, "42");
+        click(w->cmdEditID);
+        QCOMPARE(petfixture::storedPet("Coco").value("Tel").toString(), QStringLiteral("42"));
+    }
+
+    // Deleting the only pet a search found ends the search: all pets, counted, and no
+    // "Búsqueda previa" after the notes and back.
+    void deletingTheOnlyPetFoundEndsTheSearch()
+    {
+        openPanel();
+        typeText(w->txtTextToFind, "Kira");
+        click(w->cmdSpecialSearchName);
+        QCOMPARE(listed(w), QStringList{"Kira"});
+        QListView* list = w->DBComboIDNames->listView();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Kira"));
+        mirvotest::boxes().expectMessage("¿Está seguro que desea eliminar esta mascota?*", vb::OK);
+        click(w->cmdDeleteID);
+        QVERIFY(!petfixture::storedNames().contains("Kira"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("7"));
+        QVERIFY(!w->IDSearchView);
+        QVERIFY(!w->cmdShowAllID->isEnabled());
+        QVERIFY(kEveryPet.contains(w->txtAnimalName->text()));
+
+        w->Toolbar_ButtonClick("Hist");
+        mirvotest::boxes().expectMessage(
+            "¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.", vb::No);
+        w->Toolbar_ButtonClick("ID");
+        QVERIFY(!w->cmdShowPreviousSearch->isEnabled());
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("7"));
+    }
+
     // The owners directory presses the search in code, with the panel closed.
     void searchPressedInCodeWithThePanelHidden()
     {
