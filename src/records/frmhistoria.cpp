@@ -47,6 +47,9 @@
 namespace {
 void disableTabStops(QWidget* window) { DisableTabStops(window); }
 
+// The system date and time as the date label shows them.
+QString clockText() { return Now().toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
+
 void setTabStop(QWidget* w, bool on)
 {
     if (w)
@@ -102,8 +105,8 @@ void FrmHistoria::InitControls()
     cmdShowAllSearchID->setEnabled(false);
     fraHistSaveCancel->hide();
 
-    // The date label shows what the one-second timer writes: the date.
-    lblDate->setText(QLocale().toString(Today(), QStringLiteral("dd/MM/yyyy")));
+    // The date label shows what the one-second timer writes: the date and time.
+    lblDate->setText(clockText());
     lblNumHist->setText(QStringLiteral("0"));
     StatusBar->clearMessage();
 
@@ -307,7 +310,7 @@ void FrmHistoria::TimerConsulta_Timer()
         imgPointerLID->hide();
         PointerPhase = true;
     }
-    lblDate->setText(QLocale().toString(Today(), QStringLiteral("dd/MM/yyyy")));
+    lblDate->setText(clockText());
     if (ShapePhase && cmdExitIMG->isEnabled()) {
         ShapeIMG->show();
         ShapePhase = false;

@@ -517,6 +517,9 @@ private:
     bool showFoundNotes(const QString& location, const dao::SqlQuery& query);
     void searchNoteColumn(const QString& location, const QString& column, const QString& selection);
     void enterNoteSearchView();
+    // Leaves a note search for the notes of the pet the pets view shows (the pet of the note
+    // last shown); false when they could not be read (reported).
+    bool showShownPetNotes();
     // The report view's commands (frmhistoria_report.cpp).
     void buildReportCommands();
     void finishReport();

@@ -578,7 +578,7 @@ void FrmHistoria::buildDiagnosisPanel(QFrame* view)
     PicSearchDiag = frame(view, "PicSearchDiag", 8, 146, 700, 438);
     PicSearchDiag->setAutoFillBackground(true);
     QWidget* p = PicSearchDiag;
-    label(p, "lblSearchDiag", QStringLiteral("Diagnósticos:"), 10, 8, 200, 22);
+    label(p, "lblSearchDiag", QStringLiteral("Normalización y búsqueda de diagnósticos"), 10, 8, 460, 22);
     DBComboSearchDiag = place(new DataCombo(p, DataCombo::Simple), "DBComboSearchDiag", 10, 32, 460, 396);
     QGroupBox* fraNumDiag = group(p, "fraNumDiag", QStringLiteral("Número de diagnósticos:"), 480, 26, 210, 58);
     lblNumDiag = valueLabel(fraNumDiag, "lblNumDiag", 10, 24, 190, 24);

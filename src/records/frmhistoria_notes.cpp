@@ -306,17 +306,15 @@ void FrmHistoria::FillcboDate()
         cboDate->Clear();
         m_selectingEntry = false;
         const dao::RecordsetPtr rs = datHist->Recordset();
-        // The entries are read from the view's rows in the view's order without moving the
-        // view through every note (each move would load the note into the boxes).
+        // The entries are the view's own rows in its order, read without loading each note
+        // into the boxes (and without running its statement again, bound values and all).
         bool images = false;
-        const dao::RecordsetPtr rows = Prog().MainDb->OpenRecordset(rs->Source(), dao::dbOpenSnapshot);
         QStringList entries;
-        for (; rows->HasCurrent(); rows->MoveNext()) {
-            entries << noteEntry(rows->Value(QStringLiteral("FechaDeLaHistoria")),
-                                 rows->Value(QStringLiteral("HoraDeLaHistoria")));
-            images = images || HasImages(rows->Value(QStringLiteral("Imagenes")));
-        }
-        rows->Close();
+        datHist->forEachRowQuietly([&](const dao::Recordset& row) {
+            entries << noteEntry(row.Value(QStringLiteral("FechaDeLaHistoria")),
+                                 row.Value(QStringLiteral("HoraDeLaHistoria")));
+            images = images || HasImages(row.Value(QStringLiteral("Imagenes")));
+        });
         cboDate->addItems(entries);
         if (rs->RecordCount() > 0) rs->MoveLast();
         imgExistImagenes->setVisible(images);

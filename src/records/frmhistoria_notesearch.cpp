@@ -179,7 +179,7 @@ void FrmHistoria::imgSearchDateHist_Click()
         ProgramState& p = Prog();
         FrmFindDate dialog(this);
         ShowModal(&dialog);
-        SearchView = false;
+        // Cancelled: the view stays what it was, a search result included.
         if (p.FindCancelled) return;
         // The dates are typed day first; both days are included.
         const QDate from = CDate(p.FindDateFrom).date();
@@ -212,7 +212,6 @@ void FrmHistoria::searchNoteColumn(const QString& location, const QString& colum
         p.FindSelectedText = selection;
         FrmFind2 dialog(this);
         ShowModal(&dialog);
-        SearchView = false;
         if (p.FindCancelled) return;
         showFoundNotes(location, textSearchQuery(column, textTerms(p)));
     });
@@ -231,12 +230,24 @@ bool FrmHistoria::showFoundNotes(const QString& location, const dao::SqlQuery& q
     });
     if (!done || !found) {
         // The pet's notes come back, so that the view never stays on a half-opened search.
-        SetHist();
+        showShownPetNotes();
         if (done) MsgBox(kNotFound, vb::Information | vb::OKOnly, kTitle);
         return false;
     }
     enterNoteSearchView();
     return true;
+}
+
+bool FrmHistoria::showShownPetNotes()
+{
+    // In a search result the pets view follows the notes: its pet is the one the header names.
+    IgnoringErrors([&] {
+        const dao::RecordsetPtr pets = datID->Recordset();
+        if (pets && pets->HasCurrent()) CurrentIDPac = long(pets->Value(QStringLiteral("IDPac")).toLongLong());
+    });
+    SearchView = false;
+    if (!AddingRecord) cmdIDAviso->show();
+    return SetHist();
 }
 
 void FrmHistoria::enterNoteSearchView()
@@ -292,7 +303,7 @@ void FrmHistoria::imgSearchDiag_Click()
     if (!AskSaveHist()) return;
     PicSearchDiag->show();
     PicSearchDiag->raise();
-    SearchView = false;
+    // The notes on view stay what they are (a search result too) until a diagnosis is chosen.
     DiagFirstVisitOnly = false;
     SetComboDiag();
     DBComboSearchDiag->setText(txtDx->toPlainText());
@@ -403,7 +414,7 @@ void FrmHistoria::DBComboSearchDiag_Click(int area)
     if (failure) {
         ShowError(QStringLiteral("frmHistoria/DBComboSearchDiag_Click() "), failure,
                   QStringLiteral("Prob. Error no encuentro = lo seleccionado"));
-        SetHist();
+        showShownPetNotes();
         return;
     }
     PicSearchDiag->hide();

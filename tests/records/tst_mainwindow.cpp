@@ -13,6 +13,7 @@
 #include "platform/db/dao.h"
 #include "platform/db/jeterrors.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/endprogram.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
@@ -156,6 +157,11 @@ private slots:
         const bool first = w->imgPointerLID->isVisible();
         w->TimerConsulta_Timer();
         QCOMPARE(w->imgPointerLID->isVisible(), !first);
+        // The date label is a clock: date and time.
+        SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 30)));
+        w->TimerConsulta_Timer();
+        QCOMPARE(w->lblDate->text(), QStringLiteral("05/03/2026 09:07"));
+        SetClockForTests(QDateTime());
 
         exitAndTerminate();
         QVERIFY(settingsKeys(QStringLiteral("HistFont")).contains(QStringLiteral("HistoriaFName")));

@@ -369,6 +369,74 @@ private slots:
         QCOMPARE(w->lblNumHist->text(), QStringLiteral("3"));
     }
 
+    // A search dialog or the diagnosis panel left with "Cancelar" changes nothing: the notes
+    // found stay a search result, an update and a delete there work on the note shown, and the
+    // header keeps naming each note's pet.
+    void cancelKeepsTheSearchView_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("text dialog") << "text";
+        QTest::newRow("treatment dialog") << "tto";
+        QTest::newRow("date dialog") << "date";
+        QTest::newRow("diagnosis panel") << "diagnosis";
+    }
+    void cancelKeepsTheSearchView()
+    {
+        QFETCH(QString, way);
+        openNotesOf("Luna");
+        runTextSearch(w->imgSearchHist, {"perro"}, {});
+        click(w->cmdNextHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("6"));
+        if (way == "diagnosis") {
+            click(w->imgSearchDiag);
+            click(w->cmdCancelSearchDiag);
+        } else if (way == "date") {
+            mirvotest::windows().expect(QStringLiteral("frmFindDate"),
+                                        [&](QDialog* d) { click(static_cast<FrmFindDate*>(d)->cmdCancel); });
+            click(w->imgSearchDateHist);
+        } else {
+            mirvotest::windows().expect(QStringLiteral("frmFind2"),
+                                        [&](QDialog* d) { click(static_cast<FrmFind2*>(d)->cmdCancel); });
+            click(way == "text" ? w->imgSearchHist : w->imgSearchTto);
+        }
+        verifySearchView();
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("6"));
+        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Bruno"));
+
+        w->txtTTO->setFocus();
+        w->txtTTO->selectAll();
+        typeText(w->txtTTO, "Cambio");
+        click(w->cmdEditHist);
+        QCOMPARE(storedNote(6).value("Tratamiento").toString(), QStringLiteral("Cambio"));
+        QCOMPARE(storedNote(3).value("Tratamiento").toString(), QStringLiteral("Pomada"));
+        verifySearchView();
+        verifyFound({1, 6, 2});
+
+        click(w->cmdNextHist);
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar esta consulta?*"), vb::OK);
+        click(w->cmdDeleteHist);
+        QVERIFY(storedNote(2).isEmpty());
+        verifySearchView();
+        QCOMPARE(w->lblNumHist->text(), QStringLiteral("2"));
+        verifyFound({1, 6});
+    }
+
+    // A search that finds nothing, run from a search result, gives back the notes of the pet
+    // the header names.
+    void noMatchFromASearchResult()
+    {
+        openNotesOf("Luna");
+        runTextSearch(w->imgSearchHist, {"perro"}, {});
+        click(w->cmdNextHist);
+        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Bruno"));
+        mirvotest::boxes().expectMessage(kNotFound);
+        runDateSearch("01/01/1999", "", 0);
+        verifyPetNotes("Bruno", 3);
+        QVERIFY(!w->cmdIDAviso->isHidden());
+        click(w->cmdFirstHist);
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("5"));
+    }
+
     // The pets view follows the notes walked; "ID" shows the note's pet, "Hist" that pet's notes.
     void walkThenIdAndHist()
     {
@@ -414,6 +482,8 @@ private slots:
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("En estudio"));
         click(w->imgSearchDiag);
         QVERIFY(w->PicSearchDiag->isVisible());
+        QCOMPARE(w->PicSearchDiag->findChild<QLabel*>(QStringLiteral("lblSearchDiag"))->text(),
+                 QStringLiteral("Normalización y búsqueda de diagnósticos"));
         QCOMPARE(w->DBComboSearchDiag->Text(), QStringLiteral("En estudio"));
         QCOMPARE(diagnosisList(),
                  (QStringList{"", "", "Dermatitis", "En estudio", "Otitis", "Tos d'origen"}));
