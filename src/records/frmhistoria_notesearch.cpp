@@ -247,7 +247,9 @@ bool FrmHistoria::showShownPetNotes()
     });
     SearchView = false;
     if (!AddingRecord) cmdIDAviso->show();
-    return SetHist();
+    if (!SetHist()) return false;
+    selectCurrentNoteEntry();
+    return true;
 }
 
 void FrmHistoria::enterNoteSearchView()

@@ -433,6 +433,8 @@ private slots:
         runDateSearch("01/01/1999", "", 0);
         verifyPetNotes("Bruno", 3);
         QVERIFY(!w->cmdIDAviso->isHidden());
+        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("7"));
+        QCOMPARE(w->cboDate->Text(), QStringLiteral("01/02/2006 16:00"));
         click(w->cmdFirstHist);
         QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("5"));
     }
