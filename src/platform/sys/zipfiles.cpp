@@ -9,6 +9,9 @@ constexpr quint32 kCentralHeader = 0x02014b50;
 constexpr quint32 kEndOfCentral = 0x06054b50;
 constexpr quint16 kStored = 0;
 constexpr quint16 kDeflated = 8;
+// Deflate gives at most 258 bytes for one code and about 1032 for each byte it reads.
+constexpr qsizetype kMostInflatedPerByte = 1032;
+constexpr qsizetype kMostInflatedFromNothing = 258;
 
 quint16 U16(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
 quint32 U32(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
@@ -75,8 +78,12 @@ std::optional<QList<ZipEntry>> ReadZip(const QByteArray& archive)
         const QByteArray data = archive.mid(dataAt, packed);
         entry.compress = method == kDeflated;
         if (method == kStored) {
+            if (size != packed) return std::nullopt;
             entry.data = data;
         } else if (method == kDeflated) {
+            // A size its data cannot give is damage: nothing is set aside for it.
+            if (qsizetype(size) > qsizetype(packed) * kMostInflatedPerByte + kMostInflatedFromNothing)
+                return std::nullopt;
             std::optional<QByteArray> inflated = Inflate(data, size);
             if (!inflated) return std::nullopt;
             entry.data = *inflated;
