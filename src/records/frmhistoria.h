@@ -550,6 +550,8 @@ private:
     // A new note stored under `key` whose image files `kept` could not take their names under
     // it: its row names them as they are (`images`), and the user is told.
     void reportUnmovedImages(long key, const NoteImageList& images, const QStringList& kept);
+    void reportNamesOutsideFolder(const NoteImageList& images);
+    QStringList m_reportedOutsideNames;
     // A new note abandoned: its image files are deleted.
     void deleteNewNoteImages();
     QString m_newNoteImagePrefix;

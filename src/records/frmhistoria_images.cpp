@@ -217,6 +217,21 @@ void FrmHistoria::reportUnmovedImages(long key, const NoteImageList& images, con
     MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
 }
 
+// Names of the list that would reach outside the images folder are used for nothing; each is
+// told of once while the window is open.
+void FrmHistoria::reportNamesOutsideFolder(const NoteImageList& images)
+{
+    QStringList fresh;
+    for (const QString& name : NamesOutsideFolder(images))
+        if (!m_reportedOutsideNames.contains(name)) fresh << name;
+    if (fresh.isEmpty()) return;
+    m_reportedOutsideNames += fresh;
+    Prog().MessageText = QStringLiteral("La lista de imágenes de la nota nombra archivos fuera de la carpeta de "
+                                        "imágenes; no se mostrarán, moverán ni borrarán:") +
+                         kCrLf + fresh.join(kCrLf);
+    MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
+}
+
 void FrmHistoria::deleteNewNoteImages()
 {
     IgnoringErrors([&] {
@@ -261,6 +276,7 @@ void FrmHistoria::FillComboimagenes()
             return;
         }
         showImageList(images);
+        reportNamesOutsideFolder(images);
         mnuToolsExport->setEnabled(true);
         cboDescrImg->setListIndex(0);
     });
@@ -306,7 +322,13 @@ void FrmHistoria::cboDescrImg_Click()
             cmdSaveIMG->setEnabled(false);
         }
         cboFNameImg->setListIndex(chosen);
-        if (!EditingImage) showImageFile(ImagesFolder + cboFNameImg->List(chosen));
+        const QString file = cboFNameImg->List(chosen);
+        if (!EditingImage && IsPlainImageName(file)) {
+            showImageFile(ImagesFolder + file);
+        } else if (!EditingImage) {
+            picImg->clear();
+            Picture2->clearPicture();
+        }
         txtIMGDescrip->setText(cboDescrImg->List(chosen));
         cmdDeleteIMG->setEnabled(true);
         cmdEditIMG->setEnabled(false);

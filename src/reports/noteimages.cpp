@@ -23,6 +23,20 @@ void renameImage(const QString& folder, const QString& from, const QString& to)
 }
 } // namespace
 
+bool IsPlainImageName(const QString& file)
+{
+    if (file.isEmpty() || file == QLatin1String(".") || file == QLatin1String("..")) return false;
+    return std::none_of(file.begin(), file.end(), [](QChar c) { return c == u'/' || c == u'\\' || c.unicode() < 32; });
+}
+
+QStringList NamesOutsideFolder(const NoteImageList& images)
+{
+    QStringList names;
+    for (const NoteImage& image : images)
+        if (!IsPlainImageName(image.file)) names << image.file;
+    return names;
+}
+
 QString NoImagesText() { return QStringLiteral("No hay imagenes"); }
 
 bool HasImages(const QVariant& stored)
@@ -105,7 +119,7 @@ bool DeleteNoteImage(NoteImageList& images, const QString& folder, const QString
 {
     const auto at = std::find_if(images.begin(), images.end(), [&](const NoteImage& i) { return i.file == file; });
     if (at == images.end()) return false;
-    QFile::remove(folder + file);
+    if (IsPlainImageName(file)) QFile::remove(folder + file);
     images.erase(at);
     try {
         RenumberImages(images, folder, prefix);
@@ -124,7 +138,7 @@ void RenumberImages(NoteImageList& images, const QString& folder, const QString&
     // A deletion frees one number: renaming upwards always renames into a name just freed.
     for (qsizetype k = 0; k < images.size(); ++k) {
         const QString wanted = NoteImageFileName(prefix, int(k + 1));
-        if (images[k].file == wanted) continue;
+        if (images[k].file == wanted || !IsPlainImageName(images[k].file)) continue;
         renameImage(folder, images[k].file, wanted);
         images[k].file = wanted;
     }
@@ -143,7 +157,7 @@ QStringList MoveImagesToKey(NoteImageList& images, const QString& folder, long k
     const NoteImageList named = ImagesUnderKey(images, key);
     QStringList kept;
     for (qsizetype k = 0; k < images.size(); ++k) {
-        if (images[k].file == named[k].file) continue;
+        if (images[k].file == named[k].file || !IsPlainImageName(images[k].file)) continue;
         const QString to = folder + named[k].file;
         // A file of that name belongs to a deleted note of the same key: it is replaced.
         QFile::remove(to);
@@ -158,7 +172,7 @@ QStringList MoveImagesToKey(NoteImageList& images, const QString& folder, long k
 void DeleteImageFiles(const NoteImageList& images, const QString& folder)
 {
     for (const NoteImage& image : images)
-        QFile::remove(folder + image.file);
+        if (IsPlainImageName(image.file)) QFile::remove(folder + image.file);
 }
 
 NoteImageList StoredImageList(const dao::DatabasePtr& db, long key)

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -25,6 +26,14 @@ struct NoteImage {
     bool operator==(const NoteImage&) const = default;
 };
 using NoteImageList = QList<NoteImage>;
+
+// A name of the list is used only when it is a plain file name, which keeps it inside the
+// images folder: not empty, not "." or "..", without a folder separator or a control
+// character. Files of other names (the list comes from the database, which other programs can
+// write) are never shown, renamed, moved or deleted; they stay in the list as they are.
+bool IsPlainImageName(const QString& file);
+// The names of the list that are no plain file name, in list order.
+QStringList NamesOutsideFolder(const NoteImageList& images);
 
 // "No hay imagenes": the list of a note whose images were all deleted.
 QString NoImagesText();

@@ -392,6 +392,32 @@ private slots:
         exitProgram();
     }
 
+    // A list that names a file outside "Imagenes" (written by another program): the user is
+    // told once, and that file is neither shown nor touched when the note's images change.
+    void aNameOutsideTheFolderIsLeftAlone()
+    {
+        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Rojo"), QStringLiteral("../fuera.jpg"),
+                              QStringLiteral("Fuera")}),
+                    {{QStringLiteral("125_01.jpg"), Qt::red}});
+        const QString outside = AppFolder() + QStringLiteral("fuera.jpg");
+        QVERIFY(filled(QSize(64, 48), Qt::blue).save(outside, "JPG"));
+        mirvotest::boxes().expectMessage(QStringLiteral("La lista de imágenes de la nota nombra archivos fuera de la "
+                                                        "carpeta de imágenes; no se mostrarán, moverán ni "
+                                                        "borrarán:\r\n../fuera.jpg"));
+        openPanel();
+        chooseEntry(1);
+        QVERIFY(!w->Picture2->hasPicture());
+        QVERIFY(w->picImg->pixmap().isNull());
+        chooseEntry(0);
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Rojo?*"), vb::OK);
+        click(w->cmdDeleteIMG);
+        QVERIFY(QFile::exists(outside));
+        QCOMPARE(imageFiles(), QStringList());
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("../fuera.jpg"), QStringLiteral("Fuera")})));
+        leavePanel();
+        exitProgram();
+    }
+
     // Another workstation saved an image of the same note while this one had the panel open:
     // the new image takes the next number, and neither is lost.
     void anotherWorkstationsImageIsKept()

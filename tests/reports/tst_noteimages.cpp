@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 Q_DECLARE_METATYPE(NoteImageList)
@@ -239,6 +240,43 @@ private slots:
 
         DeleteImageFiles(images, folder);
         QCOMPARE(filesIn(folder), QStringList());
+    }
+
+    // A list read from the database names "../x" (and other names that are no plain file
+    // name): deleting, renumbering or moving the note's images leaves those files alone.
+    void namesOutsideTheFolderAreLeftAlone_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::newRow("delete an image") << 0;
+        QTest::newRow("delete the outside name") << 1;
+        QTest::newRow("move under the key") << 2;
+        QTest::newRow("delete every file") << 3;
+    }
+    void namesOutsideTheFolderAreLeftAlone()
+    {
+        QFETCH(int, operation);
+        const QString outside = folder + QStringLiteral("../x");
+        const QString sub = folder + QStringLiteral("sub/");
+        QDir().mkpath(sub);
+        makeFiles(folder, {img("12_01.jpg", "Rojo"), img("12_03.jpg", "Azul"), img("../x", ""), img("sub/y", "")});
+        NoteImageList images{img("12_01.jpg", "Rojo"), img("../x", "Verde"), img("12_03.jpg", "Azul"),
+                             img("sub/y", "Gris"), img("..", "Punto")};
+        std::optional<VbError> failure;
+        switch (operation) {
+        case 0: QVERIFY(DeleteNoteImage(images, folder, "12", "12_01.jpg", failure)); break;
+        case 1: QVERIFY(DeleteNoteImage(images, folder, "12", "../x", failure)); break;
+        case 2: MoveImagesToKey(images, folder, 13); break;
+        case 3: DeleteImageFiles(images, folder); break;
+        }
+        QVERIFY(!failure);
+        QCOMPARE(contentOf(outside), QStringLiteral("../x"));
+        QCOMPARE(contentOf(sub + "y"), QStringLiteral("sub/y"));
+        QVERIFY(QFileInfo(folder).isDir());
+        if (operation != 1) QVERIFY(images.contains(img("../x", "Verde")));
+        QVERIFY(!IsPlainImageName("../x") && !IsPlainImageName("sub/y") && !IsPlainImageName("..") &&
+                !IsPlainImageName("") && !IsPlainImageName("a\\b") && IsPlainImageName("12_01.jpg"));
+        QCOMPARE(NamesOutsideFolder({img("a.jpg", ""), img("../x", ""), img("sub/y", "")}),
+                 QStringList({"../x", "sub/y"}));
     }
 
     void theStoredListIsChangedInOneTransaction()
