@@ -351,6 +351,12 @@ void FrmHistoria::datID_Validate(int& action, bool& save)
 void FrmHistoria::cmdRefresh_Click()
 {
     Trapped(QStringLiteral("frmHistoria/cmdRefresh_Click"), [&] {
+        // A new pet being typed stays as it is: only its own Save or Cancel settles it, and
+        // the pets are read again after it.
+        if (AddingRecord) {
+            dao::Idle(dao::dbFreeLocks);
+            return;
+        }
         AskSaveID();
         dao::Idle(dao::dbFreeLocks);
         QCoreApplication::processEvents();

@@ -1,6 +1,6 @@
 // The program's start-up, the main window's pets view and the shut-down, end to end under
 // the offscreen platform with the box and window seams answering.
-#include "tst_notefixture.h"
+#include "tst_petfixture.h"
 
 #include "records/autoresize.h"
 #include "records/desktopprograms.h"
@@ -591,6 +591,46 @@ private slots:
         QCOMPARE(w->lblNumPac->text(), QStringLiteral("3"));
         QTest::mouseClick(w->cmdFirstID, Qt::LeftButton);
         QCOMPARE(shownPet(), QStringLiteral("Aquiles"));
+        exitAndTerminate();
+    }
+
+    // "Refrescar datos" while a new pet is typed leaves it being typed: nothing asked, nothing
+    // dropped; it is saved afterwards as usual, and the pets another workstation added show.
+    void refreshWhileAddingAPet()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        FrmHistoria* w = window();
+        QTest::mouseClick(w->cmdNewID, Qt::LeftButton);
+        notefixture::typeText(w->txtAnimalName, "Coco");
+        notefixture::typeText(w->txtNameID, "Eva");
+        petfixture::executeElsewhere("INSERT INTO Identificacion (Mascotas) VALUES ('Aquiles')");
+        QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
+        QVERIFY(w->AddingRecord);
+        QCOMPARE(shownPet(), QStringLiteral("Coco"));
+        QCOMPARE(w->txtNameID->text(), QStringLiteral("Eva"));
+        QVERIFY(!w->fraIDSaveCancel->isHidden());
+
+        QTest::mouseClick(w->cmdSaveID, Qt::LeftButton);
+        QVERIFY(!w->AddingRecord);
+        QCOMPARE(petfixture::storedPet("Coco").value("Propietario").toString(), QStringLiteral("Eva"));
+        QCOMPARE(shownPet(), QStringLiteral("Coco"));
+        QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
+        QVERIFY(w->fraIDSaveCancel->isHidden());
+        for (const char* key : {"Hist", "Agenda", "Exit"})
+            QVERIFY2(keyEnabled(key), key);
+
+        // A new note the same: it stays open and is stored as the pet's note.
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QVERIFY(w->AddingRecord);
+        w->txtHistory->setFocus();
+        notefixture::typeText(w->txtHistory, "Primera consulta");
+        QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
+        QVERIFY(w->AddingRecord);
+        QTest::mouseClick(w->cmdSaveHist, Qt::LeftButton);
+        QVERIFY(!w->AddingRecord);
+        const QVariantMap note = notefixture::storedNote(1);
+        QCOMPARE(note.value("HistoriaT").toString(), QStringLiteral("Primera consulta"));
+        QCOMPARE(note.value("IDPac"), petfixture::storedPet("Coco").value("IDPac"));
         exitAndTerminate();
     }
 
