@@ -6,10 +6,15 @@
 //              constructor. Best of three.
 //   check:     every word through the check loop's decision (the word as written, in lower case,
 //              the personal dictionary, the length). Reference: spell().
-//   suggest:   SearchSuggestions for misspellings of the text's words, made by one edit with a
-//              fixed seed (1,000 at full scale, 100 at small). Reference: suggest().
+//   suggest:   SearchSuggestions for misspellings of the text's words, one slip each with a fixed
+//              seed (2,000 at full scale, 250 at small): a letter missing, one extra, one wrong,
+//              two neighbours swapped, the accents taken off, in turn, the place of the slip
+//              moving along the word from its first letter. Reference: suggest().
 //   hits-first / hits-top5 (ours% hunspell%): the intended word first (ours: the box text) or
-//              among the first five (ours: the box text and the list's first four others).
+//              among the first five (ours: the box text and the list's first four others); then
+//              the same by kind of slip.
+//   one-edit-top5: the share of misspellings one edit from their word whose first five (ours)
+//              hold a word one edit away. no-suggestion: misspellings given none (ours, hunspell).
 //   note:      a whole check (Spelling) of a 500,000-character note in the rich-text box, made of
 //              the text's words that both accept. Reference: spell() on the same words.
 //   coverage:  the share of the text's words hunspell accepts that ours accepts.
@@ -28,7 +33,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include "platform/ui/richtextbox.h"
 
 #include <hunspell.hxx>
@@ -129,20 +136,32 @@ int RunSpell(bench::Scale scale)
         covered += hunspellAccepts[i] && oursAccepts[i];
     }
 
-    // Misspellings of words both accept, that both question.
-    const int wanted = scale == bench::Scale::Full ? 1000 : 100;
+    // Misspellings of words both accept, that both question: each kind of slip in turn, the
+    // place of the slip moving along the word from its first letter.
+    const int wanted = scale == bench::Scale::Full ? 2000 : 250;
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzñáéíóú");
     QRandomGenerator random(2024);
     QStringList intended, misspelt;
-    while (misspelt.size() < wanted) {
+    QVector<int> kindOf;
+    int places[std::size(kSlipKinds)] = {};
+    for (int tries = 0; misspelt.size() < wanted && tries < wanted * 1000; ++tries) {
+        const int kind = int(misspelt.size() % std::size(kSlipKinds));
         const qsizetype i = random.bounded(int(words.size()));
         const QString word = LowerCase1252(words[i]);
         if (word.size() < 3 || !oursAccepts[i] || !hunspellAccepts[i]) continue;
-        const QString wrong = OneEditMisspelling(word, random);
+        if (kSlipKinds[kind] == SlipKind::Accents && RemoveAccents(word) == word) continue;
+        const QChar letter = letters.at(random.bounded(int(letters.size())));
+        const QString wrong = Slip(word, kSlipKinds[kind], places[kind], letter);
         if (wrong == word || Accepted(wrong) || hunspell.spell(wrong.toStdString())) continue;
+        ++places[kind];
         intended.append(word);
         misspelt.append(wrong);
+        kindOf.append(kind);
     }
     Hits oursHits, hunspellHits;
+    Hits oursByKind[std::size(kSlipKinds)], hunspellByKind[std::size(kSlipKinds)];
+    int count[std::size(kSlipKinds)] = {};
+    int oneEditShown = 0, oneEditKnown = 0, oursNone = 0, hunspellNone = 0;
     ours = bench::TimeMs([&] {
         for (qsizetype k = 0; k < misspelt.size(); ++k) {
             SpellState& s = Spell();
@@ -152,17 +171,34 @@ int RunSpell(bench::Scale scale)
             QStringList top = {view.boxText};
             for (const QString& item : view.items)
                 if (top.size() < 5 && item != view.boxText) top.append(item);
-            oursHits.first += view.boxText == intended[k];
-            oursHits.top5 += top.contains(intended[k]);
+            const bool first = view.boxText == intended[k];
+            const bool inTop = top.contains(intended[k]);
+            oursHits.first += first;
+            oursHits.top5 += inTop;
+            oursByKind[kindOf[k]].first += first;
+            oursByKind[kindOf[k]].top5 += inTop;
+            ++count[kindOf[k]];
+            oursNone += view.boxText == misspelt[k];
+            if (OneEditApart(misspelt[k], intended[k])) {
+                ++oneEditKnown;
+                oneEditShown += std::any_of(top.begin(), top.end(),
+                                            [&](const QString& w) { return OneEditApart(misspelt[k], w); });
+            }
         }
     });
     reference = bench::TimeMs([&] {
         for (qsizetype k = 0; k < misspelt.size(); ++k) {
             const std::vector<std::string> list = hunspell.suggest(misspelt[k].toStdString());
             const std::string target = intended[k].toStdString();
-            hunspellHits.first += !list.empty() && list.front() == target;
+            const bool first = !list.empty() && list.front() == target;
+            bool inTop = false;
             for (size_t j = 0; j < list.size() && j < 5; ++j)
-                hunspellHits.top5 += list[j] == target;
+                inTop = inTop || list[j] == target;
+            hunspellHits.first += first;
+            hunspellHits.top5 += inTop;
+            hunspellByKind[kindOf[k]].first += first;
+            hunspellByKind[kindOf[k]].top5 += inTop;
+            hunspellNone += list.empty();
         }
     });
     bench::Report(QStringLiteral("suggest"), ours, reference);
@@ -197,6 +233,13 @@ int RunSpell(bench::Scale scale)
                 Percent(hunspellHits.first, int(misspelt.size())));
     std::printf("hits-top5 %.1f %.1f\n", Percent(oursHits.top5, int(misspelt.size())),
                 Percent(hunspellHits.top5, int(misspelt.size())));
+    for (size_t kind = 0; kind < std::size(kSlipKinds); ++kind)
+        std::printf("hits-%s first %.1f %.1f top5 %.1f %.1f (%d)\n", SlipKindName(kSlipKinds[kind]),
+                    Percent(oursByKind[kind].first, count[kind]), Percent(hunspellByKind[kind].first, count[kind]),
+                    Percent(oursByKind[kind].top5, count[kind]), Percent(hunspellByKind[kind].top5, count[kind]),
+                    count[kind]);
+    std::printf("one-edit-top5 %.1f\n", Percent(oneEditShown, oneEditKnown));
+    std::printf("no-suggestion %d %d\n", oursNone, hunspellNone);
     std::printf("coverage %.2f\n", Percent(covered, known));
     std::printf("words %lld misspellings %lld\n", static_cast<long long>(words.size()),
                 static_cast<long long>(misspelt.size()));

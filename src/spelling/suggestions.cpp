@@ -7,7 +7,10 @@
 #include "spelling/spellstate.h"
 #include "spelling/wordletters.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 struct ApproxPair {
@@ -89,6 +92,88 @@ void resetList()
     s.Suggestions = QStringList{QString(), QString()};
     s.SuggestionRank = QVector<int>{0, 0};
     s.SuggestionCount = 0;
+}
+
+// ---- Closeness: how far a suggestion lies from the word typed, in tenths of an edit ----
+
+// Letters any one of which may stand at any place of a word one edit away.
+const QString kEditLetters = QStringLiteral("abcdefghijklmnopqrstuvwxyzñáéíóúü");
+constexpr int kEdit = 10;      // a letter missing, one extra or one wrong
+constexpr int kSwap = 7;       // two neighbours swapped
+constexpr int kConfused = 5;   // letters Spanish spelling confuses, a silent h
+constexpr int kAccent = 3;     // an accent more or less, n for ñ
+
+// Groups written alike, in either direction, at kConfused.
+const std::pair<QString, QString> kConfusedGroups[] = {
+    {"b", "v"},    {"s", "z"},    {"y", "i"},    {"x", "s"},    {"ce", "se"}, {"ci", "si"}, {"ce", "ze"},
+    {"ci", "zi"},  {"ge", "je"},  {"gi", "ji"},  {"ca", "ka"},  {"co", "ko"}, {"cu", "ku"}, {"que", "ke"},
+    {"qui", "ki"}, {"ll", "y"},   {"cc", "x"},   {"cs", "x"},   {"rr", "r"},  {"gu", "g"},  {"mb", "nb"},
+    {"mp", "np"},  {"mb", "nv"},
+};
+
+int letterCost(QChar typed, QChar meant)
+{
+    if (typed == meant) return 0;
+    const QString a = RemoveAccents(QString(typed)), b = RemoveAccents(QString(meant));
+    if (a == b || (a + b == QStringLiteral("nñ")) || (a + b == QStringLiteral("ñn"))) return kAccent;
+    for (const auto& [x, y] : kConfusedGroups)
+        if ((a == x && b == y) || (a == y && b == x)) return kConfused;
+    return kEdit;
+}
+
+int extraCost(QChar ch) { return ch == u'h' ? kConfused : kEdit; }
+
+// Weighted edit distance (swaps of neighbours included) from typed to word, both in lower case.
+int closeness(const QString& typed, const QString& word)
+{
+    const int n = int(typed.size()), m = int(word.size());
+    std::vector<int> d(size_t((n + 1) * (m + 1)), INT_MAX / 2);
+    auto at = [&](int i, int j) -> int& { return d[size_t(i * (m + 1) + j)]; };
+    auto lower = [](int& cell, int value) { cell = std::min(cell, value); };
+    at(0, 0) = 0;
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j <= m; ++j) {
+            const int here = at(i, j);
+            if (i < n && j < m) lower(at(i + 1, j + 1), here + letterCost(typed[i], word[j]));
+            if (i < n) lower(at(i + 1, j), here + extraCost(typed[i]));
+            if (j < m) lower(at(i, j + 1), here + extraCost(word[j]));
+            if (i + 1 < n && j + 1 < m && typed[i] == word[j + 1] && typed[i + 1] == word[j])
+                lower(at(i + 2, j + 2), here + kSwap);
+            for (const auto& [x, y] : kConfusedGroups) {
+                if (x.size() == 1 && y.size() == 1) continue;
+                for (const auto& [p, q] : {std::pair{x, y}, std::pair{y, x}}) {
+                    if (QStringView(typed).mid(i).startsWith(p) && QStringView(word).mid(j).startsWith(q))
+                        lower(at(i + int(p.size()), j + int(q.size())), here + kConfused);
+                }
+            }
+        }
+    }
+    return at(n, m);
+}
+
+} // namespace
+
+bool OneEditApart(const QString& a, const QString& b)
+{
+    const qsizetype n = a.size(), m = b.size();
+    if (std::abs(n - m) > 1 || a == b) return false;
+    qsizetype i = 0;
+    while (i < std::min(n, m) && a[i] == b[i])
+        ++i;
+    if (n == m) {
+        if (a.mid(i + 1) == b.mid(i + 1)) return true;
+        return i + 1 < n && a[i] == b[i + 1] && a[i + 1] == b[i] && a.mid(i + 2) == b.mid(i + 2);
+    }
+    return n > m ? a.mid(i + 1) == b.mid(i) : a.mid(i) == b.mid(i + 1);
+}
+
+namespace {
+// Every accented letter typed is in the word.
+bool keepsAccents(const QString& typed, const QString& word)
+{
+    for (QChar ch : typed)
+        if (RemoveAccents(QString(ch)) != QString(ch) && !word.contains(ch)) return false;
+    return true;
 }
 } // namespace
 
@@ -354,6 +439,71 @@ QString BestSuggestion()
     return s.Suggestions.value(best);
 }
 
+void AddOneEditWords()
+{
+    SpellState& s = Spell();
+    const QString w = s.CurrentWord;
+    const qsizetype n = w.size();
+    const auto test = [&s](const QString& candidate) {
+        s.CurrentWord = candidate;
+        if (knownWord()) AddSuggestion(candidate, 3);
+    };
+    for (qsizetype i = 0; i < n; ++i)
+        test(w.left(i) + w.mid(i + 1));
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        QString swapped = w;
+        std::swap(swapped[i], swapped[i + 1]);
+        if (swapped != w) test(swapped);
+    }
+    for (qsizetype i = 0; i <= n; ++i) {
+        for (QChar letter : kEditLetters) {
+            if (i < n && letter != w[i]) {
+                QString changed = w;
+                changed[i] = letter;
+                test(changed);
+            }
+            test(w.left(i) + letter + w.mid(i));
+        }
+    }
+    s.CurrentWord = w;
+}
+
+void OrderByCloseness()
+{
+    SpellState& s = Spell();
+    const QString typed = LowerCase1252(s.SuggestionWord);
+    struct Item {
+        QString word;
+        int rank;
+        int cost;
+        bool keeps;
+    };
+    std::vector<Item> items;
+    for (int i = 1; i <= s.SuggestionCount; ++i) {
+        const QString word = s.Suggestions[i];
+        const QString lower = LowerCase1252(word);
+        items.push_back({word, s.SuggestionRank[i], closeness(typed, lower), keepsAccents(typed, lower)});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.cost != b.cost) return a.cost < b.cost;
+        if (a.keeps != b.keeps) return a.keeps;
+        if (a.word.size() != b.word.size()) return a.word.size() > b.word.size();
+        return a.rank < b.rank;
+    });
+    // The first five hold a word one edit away when there is one.
+    constexpr size_t kShown = 5;
+    const auto oneEdit = [&](const Item& item) { return OneEditApart(typed, LowerCase1252(item.word)); };
+    const size_t top = std::min(items.size(), kShown);
+    if (std::none_of(items.begin(), items.begin() + top, oneEdit)) {
+        const auto found = std::find_if(items.begin() + top, items.end(), oneEdit);
+        if (found != items.end()) std::rotate(items.begin() + kShown - 1, found, found + 1);
+    }
+    for (int i = 1; i <= s.SuggestionCount; ++i) {
+        s.Suggestions[i] = items[size_t(i - 1)].word;
+        s.SuggestionRank[i] = items[size_t(i - 1)].rank;
+    }
+}
+
 SuggestionView SearchSuggestions()
 {
     SpellState& s = Spell();
@@ -370,12 +520,17 @@ SuggestionView SearchSuggestions()
             FilterSuggestions(threshold);
         }
     }
+    // What users expect of a speller beside the rules: every word one edit away, and the list
+    // in order of closeness to the word typed.
+    s.CurrentWord = s.SuggestionWord;
+    AddOneEditWords();
+    OrderByCloseness();
     for (int i = 1; i <= s.SuggestionCount; ++i)
         view.items.append(ConvertTypeOfWord(s.Suggestions[i]));
     s.CurrentWord = s.SuggestionWord;
     view.ignore = view.ignoreAll = view.add = true;
     if (s.SuggestionCount > 0 && !s.Suggestions[1].isEmpty()) {
-        view.boxText = ConvertTypeOfWord(BestSuggestion());
+        view.boxText = ConvertTypeOfWord(s.Suggestions[1]);
         view.change = view.changeAll = true;
     } else {
         view.items.append(QStringLiteral("No hay sugerencia"));

@@ -3,7 +3,8 @@
 // confusions, word beginnings, an inserted "h", transpositions, deletions, singular and
 // plural), each also tried with one acute accent, kept when either dictionary knows them;
 // then words of the main and personal dictionaries similar enough by the Ratcliff/Obershelp
-// measure. Long lists are thinned by similarity.
+// measure. Long lists are thinned by similarity; then every word one edit away joins, and the
+// list is ordered by closeness to the word typed, the closest first (the box's text).
 //
 // The list lives in Spell().Suggestions / SuggestionRank (1-based) and SuggestionCount.
 // Ranks: 1 first-group rule, 2 second-group rule, 3 similar dictionary word.
@@ -44,6 +45,16 @@ void SearchSimilarWords();
 void SearchSimilarInMainDic(float threshold);
 void FilterSuggestions(float& threshold);
 QString BestSuggestion();
+// Adds the words of either dictionary one edit away from Spell().CurrentWord (a letter missing,
+// one extra, one wrong, two neighbours swapped), rank 3.
+void AddOneEditWords();
+// Orders the list by closeness to the word searched (SuggestionWord): a weighted edit distance
+// in which an accent, n for ñ, a silent h and the letters Spanish spelling confuses (b v, c s z,
+// ll y, g j, ...) cost less than other slips; on a tie the word that keeps the accents typed,
+// then the longer word. The first five hold a word one edit away when there is one.
+void OrderByCloseness();
+// One letter missing, one extra, one wrong or two neighbours swapped (exact comparison).
+bool OneEditApart(const QString& a, const QString& b);
 
 // The word in the case pattern of the misspelt word: all capitals, first capital or lower
 // case (Windows-1252 case tables).

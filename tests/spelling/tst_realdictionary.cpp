@@ -5,6 +5,7 @@
 
 #include "spelling/oneedit.h"
 #include "spelling/suggestions.h"
+#include "spelling/wordletters.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -97,6 +98,67 @@ private slots:
         QFETCH(QString, word);
         QFETCH(bool, found);
         QCOMPARE(Known(word), found);
+    }
+
+    // Real misspellings, one slip each, the slip's place varied: the word meant is among the
+    // first five, and first where the row says so (a tie goes to the word that keeps the
+    // accents typed, then to the longer word).
+    void oneSlipMisspellings_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("meant");
+        QTest::addColumn<bool>("first");
+        QTest::newRow("b for v") << "bista" << "vista" << true;
+        QTest::newRow("neighbours swapped") << "flata" << "falta" << true;
+        QTest::newRow("swapped at the start") << "aniaml" << "animal" << true;
+        QTest::newRow("accent typed kept") << "yegó" << "llegó" << true;
+        QTest::newRow("accent missing") << "corazon" << "corazón" << true;
+        QTest::newRow("missing first letter") << "eterinaria" << "veterinaria" << true;
+        QTest::newRow("missing second letter") << "cmpone" << "compone" << false;
+        QTest::newRow("missing third letter") << "coniderar" << "considerar" << false;
+        QTest::newRow("missing, accent typed") << "etándar" << "estándar" << false;
+        QTest::newRow("missing vowel") << "prmitir" << "permitir" << false;
+        QTest::newRow("missing last letter") << "medicament" << "medicamento" << false;
+        QTest::newRow("extra letter") << "medicamentto" << "medicamento" << false;
+        QTest::newRow("extra first letter") << "avacuna" << "vacuna" << false;
+        QTest::newRow("wrong letter") << "vacuma" << "vacuna" << false;
+        QTest::newRow("wrong first letter") << "jeterinaria" << "veterinaria" << true;
+    }
+    void oneSlipMisspellings()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, meant);
+        QFETCH(bool, first);
+        QVERIFY(!Known(typed));
+        const Outcome outcome = suggestionsFor(typed);
+        const QStringList top = outcome.view.items.mid(0, 5);
+        QVERIFY2(top.contains(meant), qPrintable(top.join(u' ')));
+        QCOMPARE(outcome.view.boxText, outcome.view.items.first());
+        if (first) QCOMPARE(outcome.view.boxText, meant);
+    }
+
+    // Every kind of slip, its place moving along the word: the first five always hold a word
+    // one edit away, and the word meant is in the list.
+    void aWordOneEditAwayIsAlwaysAmongTheFirstFive()
+    {
+        const QStringList sample = sampleWords(3000);
+        QRandomGenerator random(5);
+        static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzñáéíóú");
+        int checked = 0;
+        for (int k = 0; k < sample.size(); ++k) {
+            const QString word = sample[k];
+            if (word.size() < 3 || LowerCase1252(word) != word) continue;
+            const SlipKind kind = kSlipKinds[k % 4];
+            const QString wrong = Slip(word, kind, k, letters.at(random.bounded(int(letters.size()))));
+            if (!OneEditApart(wrong, word) || Known(wrong)) continue;
+            const Outcome outcome = suggestionsFor(wrong);
+            const QStringList top = outcome.view.items.mid(0, 5);
+            QVERIFY2(std::any_of(top.begin(), top.end(), [&](const QString& w) { return OneEditApart(wrong, w); }),
+                     qPrintable(wrong + QStringLiteral(": ") + top.join(u' ')));
+            QVERIFY2(outcome.view.items.contains(word), qPrintable(wrong + QStringLiteral(" ") + word));
+            ++checked;
+        }
+        QVERIFY(checked > 100);
     }
 
     // The block indexes answer as the walk of the blocks as stored: over a sample of the

@@ -171,6 +171,43 @@ private slots:
         QCOMPARE(Spell().CurrentWord, QStringLiteral("cancion"));
     }
 
+    // The list in order of closeness to the word typed: the rules' own first choices stay
+    // first; on a tie the word that keeps the accents typed, then the longer word; every word
+    // one edit away joins, a letter missing at the start included.
+    void closestFirst_data()
+    {
+        QTest::addColumn<QStringList>("dictionary");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("one accent") << QStringList{"canción", "cansión"} << "cancion" << QStringList{"canción", "cansión"};
+        QTest::newRow("first group pair") << QStringList{"embarcar", "envasar"} << "envarcar" << QStringList{"embarcar", "envasar"};
+        QTest::newRow("transposition") << QStringList{"casa", "cosa"} << "csaa" << QStringList{"casa"};
+        QTest::newRow("h before a vowel") << QStringList{"hola", "ola"} << "hla" << QStringList{"hola", "ola"};
+        QTest::newRow("b for v before a shorter word") << QStringList{"bita", "vista"} << "bista"
+                                                       << QStringList{"vista", "bita"};
+        QTest::newRow("swap before a shorter word") << QStringList{"falta", "lata"} << "flata"
+                                                    << QStringList{"falta", "lata"};
+        QTest::newRow("the accent typed kept") << QStringList{"llego", "llegó"} << "yegó"
+                                               << QStringList{"llegó", "llego"};
+        QTest::newRow("longer on a tie") << QStringList{"gato", "gatos", "pato"} << "gatoa"
+                                         << QStringList{"gatos", "gato"};
+        QTest::newRow("missing first letter") << QStringList{"compone", "zorro"} << "ompone" << QStringList{"compone"};
+        QTest::newRow("missing second letter") << QStringList{"compone", "zorro"} << "cmpone" << QStringList{"compone"};
+    }
+    void closestFirst()
+    {
+        QFETCH(QStringList, dictionary);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, items);
+        dictionary.sort();
+        LoadInstalled(dictionary);
+        setCase(false, false, false);
+        Spell().CurrentWord = Spell().OriginalWord = typed;
+        const SuggestionView view = SearchSuggestions();
+        QCOMPARE(view.items, items);
+        QCOMPARE(view.boxText, items.first());
+    }
+
     void noSuggestion_data()
     {
         QTest::addColumn<QString>("original");
