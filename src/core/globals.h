@@ -93,6 +93,8 @@ struct ProgramState {
     // The folder backup: the program folder, and the mount point of the volume that receives it.
     QString BackupSource;
     QString BackupTarget;
+    // The device of BackupTarget when it was chosen: a copy goes only onto that volume.
+    unsigned long long BackupTargetDevice = 0;
     bool DirectPrint = false;
     bool DatePanelError = false;
     bool ResolutionError = false;

@@ -1,7 +1,10 @@
 #include "datastore/backupvolumes.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
+
+#include <sys/stat.h>
 
 namespace {
 std::function<QList<BackupVolume>()>& volumeSource()
@@ -34,7 +37,8 @@ QList<BackupVolume> systemVolumes()
         if (!storage.isValid() || !storage.isReady() || storage.isReadOnly()) continue;
         if (pseudoFileSystem(storage.fileSystemType())) continue;
         const QString mountPoint = CleanMountPoint(storage.rootPath());
-        if (mountPoint.startsWith(QLatin1String("/snap/"))) continue;
+        // The system's own volume takes no backup; nor do the snap packages.
+        if (mountPoint == QLatin1String("/") || mountPoint.startsWith(QLatin1String("/snap/"))) continue;
         BackupVolume volume{mountPoint, storage.name(), QString::fromLocal8Bit(storage.device())};
         (removableMount(mountPoint) ? removable : others).append(volume);
     }
@@ -82,4 +86,34 @@ const BackupVolume* VolumeHolding(const QList<BackupVolume>& volumes, const QStr
 bool SameVolume(const BackupVolume& a, const BackupVolume& b)
 {
     return a.mountPoint == b.mountPoint || (!a.device.isEmpty() && a.device == b.device);
+}
+
+unsigned long long DeviceOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (unsigned long long)st.st_dev : 0;
+}
+
+namespace {
+// path with every link and "." or ".." resolved, also where its last parts do not exist yet.
+QString resolvedPath(const QString& path)
+{
+    QString existing = QDir::cleanPath(path);
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        const int slash = existing.lastIndexOf(QLatin1Char('/'));
+        rest = existing.mid(slash) + rest;
+        existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
+}
+} // namespace
+
+bool CopyFallsInsideSource(const QString& source, const QString& targetMount)
+{
+    const QString from = resolvedPath(source);
+    const QString mount = QDir::cleanPath(targetMount);
+    const QString copy = resolvedPath((mount == QLatin1String("/") ? QString() : mount) + from);
+    return copy == from || copy.startsWith(from + QLatin1Char('/')) || from == QLatin1String("/");
 }

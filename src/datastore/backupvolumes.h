@@ -14,7 +14,8 @@ struct BackupVolume {
 };
 
 // The volumes mounted now: removable media (under /media/<user> and /run/media/<user>)
-// first, then every other ready, writable real file system. Tests replace the source.
+// first, then every other ready, writable real file system but the system's root. Tests
+// replace the source.
 QList<BackupVolume> MountedVolumes();
 // nullptr: back to the system's volumes.
 void SetVolumeSource(std::function<QList<BackupVolume>()> source);
@@ -27,3 +28,8 @@ const BackupVolume* VolumeHolding(const QList<BackupVolume>& volumes, const QStr
 bool SameVolume(const BackupVolume& a, const BackupVolume& b);
 // Mount point without a trailing "/" ("/" stays "/").
 QString CleanMountPoint(const QString& path);
+// The device that holds path now (0 when path cannot be reached).
+unsigned long long DeviceOf(const QString& path);
+// Whether the copy of source onto the volume mounted at targetMount, resolved, would be source
+// itself or lie inside it ("/" as target of a program folder on its own volume, say).
+bool CopyFallsInsideSource(const QString& source, const QString& targetMount);

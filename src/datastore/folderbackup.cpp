@@ -1,5 +1,6 @@
 #include "datastore/folderbackup.h"
 
+#include "datastore/backupvolumes.h"
 #include "platform/sys/vberror.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +49,27 @@ struct Descriptor {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
-bool isTempName(const QString& name) { return name.startsWith(kTempPrefix); }
+// Lock files, journals and temporary files belong to a moment of work, not to the backup.
+bool leftOut(const QString& name)
+{
+    static const QStringList endings{QStringLiteral("-mirvolock"), QStringLiteral("-journal"),
+                                     QStringLiteral("-wal"),       QStringLiteral("-shm"),
+                                     QStringLiteral(".partial")};
+    if (name.startsWith(kTempPrefix) || name.contains(QLatin1String(".partial-"))) return true;
+    for (const QString& ending : endings)
+        if (name.endsWith(ending, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// Whether folder can be listed; the error number otherwise.
+int listingError(const QString& folder)
+{
+    if (int err = failure(BackupAction::ListFolder, folder)) return err;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return errno;
+    ::closedir(dir);
+    return 0;
+}
 
 // Copies source onto target through a temporary file beside it, with the source's time of last
 // change and, where the target keeps them, its permission bits.
@@ -100,8 +122,6 @@ void copyFile(const QString& source, const QString& target, BackupView& view)
     }
 }
 
-QString displayPath(const QString& path) { return path.toUpper(); }
-
 // The time compared is the time of last change cut to the minute. Time zones differ from UTC by
 // whole minutes, so the minute counted from the epoch is the local minute.
 qint64 minuteOf(const struct stat& st) { return qint64(st.st_mtim.tv_sec) / 60 - (st.st_mtim.tv_sec % 60 < 0); }
@@ -119,12 +139,19 @@ QString incompleteText(int number) { return QStringLiteral("Error %1: %2").arg(n
 
 void SetBackupFaultHook(std::function<int(BackupAction, const QString&)> hook) { faultHook() = std::move(hook); }
 
-FolderBackup::FolderBackup(const QString& source, const QString& targetMount, BackupView& view)
-    : m_source(QDir::cleanPath(source)), m_target(QDir::cleanPath(targetMount)), m_view(view)
+FolderBackup::FolderBackup(const QString& source, const QString& targetMount, unsigned long long targetDevice,
+                           BackupView& view)
+    : m_source(QDir::cleanPath(source)), m_target(QDir::cleanPath(targetMount)), m_view(view),
+      m_targetMount(targetMount), m_targetDevice(targetDevice)
 {
     if (m_target == QLatin1String("/")) m_target.clear();
-    struct stat st {};
-    if (::stat(native(targetMount).constData(), &st) == 0) m_targetDevice = st.st_dev;
+}
+
+void FolderBackup::setFirstFiles(const QStringList& paths)
+{
+    m_firstFiles.clear();
+    for (const QString& path : paths)
+        m_firstFiles << QDir::cleanPath(path);
 }
 
 QString FolderBackup::targetPathOf(const QString& sourcePath) const { return m_target + sourcePath; }
@@ -141,11 +168,27 @@ void FolderBackup::statusOfListing()
     m_view.statusText(QStringLiteral("Construyendo lista de archivos: %1 Archivos").arg(m_rows.size()));
 }
 
+bool FolderBackup::firstVisit(const QString& folder)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty()) return true;
+    // The volume that receives the copy is never copied into itself.
+    if (!m_target.isEmpty() && (real == m_target || real.startsWith(m_target + QLatin1Char('/')))) return false;
+    if (m_realFolders.contains(real)) return false;
+    m_realFolders.insert(real);
+    return true;
+}
+
 void FolderBackup::scanFolder(const QString& folder, QStringList& queue)
 {
     m_statusInterval = m_rows.size() > 900 ? 100 : 10;
-    if (int err = failure(BackupAction::ListFolder, folder)) raiseErrno(err);
-    // Hidden entries are listed; links to folders are not followed (a loop would never end).
+    if (int err = listingError(folder)) {
+        // The program folder itself must be read; a folder below it is marked in stage 3.
+        if (folder == m_source) raiseErrno(err);
+        m_unreadable.insert(folder);
+        return;
+    }
+    // Hidden entries are listed; links are followed, each real folder once.
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                    QDir::Unsorted);
@@ -153,12 +196,15 @@ void FolderBackup::scanFolder(const QString& folder, QStringList& queue)
     for (const QFileInfo& entry : entries) {
         const QString path = folder + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
-            if (entry.isSymLink()) continue;
+            if (!firstVisit(path)) continue;
             found << kDirRowTag + path;
             subfolders << path;
-        } else if (entry.isFile() && !isTempName(entry.fileName())) {
+        } else if (leftOut(entry.fileName())) {
+            continue;
+        } else if (entry.isFile() || (entry.isSymLink() && !entry.exists())) {
+            // A link that leads nowhere is listed: its copy fails and marks it.
             found << kFileRowTag + path;
-            bytesTotal += double(entry.size());
+            bytesTotal += double(entry.exists() ? entry.size() : 0);
         }
     }
     const int first = m_rows.size();
@@ -174,6 +220,9 @@ void FolderBackup::scanFolder(const QString& folder, QStringList& queue)
 
 void FolderBackup::walk()
 {
+    m_realFolders.clear();
+    m_unreadable.clear();
+    firstVisit(m_source);
     QStringList queue{m_source};
     while (!queue.isEmpty())
         scanFolder(queue.takeFirst(), queue);
@@ -192,34 +241,65 @@ void FolderBackup::createTargetFolder(const QString& folder)
 {
     const QString target = targetPathOf(folder);
     if (QFileInfo(target).isDir()) {
-        m_view.statusText(QStringLiteral("La carpeta de destino ") + displayPath(target) + QStringLiteral(" existe."));
+        m_view.statusText(QStringLiteral("La carpeta de destino ") + target + QStringLiteral(" existe."));
         return;
     }
-    m_view.statusText(QStringLiteral("Creando carpeta de destino ") + displayPath(target));
-    if (!targetStillMounted()) RaiseVbError(vberr::DiskNotReady);
+    m_view.statusText(QStringLiteral("Creando carpeta de destino ") + target);
     if (int err = failure(BackupAction::CreateFolder, target)) raiseErrno(err);
     if (::mkdir(native(target).constData(), 0777) != 0 && errno != EEXIST) raiseErrno(errno);
-    ++filesCopied;
+    ++foldersMade;
     m_view.countsChanged();
+}
+
+int FolderBackup::copyRank(const QString& row) const
+{
+    if (row.startsWith(kDirRowTag)) return 0;
+    const QString path = row.mid(kFileRowTag.size());
+    const int first = int(m_firstFiles.indexOf(path));
+    if (first >= 0) return 1 + first;
+    // The databases' own copies (MIRVODAT.CPY ...) come next.
+    const QFileInfo file(path);
+    const QString stem = file.fileName().section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    for (const QString& database : m_firstFiles) {
+        const QFileInfo db(database);
+        if (db.path() == file.path() && db.fileName().startsWith(stem, Qt::CaseInsensitive))
+            return 1 + int(m_firstFiles.size());
+    }
+    return 2 + int(m_firstFiles.size());
 }
 
 void FolderBackup::listAndCreateFolders()
 {
     m_rows.clear();
-    filesCopied = filesSkipped = filesFailed = 0;
+    m_incomplete.clear();
+    filesCopied = filesSkipped = filesFailed = foldersMade = 0;
     kBytesCopied = bytesTotal = bytesDone = 0;
+    if (CopyFallsInsideSource(m_source, m_targetMount)) RaiseVbError(vberr::PathFileAccessError, kOntoItselfText);
     m_view.statusText(QStringLiteral("Construyendo lista de archivos: 0 Archivos"));
     walk();
     m_view.statusText(QStringLiteral("Analizando %1 Archivos para respaldo").arg(m_rows.size()));
     addAncestorRows();
-    // Folders before files ("[dir]  " sorts first) and every folder before those inside it.
-    std::stable_sort(m_rows.begin(), m_rows.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    // Folders first, each before those inside it (a path sorts before the longer ones that begin
+    // with it); then the databases, so that a stick too small for everything still gets them.
+    QList<std::pair<int, QString>> ranked;
+    ranked.reserve(m_rows.size());
+    for (const QString& row : std::as_const(m_rows))
+        ranked.append({copyRank(row), row});
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return QString::compare(a.second, b.second, Qt::CaseInsensitive) < 0;
     });
+    for (qsizetype i = 0; i < ranked.size(); ++i)
+        m_rows[i] = ranked.at(i).second;
     m_view.rowsSorted();
     for (const QString& row : std::as_const(m_rows)) {
         if (!row.startsWith(kDirRowTag)) break;
         m_view.eventPoint();
+        // A volume gone since it was chosen: its mount point may stay behind as a plain folder.
+        if (!targetStillMounted()) {
+            m_incomplete = incompleteText(vberr::DiskNotReady);
+            return;
+        }
         createTargetFolder(row.mid(kDirRowTag.size()));
     }
 }
@@ -230,9 +310,13 @@ bool FolderBackup::handleFileRow(int row, const QString& path)
     struct stat source {}, copy {};
     const bool sourceThere = ::stat(native(path).constData(), &source) == 0;
     const double length = sourceThere ? double(source.st_size) : 0;
-    const qint64 copyMinute = ::stat(native(target).constData(), &copy) == 0 ? minuteOf(copy) : noCopyMinute();
-    // A source gone since the listing goes on to the copy, which marks it as not copied.
-    const bool newer = !sourceThere || minuteOf(source) > copyMinute;
+    const bool copyThere = ::stat(native(target).constData(), &copy) == 0;
+    const qint64 copyMinute = copyThere ? minuteOf(copy) : noCopyMinute();
+    // A source gone since the listing goes on to the copy, which marks it as not copied. Within
+    // the same minute a copy of another size is outdated too (a compaction's safety copy keeps
+    // its database's time).
+    const bool newer = !sourceThere || minuteOf(source) > copyMinute ||
+                       (copyThere && minuteOf(source) == copyMinute && source.st_size != copy.st_size);
     if (!newer) {
         ++filesSkipped;
         m_rows[row] += kSkippedMark;
@@ -246,12 +330,10 @@ bool FolderBackup::handleFileRow(int row, const QString& path)
             kBytesCopied += length / 1024;
             m_view.fileCopied(path, target);
         } catch (const CopyFailure& failed) {
-            const int number = VbNumberForErrno(failed.err);
-            const bool targetGone = number == vberr::DiskFull || number == vberr::DiskNotReady ||
-                                    (number == vberr::DeviceIOError && failed.writingTarget) ||
-                                    !targetStillMounted();
+            // A full stick or a failing file goes on with the next file; a volume gone ends the copy.
+            const bool targetGone = !targetStillMounted() || VbNumberForErrno(failed.err) == vberr::DiskNotReady;
             if (targetGone) {
-                m_incomplete = incompleteText(number);
+                m_incomplete = incompleteText(vberr::DiskNotReady);
                 return false;
             }
             ++filesFailed;
@@ -262,18 +344,39 @@ bool FolderBackup::handleFileRow(int row, const QString& path)
     return true;
 }
 
+void FolderBackup::markFilesNotReached(int from)
+{
+    for (int i = from; i < m_rows.size(); ++i) {
+        if (!m_rows.at(i).startsWith(kFileRowTag) || m_rows.at(i).endsWith(QLatin1String("**"))) continue;
+        m_rows[i] += kNotCopiedMark;
+        ++filesFailed;
+    }
+}
+
 void FolderBackup::copyChangedFiles()
 {
-    m_incomplete.clear();
     const int count = m_rows.size();
+    if (!m_incomplete.isEmpty()) {
+        markFilesNotReached(0);
+        m_view.rowHandled(count - 1);
+        m_view.countsChanged();
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         lastRowHandled = i;
         const QString& text = m_rows.at(i);
-        m_view.statusText(displayPath(text.mid(kFileRowTag.size())));
+        m_view.statusText(text.mid(kFileRowTag.size()));
         if (!text.startsWith(kFileRowTag)) {
-            ++filesSkipped;
+            const QString folder = text.mid(kDirRowTag.size());
+            if (m_unreadable.contains(folder)) {
+                ++filesFailed;
+                m_rows[i] += kUnreadableMark;
+            } else {
+                ++filesSkipped;
+            }
         } else if (!handleFileRow(i, text.mid(kFileRowTag.size()))) {
-            m_view.rowHandled(i);
+            markFilesNotReached(i);
+            m_view.rowHandled(count - 1);
             m_view.countsChanged();
             return;
         }

@@ -8,6 +8,7 @@
 // folders missing on the target; (3) the changed files. Each copy is written to a temporary
 // name beside its target and renamed over it, so an interrupted copy never leaves a partial file
 // under the real name.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +17,10 @@ inline const QString kDirRowTag = QStringLiteral("[dir]  ");
 inline const QString kFileRowTag = QStringLiteral("[file] ");
 inline const QString kSkippedMark = QStringLiteral("      **Pasado por alto**");
 inline const QString kNotCopiedMark = QStringLiteral("      **No se pudo copiar**");
+inline const QString kUnreadableMark = QStringLiteral("      **No se pudo leer**");
+// Why a backup onto a volume whose copy would be the program folder itself is refused.
+inline const QString kOntoItselfText = QStringLiteral("No es posible respaldar dentro del mismo disco donde se "
+                                                      "encuentra el programa.");
 
 // What the run tells its window. Every call has a default that does nothing.
 class BackupView {
@@ -43,13 +48,20 @@ void SetBackupFaultHook(std::function<int(BackupAction, const QString& path)> ho
 
 class FolderBackup {
 public:
-    // source: the program folder; targetMount: the mount point of the receiving volume.
-    FolderBackup(const QString& source, const QString& targetMount, BackupView& view);
+    // source: the program folder; targetMount: the mount point of the receiving volume, and
+    // targetDevice the device mounted there when it was chosen (DeviceOf).
+    FolderBackup(const QString& source, const QString& targetMount, unsigned long long targetDevice,
+                 BackupView& view);
+    // Files copied before all others, in this order (the databases).
+    void setFirstFiles(const QStringList& paths);
 
-    // Stages 1 and 2; a failure raises VbError (what was written stays).
+    // Stages 1 and 2; a failure raises VbError (what was written stays), and so does a target
+    // whose copy would be the program folder itself. A target no longer on the chosen volume
+    // ends stage 2 and is kept in incompleteError().
     void listAndCreateFolders();
-    // Stage 3. Files that fail one by one are marked and counted apart; a full, vanished or
-    // failing target ends the stage and the failure is kept in incompleteError().
+    // Stage 3. Files (and folders that cannot be read) that fail one by one are marked and
+    // counted apart, and the copy goes on; a target no longer on the chosen volume ends the
+    // stage, the failure kept in incompleteError() and every file not copied marked.
     void copyChangedFiles();
     // Flushes the target volume once, after the last row; a failure makes the backup incomplete.
     void flushTarget();
@@ -58,9 +70,10 @@ public:
     const QStringList& rows() const { return m_rows; }
     QString targetPathOf(const QString& sourcePath) const;
 
-    int filesCopied = 0;  // folders created plus files copied
+    int filesCopied = 0;  // files copied
+    int foldersMade = 0;  // folders created on the target
     int filesSkipped = 0; // folder rows plus files not changed
-    int filesFailed = 0;  // files that could not be copied
+    int filesFailed = 0;  // files (and folders that could not be read) not copied
     double kBytesCopied = 0;
     double bytesTotal = 0;
     double bytesDone = 0;
@@ -77,12 +90,21 @@ private:
     bool handleFileRow(int row, const QString& path);
     bool targetStillMounted() const;
     void statusOfListing();
+    // Whether the real folder behind folder (links resolved) is met for the first time.
+    bool firstVisit(const QString& folder);
+    // The order of the copy: folders, the first files, their copies, then the rest.
+    int copyRank(const QString& row) const;
+    void markFilesNotReached(int from);
 
     QString m_source; // without trailing "/"
     QString m_target; // the mount point, without trailing "/" ("" for "/")
     BackupView& m_view;
+    QString m_targetMount;
     QStringList m_rows;
+    QStringList m_firstFiles;
     QString m_incomplete;
     unsigned long long m_targetDevice = 0;
     int m_statusInterval = 10;
+    QSet<QString> m_realFolders; // met so far, links resolved
+    QSet<QString> m_unreadable;  // folders that could not be listed
 };

@@ -208,8 +208,10 @@ void FrmSetDrives::cmdBackup_Click()
         const QList<BackupVolume> volumes = MountedVolumes();
         const BackupVolume* target = FindMountedVolume(volumes, p.BackupTarget);
         if (!target) RaiseVbError(vberr::DeviceUnavailable);
+        // The volume as it is now: the copy goes only onto this one.
+        p.BackupTargetDevice = DeviceOf(target->mountPoint);
         const BackupVolume* own = VolumeHolding(volumes, p.BackupSource);
-        if (own && SameVolume(*own, *target)) {
+        if ((own && SameVolume(*own, *target)) || CopyFallsInsideSource(p.BackupSource, target->mountPoint)) {
             Beep();
             messageBox(QStringLiteral("No es posible respaldar dentro del mismo disco donde") + kCrLf +
                            QStringLiteral("se encuentra el programa. Elija otro disco para el respaldo."),
@@ -262,10 +264,12 @@ void FrmSetDrives::EnableControls()
         w->setEnabled(true);
 }
 
-// Left only through its two buttons.
+// The close box is "&Cancelar" (not while the databases are compacted).
 void FrmSetDrives::closeEvent(QCloseEvent* event)
 {
-    if (!m_leaving) event->ignore();
+    if (m_leaving) return;
+    event->ignore();
+    if (btnExit->isEnabled()) btnExit_Click();
 }
 
 void FrmSetDrives::keyPressEvent(QKeyEvent* event)

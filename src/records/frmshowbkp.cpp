@@ -207,7 +207,9 @@ void FrmShowBkp::DoIncrementalBackup()
     statusText(QStringLiteral("Construyendo lista de archivos: 0 Archivos"));
     repaint();
     SetHourglass();
-    m_run = std::make_unique<FolderBackup>(p.BackupSource, p.BackupTarget, static_cast<BackupView&>(*this));
+    m_run = std::make_unique<FolderBackup>(p.BackupSource, p.BackupTarget, p.BackupTargetDevice,
+                                           static_cast<BackupView&>(*this));
+    m_run->setFirstFiles({p.MainDbPath, p.FarmacosDbPath});
     FolderBackup& backup = *m_run;
     m_model->setRows(&backup.rows());
     try {
@@ -233,11 +235,7 @@ void FrmShowBkp::finish(FolderBackup& backup, bool ranToTheEnd)
     const bool complete = ranToTheEnd && backup.filesFailed == 0;
     fraCopy->setStyleSheet(QStringLiteral("QGroupBox::title { color: #ff0000; }"));
     fraCopy->setTitle(complete ? QStringLiteral("Respaldo completo") : QStringLiteral("Respaldo incompleto"));
-    if (ranToTheEnd) {
-        // "Archivos copiados" counts the file rows that were not passed over.
-        Text5->setText(QString::number(backup.rows().size() - backup.filesSkipped - backup.filesFailed));
-        Text7->setText(QStringLiteral("0"));
-    }
+    if (ranToTheEnd) Text7->setText(QStringLiteral("0"));
     SetDefaultPointer();
     DoEvents();
     cmdStop->setEnabled(true);

@@ -11,8 +11,10 @@
 #include "datastore/backupvolumes.h"
 #include "datastore/folderbackup.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/dbfiles.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/modal.h"
+#include "support/faults.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -113,6 +115,7 @@ private slots:
     {
         SetVolumeSource(nullptr);
         SetBackupFaultHook(nullptr);
+        dbfiles::SetWriteHookForTests({});
         DestroyMainWindow();
         CloseAllDAO();
         UnloadProgressWindow();
@@ -203,6 +206,38 @@ private slots:
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.BAK")));
     }
 
+    // With the program folder on a volume of its own, the system's root is no backup drive either:
+    // the copy would land on the program folder itself.
+    void rootOfAProgramOnItsOwnVolumeRefused()
+    {
+        const QString programVolume = QFileInfo(QDir::cleanPath(AppFolder())).path();
+        SetVolumeSource([&] {
+            return QList<BackupVolume>{{m_stick, QStringLiteral("RESPALDO"), QStringLiteral("/dev/sdb1")},
+                                       {QStringLiteral("/"), QString(), QStringLiteral("/dev/sda2")},
+                                       {programVolume, QString(), QStringLiteral("/dev/sda3")}};
+        });
+        FrmSetDrives drives;
+        drives.show();
+        drives.Drive2->setCurrentIndex(drives.Drive2->findData(QStringLiteral("/")));
+        mirvotest::boxes().allowBeeps();
+        mirvotest::boxes().expectMessage(QStringLiteral("No es posible respaldar dentro del mismo disco donde\r\nse "
+                                                        "encuentra el programa. Elija otro disco para el respaldo."));
+        click(&drives, "cmdBackup");
+        QVERIFY(drives.isVisible());
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.BAK")));
+    }
+
+    // The window's close box is "&Cancelar".
+    void closeBoxCancels()
+    {
+        FrmSetDrives drives;
+        drives.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&drives));
+        drives.close();
+        QVERIFY(!drives.isVisible());
+        QVERIFY(Prog().CancelFlag);
+    }
+
     // A database that cannot be compacted keeps the window open, with the failure hint.
     void failedCompactionKeepsTheWindowOpen()
     {
@@ -270,6 +305,9 @@ private slots:
                 seen << w->fraCopy->title() << w->Text3->text() << w->Text4->text() << w->Text5->text();
                 QVERIFY(!w->cmdPause->isEnabled());
                 const QStringList rows = w->rows();
+                // The status line shows the last path as it is spelt.
+                QVERIFY2(rows.last().mid(7).startsWith(w->sbStatusBar->currentMessage()),
+                         qPrintable(w->sbStatusBar->currentMessage()));
                 // The databases are compacted again before each run: only the photo is sure to be unchanged.
                 for (const QString& row : rows)
                     if (row.startsWith(kFileRowTag) && (run == 1 || row.contains(QStringLiteral("/Fotos/"))))
@@ -382,21 +420,58 @@ private slots:
         notefixture::exitProgram();
     }
 
-    // A copy that ends early (the stick full) says so once and keeps what was copied.
-    void fullStickEndsWithOneMessage()
+    // A file the stick has no room for is marked and the copy goes on; a stick pulled ends the
+    // copy. Either way the run says so once, and "Archivos copiados" counts the files copied.
+    void incompleteRunsSayWhatFailed_data()
     {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stick full") << ENOSPC << QStringLiteral("No se pudo copiar 1 archivo; está marcado en la lista.");
+        QTest::newRow("stick pulled") << ENODEV
+                                      << QStringLiteral("El respaldo está incompleto (Error 71: El disco no está "
+                                                        "preparado).\r\nLos archivos ya copiados se conservan en el "
+                                                        "disco de respaldo.");
+    }
+    void incompleteRunsSayWhatFailed()
+    {
+        QFETCH(int, err);
+        QFETCH(QString, message);
         QVERIFY(notefixture::start());
         int writes = 0;
         SetBackupFaultHook([&](BackupAction action, const QString&) {
-            return action == BackupAction::WriteTarget && ++writes == 2 ? ENOSPC : 0;
+            return action == BackupAction::WriteTarget && ++writes == 2 ? err : 0;
         });
         expectStickChosen();
-        mirvotest::boxes()
-            .expectMessage(QStringLiteral("El respaldo está incompleto (Error 61: Disco lleno).\r\nLos archivos ya "
-                                          "copiados se conservan en el disco de respaldo."));
+        mirvotest::boxes().expectMessage(message);
+        QString caption, copied;
+        int copiedFiles = 0;
+        backUpAndLeave([&](FrmShowBkp* w) {
+            caption = w->fraCopy->title();
+            copied = w->Text5->text();
+            for (const QString& row : w->rows())
+                copiedFiles += row.startsWith(kFileRowTag) && !row.contains(QStringLiteral("      **"));
+        });
+        QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
+        QCOMPARE(copied, QString::number(copiedFiles));
+        QVERIFY(MainWindow()->isVisible());
+        notefixture::exitProgram();
+    }
+
+    // A stick pulled while the databases are compacted: its mount point stays behind as a plain
+    // folder, and nothing is written into it.
+    void stickPulledWhileCompacting()
+    {
+        faults::Volume stick(m_stick, 4096);
+        if (!stick.ok()) QSKIP("no volume can be mounted here (needs root)");
+        QVERIFY(notefixture::start());
+        dbfiles::SetWriteHookForTests([&](const QString&, qint64) { stick.unplug(); });
+        expectStickChosen();
+        mirvotest::boxes().expectMessage(QStringLiteral("El respaldo está incompleto (Error 71: *"));
         QString caption;
         backUpAndLeave([&](FrmShowBkp* w) { caption = w->fraCopy->title(); });
         QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
+        QVERIFY(!stick.ok());
+        QVERIFY(QDir(m_stick).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         QVERIFY(MainWindow()->isVisible());
         notefixture::exitProgram();
     }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QString>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -75,6 +77,46 @@ public:
 private:
     QString m_folder;
     bool m_ok = false;
+};
+
+// Moves this process's main thread into a mount namespace of its own, once, so that the
+// volumes a test mounts are seen by nobody else and go when the process ends (root only).
+inline bool privateMounts()
+{
+    static const bool ok = ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return ok;
+}
+
+// A small volume (a tmpfs of sizeKb) mounted on folder in the private mount namespace; unplug()
+// takes it away as a pulled stick goes, leaving the empty folder behind.
+class Volume {
+public:
+    Volume(const QString& folder, int sizeKb) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        if (!privateMounts()) return;
+        const QByteArray options = "size=" + QByteArray::number(sizeKb) + 'k';
+        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~Volume() { unplug(); }
+    bool ok() const { return m_mounted; }
+    void unplug()
+    {
+        if (m_mounted) ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+        m_mounted = false;
+    }
+    // Bytes still free on the volume.
+    qint64 freeBytes() const
+    {
+        struct statvfs st {};
+        if (::statvfs(QFile::encodeName(m_folder).constData(), &st) != 0) return -1;
+        return qint64(st.f_bavail) * qint64(st.f_frsize);
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
 };
 
 // The temporary files of database operations in folder, with their journals and side files:
