@@ -58,7 +58,44 @@ void checkedCopy(const QString& source, const QString& target, const QString& op
 }
 const QString kBackup = QStringLiteral("backup");
 const QString kRestore = QStringLiteral("restore");
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile first(a), second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) return false;
+    if (first.size() != second.size()) return false;
+    constexpr qint64 chunk = 1 << 20;
+    while (!first.atEnd())
+        if (first.read(chunk) != second.read(chunk)) return false;
+    return true;
+}
+
+// After a restore the CPY holds, as the BK2 does, the data the restore replaced: no automatic
+// copy may overwrite it until the user restores again or backs up on purpose.
+bool replacedDataKept(const QString& path)
+{
+    const QString cpy = BackupCopyName(path, QStringLiteral("CPY"));
+    const QString bk2 = BackupCopyName(path, QStringLiteral("BK2"));
+    const QFileInfo copy(cpy), safety(bk2);
+    return copy.exists() && safety.exists() && copy.size() == safety.size() &&
+           copy.lastModified() == safety.lastModified() && sameBytes(cpy, bk2);
+}
 } // namespace
+
+void WriteBackupCopy(const QString& source, const QString& target) { checkedCopy(source, target, kBackup); }
+
+void ExitCopy(const QString& dbPathArg, const QString& folder)
+{
+    const QString path = AppPath(dbPathArg);
+    const QString lastCopy = folder + QLatin1Char('/') + QFileInfo(path).fileName();
+    const QString older = CopyNameIn(folder, path, QStringLiteral("BK4"));
+    // Each step on its own: a missing or failed earlier copy leaves the older one as it was.
+    IgnoringErrors([&] { WriteBackupCopy(lastCopy, older); });
+    IgnoringErrors([&] {
+        maintenance::ExclusiveHold hold(path);
+        WriteBackupCopy(path, lastCopy);
+    });
+}
 
 QString ThirdCopyFolder()
 {
@@ -111,7 +148,7 @@ void BackupDbase(const QString& pathArg, bool ask)
                     if (thirdFolder.isEmpty()) RaiseVbError(vberr::PathNotFound);
                     if (!QDir().mkpath(thirdFolder)) RaiseVbError(vberr::PathNotFound);
                 }
-                checkedCopy(path, target, kBackup);
+                WriteBackupCopy(path, target);
             } catch (const VbError& e) {
                 failure = e.number();
                 failureText = e.description();
@@ -216,6 +253,7 @@ void MonthlyCopy(const QString& copyPathArg, const QString& dbPathArg)
         }
         const QFileInfo db(dbPath);
         if (!db.exists()) RaiseVbError(vberr::FileNotFound);
+        if (replacedDataKept(dbPath)) return;
         const int dbMonth = db.lastModified().date().month();
         const int copyMonth = QFileInfo(copyPath).lastModified().date().month();
         if (dbMonth == copyMonth || Prog().NewDbCreated) return;

@@ -20,7 +20,14 @@ void BackupDbase(const QString& path, bool ask);
 // Prog().CancelFlag alone.
 void RestoreDbase(const QString& path, bool ask);
 // At start: a silent backup when there is no copy yet, an asked one when the months of the
-// database's and the copy's last change differ (unless this run created MIRVODAT.MDB).
+// database's and the copy's last change differ (unless this run created MIRVODAT.MDB, or the
+// CPY still keeps the data the last restore replaced).
 void MonthlyCopy(const QString& copyPath, const QString& dbPath);
+// The copy every backup makes of a closed database: written whole under a temporary name beside
+// target, checked as a database, then renamed over target. Throws VbError on failure.
+void WriteBackupCopy(const QString& source, const QString& target);
+// At exit: folder's copy of the database (same file name) becomes its BK4, and the database is
+// copied there anew; failures are ignored, and a failed step leaves the earlier copy whole.
+void ExitCopy(const QString& dbPath, const QString& folder);
 // The third copy's folder: the Documents folder's "Respaldo QZ" (no trailing "/").
 QString ThirdCopyFolder();

@@ -5,6 +5,7 @@
 #include "core/showerror.h"
 #include "core/shared/databasetables.h"
 #include "platform/db/dao.h"
+#include "platform/db/jeterrors.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/endprogram.h"
 
@@ -23,26 +24,32 @@ void createMainTables(const DatabasePtr& db)
 
 void createFarmacosTables(const DatabasePtr& db) { AppendTable(db, dbtables::Drugs()); }
 
-// Creates the file and its tables; on failure reports under location, closes what was
-// opened and removes the file. Returns whether the file was made.
-bool createDatabase(const QString& path, void (*tables)(const DatabasePtr&), const QString& location)
+enum class Creation { Made, FoundThere, Failed };
+
+// Creates the file and its tables; on failure reports under location, closes what was opened
+// and removes the file this call made. A file that another program made meanwhile is left to be
+// opened as it is.
+Creation createDatabase(const QString& path, void (*tables)(const DatabasePtr&), const QString& location)
 {
     DatabasePtr db;
     try {
         db = CreateDatabase(path, DbLocale, dbVersion40);
         tables(db);
         db->Close();
-        return true;
+        return Creation::Made;
     } catch (const VbError& e) {
+        if (!db && e.number() == jet::DatabaseExists) return Creation::FoundThere;
         Prog().MessageText = location;
         ShowError(Prog().MessageText, e.number(), e.description());
     } catch (const std::exception& e) {
         Prog().MessageText = location;
         ShowError(Prog().MessageText, 5, QString::fromLocal8Bit(e.what()));
     }
-    if (db) IgnoringErrors([&] { db->Close(); });
-    KillFileQuiet(path);
-    return false;
+    if (db) {
+        IgnoringErrors([&] { db->Close(); });
+        KillFileQuiet(path);
+    }
+    return Creation::Failed;
 }
 
 // A file at path, hidden or not (a directory listing with hidden files included).
@@ -77,11 +84,11 @@ void CreateMainDbase()
                              QStringLiteral("\r\n") +
                              QStringLiteral("Causa más probable: errores en el disco donde se encuentra ") +
                              QStringLiteral("Mirvo") + QStringLiteral(".") + QStringLiteral("Imposible Continuar.");
-    if (createDatabase(AppPath(Prog().MainDbPath), createMainTables, location)) {
-        Prog().NewDbCreated = true;
-        return;
+    switch (createDatabase(AppPath(Prog().MainDbPath), createMainTables, location)) {
+    case Creation::Made: Prog().NewDbCreated = true; return;
+    case Creation::FoundThere: return;
+    case Creation::Failed: EndProgramNow(); return;
     }
-    EndProgramNow();
 }
 
 void CreateFarmacosDbase()
@@ -97,7 +104,6 @@ void EnsureDatabases()
     if (!presentOnDisk(AppPath(Prog().MainDbPath))) {
         CreateMainDbase();
         if (ProgramEnded()) return;
-        Prog().NewDbCreated = true;
     }
     if (!presentOnDisk(AppPath(Prog().FarmacosDbPath))) CreateFarmacosDbase();
     // Stale lock files of the old engine: exactly these two names, nothing else.

@@ -12,10 +12,11 @@
 // ever deleted: the database engine's own journal and lock files are left alone.
 void EnsureDatabases();
 // Creates MIRVODAT.MDB at Prog().MainDbPath. On failure: reports the fatal message, removes
-// the half-made file and ends the program at once.
+// the half-made file and ends the program at once. A file another workstation made meanwhile is
+// kept and opened as it is (no new database for this run).
 void CreateMainDbase();
 // Creates FARMACOS.MDB at Prog().FarmacosDbPath. On failure: reports, removes the half-made
-// file; start-up goes on.
+// file; start-up goes on. A file another workstation made meanwhile is kept.
 void CreateFarmacosDbase();
 // Deletes the file, ignoring every error (missing or locked file included).
 void KillFileQuiet(const QString& path);

@@ -10,6 +10,7 @@
 #include "core/showerror.h"
 #include "core/systemchecks.h"
 #include "core/windowutils.h"
+#include "datastore/backup.h"
 #include "datastore/compact.h"
 #include "pharmacy/frmfarmacos.h"
 #include "datastore/schema.h"
@@ -182,18 +183,8 @@ void FormTerminate()
     if (!p.NetworkStart) {
         bool ask = false;
         CompactRepairDbase(p.MainDbPath, ask);
-        if (!p.CancelFlag) {
-            // Respaldo QZ keeps the database of the last exit and, as BK4, the one before.
-            const QString folder = AppFolder() + QStringLiteral("Respaldo QZ");
-            const QString lastCopy = folder + QStringLiteral("/MIRVODAT.MDB");
-            const QString older = CopyNameIn(folder, p.MainDbPath, QStringLiteral("BK4"));
-            IgnoringErrors([&] { QFile::remove(older); });
-            IgnoringErrors([&] { QFile::copy(lastCopy, older); });
-            IgnoringErrors([&] {
-                QFile::remove(lastCopy);
-                dao::CopyDatabase(p.MainDbPath, lastCopy);
-            });
-        }
+        // Respaldo QZ keeps the database of the last exit and, as BK4, the one before.
+        if (!p.CancelFlag) ExitCopy(p.MainDbPath, AppFolder() + QStringLiteral("Respaldo QZ"));
     }
     p.MessageText = QStringLiteral("Siempre que cierre el programa, espere a que") + kCrLf +
                     QStringLiteral("aparezca este mensaje antes de cerrar la tapa") + kCrLf +

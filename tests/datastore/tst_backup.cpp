@@ -268,6 +268,32 @@ private slots:
         QCOMPARE(pets(dir + "MIRVODAT.CPY"), QStringList{"Firulais"});
     }
 
+    // After a restore the data it replaced stays in a copy that no automatic copy overwrites: the
+    // restored file carries its copy's older date, so the next start finds the months differing,
+    // but the monthly copy leaves the copy alone and a second restore still brings the data back.
+    void restoredDataOutlivesTheMonthlyCopy()
+    {
+        BackupDbase(db, false);
+        const QString cpy = dir + "MIRVODAT.CPY";
+        fixtures::setModified(cpy, QDateTime::currentDateTime().addMonths(-2));
+        addPet("Zeus");
+        mirvotest::boxes().expectMessage("Restaurando: *");
+        RestoreDbase(db, false);
+        QCOMPARE(pets(db), QStringList{"Firulais"});
+        MonthlyCopy(cpy, db);
+        QVERIFY(mirvotest::boxes().shown().size() == 1);
+        QCOMPARE(pets(cpy), QStringList({"Firulais", "Zeus"}));
+        mirvotest::boxes().expectMessage("Restaurando: *");
+        RestoreDbase(db, false);
+        QCOMPARE(pets(db), QStringList({"Firulais", "Zeus"}));
+        // A backup made on purpose replaces the copy, and the months are compared again.
+        BackupDbase(db, false);
+        fixtures::setModified(cpy, QDateTime::currentDateTime().addMonths(-2));
+        mirvotest::boxes().expectMessage("Su base de datos [" + db + "]*", vb::Cancel);
+        mirvotest::boxes().expectMessage("Muy importante:*");
+        MonthlyCopy(cpy, db);
+    }
+
     void restoreMissingDatabaseKeepsTheCopy()
     {
         BackupDbase(db, false);

@@ -283,6 +283,33 @@ private slots:
         QVERIFY(!QFile::exists(Prog().FarmacosDbPath));
     }
 
+    // Two workstations start at once on an empty program folder: both find the files missing,
+    // and the second one's creation meets the file the first one made. It opens that file instead
+    // of failing, and never deletes it.
+    void creationMeetsTheOtherWorkstationsFile_data()
+    {
+        QTest::addColumn<bool>("main");
+        QTest::newRow("MIRVODAT.MDB") << true;
+        QTest::newRow("FARMACOS.MDB") << false;
+    }
+    void creationMeetsTheOtherWorkstationsFile()
+    {
+        QFETCH(bool, main);
+        EnsureDatabases();
+        const QString path = main ? Prog().MainDbPath : Prog().FarmacosDbPath;
+        if (main) fixtures::addPet(fixtures::openMain(), "Firulais");
+        ::CloseAllDAO();
+        const QByteArray before = fixtures::digest(path);
+        Prog().NewDbCreated = false;
+        if (main)
+            CreateMainDbase();
+        else
+            CreateFarmacosDbase();
+        QVERIFY(!ProgramEnded());
+        QVERIFY(!Prog().NewDbCreated);
+        QCOMPARE(fixtures::digest(path), before);
+    }
+
     void closeAll()
     {
         ::CloseAllDAO(); // nothing open: nothing happens

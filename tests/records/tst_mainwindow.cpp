@@ -14,10 +14,13 @@
 #include "platform/db/jeterrors.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/dbfiles.h"
 #include "platform/sys/endprogram.h"
+#include "platform/sys/vberror.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
+#include "support/faults.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -356,16 +359,20 @@ private slots:
     }
 
     // Respaldo QZ keeps the database of the last exit and, as BK4, the one before; a "." in
-    // the program folder's path does not change the copies' names.
+    // the program folder's path does not change the copies' names. An exit copy that cannot be
+    // written whole leaves the last one as it was, and no partial file.
     void twoExitsKeepTwoCopies_data()
     {
         QTest::addColumn<QString>("folder");
-        QTest::newRow("plain folder") << QString();
-        QTest::newRow("folder with a dot") << QStringLiteral("Clínica.Norte");
+        QTest::addColumn<bool>("copyFails");
+        QTest::newRow("plain folder") << QString() << false;
+        QTest::newRow("folder with a dot") << QStringLiteral("Clínica.Norte") << false;
+        QTest::newRow("second copy fails, disk full") << QString() << true;
     }
     void twoExitsKeepTwoCopies()
     {
         QFETCH(QString, folder);
+        QFETCH(bool, copyFails);
         if (!folder.isEmpty()) {
             const QString home = AppFolder() + folder;
             QVERIFY(QDir().mkpath(home));
@@ -386,7 +393,14 @@ private slots:
         expectWelcome();
         QCOMPARE(FormInitialize(), StartResult::Running);
         QCOMPARE(window()->lblNumPac->text(), QStringLiteral("2"));
+        const QString lastCopy = AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB");
+        if (copyFails)
+            dbfiles::SetWriteHookForTests([&](const QString& target, qint64) {
+                if (target == lastCopy) RaiseVbError(vberr::DiskFull);
+            });
         exitAndTerminate();
+        dbfiles::SetWriteHookForTests({});
+        QCOMPARE(faults::temporaryFiles(AppFolder() + QStringLiteral("Respaldo QZ")), QStringList());
         const auto pets = [](const QString& file) {
             dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("Respaldo QZ/") + file);
             const int count =
@@ -394,7 +408,7 @@ private slots:
             db->Close();
             return count;
         };
-        QCOMPARE(pets(QStringLiteral("MIRVODAT.MDB")), 2);
+        QCOMPARE(pets(QStringLiteral("MIRVODAT.MDB")), copyFails ? 1 : 2);
         QCOMPARE(pets(QStringLiteral("MIRVODAT.BK4")), 1);
     }
 

@@ -1058,6 +1058,14 @@ DatabasePtr CreateDatabase(const QString& path, const QString& locale, int optio
     const QFileInfo fi(full);
     if (fi.exists()) RaiseJetError(jet::DatabaseExists);
     if (!fi.absoluteDir().exists()) RaiseJetError(jet::InvalidPath);
+    // The file is claimed first, so that of two programs creating it at once one gets 3204, and
+    // a failure removes only a file this call made.
+    const int claimed = ::open(QFile::encodeName(full).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (claimed < 0) {
+        if (errno == EEXIST) RaiseJetError(jet::DatabaseExists);
+        RaiseJetError(errno == ENOENT || errno == ENOTDIR ? jet::InvalidPath : jet::CannotOpen);
+    }
+    ::close(claimed);
     ConnPtr c;
     try {
         c = openConn(full, false, false, true);
