@@ -266,6 +266,8 @@ private slots:
         RestoreDbase(db, false);
         QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
         QCOMPARE(pets(dir + "MIRVODAT.CPY"), QStringList{"Firulais"});
+        // Nothing is left beside the copies that were only opened to be checked.
+        QCOMPARE(QDir(dir).entryList({"MIRVODAT.[CB]*-mirvolock"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // After a restore the data it replaced stays in a copy that no automatic copy overwrites: the

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dao::detail {
@@ -352,6 +353,39 @@ void BindAll(sqlite3_stmt* st, const QVariantList& params)
 
 Conn::~Conn() { close(); }
 
+namespace {
+// Whether the name still leads to the open file.
+bool namesSameFile(int fd, const QString& name)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(name).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Ends a side lock. The lock file goes too when it served only a reading (a check of a copy) or
+// the file it locked is gone (a temporary file renamed or removed, a database that was missing),
+// and nobody else holds it (this descriptor takes it alone for a moment). A live database keeps
+// its lock file, which a folder that became read-only could not make again. Whoever opened the
+// file meanwhile finds its name gone once locked, and takes a new one.
+void releaseSideLock(int fd, const QString& lockedPath, bool readOnly)
+{
+    if (fd < 0) return;
+    const QString lockPath = lockedPath + QStringLiteral("-mirvolock");
+    if (!readOnly && QFileInfo::exists(lockedPath)) {
+        ::close(fd);
+        return;
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0 && namesSameFile(fd, lockPath))
+        ::unlink(QFile::encodeName(lockPath).constData());
+    ::close(fd); // releases the open-file-description lock
+}
+} // namespace
+
 void Conn::close()
 {
     for (sqlite3_stmt* st : std::as_const(stmtCache))
@@ -365,10 +399,8 @@ void Conn::close()
         db = nullptr;
         BumpWriteGeneration();
     }
-    if (lockFd >= 0) {
-        ::close(lockFd); // releases the open-file-description lock
-        lockFd = -1;
-    }
+    releaseSideLock(lockFd, path, readOnly);
+    lockFd = -1;
     txnDepth = 0;
     meta.clear();
     lastTable = nullptr;
@@ -659,6 +691,8 @@ Registry& registry()
 
 QString lockPathOf(const QString& path) { return path + QStringLiteral("-mirvolock"); }
 
+int lockSideFile(const QString& path, bool exclusive, bool readOnly);
+
 // The files this process holds (HoldFile), by their cleaned absolute path.
 QSet<QString>& heldFiles()
 {
@@ -673,6 +707,16 @@ QString holdKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).ab
 int takeSideLock(const QString& path, bool exclusive, bool readOnly)
 {
     if (heldFiles().contains(holdKey(path))) return -1;
+    for (;;) {
+        const int fd = lockSideFile(path, exclusive, readOnly);
+        // The last holder removed the file before this lock was taken: lock the new one.
+        if (fd < 0 || namesSameFile(fd, lockPathOf(path))) return fd;
+        ::close(fd);
+    }
+}
+
+int lockSideFile(const QString& path, bool exclusive, bool readOnly)
+{
     const QByteArray lp = QFile::encodeName(lockPathOf(path));
     int fd = ::open(lp.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 && !exclusive) fd = ::open(lp.constData(), O_RDONLY | O_CLOEXEC);
@@ -700,7 +744,7 @@ public:
     ~FileHoldImpl() override
     {
         heldFiles().remove(m_key);
-        ::close(m_fd);
+        releaseSideLock(m_fd, m_key, false);
     }
 
 private:

@@ -70,6 +70,33 @@ private slots:
         QVERIFY(!QFile::exists(AppPath("MIRVODAT.ldb")));
     }
 
+    // A lock file goes when it served only readings, or when what it locked is gone, and nobody
+    // holds it any more; a live database keeps its own. The exclusion holds on a new lock file.
+    void lockFileGoesWithWhatItLocked()
+    {
+        const QString path = AppPath("MIRVODAT.CPY");
+        const QString lock = path + "-mirvolock";
+        DBTRY(dbtest::createSample(path)->Close();)
+        QVERIFY(QFile::exists(lock));
+        dao::DatabasePtr reading = dao::OpenDatabase(path, false, true);
+        DBTRY(dao::CheckDatabase(path);)
+        QVERIFY(QFile::exists(lock)); // still held by the reading
+        reading->Close();
+        QVERIFY(!QFile::exists(lock));
+        dao::DatabasePtr exclusive = dao::OpenDatabase(path, true);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path, false, true); }), jet::CannotOpen);
+        exclusive->Close();
+        QVERIFY(QFile::exists(lock));
+        // What it locked is gone: a missing database, a temporary file removed.
+        const QString missing = AppPath("NADA.MDB");
+        QCOMPARE(VbErrorNumberOf([&] { dao::HoldFile(missing).reset(); }), 0);
+        QVERIFY(!QFile::exists(missing + "-mirvolock"));
+        dao::DatabasePtr temporary = dao::OpenDatabase(path, true);
+        QFile::remove(path);
+        temporary->Close();
+        QVERIFY(!QFile::exists(lock));
+    }
+
     // Exclusive opens keep out every other connection of this process too.
     void exclusiveInOneProcess()
     {
