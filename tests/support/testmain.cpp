@@ -132,6 +132,7 @@ int main(int argc, char** argv)
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtSpanish);
     ClickFocusedButtonsOnEnter();
+    MoveFocusOnAccessKeys();
     SetDefaultBoxTitle(QStringLiteral("Mirvo"));
     SetBoxHost(&mirvotest::boxes());
     SetWindowRunner(&mirvotest::windows());

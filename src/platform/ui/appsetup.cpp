@@ -1,9 +1,14 @@
 #include "platform/ui/appsetup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcutEvent>
+#include <QTimer>
+#include <QToolButton>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -35,6 +40,41 @@ protected:
         return true;
     }
 };
+// An access key of a button: the focus moves to the button first, as it does on the desktop the
+// program was made for; the click follows a moment later (the button shown pressed meanwhile)
+// unless a box's leaving check took the focus back.
+class AccessKeysMoveFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        // Tool buttons (the toolbar's keys) take no focus.
+        if (!button || qobject_cast<QToolButton*>(button)) return false;
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (shortcut->isAmbiguous() || shortcut->key() != button->shortcut()) return false;
+        if (!button->isEnabled() || !button->isVisible() || button->isDown()) return true;
+        if (!button->hasFocus()) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            if (!button->hasFocus()) return true;
+        }
+        button->setDown(true);
+        QPointer<QAbstractButton> pressed(button);
+        QTimer::singleShot(kPressedMs, button, [pressed] {
+            if (!pressed) return;
+            pressed->setDown(false);
+            // A check that refused a moment later has taken the focus back to its box.
+            if (pressed->hasFocus() && pressed->isEnabled() && pressed->isVisible()) pressed->click();
+        });
+        return true;
+    }
+
+private:
+    static constexpr int kPressedMs = 100;
+};
 } // namespace
 
 void ClickFocusedButtonsOnEnter()
@@ -42,6 +82,14 @@ void ClickFocusedButtonsOnEnter()
     static EnterClicksButtons* filter = nullptr;
     if (filter) return;
     filter = new EnterClicksButtons(qApp);
+    qApp->installEventFilter(filter);
+}
+
+void MoveFocusOnAccessKeys()
+{
+    static AccessKeysMoveFocus* filter = nullptr;
+    if (filter) return;
+    filter = new AccessKeysMoveFocus(qApp);
     qApp->installEventFilter(filter);
 }
 
@@ -55,4 +103,5 @@ void SetUpSpanishApplication()
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtSpanish);
     ClickFocusedButtonsOnEnter();
+    MoveFocusOnAccessKeys();
 }

@@ -7,3 +7,7 @@ void SetUpSpanishApplication();
 // where Qt gives Enter to no button; dialogs keep it for their default button. Part of
 // SetUpSpanishApplication.
 void ClickFocusedButtonsOnEnter();
+// An access key (Alt and the underlined letter) of a button first moves the focus to the
+// button, so that the box left runs its leaving checks; a check that keeps the focus in its box
+// (now or once the event loop runs again) stops the click. Part of SetUpSpanishApplication.
+void MoveFocusOnAccessKeys();

@@ -1,11 +1,17 @@
 // Enter on a focused button: clicks it in a window, goes to the default button in a dialog.
+// An access key moves the focus to its button first: the box left checks itself and may keep
+// the focus, and then the button is not clicked.
 #include "platform/ui/appsetup.h"
+#include "support/tabwalk.h"
 #include "support/testmain.h"
 
 #include <QDialog>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 class EnterOnButtonsTest : public QObject {
     Q_OBJECT
@@ -48,4 +54,77 @@ private slots:
 };
 
 MIRVO_TEST_CLASS(EnterOnButtonsTest)
+
+namespace {
+// A box whose leaving check refuses an empty text: it takes the focus back, at once or once the
+// event loop runs again, as the program's boxes do.
+class CheckedBox : public QLineEdit {
+public:
+    bool deferred = false;
+    QStringList* log = nullptr;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusOutEvent(event);
+        if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+        *log << QStringLiteral("check ") + text();
+        if (!text().isEmpty()) return;
+        if (deferred)
+            QTimer::singleShot(0, this, [this] { setFocus(); });
+        else
+            setFocus();
+    }
+};
+} // namespace
+
+class AccessKeysTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { MoveFocusOnAccessKeys(); }
+
+    void accessKeyRunsTheLeavingCheckFirst_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("deferred");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("accepted") << "Rex" << false << QStringList{"check Rex", "clicked, focus on button"};
+        QTest::newRow("refused") << "" << false << QStringList{"check "};
+        QTest::newRow("refused a moment later") << "" << true << QStringList{"check "};
+    }
+    void accessKeyRunsTheLeavingCheckFirst()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, deferred);
+        QFETCH(QStringList, log);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* box = new CheckedBox;
+        auto* save = new QPushButton(QStringLiteral("&Guardar"));
+        layout->addWidget(box);
+        layout->addWidget(save);
+        QStringList got;
+        box->log = &got;
+        box->deferred = deferred;
+        connect(save, &QPushButton::clicked, [&] {
+            got << (save->hasFocus() ? QStringLiteral("clicked, focus on button") : QStringLiteral("clicked"));
+        });
+        window.show();
+        QVERIFY(mirvotest::activate(&window));
+        box->setFocus();
+        box->setText(typed);
+        mirvotest::accessKey(&window, Qt::Key_G);
+        QTest::qWait(150);
+        QCOMPARE(got, log);
+        QCOMPARE(QApplication::focusWidget(), typed.isEmpty() ? static_cast<QWidget*>(box) : save);
+        // The button that has the focus already is clicked at once.
+        if (!typed.isEmpty()) {
+            got.clear();
+            mirvotest::accessKey(&window, Qt::Key_G);
+            QCOMPARE(got, QStringList{"clicked, focus on button"});
+        }
+    }
+};
+
+MIRVO_TEST_CLASS(AccessKeysTest)
 #include "tst_appsetup.moc"
