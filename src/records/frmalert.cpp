@@ -1,6 +1,7 @@
 #include "records/frmalert.h"
 
 #include "core/globals.h"
+#include "platform/ui/boundcontrols.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/modal.h"
 #include "records/dialogkeys.h"
@@ -54,13 +55,17 @@ FrmIDAviso::FrmIDAviso(QWidget* parent) : QDialog(parent)
 
 void FrmIDAviso::limitText()
 {
-    // The stored field holds 210 characters: typing beyond them is refused.
+    // The stored field holds 210 characters (a line break stored takes two): typing beyond
+    // them is refused.
     const QString text = txtIDAviso->toPlainText();
-    if (text.size() <= MaxChars) return;
+    if (bound::StoredLength(text) <= MaxChars) return;
+    int keep = qMin(int(text.size()), MaxChars);
+    while (keep > 0 && bound::StoredLength(text.left(keep)) > MaxChars)
+        --keep;
     QTextCursor cursor = txtIDAviso->textCursor();
-    const int position = qMin(cursor.position(), MaxChars);
+    const int position = qMin(cursor.position(), keep);
     QSignalBlocker block(txtIDAviso);
-    txtIDAviso->setPlainText(text.left(MaxChars));
+    txtIDAviso->setPlainText(text.left(keep));
     cursor = txtIDAviso->textCursor();
     cursor.setPosition(position);
     txtIDAviso->setTextCursor(cursor);

@@ -5,10 +5,12 @@
 #include "core/agetext.h"
 #include "core/globals.h"
 #include "core/showerror.h"
+#include "platform/db/jeterrors.h"
 #include "platform/sys/clipboard.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/doevents.h"
 #include "platform/sys/vbconv.h"
+#include "platform/ui/boundcontrols.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacontrol.h"
 
@@ -24,6 +26,9 @@
 #include <QVBoxLayout>
 
 namespace {
+// The other-data box takes 210 characters, although its field is a memo.
+constexpr int kOtherDataChars = 210;
+
 QLineEdit* lineBox(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -121,7 +126,7 @@ FrmShowID::FrmShowID(QWidget* parent) : QDialog(parent)
     datID->bind(txtEspecie, QStringLiteral("Especie"));
     datID->bind(txtRaza, QStringLiteral("Raza"));
     datID->bind(txtColor, QStringLiteral("Color"));
-    datID->bind(txtObservaciones, QStringLiteral("Notas"))->setMaxLength(210);
+    datID->bind(txtObservaciones, QStringLiteral("Notas"))->setMaxLength(kOtherDataChars);
     datID->bind(txtNameID, QStringLiteral("Propietario"));
     datID->bind(txtTel, QStringLiteral("Tel"));
     datID->bind(txtDomicilio, QStringLiteral("Domicilio"));
@@ -156,8 +161,16 @@ void FrmShowID::Form_Load()
 
 void FrmShowID::cmdFecha_Click()
 {
-    txtObservaciones->setPlainText(txtObservaciones->toPlainText() + Format(Today(), QStringLiteral("dd/mm/yyyy")) +
-                                   QStringLiteral(" "));
+    const QString stamped =
+        txtObservaciones->toPlainText() + Format(Today(), QStringLiteral("dd/mm/yyyy")) + QStringLiteral(" ");
+    // A date cut short would read as another one: it goes in whole or not at all.
+    if (bound::StoredLength(stamped) > kOtherDataChars) {
+        Prog().MessageText = dao::JetErrorText(jet::FieldTooSmall);
+        MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+        txtObservaciones->setFocus();
+        return;
+    }
+    txtObservaciones->setPlainText(stamped);
     txtObservaciones->moveCursor(QTextCursor::End);
     txtObservaciones->setFocus();
 }

@@ -182,6 +182,36 @@ private slots:
         QCOMPARE(mirvotest::boxes().shown().at(before).kind, RecordedBox::Beep);
     }
 
+    // Stored with CR LF line ends like every other multi-line field; read with either.
+    void alertKeepsItsLines_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("stored with CR LF") << "Uno\r\nDos";
+        QTest::newRow("stored with LF") << "Uno\nDos";
+    }
+    void alertKeepsItsLines()
+    {
+        QFETCH(QString, before);
+        startWith({QStringLiteral("Bruno")}, {before});
+        mirvotest::boxes().allowBeeps();
+        mirvotest::windows().expect(QStringLiteral("frmAlerta"), [](QDialog* d) {
+            QCOMPARE(child<QTextEdit>(d, "rtfAlertaText")->toPlainText(), QStringLiteral("Uno\nDos"));
+            press(d, "cmdExit");
+        });
+        openNotes();
+        mirvotest::windows().expect(QStringLiteral("frmIDAviso"), [&](QDialog* d) {
+            auto* box = child<QPlainTextEdit>(d, "txtIDAviso");
+            QCOMPARE(box->toPlainText(), QStringLiteral("Uno\nDos"));
+            box->moveCursor(QTextCursor::End);
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClicks(box, QStringLiteral("Tres"));
+            press(d, "cmdOK");
+        });
+        click(w->cmdIDAviso);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(storedAlert(QStringLiteral("Bruno")), QStringLiteral("Uno\r\nDos\r\nTres"));
+    }
+
     void noAlertNoWindow()
     {
         startWith({QStringLiteral("Bruno")});
@@ -322,6 +352,36 @@ private slots:
         // The pets view shows the new text.
         w->Toolbar_ButtonClick(QStringLiteral("ID"));
         QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Chip05/03/2026 05/03/2026 "));
+    }
+
+    // "Fecha" adds the date whole or not at all: other data holds 210 characters.
+    void dateStampThatDoesNotFitIsRefused_data()
+    {
+        QTest::addColumn<int>("before"); // characters of other data already stored
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("fits exactly") << 199 << true;
+        QTest::newRow("one too many") << 200 << false;
+    }
+    void dateStampThatDoesNotFitIsRefused()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, fits);
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        const QString notes(before, QLatin1Char('x'));
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Notas = ?"), {notes});
+        QVERIFY((w = start()));
+        Prog().ShowIDPetName = QStringLiteral("Bruno");
+        const QString stamped = fits ? notes + QStringLiteral("05/03/2026 ") : notes;
+        {
+            FrmShowID window;
+            if (!fits)
+                mirvotest::boxes().expectMessage(QStringLiteral(
+                    "El campo es demasiado pequeño para aceptar la cantidad de datos que intentó agregar."));
+            press(&window, "cmdFecha");
+            QCOMPARE(window.txtObservaciones->toPlainText(), stamped);
+            window.close();
+        }
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Notas")).toString(), stamped);
     }
 
     void identificationWindowOfNoPetAndForPartialAccess()
