@@ -117,6 +117,11 @@ public:
     // Settles a changed note before it is left: true when nothing is pending any more (saved
     // or dropped), false when its save was refused or failed (the user stays on it).
     bool AskSaveHist();
+    // Every way of storing a pet or a note runs these first: true when it may be stored (the
+    // name trimmed, the time written "hh:mm", the empty note boxes given their texts); false
+    // after the message that says why, with the text as typed and the focus in the box at fault.
+    bool PetReadyToStore();
+    bool NoteReadyToStore();
     void SetFocusLastIDField();
     void cmdFirstID_Click();
     void cmdPreviousID_Click();
@@ -433,6 +438,8 @@ public:
     // ---- Pet records: new, save, update, cancel, delete, photo, pet dialogs ----
     void cmdNewID_Click();
     void cmdSaveID_Click();
+    // The save command's work; false when nothing was stored (its message was shown).
+    bool SaveNewID();
     void cmdEditID_Click();
     // The update command's work; false when nothing was stored (its message was shown).
     bool SaveIDChanges();
@@ -445,11 +452,13 @@ public:
     // refused (the view then stays on the pet).
     bool ValidateSaveYes();
     // While a new pet is being added (the window closing): asks to save it through
-    // cmdSaveID_Click, or drops it.
+    // cmdSaveID_Click, or drops it; false when its save was refused (it stays on screen).
     bool AskSaveNewID();
     // Tells the user why the pets view could not write a change; false for other errors.
     bool ReportIDWriteError(int number, const QString& description);
     void txtAnimalName_LostFocus();
+    // A new pet's name that another pet has: said so, the addition ends on that pet.
+    void showTakenPet(const QString& name);
     void txtBirthDate_LostFocus();
     void cmdIDAviso_Click();
     void cmdSaveText_Click();

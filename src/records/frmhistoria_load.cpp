@@ -291,8 +291,8 @@ bool FrmHistoria::Form_QueryUnload()
     p.MessageText = QStringLiteral("¿Desea salir del programa?");
     p.LastAnswer = MsgBox(p.MessageText, vb::Question | vb::YesNo, QStringLiteral("Mirvo"));
     if (p.LastAnswer != vb::Yes) return false;
-    // A changed or new note is settled first: a refused save keeps the window open on it.
-    return AskSaveHist();
+    // A changed or new pet or note is settled first: a refused save keeps the window open on it.
+    return AskSaveHist() && AskSaveID();
 }
 
 void FrmHistoria::Form_Unload()

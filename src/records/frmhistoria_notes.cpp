@@ -5,6 +5,7 @@
 #include "records/frmfind.h"
 #include "records/notekeys.h"
 #include "records/notesize.h"
+#include "records/notestore.h"
 #include "records/petfieldrules.h"
 #include "reports/noteimages.h"
 
@@ -444,7 +445,9 @@ void FrmHistoria::cboDate_Click()
             return;
         }
         if (rs->NoMatch()) {
-            MsgBox(QStringLiteral("Error no encuentro = FechaDeLaHistoria: ") + monthFirst, vb::OKOnly, kTitle);
+            MsgBox(QStringLiteral("Error no encuentro = FechaDeLaHistoria: ") +
+                       Format(day->date(), QStringLiteral("dd/mm/yyyy")),
+                   vb::OKOnly, kTitle);
         } else {
             while (!rs->NoMatch() && noteTimeText(rs->Value(QStringLiteral("HoraDeLaHistoria"))) != wantedTime)
                 rs->FindNext(criteria);
@@ -490,10 +493,8 @@ void FrmHistoria::datHist_Validate(int& action, bool& save)
         save = false;
         return;
     }
-    CheckHistSize();
-    if (p.CancelFlag) {
-        // Too large to be stored: the note stays shown with its text, for the user to shorten it.
-        p.CancelFlag = false;
+    if (!NoteReadyToStore()) {
+        // The note stays shown with its text, for the user to correct it.
         action = DataControl::Cancel;
         m_leaveRefused = true;
         return;
@@ -552,6 +553,35 @@ bool FrmHistoria::AskSaveHist()
     }
 }
 
+bool FrmHistoria::NoteReadyToStore()
+{
+    ProgramState& p = Prog();
+    notestore::NoteEntry entry;
+    entry.date = txtFechaDeLaHistoria->text();
+    entry.time = txtHoraDeLaHistoria->text();
+    // An empty note is stored with its short default text.
+    if (!txtHistory->Text().trimmed().isEmpty()) entry.rtf = txtHistory->TextRTF();
+    entry.adding = AddingRecord;
+    entry.pet = lblIDPacHist->text().toLong();
+    const notestore::NoteCheck check = notestore::CheckNote(p.MainDb, entry);
+    if (!check.ok()) {
+        p.MessageText = check.message;
+        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+        switch (check.fault) {
+        case notestore::NoteFault::Date: txtFechaDeLaHistoria->setFocus(); break;
+        case notestore::NoteFault::Time: txtHoraDeLaHistoria->setFocus(); break;
+        default: txtHistory->setFocus(); break;
+        }
+        return false;
+    }
+    const QString time = *notestore::StoredTime(entry.time);
+    if (time != txtHoraDeLaHistoria->text()) txtHoraDeLaHistoria->setText(time);
+    if (txtHistory->Text().trimmed().isEmpty()) txtHistory->SetText(notestore::DefaultNoteText());
+    if (txtDx->toPlainText().trimmed().isEmpty()) txtDx->setPlainText(notestore::DefaultDiagnosis());
+    if (txtTTO->toPlainText().trimmed().isEmpty()) txtTTO->setPlainText(notestore::DefaultTreatment());
+    return true;
+}
+
 void FrmHistoria::CheckHistSize()
 {
     ProgramState& p = Prog();
@@ -598,13 +628,8 @@ void FrmHistoria::txtHoraDeLaHistoria_LostFocus()
 {
     QLineEdit* box = txtHoraDeLaHistoria;
     if (!box->isVisible()) return;
-    std::optional<QTime> time = ParseTimeText(box->text());
-    if (!time) {
-        if (const auto moment = ParseDateText(box->text())) time = moment->time();
-    }
-    if (time) {
-        const QString text = Format(*time, QStringLiteral("hh:mm"));
-        if (text != box->text()) box->setText(text);
+    if (const auto time = notestore::StoredTime(box->text())) {
+        if (*time != box->text()) box->setText(*time);
         return;
     }
     Prog().MessageText = QStringLiteral("La hora de la nota de consulta no es válida. Ejemplos: 4:30 PM  ó  16:30");
@@ -703,29 +728,7 @@ bool FrmHistoria::saveNewHist()
 {
     ProgramState& p = Prog();
     if (!AddingRecord) return false;
-    if (!ParseDateText(txtFechaDeLaHistoria->text())) {
-        MsgBox(QStringLiteral("La fecha de la nota de consulta no es válida."), vb::Critical | vb::OKOnly, kTitle);
-        txtFechaDeLaHistoria->setFocus();
-        return false;
-    }
-    std::optional<QTime> time = ParseTimeText(txtHoraDeLaHistoria->text());
-    if (!time) {
-        if (const auto moment = ParseDateText(txtHoraDeLaHistoria->text())) time = moment->time();
-    }
-    if (!time) {
-        MsgBox(QStringLiteral("La hora de la nota de consulta no es válida."), vb::Critical | vb::OKOnly, kTitle);
-        txtHoraDeLaHistoria->setFocus();
-        return false;
-    }
-    txtHoraDeLaHistoria->setText(Format(*time, QStringLiteral("hh:mm")));
-    if (txtHistory->Text().trimmed().isEmpty()) txtHistory->SetText(QStringLiteral("No recabada"));
-    if (txtDx->toPlainText().trimmed().isEmpty()) txtDx->setPlainText(QStringLiteral("En estudio"));
-    if (txtTTO->toPlainText().trimmed().isEmpty()) txtTTO->setPlainText(QStringLiteral("No anotado"));
-    CheckHistSize();
-    if (p.CancelFlag) {
-        p.CancelFlag = false;
-        return false;
-    }
+    if (!NoteReadyToStore()) return false;
 
     const dao::RecordsetPtr rs = datHist->Recordset();
     const long reserved = LastIDHistoria;
@@ -786,7 +789,6 @@ void FrmHistoria::cmdEditHist_Click()
 
 bool FrmHistoria::saveEditedHist()
 {
-    ProgramState& p = Prog();
     const dao::RecordsetPtr rs = datHist->Recordset();
     if (!rs || !rs->HasCurrent()) {
         cmdDeleteHist->setEnabled(false);
@@ -796,14 +798,7 @@ bool FrmHistoria::saveEditedHist()
         SetFocusLastHistField();
         return false;
     }
-    if (txtHistory->Text().trimmed().isEmpty()) txtHistory->SetText(QStringLiteral("No recabada"));
-    if (txtDx->toPlainText().trimmed().isEmpty()) txtDx->setPlainText(QStringLiteral("En estudio"));
-    if (txtTTO->toPlainText().trimmed().isEmpty()) txtTTO->setPlainText(QStringLiteral("No anotado"));
-    CheckHistSize();
-    if (p.CancelFlag) {
-        p.CancelFlag = false;
-        return false;
-    }
+    if (!NoteReadyToStore()) return false;
 
     try {
         BusyPointer busy;

@@ -6,6 +6,7 @@
 #include "records/frmhistoria.h"
 #include "records/frmshowid.h"
 #include "records/petfieldrules.h"
+#include "records/petstore.h"
 
 #include "core/agetext.h"
 #include "core/globals.h"
@@ -83,17 +84,6 @@ bool mayChangeCurrentPet(const dao::RecordsetPtr& rs)
     return true;
 }
 
-QString duplicateNameText()
-{
-    return QStringLiteral("El nombre de este registro ya existe.") + kCrLf +
-           QStringLiteral("No se admiten duplicados.");
-}
-
-QString noNameText()
-{
-    return QStringLiteral("No hay nombre de mascota para este registro.") + kCrLf +
-           QStringLiteral("No es posible guardarlo.");
-}
 
 QString lockedText()
 {
@@ -333,7 +323,7 @@ void FrmHistoria::setUpPetEditing()
         const bool move = (action >= DataControl::MoveFirst && action <= DataControl::MoveLast) ||
                           action == DataControl::Find || action == DataControl::Bookmark;
         if (save && move && !AddingRecord && !UpdatingRecord && txtAnimalName->text().trimmed().isEmpty()) {
-            Prog().MessageText = noNameText();
+            Prog().MessageText = petstore::NoNameText();
             MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
             action = DataControl::Cancel;
             txtAnimalName->setFocus();
@@ -380,13 +370,13 @@ bool FrmHistoria::ReportIDWriteError(int number, const QString& description)
 {
     QString text;
     switch (number) {
-    case 3022: text = duplicateNameText(); break;
+    case 3022: text = petstore::DuplicateNameText(); break;
     case 3186:
     case 3260: text = lockedText(); break;
     case 3314:
     case 3315:
         if (txtAnimalName->text().trimmed().isEmpty()) {
-            text = noNameText();
+            text = petstore::NoNameText();
             break;
         }
         [[fallthrough]];
@@ -490,16 +480,13 @@ void FrmHistoria::commitPhoto(const QString& pending)
     movePhoto(pending, pending.left(pending.size() - kPendingPhoto.size() - 7));
 }
 
-void FrmHistoria::cmdSaveID_Click()
+void FrmHistoria::cmdSaveID_Click() { SaveNewID(); }
+
+bool FrmHistoria::SaveNewID()
 {
     ProgramState& p = Prog();
     p.CurrentPetName = txtAnimalName->text();
-    if (p.CurrentPetName.trimmed().isEmpty()) {
-        p.MessageText = noNameText();
-        MsgBox(p.MessageText, vb::Information, kTitle);
-        txtAnimalName->setFocus();
-        return;
-    }
+    if (!PetReadyToStore()) return false;
     QString pending;
     const QList<BoundControl*> changed = [&] {
         QList<BoundControl*> list;
@@ -547,6 +534,7 @@ void FrmHistoria::cmdSaveID_Click()
         PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);
         SetFocusLastIDField();
         Picture2->clearPicture();
+        return true;
     } catch (...) {
         int number = 0;
         QString description;
@@ -562,6 +550,7 @@ void FrmHistoria::cmdSaveID_Click()
             ShowError(QStringLiteral("frmHistoria/cmdSaveID_Click"), number, description);
         }
         txtAnimalName->setFocus();
+        return false;
     }
 }
 
@@ -588,6 +577,7 @@ bool FrmHistoria::SaveIDChanges()
         datID->UpdateControls();
         return false;
     }
+    if (!PetReadyToStore()) return false;
     UpdatingRecord = true;
     RefreshIDCombo = true;
     QString pending;
@@ -686,7 +676,8 @@ bool FrmHistoria::AskSaveNewID()
     if (changed) {
         p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
         p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
-        if (p.LastAnswer == vb::Yes) cmdSaveID_Click();
+        // Refused: the pet stays on screen as typed, to be corrected.
+        if (p.LastAnswer == vb::Yes && !SaveNewID()) return false;
     }
     if (AddingRecord) {
         // Not saved: the addition is dropped.
@@ -874,36 +865,52 @@ void FrmHistoria::cmdDelPhoto_Click()
 
 void FrmHistoria::txtAnimalName_LostFocus()
 {
-    ProgramState& p = Prog();
-    const QString name = txtAnimalName->text().trimmed();
+    const QString name = petstore::StoredName(txtAnimalName->text());
     if (name != txtAnimalName->text()) txtAnimalName->setText(name);
-    if (AddingRecord && !name.isEmpty() && PetNamesList) {
-        // The name is a parameter: quotes, brackets and wildcards are compared as typed. The
-        // names are read again: a pet renamed or deleted since (here or at another
-        // workstation) leaves its name free.
-        const QString criteria = QStringLiteral("Mascotas = ?");
-        PetNamesList->Requery();
-        PetNamesList->FindFirst(criteria, {name});
-        if (!PetNamesList->NoMatch()) {
-            dbcboIDShowNames->setEnabled(true);
-            dbcboIDShowNames->setText(name);
-            DoEvents();
-            p.MessageText = name + kCrLf + QStringLiteral("Error esta mascota ya está anotada.");
-            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
-            cmdCancelID_Click();
-            DoEvents();
-            datID->Recordset()->FindFirst(criteria, {name});
-            if (datID->Recordset()->NoMatch()) {
-                // Stored since the list was read (or outside a search result shown): all pets
-                // are read again to show it.
-                SetAllFromID();
-                datID->Recordset()->FindFirst(criteria, {name});
-            }
-            dbcboIDShowNames->setText(name);
-            txtAnimalName->setFocus();
-        }
-    }
+    // The names are read again: a pet renamed or deleted since (here or at another
+    // workstation) leaves its name free.
+    if (AddingRecord && !name.isEmpty() && petstore::NameTaken(Prog().MainDb, name)) showTakenPet(name);
     LastIDField = 1;
+}
+
+void FrmHistoria::showTakenPet(const QString& name)
+{
+    ProgramState& p = Prog();
+    dbcboIDShowNames->setEnabled(true);
+    dbcboIDShowNames->setText(name);
+    DoEvents();
+    p.MessageText = petstore::TakenNameText(name);
+    MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+    cmdCancelID_Click();
+    DoEvents();
+    // The name is a parameter: quotes, brackets and wildcards are compared as typed.
+    const QString criteria = QStringLiteral("Mascotas = ?");
+    datID->Recordset()->FindFirst(criteria, {name});
+    if (datID->Recordset()->NoMatch()) {
+        // Stored since the list was read (or outside a search result shown): all pets are read
+        // again to show it.
+        SetAllFromID();
+        datID->Recordset()->FindFirst(criteria, {name});
+    }
+    dbcboIDShowNames->setText(name);
+    txtAnimalName->setFocus();
+}
+
+bool FrmHistoria::PetReadyToStore()
+{
+    ProgramState& p = Prog();
+    const QString name = petstore::StoredName(txtAnimalName->text());
+    if (name != txtAnimalName->text()) txtAnimalName->setText(name);
+    // The shown pet's number as the view loaded it: its row may have been deleted since.
+    const QVariant key = AddingRecord ? QVariant() : QVariant(lblIDPacID->text().toLongLong());
+    const petstore::PetCheck check = petstore::CheckPet(p.MainDb, {name, txtBirthDate->text(), key});
+    if (check.ok()) return true;
+    p.MessageText = check.message;
+    // A new pet without a name is told with the information icon, as its save command does.
+    const bool newWithoutName = check.fault == petstore::PetFault::NoName && AddingRecord;
+    MsgBox(p.MessageText, (newWithoutName ? vb::Information : vb::Critical) | vb::OKOnly, kTitle);
+    (check.fault == petstore::PetFault::BirthDate ? txtBirthDate : txtAnimalName)->setFocus();
+    return false;
 }
 
 void FrmHistoria::txtBirthDate_LostFocus()
@@ -934,7 +941,7 @@ void FrmHistoria::cmdIDAviso_Click()
     const dao::RecordsetPtr rs = datID->Recordset();
     if (!mayChangeCurrentPet(rs)) return;
     const QVariant alert = rs->Value(QStringLiteral("Aviso"));
-    p.AlertText = dao::IsNull(alert) ? QString() : alert.toString();
+    p.AlertText = dao::IsNull(alert) ? QString() : bound::ToWidgetText(alert.toString());
     {
         FrmIDAviso editor(this);
         ShowModal(&editor);
@@ -943,7 +950,7 @@ void FrmHistoria::cmdIDAviso_Click()
         // Only the alert is written: the pet boxes keep their own pending changes.
         p.CurrentSQL = QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?");
         p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError,
-                          {p.AlertText.trimmed(), rs->Value(QStringLiteral("IDPac"))});
+                          {bound::ToStoredText(p.AlertText.trimmed()), rs->Value(QStringLiteral("IDPac"))});
     }
     p.CancelFlag = false;
 }
@@ -955,7 +962,7 @@ void FrmHistoria::ShowPetAlert()
     const dao::RecordsetPtr rs = datID->Recordset();
     if (rs && rs->HasCurrent()) {
         const QVariant alert = rs->Value(QStringLiteral("Aviso"));
-        if (!dao::IsNull(alert)) p.AlertText = alert.toString();
+        if (!dao::IsNull(alert)) p.AlertText = bound::ToWidgetText(alert.toString());
     }
     ShowAlertaIfAny();
 }

@@ -138,13 +138,15 @@ bool FrmHistoria::AskSaveID()
             datID->UpdateControls();
             return true;
         }
-        const QList<QWidget*> watched = {txtNameID,    txtBirthDate, txtSexo,         txtEspecie,
-                                         txtRaza,      txtColor,     txtPeso,         txtObservaciones,
-                                         txtDomicilio, txtTel,       txtFotoFilename, txtProxCitaID};
+        // Every box of the pet counts, whether or not an owner is typed; the name once it holds
+        // one (an emptied name is refused by the move itself: there is no name to save under).
+        QList<QWidget*> watched = petBoxes();
+        watched << txtFotoFilename << txtProxCitaID;
+        if (txtAnimalName->text().trimmed().isEmpty()) watched.removeOne(txtAnimalName);
         bool changed = false;
         for (QWidget* box : watched)
             changed = changed || datID->DataChanged(box);
-        if (!changed || txtNameID->text().isEmpty()) return true;
+        if (!changed) return true;
         p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
         p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, QStringLiteral("Mirvo"));
         if (p.LastAnswer == vb::No) {

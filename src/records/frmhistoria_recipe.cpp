@@ -61,14 +61,9 @@ void FrmHistoria::cmdRecipe_Click()
 
         if (!p.RecipeChanged) return;
         txtTTO->setPlainText(bound::ToWidgetText(p.RecipeTreatmentText));
-        // A note grown past its size limit is not stored: the text stays in the box to be
-        // shortened and saved with "Actualizar".
-        CheckHistSize();
-        if (p.CancelFlag) {
-            p.CancelFlag = false;
-            txtTTO->setFocus();
-            return;
-        }
+        // A note refused (grown past its size limit, a date or time that is none) is not
+        // stored: the text stays in the boxes to be corrected and saved with "Actualizar".
+        if (!NoteReadyToStore()) return;
         storeShownNote();
         txtTTO->setFocus();
     });

@@ -1082,7 +1082,7 @@ private slots:
         QCOMPARE(w->NoteDateCount, 32500);
         w->SortFecha();
         // The first entry is chosen; it names no note of the pet (its date month first).
-        mirvotest::boxes().expectMessage(QStringLiteral("Error no encuentro = FechaDeLaHistoria: 12/24/2005"));
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no encuentro = FechaDeLaHistoria: 24/12/2005"));
         w->ConvertArrayToCombo();
         QCOMPARE(w->cboDate->ListCount(), 32500);
         QCOMPARE(w->cboDate->List(0), QStringLiteral("24/12/2005 10:01"));

@@ -689,9 +689,9 @@ private slots:
         QVERIFY(!w->UpdatingRecord);
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QString());
-        // Corrected (or the lock gone), the move stores it.
+        // Corrected (or the lock gone), the move stores it; the name counts as a change.
         retype(w->txtAnimalName, QStringLiteral("Brunito"));
-        mirvotest::boxes().expectMessage(colourTyped ? kAskLeave : kAskMove, vb::Yes);
+        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
         click(w->cmdNextID);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedPet(QStringLiteral("Brunito")).value(QStringLiteral("Color")).toString(),
@@ -896,7 +896,7 @@ private slots:
     }
     void closingWithAChangeTheDatabaseRefuses()
     {
-        // Said once; nothing is stored and the window closes.
+        // Said once; nothing is stored and the window stays open with what was typed.
         QFETCH(bool, adding);
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
         if (adding) {
@@ -911,7 +911,16 @@ private slots:
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
         mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
         mirvotest::boxes().expectMessage(kDuplicate);
-        w->close();
+        QVERIFY(!w->close());
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QVERIFY(w->isLoaded());
+        QCOMPARE(w->AddingRecord, adding);
+        QCOMPARE(w->txtAnimalName->text(), adding ? QStringLiteral("Nala") : QStringLiteral("LUNA"));
+        QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
+        // Left without saving, the window closes.
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
+        mirvotest::boxes().expectMessage(kAskLeave, vb::No);
+        QVERIFY(w->close());
         mirvotest::boxes().expectMessage(kClosing);
         FormTerminate();
         QVERIFY(mirvotest::boxes().pending().isEmpty());

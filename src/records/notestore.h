@@ -1,0 +1,49 @@
+#pragma once
+// The rules a consultation note must meet to be stored, in one place for every way of saving it
+// (the save and update commands, the save questions of the arrows, the date list, the toolbar
+// keys and the exit, the prescription's hand-back).
+#include "platform/db/dao.h"
+
+#include <QString>
+#include <optional>
+
+namespace notestore {
+
+// The box at fault when a note may not be stored.
+enum class NoteFault { None, Date, Time, TooLarge, PetGone };
+
+struct NoteCheck {
+    NoteFault fault = NoteFault::None;
+    QString message; // the critical message that tells the user why
+    bool ok() const { return fault == NoteFault::None; }
+};
+
+// The note as typed.
+struct NoteEntry {
+    QString date;
+    QString time;
+    QString rtf;     // the note's rich text, as it is stored
+    long pet = 0;    // the pet it belongs to
+    bool adding = false;
+};
+
+// The time as it is stored, "hh:mm"; none when the text is no time.
+std::optional<QString> StoredTime(const QString& typed);
+
+// The texts an empty note, diagnosis or treatment is stored with.
+QString DefaultNoteText();
+QString DefaultDiagnosis();
+QString DefaultTreatment();
+
+// True when the pet with this key is stored.
+bool PetExists(const dao::DatabasePtr& db, long pet);
+
+// What keeps a note from being stored: a date or time that is none, a note too large, a new
+// note whose pet was deleted (at another workstation) since it was started.
+NoteCheck CheckNote(const dao::DatabasePtr& db, const NoteEntry& entry);
+
+QString BadDateText();
+QString BadTimeText();
+QString PetGoneText();
+
+} // namespace notestore

@@ -1,0 +1,56 @@
+#include "records/petstore.h"
+
+#include "platform/sys/vbconv.h"
+
+namespace petstore {
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+QString StoredName(const QString& typed) { return typed.trimmed(); }
+
+bool NameTaken(const dao::DatabasePtr& db, const QString& name, const QVariant& exceptKey)
+{
+    // The name is a parameter: quotes, brackets and wildcards are compared as typed.
+    const bool adding = dao::IsNull(exceptKey) || !exceptKey.isValid();
+    const dao::RecordsetPtr rs = db->OpenRecordset(
+        adding ? QStringLiteral("SELECT IDPac FROM Identificacion WHERE Mascotas = ?")
+               : QStringLiteral("SELECT IDPac FROM Identificacion WHERE Mascotas = ? AND IDPac <> ?"),
+        dao::dbOpenSnapshot, 0, adding ? QList<QVariant>{name} : QList<QVariant>{name, exceptKey});
+    const bool taken = rs->HasCurrent();
+    rs->Close();
+    return taken;
+}
+
+PetCheck CheckPet(const dao::DatabasePtr& db, const PetEntry& entry)
+{
+    if (entry.name.isEmpty()) return {PetFault::NoName, NoNameText()};
+    if (NameTaken(db, entry.name, entry.key)) return {PetFault::NameTaken, DuplicateNameText()};
+    if (!entry.birthDate.trimmed().isEmpty() && !IsDate(entry.birthDate))
+        return {PetFault::BirthDate, BadBirthDateText()};
+    return {};
+}
+
+QString NoNameText()
+{
+    return QStringLiteral("No hay nombre de mascota para este registro.") + kCrLf +
+           QStringLiteral("No es posible guardarlo.");
+}
+
+QString DuplicateNameText()
+{
+    return QStringLiteral("El nombre de este registro ya existe.") + kCrLf +
+           QStringLiteral("No se admiten duplicados.");
+}
+
+QString TakenNameText(const QString& name)
+{
+    return name + kCrLf + QStringLiteral("Error esta mascota ya está anotada.");
+}
+
+QString BadBirthDateText()
+{
+    return QStringLiteral("La fecha de nacimiento no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
+}
+
+} // namespace petstore

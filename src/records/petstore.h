@@ -1,0 +1,45 @@
+#pragma once
+// The rules a pet must meet to be stored, in one place for every way of saving it (the save and
+// update commands, the save questions of the arrows, the toolbar keys, "Nuevo", the search and
+// the exit).
+#include "platform/db/dao.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace petstore {
+
+// The box at fault when a pet may not be stored.
+enum class PetFault { None, NoName, NameTaken, BirthDate };
+
+struct PetCheck {
+    PetFault fault = PetFault::None;
+    QString message; // the critical message that tells the user why
+    bool ok() const { return fault == PetFault::None; }
+};
+
+// The pet as typed, with the key of its row (Null for a pet being added).
+struct PetEntry {
+    QString name;
+    QString birthDate;
+    QVariant key;
+};
+
+// The name as it is stored: without blanks at either end.
+QString StoredName(const QString& typed);
+
+// True when a pet other than the one with `exceptKey` carries `name`, compared as the names of
+// the pets table are compared (capitals and small letters alike).
+bool NameTaken(const dao::DatabasePtr& db, const QString& name, const QVariant& exceptKey = {});
+
+// What keeps a pet from being stored: no name, a name another pet has, a birth date that is no
+// date. `entry.name` is taken as stored (see StoredName).
+PetCheck CheckPet(const dao::DatabasePtr& db, const PetEntry& entry);
+
+QString NoNameText();
+QString DuplicateNameText();
+// The name of a new pet that another pet has already, told on leaving the name box.
+QString TakenNameText(const QString& name);
+QString BadBirthDateText();
+
+} // namespace petstore

@@ -1,0 +1,305 @@
+// Every way of saving a pet or a note runs the same checks: the access keys, the toolbar keys
+// and the exit answered "Sí", the arrows, "Nuevo" and the close box. A refused save stores
+// nothing, says why once and leaves the typed text on screen.
+#include "tst_petfixture.h"
+
+#include "core/globals.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/richtextbox.h"
+#include "support/tabwalk.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+
+using namespace notefixture;
+using namespace petfixture;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
+const QString kExit = QStringLiteral("¿Desea salir del programa?");
+const QString kAskNote =
+    QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
+const QString kAskPet =
+    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
+const QString kBadDateLeaving =
+    QStringLiteral("La fecha de la nota de consulta no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
+const QString kBadTimeLeaving =
+    QStringLiteral("La hora de la nota de consulta no es válida. Ejemplos: 4:30 PM  ó  16:30");
+const QString kBadDate = QStringLiteral("La fecha de la nota de consulta no es válida.");
+const QString kBadTime = QStringLiteral("La hora de la nota de consulta no es válida.");
+const QString kNoName = QStringLiteral("No hay nombre de mascota para este registro.\r\nNo es posible guardarlo.");
+const QString kPetGone = QStringLiteral("La mascota fue eliminada.\r\nLa nota de consulta no fue guardada.");
+const char* kDeletePetDb = "MIRVO_DELETE_PET_DB";
+
+// Bruno's two notes; the notes view opens on the later one.
+QList<Note> brunoNotes()
+{
+    return {{1, 1, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("Tos"), QStringLiteral("D1"),
+             QStringLiteral("T1")},
+            {2, 1, QDate(2026, 3, 3), QStringLiteral("11:00"), QStringLiteral("Control"), QStringLiteral("D2"),
+             QStringLiteral("T2")}};
+}
+
+enum class Way { AltC, AltS, ToolbarKey, Exit, AltG, CloseBox };
+
+// Expects the boxes in order; a box with a question is answered "Sí".
+void expectBoxes(const QStringList& texts)
+{
+    for (const QString& text : texts)
+        mirvotest::boxes().expectMessage(text, text.startsWith(QStringLiteral("¿")) ? vb::Yes : vb::OK);
+}
+} // namespace
+
+class SavePathsTest : public QObject {
+    Q_OBJECT
+
+    FrmHistoria* w = nullptr;
+
+    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void save(Way way)
+    {
+        switch (way) {
+        case Way::AltC: mirvotest::accessKey(w, Qt::Key_C); break;
+        case Way::AltS: mirvotest::accessKey(w, Qt::Key_S); break;
+        case Way::AltG: mirvotest::accessKey(w, Qt::Key_G); break;
+        case Way::ToolbarKey: w->Toolbar_ButtonClick(QStringLiteral("ID")); break;
+        case Way::Exit: w->Toolbar_ButtonClick(QStringLiteral("Exit")); break;
+        case Way::CloseBox: w->close(); break;
+        }
+        // A box that takes the focus back does it once the event loop runs.
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void init()
+    {
+        notefixture::freshStart();
+        SetClockForTests(kNow);
+    }
+    void cleanup()
+    {
+        notefixture::closeMainWindowAndDatabases();
+        w = nullptr;
+    }
+
+    void badNoteDateOrTimeIsNeverStored_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<bool>("inDate");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("boxes");
+        const QList<std::pair<bool, QString>> values = {
+            {true, QString()},          {false, QStringLiteral("99:99")}, {false, QStringLiteral("1O:3O")},
+            {false, QStringLiteral("25:99")}, {false, QStringLiteral("abc")},   {false, QStringLiteral("7:75")}};
+        for (const auto& [inDate, typed] : values) {
+            const QString leaving = inDate ? kBadDateLeaving : kBadTimeLeaving;
+            const QString refused = inDate ? kBadDate : kBadTime;
+            const QString name = inDate ? QStringLiteral("empty date") : QStringLiteral("time ") + typed;
+            // Leaving the box by an access key runs its check: the button is not pressed.
+            QTest::newRow(qPrintable(QStringLiteral("Alt+C, ") + name))
+                << int(Way::AltC) << inDate << typed << QStringList{leaving};
+            QTest::newRow(qPrintable(QStringLiteral("Alt+S, ") + name))
+                << int(Way::AltS) << inDate << typed << QStringList{leaving};
+            // Toolbar keys take no focus: the save answered "Sí" checks the note.
+            QTest::newRow(qPrintable(QStringLiteral("toolbar key, ") + name))
+                << int(Way::ToolbarKey) << inDate << typed << QStringList{kAskNote, refused};
+            QTest::newRow(qPrintable(QStringLiteral("exit, ") + name))
+                << int(Way::Exit) << inDate << typed << QStringList{kExit, kAskNote, refused};
+        }
+    }
+    void badNoteDateOrTimeIsNeverStored()
+    {
+        QFETCH(int, way);
+        QFETCH(bool, inDate);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, boxes);
+        makeDatabases({QStringLiteral("Bruno")}, brunoNotes());
+        QVERIFY((w = start()));
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Control"));
+        QLineEdit* box = inDate ? w->txtFechaDeLaHistoria : w->txtHoraDeLaHistoria;
+        retype(box, typed);
+        expectBoxes(boxes);
+        save(Way(way));
+
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        const QVariantMap row = storedNote(2);
+        QCOMPARE(row.value(QStringLiteral("FechaDeLaHistoria")).toDate(), QDate(2026, 3, 3));
+        QCOMPARE(row.value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("11:00"));
+        // Still on the note, in the box at fault.
+        QVERIFY(w->isLoaded());
+        QCOMPARE(w->frontGroup(), 2);
+        QCOMPARE(QApplication::focusWidget(), box);
+        // The check at saving leaves the text as typed (leaving the box may correct it).
+        if (boxes.size() > 1) QCOMPARE(box->text(), typed);
+        QCOMPARE(storedKeys(), (QList<long>{1, 2}));
+    }
+
+    void goodNoteTimeIsStoredAsHoursAndMinutes_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("Alt+C") << int(Way::AltC) << QStringList{};
+        QTest::newRow("toolbar key") << int(Way::ToolbarKey) << QStringList{kAskNote};
+    }
+    void goodNoteTimeIsStoredAsHoursAndMinutes()
+    {
+        QFETCH(int, way);
+        QFETCH(QStringList, boxes);
+        makeDatabases({QStringLiteral("Bruno")}, brunoNotes());
+        QVERIFY((w = start()));
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        retype(w->txtHoraDeLaHistoria, QStringLiteral("4:30 PM"));
+        expectBoxes(boxes);
+        save(Way(way));
+        QCOMPARE(storedNote(2).value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("16:30"));
+    }
+
+    void takenPetNameIsNeverStoredTwice_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("boxes");
+        const QString duplicate = QStringLiteral("El nombre de este registro ya existe.\r\nNo se admiten duplicados.");
+        for (const QString& typed : {QStringLiteral("Rex "), QStringLiteral(" Rex"), QStringLiteral("rex")}) {
+            // Leaving the name box finds the name taken: the addition ends on the pet of that name.
+            QTest::newRow(qPrintable(QStringLiteral("Alt+G, '") + typed + QLatin1Char('\'')))
+                << int(Way::AltG) << typed
+                << QStringList{typed.trimmed() + QStringLiteral("\r\nError esta mascota ya está anotada.")};
+            // Saved without leaving it: refused, the addition stays open to be corrected.
+            QTest::newRow(qPrintable(QStringLiteral("close box, '") + typed + QLatin1Char('\'')))
+                << int(Way::CloseBox) << typed << QStringList{kExit, kAskPet, duplicate};
+        }
+    }
+    void takenPetNameIsNeverStoredTwice()
+    {
+        QFETCH(int, way);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, boxes);
+        makeDatabases({QStringLiteral("Abel"), QStringLiteral("Rex")}, {});
+        QVERIFY((w = start()));
+        click(w->cmdNewID);
+        retype(w->txtNameID, QStringLiteral("Ana"));
+        w->txtAnimalName->setFocus();
+        QTest::keyClicks(w->txtAnimalName, typed);
+        expectBoxes(boxes);
+        save(Way(way));
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("Abel"), QStringLiteral("Rex")}));
+        QVERIFY(w->isLoaded());
+        QCOMPARE(QApplication::focusWidget(), w->txtAnimalName);
+        if (Way(way) == Way::AltG) {
+            QVERIFY(!w->AddingRecord);
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Rex"));
+        } else {
+            QVERIFY(w->AddingRecord);
+            QCOMPARE(w->txtAnimalName->text(), typed.trimmed());
+            QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana"));
+        }
+    }
+
+    void newAsksBeforeDroppingAChangedPet_data()
+    {
+        QTest::addColumn<bool>("ownerless");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("renamed, Sí") << false << "txtAnimalName" << "Mascotas" << int(vb::Yes);
+        QTest::newRow("renamed, No") << false << "txtAnimalName" << "Mascotas" << int(vb::No);
+        QTest::newRow("no owner, species changed, Sí") << true << "txtEspecie" << "Especie" << int(vb::Yes);
+    }
+    void newAsksBeforeDroppingAChangedPet()
+    {
+        QFETCH(bool, ownerless);
+        QFETCH(QString, box);
+        QFETCH(QString, field);
+        QFETCH(int, answer);
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        if (ownerless) executeElsewhere(QStringLiteral("UPDATE Identificacion SET Propietario = Null"));
+        QVERIFY((w = start()));
+        const QString before = storedPet(QStringLiteral("Bruno")).value(field).toString();
+        const QString typed = QStringLiteral("Brunito");
+        retype(w->findChild<QWidget*>(box), typed);
+        mirvotest::boxes().expectMessage(kAskPet, answer);
+        click(w->cmdNewID);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QVERIFY(w->AddingRecord);
+        const QVariantMap row = storedPet(answer == vb::Yes && field == QLatin1String("Mascotas") ? typed : QStringLiteral("Bruno"));
+        QCOMPARE(row.value(field).toString(), answer == vb::Yes ? typed : before);
+    }
+
+    void refusedNewPetAtExitKeepsTheWindowOpen()
+    {
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        QVERIFY((w = start()));
+        click(w->cmdNewID);
+        retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
+        retype(w->txtTel, QStringLiteral("555 1234"));
+        expectBoxes({kExit, kAskPet, kNoName});
+        save(Way::CloseBox);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QVERIFY(w->isLoaded());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->AddingRecord);
+        QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(w->txtTel->toPlainText(), QStringLiteral("555 1234"));
+        QCOMPARE(QApplication::focusWidget(), w->txtAnimalName);
+        QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
+    }
+
+    // Another workstation (a process of its own) deletes the pet while its new note is typed.
+    void noteOfAPetDeletedMeanwhileIsRefused()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes());
+        QVERIFY((w = start()));
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        click(w->cmdNewHist);
+        QVERIFY(w->AddingRecord);
+        w->txtHistory->setFocus();
+        typeText(w->txtHistory, QStringLiteral("Fiebre"));
+
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kDeletePetDb), Prog().MainDbPath);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("PetDeleteWorker")});
+        QVERIFY(other.waitForFinished(30000));
+        QVERIFY2(other.exitCode() == 0, other.readAll().constData());
+        QCOMPARE(storedNoteCount(1), 0);
+
+        expectBoxes({kPetGone});
+        click(w->cmdSaveHist);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedKeys(), QList<long>{});
+        QVERIFY(w->AddingRecord);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
+    }
+};
+
+// Runs as another workstation of noteOfAPetDeletedMeanwhileIsRefused: deletes Bruno and his
+// notes, as the pet delete does.
+class PetDeleteWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void deletePet()
+    {
+        const QString path = qEnvironmentVariable(kDeletePetDb);
+        if (path.isEmpty()) QSKIP("runs only as a worker of SavePathsTest");
+        dao::DatabasePtr db = dao::OpenDatabase(path);
+        db->BeginTrans();
+        db->Execute(QStringLiteral("DELETE FROM Historias WHERE IDPac = 1"), dao::dbFailOnError);
+        db->Execute(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 1"), dao::dbFailOnError);
+        db->CommitTrans();
+        db->Close();
+    }
+};
+
+MIRVO_TEST_CLASS(SavePathsTest)
+MIRVO_TEST_CLASS(PetDeleteWorker)
+#include "tst_savepaths.moc"
