@@ -26,8 +26,11 @@ QString ConvertCase(const QString& text, int mode)
         QString out = text;
         for (qsizetype i = 0; i < out.size(); ++i) {
             const QChar before = i == 0 ? QChar() : out[i - 1];
+            // A selection of a text box hands its line breaks over as paragraph or line
+            // separators.
             const bool startsWord = i == 0 || before == QChar(0) || before == '\t' || before == '\n' ||
-                                    before == '\v' || before == '\f' || before == '\r' || before == ' ';
+                                    before == '\v' || before == '\f' || before == '\r' || before == ' ' ||
+                                    before == QChar::ParagraphSeparator || before == QChar::LineSeparator;
             out[i] = startsWord ? out[i].toUpper() : out[i].toLower();
         }
         return out;
@@ -66,7 +69,7 @@ void TextTool(int mode, QWidget* window)
             const QString converted = ConvertCase(line->text().mid(start, length), mode);
             line->setSelection(start, length);
             line->insert(converted);
-            line->setSelection(start, length);
+            line->setSelection(start, int(converted.size()));
             return;
         }
         QTextCursor cursor;
@@ -103,7 +106,8 @@ void TextTool(int mode, QWidget* window)
         selectRange(cursor, start, length);
         const QString converted = ConvertCase(cursor.selectedText(), mode);
         cursor.insertText(converted);
-        selectRange(cursor, start, length);
+        // The converted text may be longer or shorter ("ß" becomes "SS"): all of it stays selected.
+        selectRange(cursor, start, int(converted.size()));
         if (auto* edit = qobject_cast<QTextEdit*>(control))
             edit->setTextCursor(cursor);
         else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))

@@ -102,6 +102,45 @@ private slots:
         QCOMPARE(w.line->selectedText(), QStringLiteral("Juan Pérez (hijo)"));
     }
 
+    // A selection of several lines in the multi-line boxes: each line starts a word; a change
+    // of length ("ß" to "SS") keeps the whole converted text selected.
+    void selectionOverSeveralLines_data()
+    {
+        QTest::addColumn<bool>("rich");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("expected");
+        for (const bool rich : {false, true}) {
+            const char* box = rich ? "rich" : "plain";
+            QTest::addRow("%s, capitalised lines", box)
+                << rich << "juan pérez\nana lópez" << int(ProperCaseMode) << "Juan Pérez\nAna López";
+            QTest::addRow("%s, longer in capitals", box)
+                << rich << "calle\nstraße" << int(UpperCaseMode) << "CALLE\nSTRASSE";
+        }
+    }
+    void selectionOverSeveralLines()
+    {
+        QFETCH(bool, rich);
+        QFETCH(QString, text);
+        QFETCH(int, mode);
+        QFETCH(QString, expected);
+        Window w;
+        if (rich) {
+            w.rich->setPlainText(text);
+            w.rich->selectAll();
+            w.rich->setFocus();
+        } else {
+            w.plain->setPlainText(text);
+            w.plain->selectAll();
+            w.plain->setFocus();
+        }
+        TextTool(mode, &w.window);
+        const QTextCursor cursor = rich ? w.rich->textCursor() : w.plain->textCursor();
+        QCOMPARE(rich ? w.rich->toPlainText() : w.plain->toPlainText(), expected);
+        QCOMPARE(cursor.selectionStart(), 0);
+        QCOMPARE(cursor.selectionEnd(), int(expected.size()));
+    }
+
     void richTextBoxTakesTheSpanBetweenDelimiters_data()
     {
         QTest::addColumn<QString>("text");
