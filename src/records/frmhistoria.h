@@ -578,6 +578,8 @@ private:
     void setNoteBoxesOpen(bool open);
     void stepHist(const QString& location, bool forward);
     bool m_selectingEntry = false;
+    // Date-list entries that read as no date and time, listed after the sorted ones.
+    QStringList m_unsortedEntries;
     // The date-list entry of the note shown, and whether the last move away from a changed
     // note was refused (its save failed): the list then goes back to that entry.
     QString m_shownEntry;
@@ -596,6 +598,8 @@ private:
     QObject* m_ageRules = nullptr;
     QString photosFolder() const;
     QString writePhotoForSave(bool adding);
+    // Picture2 holds a photo inserted from a file or the clipboard (not the one on disk).
+    bool m_photoInserted = false;
     void commitPhoto(const QString& pending);
     // Moves to the pet chosen in the quick-locate list: false when nothing was chosen or the
     // move failed (reported under `location`).

@@ -381,18 +381,27 @@ void FrmHistoria::ConvertComboToArray()
 {
     Trapped(QStringLiteral("frmHistoria/ConvertComboToArray"), [&] {
         DateListFull = false;
-        NoteDateCount = cboDate->ListCount();
-        NoteDates.resize(NoteDateCount + 1);
+        NoteDateCount = 0;
+        NoteDates.resize(cboDate->ListCount() + 1);
+        // A note stored with no date or a time that is none (older files, other tools) keeps its
+        // entry as stored, listed after the others.
+        m_unsortedEntries.clear();
         for (int i = 1; i <= cboDate->ListCount(); ++i) {
             if (i > kMaxDateEntries) {
                 MsgBox(QStringLiteral("Listado de fechas lleno."), vb::Exclamation | vb::OKOnly, kTitle);
                 DateListFull = true;
-                NoteDateCount = kMaxDateEntries;
-                NoteDates.resize(NoteDateCount + 1);
                 break;
             }
-            NoteDates[i] = CDate(cboDate->List(i - 1).trimmed());
+            // "dd/mm/yyyy hh:mm": a date, a blank and a time, each readable.
+            const QString entry = cboDate->List(i - 1);
+            const int blank = entry.indexOf(QLatin1Char(' '));
+            const bool whole = blank > 0 && !entry.mid(blank + 1).trimmed().isEmpty();
+            if (const auto moment = whole ? ParseDateText(entry) : std::nullopt)
+                NoteDates[++NoteDateCount] = *moment;
+            else
+                m_unsortedEntries << entry;
         }
+        NoteDates.resize(NoteDateCount + 1);
     });
 }
 
@@ -413,6 +422,10 @@ void FrmHistoria::ConvertArrayToCombo()
                 DateListFull = true;
             }
         }
+        for (const QString& entry : m_unsortedEntries) {
+            if (cboDate->ListCount() >= kMaxDateEntries) break;
+            cboDate->AddItem(entry);
+        }
         // Selecting the first entry shows the earliest note.
         if (cboDate->ListCount() > 0) cboDate->setListIndex(0);
     });
@@ -428,11 +441,15 @@ void FrmHistoria::cboDate_Click()
         if (entry.isEmpty()) return;
         const dao::RecordsetPtr rs = datHist->Recordset();
         if (!rs) return;
-        const QString wantedTime = entry.mid(11, 5).trimmed();
-        const auto day = ParseDateText(entry.left(10));
-        if (!day) RaiseVbError(13);
-        const QString monthFirst = Format(day->date(), QStringLiteral("mm/dd/yyyy"));
-        const QString criteria = QStringLiteral("FechaDeLaHistoria = #") + monthFirst + QStringLiteral("#");
+        // The entry is the date, a blank and the time as stored; a note with no date has none.
+        const int blank = entry.indexOf(QLatin1Char(' '));
+        const QString wantedTime = entry.mid(blank + 1).trimmed();
+        const auto day = blank > 0 ? ParseDateText(entry.left(blank)) : std::nullopt;
+        if (!day && blank != 0) RaiseVbError(13);
+        const QString criteria =
+            day ? QStringLiteral("FechaDeLaHistoria = #") + Format(day->date(), QStringLiteral("mm/dd/yyyy")) +
+                      QStringLiteral("#")
+                : QStringLiteral("FechaDeLaHistoria Is Null");
         m_leaveRefused = false;
         rs->FindFirst(criteria);
         if (m_leaveRefused) {
@@ -446,7 +463,7 @@ void FrmHistoria::cboDate_Click()
         }
         if (rs->NoMatch()) {
             MsgBox(QStringLiteral("Error no encuentro = FechaDeLaHistoria: ") +
-                       Format(day->date(), QStringLiteral("dd/mm/yyyy")),
+                       (day ? Format(day->date(), QStringLiteral("dd/mm/yyyy")) : QString()),
                    vb::OKOnly, kTitle);
         } else {
             while (!rs->NoMatch() && noteTimeText(rs->Value(QStringLiteral("HoraDeLaHistoria"))) != wantedTime)

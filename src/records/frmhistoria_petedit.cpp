@@ -418,6 +418,7 @@ void FrmHistoria::cmdNewID_Click()
         // The empty table's placeholder widened the name box: a name takes 21 characters.
         txtAnimalName->setMaxLength(21);
         Picture2->clearPicture();
+        m_photoInserted = false;
         txtAnimalName->setFocus();
         restorePointer();
     } catch (...) {
@@ -436,6 +437,9 @@ QString FrmHistoria::writePhotoForSave(bool adding)
     // stored; a failed conversion leaves the photo name out of the row.
     const QString name = txtFotoFilename->text().trimmed();
     if (name.isEmpty()) return QString();
+    // The photo on disk is converted again only when another one was inserted: each
+    // conversion loses quality.
+    if (!adding && !m_photoInserted) return QString();
     if (!Picture2->hasPicture()) {
         Beep();
         return QString();
@@ -534,6 +538,7 @@ bool FrmHistoria::SaveNewID()
         PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);
         SetFocusLastIDField();
         Picture2->clearPicture();
+        m_photoInserted = false;
         return true;
     } catch (...) {
         int number = 0;
@@ -598,6 +603,7 @@ bool FrmHistoria::SaveIDChanges()
         UpdatingRecord = false;
         RefreshIDCombo = false;
         Picture2->clearPicture();
+        m_photoInserted = false;
         SetFocusLastIDField();
         return true;
     } catch (...) {
@@ -701,6 +707,7 @@ void FrmHistoria::datID_Reposition()
         picFoto->setText(text);
     };
     Picture2->clearPicture();
+    m_photoInserted = false;
     const QString name = txtFotoFilename->text().trimmed();
     const QString file = photoPath(photosFolder(), name);
     if (name.isEmpty()) {
@@ -856,6 +863,7 @@ void FrmHistoria::cmdDelPhoto_Click()
         ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), 75,
                   QStringLiteral("Error de acceso a la ruta o el archivo"));
     Picture2->clearPicture();
+    m_photoInserted = false;
     picFoto->clear();
     picFoto->setStyleSheet(QString());
     picFoto->setText(QStringLiteral("Foto"));
@@ -1031,6 +1039,7 @@ void FrmHistoria::cmdInsertFileFoto_Click()
         const QImage photo = ReadPicture(p.FilePath);
         if (photo.isNull()) RaiseVbError(481, QStringLiteral("Imagen no válida"));
         Picture2->setPicture(photo);
+        m_photoInserted = true;
         StretchPicture(photo, picFoto);
         txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));
     } catch (...) {
@@ -1055,6 +1064,7 @@ void FrmHistoria::cmdInsertFileClipB_Click()
             return;
         }
         Picture2->setPicture(Clipboard::GetImage());
+        m_photoInserted = true;
         StretchPicture(Picture2, picFoto);
         txtFotoFilename->clear();
         txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));

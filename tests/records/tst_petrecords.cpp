@@ -1083,13 +1083,11 @@ private slots:
         QVERIFY(qAbs(written.pixelColor(10, 5).blue() - 255) < 8);
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(),
                  QStringLiteral("Dueño de Bruno@1.jpg"));
-        // A second update without moving: no picture in memory, a beep, the rest stored.
-        mirvotest::boxes().allowBeeps();
+        // A second update without another photo: nothing converted, no beep, the rest stored.
         retype(w->txtColor, QStringLiteral("Azul"));
         const int shownBefore = mirvotest::boxes().shown().size();
         click(w->cmdEditID);
-        QCOMPARE(mirvotest::boxes().shown().size(), shownBefore + 1);
-        QCOMPARE(mirvotest::boxes().shown().last().kind, RecordedBox::Beep);
+        QCOMPARE(mirvotest::boxes().shown().size(), shownBefore);
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QStringLiteral("Azul"));
         QVERIFY(QFile::exists(jpeg));
     }
@@ -1171,7 +1169,9 @@ private slots:
         QVERIFY(QFile::exists(outside));
     }
 
-    void updateWritesThePhotoAgainFromThePictureShown()
+    // Each conversion loses quality: the photo on disk is converted again only when another
+    // one was inserted.
+    void updateConvertsOnlyANewPhoto()
     {
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/x@2.jpg");
@@ -1191,38 +1191,49 @@ private slots:
             if (failing) return 1;
             return picture.save(to, "JPG", quality) ? 0 : 2;
         });
-        const QDateTime before = QFileInfo(jpeg).lastModified();
-        QTest::qWait(20);
+        const QByteArray stored = [&] {
+            QFile file(jpeg);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
         retype(w->txtColor, QStringLiteral("Verde"));
         click(w->cmdEditID);
-        QCOMPARE(qualities, QList<int>{80});
-        // The full picture goes to the conversion in memory: no bitmap file is left in the
-        // program folder, where another workstation could convert it.
-        QCOMPARE(handed, QSize(30, 20));
-        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("picture.bmp")));
-        QVERIFY(QFileInfo(jpeg).lastModified() > before);
-        const QImage written(jpeg);
-        QCOMPARE(written.size(), QSize(30, 20));
-        QVERIFY(qAbs(written.pixelColor(15, 10).green() - 255) < 8);
-        const QVariantMap row = storedPet(QStringLiteral("Luna"));
+        QCOMPARE(qualities, QList<int>{});
+        QFile file(jpeg);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), stored);
+        file.close();
+        QVariantMap row = storedPet(QStringLiteral("Luna"));
         QCOMPARE(row.value(QStringLiteral("Color")).toString(), QStringLiteral("Verde"));
         QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QStringLiteral("x@2.jpg"));
-        // A conversion failing later keeps the photo already on disk and its name.
-        click(w->cmdNextID);
-        click(w->cmdFirstID);
-        showPet(QStringLiteral("Luna"));
+        // Another photo inserted: converted at quality 80 from the full picture in memory, with
+        // no bitmap file left in the program folder, where another workstation could convert it.
+        pickPhotoFile(pictureFile(QStringLiteral("azul.png"), Qt::blue));
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Luna@2.jpg"));
+        click(w->cmdEditID);
+        QCOMPARE(qualities, QList<int>{80});
+        QCOMPARE(handed, QSize(40, 30));
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("picture.bmp")));
+        const QString blueJpeg = AppFolder() + QStringLiteral("Fotos/Dueño de Luna@2.jpg");
+        const QImage written(blueJpeg);
+        QCOMPARE(written.size(), QSize(40, 30));
+        QVERIFY(qAbs(written.pixelColor(15, 10).blue() - 255) < 8);
+        // Updated again without another photo: no conversion.
         retype(w->txtColor, QStringLiteral("Gris"));
+        click(w->cmdEditID);
+        QCOMPARE(qualities, QList<int>{80});
+        // A conversion failing keeps the photo already on disk and its name.
+        pickPhotoFile(pictureFile(QStringLiteral("rojo.png")));
+        retype(w->txtColor, QStringLiteral("Rojo"));
         failing = true;
         mirvotest::boxes().expectMessage(
             QStringLiteral("Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no "
                            "sea válida."));
         click(w->cmdEditID);
         QCOMPARE(qualities, (QList<int>{80, 80}));
-        QVERIFY(QFile::exists(jpeg));
-        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Foto")).toString(), QStringLiteral("x@2.jpg"));
-        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QStringLiteral("Gris"));
-        QCOMPARE(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files),
-                 QStringList{QStringLiteral("x@2.jpg")});
+        QVERIFY(QFile::exists(blueJpeg));
+        row = storedPet(QStringLiteral("Luna"));
+        QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QStringLiteral("Dueño de Luna@2.jpg"));
+        QCOMPARE(row.value(QStringLiteral("Color")).toString(), QStringLiteral("Rojo"));
     }
 
     void deletingThePhotoKeepsOtherEdits()

@@ -5,6 +5,7 @@
 
 #include "core/globals.h"
 #include "platform/sys/clock.h"
+#include "platform/ui/codelistbox.h"
 #include "platform/ui/richtextbox.h"
 #include "support/tabwalk.h"
 #include "support/testmain.h"
@@ -249,6 +250,39 @@ private slots:
         QCOMPARE(w->txtTel->toPlainText(), QStringLiteral("555 1234"));
         QCOMPARE(QApplication::focusWidget(), w->txtAnimalName);
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
+    }
+
+    // Older files (or other tools) may hold a note with no date or a time that is none: the
+    // date list shows it last, as stored, and reaches it.
+    void storedBadDateOrTimeIsListedLast()
+    {
+        makeDatabases({QStringLiteral("Bruno")},
+                      {{1, 1, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("Tos"), QStringLiteral("D1"),
+                        QStringLiteral("T1")},
+                       {2, 1, QDate(2026, 3, 4), QStringLiteral("09:00"), QStringLiteral("Sin fecha"), QStringLiteral("D2"),
+                        QStringLiteral("T2")},
+                       {3, 1, QDate(2026, 3, 1), QStringLiteral("99:99"), QStringLiteral("Mala hora"),
+                        QStringLiteral("D3"), QStringLiteral("T3")},
+                       {4, 1, QDate(2026, 3, 3), QStringLiteral("08:00"), QStringLiteral("Control"),
+                        QStringLiteral("D4"), QStringLiteral("T4")}});
+        executeElsewhere(QStringLiteral("UPDATE Historias SET FechaDeLaHistoria = Null WHERE IDHistoria = 2"));
+        QVERIFY((w = start()));
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        // An update sorts the list again.
+        retype(w->txtDx, QStringLiteral("D4b"));
+        click(w->cmdEditHist);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QStringList entries;
+        for (int i = 0; i < w->cboDate->ListCount(); ++i)
+            entries << w->cboDate->List(i);
+        QCOMPARE(entries, (QStringList{QStringLiteral("02/03/2026 10:00"), QStringLiteral("03/03/2026 08:00"),
+                                       QStringLiteral(" 09:00"), QStringLiteral("01/03/2026 99:99")}));
+        const QStringList shown = {QStringLiteral("D1"), QStringLiteral("D4b"), QStringLiteral("D2"),
+                                   QStringLiteral("D3")};
+        for (int i = 0; i < shown.size(); ++i) {
+            w->cboDate->setListIndex(i);
+            QCOMPARE(w->txtDx->toPlainText(), shown.at(i));
+        }
     }
 
     // Another workstation (a process of its own) deletes the pet while its new note is typed.
