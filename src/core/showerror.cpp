@@ -47,13 +47,6 @@ void ShowError(const QString& location, int number, const QString& description)
 
 void ShowCaughtError(const QString& location, std::exception_ptr error)
 {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const VbError& e) {
-        ShowError(location, e.number(), e.description());
-    } catch (const std::exception& e) {
-        ShowError(location, vberr::InvalidProcedureCall, QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        ShowError(location, vberr::InvalidProcedureCall, VbErrorText(vberr::InvalidProcedureCall));
-    }
+    const VbError e = CaughtError(error);
+    ShowError(location, e.number(), e.description());
 }

@@ -37,13 +37,11 @@ Creation createDatabase(const QString& path, void (*tables)(const DatabasePtr&),
         tables(db);
         db->Close();
         return Creation::Made;
-    } catch (const VbError& e) {
+    } catch (...) {
+        const VbError e = CaughtError(std::current_exception());
         if (!db && e.number() == jet::DatabaseExists) return Creation::FoundThere;
         Prog().MessageText = location;
         ShowError(Prog().MessageText, e.number(), e.description());
-    } catch (const std::exception& e) {
-        Prog().MessageText = location;
-        ShowError(Prog().MessageText, 5, QString::fromLocal8Bit(e.what()));
     }
     if (db) {
         IgnoringErrors([&] { db->Close(); });

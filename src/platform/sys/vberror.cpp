@@ -8,6 +8,19 @@ VbError::VbError(int number, QString description)
     : m_number(number), m_description(std::move(description)), m_utf8(m_description.toUtf8())
 {}
 
+VbError CaughtError(std::exception_ptr error)
+{
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const VbError& e) {
+        return e;
+    } catch (const std::exception& e) {
+        return VbError(5, QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    return VbError(5, VbErrorText(5));
+}
+
 QString VbErrorText(int number)
 {
     switch (number) {

@@ -48,6 +48,11 @@ constexpr int NoPrinter = 482;        // no printer installed, or the printer fa
 constexpr int CancelError = 32755; // common dialog cancelled
 } // namespace vberr
 
+// The error a caught exception stands for: a VbError as it is; any other std::exception is
+// run-time error 5 with its message; anything else error 5 with that error's own text.
+//     catch (...) { const VbError e = CaughtError(std::current_exception()); ... }
+VbError CaughtError(std::exception_ptr error);
+
 // Throws VbError(number, text of the VB run-time error of that number).
 [[noreturn]] void RaiseVbError(int number, const QString& description = QString());
 // The VB description of a run-time error number ("File not found" style, in Spanish).

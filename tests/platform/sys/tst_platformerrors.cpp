@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <stdexcept>
 #include <unistd.h>
 
 class PlatformErrorsTest : public QObject {
@@ -75,6 +76,19 @@ private slots:
         QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         QCOMPARE(full.write("datos"), qint64(-1));
         QCOMPARE(VbNumberForFileError(full.error(), full.fileName()), vberr::DiskFull);
+    }
+
+    void caughtErrorsGiveNumberAndText()
+    {
+        const VbError vb = CaughtError(std::make_exception_ptr(VbError(3022, QStringLiteral("Clave duplicada"))));
+        QCOMPARE(vb.number(), 3022);
+        QCOMPARE(vb.description(), QStringLiteral("Clave duplicada"));
+        const VbError other = CaughtError(std::make_exception_ptr(std::runtime_error("año inválido")));
+        QCOMPARE(other.number(), vberr::InvalidProcedureCall);
+        QCOMPARE(other.description(), QStringLiteral("año inválido"));
+        const VbError unknown = CaughtError(std::make_exception_ptr(42));
+        QCOMPARE(unknown.number(), vberr::InvalidProcedureCall);
+        QCOMPARE(unknown.description(), VbErrorText(vberr::InvalidProcedureCall));
     }
 
     void raisedErrorsCarryTheirText()
