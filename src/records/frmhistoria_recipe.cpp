@@ -3,7 +3,6 @@
 // that comes back changed is written into the note.
 #include "records/frmhistoria.h"
 
-#include "agenda/frmagenda.h"
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "core/windowutils.h"
@@ -12,11 +11,9 @@
 #include "platform/ui/boundcontrols.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/statushints.h"
-#include "records/frmshowid.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -29,10 +26,6 @@ QString textOf(const QVariant& value) { return dao::IsNull(value) ? QString() : 
 void FrmHistoria::buildRecipeCommand()
 {
     connect(cmdRecipe, &QPushButton::clicked, this, &FrmHistoria::cmdRecipe_Click);
-    // The prescription's "Agenda" books on this window's pet record.
-    SetAgendaWindowOpener([main = QPointer<FrmHistoria>(this)](QWidget* parent) {
-        if (main) ShowAgenda(main->datID, ShowIdentificationWindow, parent);
-    });
     m_hints->add(QStringLiteral("cmdRecipe"), QStringLiteral("Permite imprimir el tratamiento en una receta."));
 }
 

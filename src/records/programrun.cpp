@@ -1,9 +1,11 @@
 #include "records/programrun.h"
 
 #include "records/frmhistoria.h"
+#include "records/frmshowid.h"
 #include "records/searchdialogs.h"
 
 #include "access/frmwellcome.h"
+#include "agenda/frmagenda.h"
 #include "core/filehelpers.h"
 #include "core/globals.h"
 #include "core/options.h"
@@ -53,6 +55,17 @@ void defaultPointer()
         QApplication::restoreOverrideCursor();
 }
 
+// Every window that another subsystem opens through core/windowutils.h, registered in one place.
+void registerWindows()
+{
+    RegisterFindDataWindow();
+    SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
+    // The prescription's "Agenda" books on the main window's pet record.
+    SetAgendaWindowOpener([](QWidget* parent) {
+        if (FrmHistoria* main = MainWindow()) ShowAgenda(main->datID, ShowIdentificationWindow, parent);
+    });
+}
+
 void makeFolder(const QString& name)
 {
     if (SubfolderExists(name, AppFolder())) return;
@@ -84,7 +97,7 @@ StartResult FormInitialize()
 {
     ProgramState& p = Prog();
     KeepRunningWithoutWindows();
-    RegisterFindDataWindow();
+    registerWindows();
     if (!mainWindow()) mainWindow() = new FrmHistoria;
     FrmHistoria* window = mainWindow();
 
@@ -165,16 +178,8 @@ StartResult FormInitialize()
 
 StartError StartErrorOf(std::exception_ptr error)
 {
-    StartError result{vberr::InvalidProcedureCall, QString()};
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const VbError& e) {
-        result = {e.number(), e.description()};
-    } catch (const std::exception& e) {
-        result.description = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return result;
+    const VbError e = CaughtError(error);
+    return {e.number(), e.description()};
 }
 
 void FormTerminate()
@@ -203,7 +208,6 @@ void ConfigureProgramApplication()
 
 int RunMirvoProgram()
 {
-    SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
     const StartResult result = FormInitialize();
     if (result == StartResult::Ended) return 0;
     if (result == StartResult::Running) {

@@ -17,7 +17,7 @@ enum class StartResult {
 // The start-up, once per run. Creates the main window object and loads it.
 StartResult FormInitialize();
 // The number and description a failed start-up or load reports: a VbError's own; any other
-// exception is error 5 with its message (none when it has no message to give).
+// exception is error 5 with its message (CaughtError, platform/sys/vberror.h).
 struct StartError {
     int number;
     QString description;
