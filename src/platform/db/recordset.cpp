@@ -242,6 +242,16 @@ public:
     }
 
     void Update() override;
+    // The steps of Update.
+    int takePendingValues(const TableMeta& meta);
+    void checkFieldRules(const TableMeta& meta, bool adding, int autoIndex) const;
+    bool needsChecksBeforeWrite(const TableMeta& meta, bool adding) const;
+    void checkCaseVariants(const TableMeta& meta, bool adding, qint64 key) const;
+    qint64 insertRow(const TableMeta& meta, int autoIndex);
+    bool autoNumberTaken(const TableMeta& meta) const;
+    sqlite3_stmt* insertStatement(const TableMeta& meta, const QByteArray& written);
+    void updateRow(const TableMeta& meta, qint64 key, int givenCount);
+    void keepAddedRow(const TableMeta& meta, int autoIndex, qint64 newKey);
 
     void CancelUpdate() override
     {
@@ -1210,137 +1220,173 @@ void RecordsetImpl::Update()
     // A row added here goes after every row of the keyset.
     if (adding) allKeys();
 
-    // The values given, by base field index.
+    const int givenCount = takePendingValues(meta);
+    const int autoIndex = meta.autoField.isEmpty() ? -1 : meta.fieldIndex(meta.autoField);
+    checkFieldRules(meta, adding, autoIndex);
+
+    const qint64 key = adding ? 0 : m_rows[size_t(m_cur)].key;
+    qint64 newKey = key;
+    const auto write = [&] {
+        checkCaseVariants(meta, adding, key);
+        if (adding)
+            newKey = insertRow(meta, autoIndex);
+        else
+            updateRow(meta, key, givenCount);
+    };
+    // (Passed by reference: the function object then needs no allocation of its own.)
+    m_conn->writeTransaction(std::ref(write), jet::RecordLocked, !needsChecksBeforeWrite(meta, adding));
+    if (adding)
+        keepAddedRow(meta, autoIndex, newKey);
+    else
+        refetch(m_cur, true);
+    m_lastModified = newKey;
+    m_hasLastModified = true;
+    dropEdit();
+}
+
+int RecordsetImpl::takePendingValues(const TableMeta& meta)
+{
     const int fieldCount = int(meta.fields.size());
-    std::vector<QVariant>& values = m_updateValues;
-    std::vector<char>& given = m_updateGiven;
-    values.assign(size_t(fieldCount), QVariant());
-    given.assign(size_t(fieldCount), 0);
+    m_updateValues.assign(size_t(fieldCount), QVariant());
+    m_updateGiven.assign(size_t(fieldCount), 0);
     int givenCount = 0;
     for (int col : m_pending.columns()) {
         const int fi = m_cols[col].baseField;
         if (fi < 0 || fi >= fieldCount) continue;
-        values[size_t(fi)] = *m_pending.find(col);
-        givenCount += given[size_t(fi)] ? 0 : 1;
-        given[size_t(fi)] = 1;
+        m_updateValues[size_t(fi)] = *m_pending.find(col);
+        givenCount += m_updateGiven[size_t(fi)] ? 0 : 1;
+        m_updateGiven[size_t(fi)] = 1;
     }
-    const int autoIndex = meta.autoField.isEmpty() ? -1 : meta.fieldIndex(meta.autoField);
+    return givenCount;
+}
 
-    // Field rules, as Jet checks them before writing.
-    for (int fi = 0; fi < fieldCount; ++fi) {
-        if (!adding && !given[size_t(fi)]) continue;
+void RecordsetImpl::checkFieldRules(const TableMeta& meta, bool adding, int autoIndex) const
+{
+    for (int fi = 0; fi < int(meta.fields.size()); ++fi) {
+        if (!adding && !m_updateGiven[size_t(fi)]) continue;
         if (fi == autoIndex) continue;
-        const QVariant& v = values[size_t(fi)];
+        const QVariant& v = m_updateValues[size_t(fi)];
         const int type = meta.fields[fi].Type;
         CheckFieldRule(meta, fi, IsNull(v), type == dbText || type == dbMemo ? v.toString().size() : -1);
     }
+}
 
-    const qint64 key = adding ? 0 : m_rows[size_t(m_cur)].key;
-    qint64 newKey = key;
+bool RecordsetImpl::needsChecksBeforeWrite(const TableMeta& meta, bool adding) const
+{
     // An addition with nothing to check before it is one statement.
-    bool checks = !adding || !meta.autoField.isEmpty();
+    if (!adding || !meta.autoField.isEmpty()) return true;
     for (const int fi : meta.caseVariantKeys)
-        if (given[size_t(fi)] && !IsAscii(values[size_t(fi)].toString())) checks = true;
-    const auto write = [&] {
-        for (const int fi : meta.caseVariantKeys)
-            if (given[size_t(fi)])
-                CheckCaseVariants(*m_conn, meta, fi, values[size_t(fi)].toString(),
-                                  adding ? std::numeric_limits<qint64>::min() : key);
-        if (adding) {
-            // The fields given, in table order (the statement text is kept per set of fields).
-            QByteArray& written = m_updateWritten;
-            written.resize(0); // keeps its room
-            for (int fi = 0; fi < fieldCount; ++fi) {
-                if (!given[size_t(fi)]) continue;
-                if (fi == autoIndex) {
-                    // The number shown since AddNew, unless another user took it meanwhile.
-                    sqlite3_stmt* taken =
-                        m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Quote(meta.name)));
-                    sqlite3_bind_int64(taken, 1, m_autoValue);
-                    const int rc = sqlite3_step(taken);
-                    sqlite3_reset(taken);
-                    if (rc == SQLITE_ROW) continue;
-                    if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-                }
-                written.append(reinterpret_cast<const char*>(&fi), sizeof fi);
-            }
-            if (m_insertSqlVersion != m_conn->metaSchemaVersion) {
-                m_insertSql.clear();
-                m_insertSqlVersion = m_conn->metaSchemaVersion;
-            }
-            auto stIt = m_insertSql.find(written);
-            if (stIt == m_insertSql.end()) {
-                QStringList cols, marks;
-                for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
-                    int fi;
-                    std::memcpy(&fi, written.constData() + k, sizeof fi);
-                    cols << Quote(meta.fields[fi].Name);
-                    marks << QStringLiteral("?");
-                }
-                const QString sql =
-                    cols.isEmpty()
-                        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
-                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(Quote(meta.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-                stIt = m_insertSql.insert(written, m_conn->cached(sql));
-            }
-            sqlite3_stmt* st = *stIt;
-            sqlite3_reset(st);
-            for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
-                int fi;
-                std::memcpy(&fi, written.constData() + k, sizeof fi);
-                Bind(st, int(k / qsizetype(sizeof(int))) + 1, values[size_t(fi)]);
-            }
-            const int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-            newKey = sqlite3_last_insert_rowid(m_conn->db);
-        } else {
-            // Optimistic check: the row as read at Edit.
-            sqlite3_stmt* chk = m_conn->cached(
-                QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
-            sqlite3_bind_int64(chk, 1, key);
-            int rc = sqlite3_step(chk);
-            if (rc != SQLITE_ROW) {
-                sqlite3_reset(chk);
-                if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
-                RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-            }
-            const QByteArray now = encodeRow(chk, 0, int(m_cols.size()));
-            sqlite3_reset(chk);
-            if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
-            if (givenCount == 0) return;
-            QStringList sets;
-            QVariantList binds;
-            for (int fi = 0; fi < fieldCount; ++fi) {
-                if (!given[size_t(fi)]) continue;
-                sets << Quote(meta.fields[fi].Name) + QStringLiteral(" = ?");
-                binds << values[size_t(fi)];
-            }
-            binds << key;
-            sqlite3_stmt* st = m_conn->cached(
-                QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(meta.name), sets.join(QLatin1Char(','))));
-            BindAll(st, binds);
-            rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
-        }
-    };
-    // (Passed by reference: the function object then needs no allocation of its own.)
-    m_conn->writeTransaction(std::ref(write), jet::RecordLocked, !checks);
-    if (adding) {
-        if (autoIndex >= 0) AutoNumberStored(*m_conn, meta, newKey);
-        m_rows.push_back(Row{newKey, QByteArray(), 0, Live});
-        if (m_posValid) m_pos.insert(newKey, int(m_rows.size()) - 1);
-        ++m_live;                              // its values are read when it is reached
-        if (m_eof) m_cur = int(m_rows.size()); // past the end stays past the end
-        m_bof = m_bof && !m_eof;               // an empty recordset is so no longer: EOF alone
-    } else {
-        refetch(m_cur, true);
+        if (m_updateGiven[size_t(fi)] && !IsAscii(m_updateValues[size_t(fi)].toString())) return true;
+    return false;
+}
+
+void RecordsetImpl::checkCaseVariants(const TableMeta& meta, bool adding, qint64 key) const
+{
+    for (const int fi : meta.caseVariantKeys)
+        if (m_updateGiven[size_t(fi)])
+            CheckCaseVariants(*m_conn, meta, fi, m_updateValues[size_t(fi)].toString(),
+                              adding ? std::numeric_limits<qint64>::min() : key);
+}
+
+qint64 RecordsetImpl::insertRow(const TableMeta& meta, int autoIndex)
+{
+    // The fields given, in table order (the statement text is kept per set of fields).
+    QByteArray& written = m_updateWritten;
+    written.resize(0); // keeps its room
+    for (int fi = 0; fi < int(meta.fields.size()); ++fi) {
+        if (!m_updateGiven[size_t(fi)]) continue;
+        if (fi == autoIndex && autoNumberTaken(meta)) continue;
+        written.append(reinterpret_cast<const char*>(&fi), sizeof fi);
     }
-    m_lastModified = newKey;
-    m_hasLastModified = true;
-    dropEdit();
+    sqlite3_stmt* st = insertStatement(meta, written);
+    sqlite3_reset(st);
+    for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
+        int fi;
+        std::memcpy(&fi, written.constData() + k, sizeof fi);
+        Bind(st, int(k / qsizetype(sizeof(int))) + 1, m_updateValues[size_t(fi)]);
+    }
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+    return sqlite3_last_insert_rowid(m_conn->db);
+}
+
+// Whether another user took the number shown since AddNew: the row then gets the next one.
+bool RecordsetImpl::autoNumberTaken(const TableMeta& meta) const
+{
+    sqlite3_stmt* taken = m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Quote(meta.name)));
+    sqlite3_bind_int64(taken, 1, m_autoValue);
+    const int rc = sqlite3_step(taken);
+    sqlite3_reset(taken);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+    return rc == SQLITE_ROW;
+}
+
+// The INSERT of the fields written (their indexes), made once per set of fields and schema.
+sqlite3_stmt* RecordsetImpl::insertStatement(const TableMeta& meta, const QByteArray& written)
+{
+    if (m_insertSqlVersion != m_conn->metaSchemaVersion) {
+        m_insertSql.clear();
+        m_insertSqlVersion = m_conn->metaSchemaVersion;
+    }
+    auto stIt = m_insertSql.find(written);
+    if (stIt != m_insertSql.end()) return *stIt;
+    QStringList cols, marks;
+    for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
+        int fi;
+        std::memcpy(&fi, written.constData() + k, sizeof fi);
+        cols << Quote(meta.fields[fi].Name);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = cols.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quote(meta.name))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(Quote(meta.name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    return *m_insertSql.insert(written, m_conn->cached(sql));
+}
+
+// Writes the fields given into the row of key, after the optimistic check that the row is as
+// read at Edit (also when no field was given and nothing is written).
+void RecordsetImpl::updateRow(const TableMeta& meta, qint64 key, int givenCount)
+{
+    sqlite3_stmt* chk = m_conn->cached(
+        QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
+    sqlite3_bind_int64(chk, 1, key);
+    int rc = sqlite3_step(chk);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(chk);
+        if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
+        RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+    }
+    const QByteArray now = encodeRow(chk, 0, int(m_cols.size()));
+    sqlite3_reset(chk);
+    if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
+    if (givenCount == 0) return;
+    QStringList sets;
+    QVariantList binds;
+    for (int fi = 0; fi < int(meta.fields.size()); ++fi) {
+        if (!m_updateGiven[size_t(fi)]) continue;
+        sets << Quote(meta.fields[fi].Name) + QStringLiteral(" = ?");
+        binds << m_updateValues[size_t(fi)];
+    }
+    binds << key;
+    sqlite3_stmt* st = m_conn->cached(
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(meta.name), sets.join(QLatin1Char(','))));
+    BindAll(st, binds);
+    rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+}
+
+// The added row joins the keyset; its values are read when it is reached.
+void RecordsetImpl::keepAddedRow(const TableMeta& meta, int autoIndex, qint64 newKey)
+{
+    if (autoIndex >= 0) AutoNumberStored(*m_conn, meta, newKey);
+    m_rows.push_back(Row{newKey, QByteArray(), 0, Live});
+    if (m_posValid) m_pos.insert(newKey, int(m_rows.size()) - 1);
+    ++m_live;
+    if (m_eof) m_cur = int(m_rows.size()); // past the end stays past the end
+    m_bof = m_bof && !m_eof;               // an empty recordset is so no longer: EOF alone
 }
 
 } // namespace
