@@ -42,6 +42,120 @@ void box(const QString& text, int style)
     Prog().MessageText = text;
     MsgBox(Prog().MessageText, style, QStringLiteral("Mirvo"));
 }
+
+// The pets there are, the highest rescued-pet number already used, and the pet created for
+// the notes of each missing pet key.
+struct PetKeys {
+    RecordsetPtr table;
+    QSet<qint64> keys;
+    qint64 lastRescued = 0;
+    QHash<qint64, qint64> rescuedFor;
+};
+
+PetKeys readPets(const RecordsetPtr& table)
+{
+    PetKeys pets{table, {}, 0, {}};
+    if (table->IsBOF() && table->IsEOF()) return pets;
+    for (table->MoveFirst(); !table->IsEOF(); table->MoveNext()) {
+        pets.keys.insert(table->Value(QStringLiteral("IDPac")).toLongLong());
+        pets.lastRescued = std::max(pets.lastRescued, rescuedNumber(table->Value(QStringLiteral("Mascotas")).toString()));
+    }
+    return pets;
+}
+
+// The pet that takes the notes of a missing pet key: one "AA_MascotaN" per missing key.
+qint64 rescuedOwner(PetKeys& pets, qint64 missing)
+{
+    const auto found = pets.rescuedFor.constFind(missing);
+    if (found != pets.rescuedFor.constEnd()) return found.value();
+    ++pets.lastRescued;
+    pets.table->AddNew();
+    pets.table->SetValue(QStringLiteral("Mascotas"), RescuedPrefix + QString::number(pets.lastRescued));
+    const qint64 key = pets.table->Value(QStringLiteral("IDPac")).toLongLong();
+    pets.table->Update();
+    pets.keys.insert(key);
+    pets.rescuedFor.insert(missing, key);
+    return key;
+}
+
+// The note's time stored as "hh:mm".
+void normaliseTime(const RecordsetPtr& notes)
+{
+    const QVariant time = notes->Value(QStringLiteral("HoraDeLaHistoria"));
+    if (IsNull(time)) return;
+    const QString formatted = Format(time, QStringLiteral("hh:mm"));
+    if (formatted == time.toString()) return;
+    notes->Edit();
+    notes->SetValue(QStringLiteral("HoraDeLaHistoria"), formatted);
+    notes->Update();
+}
+
+void deleteOversizedNote(const RecordsetPtr& notes)
+{
+    const QVariant text = notes->Value(QStringLiteral("Historia"));
+    if (IsNull(text) || text.toString().size() <= NoteSizeLimit) return;
+    box(QStringLiteral("Existe un error grave en la base de datos.") + CrLf +
+            QStringLiteral("Existe una gran cantidad de datos en un historial ") + CrLf +
+            QStringLiteral("posiblemente debido a que se guardó una imagen grande.") + CrLf +
+            QStringLiteral("Se eliminará el historial para ") + CrLf +
+            QStringLiteral("intentar recuperar la base de datos."),
+        vb::Critical | vb::OKOnly);
+    notes->Delete();
+}
+
+// Repairs the current note: one without an owner key is deleted; one whose pet is missing
+// moves to a rescued pet (counted in orphans); its time is normalised; an oversized one is
+// deleted.
+void repairNote(const RecordsetPtr& notes, PetKeys& pets, qint64& orphans)
+{
+    const qint64 owner = noteOwner(notes->Value(QStringLiteral("IDPac")));
+    if (owner == 0) {
+        box(QStringLiteral("Existe un error grave en uno de los registros de la base de datos.") + CrLf +
+                QStringLiteral("Se eliminará para intentar recuperar la base de datos."),
+            vb::Critical | vb::OKOnly);
+        notes->Delete();
+        return;
+    }
+    if (!pets.keys.contains(owner)) {
+        const qint64 rescued = rescuedOwner(pets, owner);
+        notes->Edit();
+        notes->SetValue(QStringLiteral("IDPac"), rescued);
+        notes->Update();
+        ++orphans;
+    }
+    normaliseTime(notes);
+    deleteOversizedNote(notes);
+}
+
+// The number of notes, 0 when there is none.
+int noteCount(const DatabasePtr& db)
+{
+    RecordsetPtr counting = db->OpenRecordset(QStringLiteral("SELECT * FROM Historias"), dbOpenDynaset);
+    int n = 0;
+    if (!(counting->IsBOF() && counting->IsEOF())) {
+        counting->MoveLast();
+        n = counting->RecordCount();
+    }
+    counting->Close();
+    return n;
+}
+
+void reportOrphans(qint64 orphans, bool show)
+{
+    if (orphans > 0) {
+        box(QStringLiteral("Hay problemas de integridad referencial en [") + QStringLiteral("MIRVODAT.MDB") +
+                QStringLiteral("]. ") + QStringLiteral("Se encontraron ") + QString::number(orphans) +
+                QStringLiteral(" notas de consulta huérfanas. ") +
+                QStringLiteral("A las que se les asignaron nombres de mascotas AA_MascotaXX.") + CrLf +
+                QStringLiteral("Revíselas con Mirvo y si los datos no son útiles ") +
+                QStringLiteral("puede eliminarlas."),
+            vb::Critical | vb::OKOnly);
+    } else if (show) {
+        box(QStringLiteral("No hay problemas de integridad referencial en [") + QStringLiteral("MIRVODAT.MDB") +
+                QStringLiteral("]. "),
+            vb::Information | vb::OKOnly);
+    }
+}
 } // namespace
 
 void CheckDbIntegrity(bool show)
@@ -52,29 +166,14 @@ void CheckDbIntegrity(bool show)
     bool inTransaction = false;
     try {
         db = OpenDatabase(AppPath(Prog().MainDbPath));
-        RecordsetPtr pets = db->OpenRecordset(QStringLiteral("Identificacion"), dbOpenDynaset);
-        RecordsetPtr counting = db->OpenRecordset(QStringLiteral("SELECT * FROM Historias"), dbOpenDynaset);
-        if (counting->IsBOF() && counting->IsEOF()) {
-            counting->Close();
+        RecordsetPtr table = db->OpenRecordset(QStringLiteral("Identificacion"), dbOpenDynaset);
+        const int n = noteCount(db);
+        if (n == 0) {
             db->Close();
             SetDefaultPointer();
             return;
         }
-        counting->MoveLast();
-        const int n = counting->RecordCount();
-        counting->Close();
-
-        // The pets there are, and the highest rescued-pet number already used.
-        QSet<qint64> petKeys;
-        qint64 k = 0;
-        if (!(pets->IsBOF() && pets->IsEOF())) {
-            pets->MoveFirst();
-            while (!pets->IsEOF()) {
-                petKeys.insert(pets->Value(QStringLiteral("IDPac")).toLongLong());
-                k = std::max(k, rescuedNumber(pets->Value(QStringLiteral("Mascotas")).toString()));
-                pets->MoveNext();
-            }
-        }
+        PetKeys pets = readPets(table);
 
         BeginTrans();
         inTransaction = true;
@@ -85,81 +184,21 @@ void CheckDbIntegrity(bool show)
         progress->ProgressBar->setValue(0);
         DoEvents();
 
-        QHash<qint64, qint64> newOwner; // missing pet key -> the pet created for its notes
-        qint64 j = 0;
+        qint64 orphans = 0;
         int i = 0;
-        notes->MoveFirst();
-        while (!notes->IsEOF()) {
-            const qint64 p = noteOwner(notes->Value(QStringLiteral("IDPac")));
-            if (p == 0) {
-                box(QStringLiteral("Existe un error grave en uno de los registros de la base de datos.") + CrLf +
-                        QStringLiteral("Se eliminará para intentar recuperar la base de datos."),
-                    vb::Critical | vb::OKOnly);
-                notes->Delete();
-            } else {
-                if (!petKeys.contains(p)) {
-                    auto found = newOwner.constFind(p);
-                    qint64 q;
-                    if (found != newOwner.constEnd()) {
-                        q = found.value();
-                    } else {
-                        ++k;
-                        pets->AddNew();
-                        pets->SetValue(QStringLiteral("Mascotas"), RescuedPrefix + QString::number(k));
-                        q = pets->Value(QStringLiteral("IDPac")).toLongLong();
-                        pets->Update();
-                        petKeys.insert(q);
-                        newOwner.insert(p, q);
-                    }
-                    notes->Edit();
-                    notes->SetValue(QStringLiteral("IDPac"), q);
-                    notes->Update();
-                    ++j;
-                }
-                const QVariant time = notes->Value(QStringLiteral("HoraDeLaHistoria"));
-                if (!IsNull(time)) {
-                    const QString formatted = Format(time, QStringLiteral("hh:mm"));
-                    if (formatted != time.toString()) {
-                        notes->Edit();
-                        notes->SetValue(QStringLiteral("HoraDeLaHistoria"), formatted);
-                        notes->Update();
-                    }
-                }
-                const QVariant text = notes->Value(QStringLiteral("Historia"));
-                if (!IsNull(text) && text.toString().size() > NoteSizeLimit) {
-                    box(QStringLiteral("Existe un error grave en la base de datos.") + CrLf +
-                            QStringLiteral("Existe una gran cantidad de datos en un historial ") + CrLf +
-                            QStringLiteral("posiblemente debido a que se guardó una imagen grande.") + CrLf +
-                            QStringLiteral("Se eliminará el historial para ") + CrLf +
-                            QStringLiteral("intentar recuperar la base de datos."),
-                        vb::Critical | vb::OKOnly);
-                    notes->Delete();
-                }
-            }
+        for (notes->MoveFirst(); !notes->IsEOF(); notes->MoveNext()) {
+            repairNote(notes, pets, orphans);
             ++i;
             int percent = int(qint64(i) * 100 / n);
             ShowProgress(percent);
             DoEvents();
-            notes->MoveNext();
         }
         CommitTrans();
         inTransaction = false;
         db->Close();
         db.reset();
 
-        if (j > 0) {
-            box(QStringLiteral("Hay problemas de integridad referencial en [") + QStringLiteral("MIRVODAT.MDB") +
-                    QStringLiteral("]. ") + QStringLiteral("Se encontraron ") + QString::number(j) +
-                    QStringLiteral(" notas de consulta huérfanas. ") +
-                    QStringLiteral("A las que se les asignaron nombres de mascotas AA_MascotaXX.") + CrLf +
-                    QStringLiteral("Revíselas con Mirvo y si los datos no son útiles ") +
-                    QStringLiteral("puede eliminarlas."),
-                vb::Critical | vb::OKOnly);
-        } else if (show) {
-            box(QStringLiteral("No hay problemas de integridad referencial en [") + QStringLiteral("MIRVODAT.MDB") +
-                    QStringLiteral("]. "),
-                vb::Information | vb::OKOnly);
-        }
+        reportOrphans(orphans, show);
         UnloadProgressWindow();
         ShowToolsWindowModal();
         SetDefaultPointer();

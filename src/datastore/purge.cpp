@@ -17,25 +17,104 @@ namespace {
 using namespace dao;
 const QString CrLf = QStringLiteral("\r\n");
 
+const QString PetsDelete = QStringLiteral("DELETE FROM Identificacion WHERE Identificacion.NoDepurable = False");
+
 int countOf(const RecordsetPtr& rs)
 {
     if (rs->IsBOF() && rs->IsEOF()) return 0;
     rs->MoveLast();
     return rs->RecordCount();
 }
-} // namespace
 
-void PurgeDbase()
+// A question whose default is Cancel; true on OK.
+bool confirm(const QString& text)
 {
-    Prog().MessageText =
+    Prog().MessageText = text;
+    Prog().LastAnswer =
+        MsgBox(Prog().MessageText, vb::Critical | vb::OKCancel | vb::DefaultButton2, QStringLiteral("Mirvo"));
+    return Prog().LastAnswer == vb::OK;
+}
+
+bool askToPurge()
+{
+    return confirm(
         QStringLiteral("Esta opción le permitirá eliminar todos las mascotas y sus notas de consulta, que NO tengan la "
                        "marca  No depurable.") +
         CrLf + QStringLiteral("Los datos eliminados no son recuperables.") + CrLf +
         QStringLiteral("Le recomendamos que antes de eliminarlas efectúe una copia de su base de datos [") +
-        QStringLiteral("MIRVODAT.MDB") + QStringLiteral("].");
-    Prog().LastAnswer =
-        MsgBox(Prog().MessageText, vb::Critical | vb::OKCancel | vb::DefaultButton2, QStringLiteral("Mirvo"));
-    if (Prog().LastAnswer != vb::OK) return;
+        QStringLiteral("MIRVODAT.MDB") + QStringLiteral("]."));
+}
+
+int unmarkedNoteCount(const DatabasePtr& db)
+{
+    Prog().CurrentSQL = QStringLiteral("SELECT * FROM [Historias] WHERE Historias.NoDepurable = False");
+    RecordsetPtr doomed = db->OpenRecordset(Prog().CurrentSQL, dbOpenDynaset);
+    const int count = countOf(doomed);
+    doomed->Close();
+    return count;
+}
+
+void clearMark(const RecordsetPtr& pets)
+{
+    pets->Edit();
+    pets->SetValue(QStringLiteral("NoDepurable"), false);
+    pets->Update();
+}
+
+QSet<qint64> ownersOf(const RecordsetPtr& notes)
+{
+    QSet<qint64> owners;
+    for (notes->MoveFirst(); !notes->IsEOF(); notes->MoveNext())
+        owners.insert(notes->Value(QStringLiteral("IDPac")).toLongLong());
+    return owners;
+}
+
+// No note remains: every pet goes, marked or not. Returns how many.
+long long deleteEveryPet(const DatabasePtr& db, const RecordsetPtr& pets, int petCount)
+{
+    if (petCount > 0)
+        for (pets->MoveFirst(); !pets->IsEOF(); pets->MoveNext())
+            clearMark(pets);
+    Prog().CurrentSQL = PetsDelete;
+    db->Execute(Prog().CurrentSQL);
+    return petCount;
+}
+
+// Deletes the unmarked pets and the marked ones left without notes (the marks of those are
+// cleared first), with the progress window over the pets. Returns how many went.
+long long deletePetsWithoutNotes(const DatabasePtr& db, const RecordsetPtr& pets, const RecordsetPtr& notes,
+                                 int petCount)
+{
+    ShowProgressWindow();
+    const QSet<qint64> owners = ownersOf(notes);
+    if (petCount > 0) {
+        int i = 0;
+        for (pets->MoveFirst(); !pets->IsEOF(); pets->MoveNext()) {
+            if (!owners.contains(pets->Value(QStringLiteral("IDPac")).toLongLong())) clearMark(pets);
+            ++i;
+            int percent = int(qint64(i) * 100 / petCount);
+            ShowProgress(percent);
+        }
+    }
+    Prog().CurrentSQL = PetsDelete;
+    db->Execute(Prog().CurrentSQL, dbFailOnError);
+    return db->RecordsAffected();
+}
+
+// After the commit: the database is compacted and, unless that failed, the purge reported done.
+void compactAfterPurge()
+{
+    CompactRepairDbase(QStringLiteral("MIRVODAT.MDB"), false);
+    // A failed compaction has reported itself; the purge is then not complete.
+    if (Prog().CancelFlag) return;
+    Prog().MessageText = QStringLiteral("Operación Completa.");
+    MsgBox(Prog().MessageText, vb::Information | vb::OKOnly, QStringLiteral("Mirvo"));
+}
+} // namespace
+
+void PurgeDbase()
+{
+    if (!askToPurge()) return;
 
     PointerGuard pointer;
     SetHourglass();
@@ -45,11 +124,7 @@ void PurgeDbase()
     try {
         db = OpenDatabase(AppPath(Prog().MainDbPath));
         RecordsetPtr pets = db->OpenRecordset(QStringLiteral("Identificacion"), dbOpenDynaset);
-
-        Prog().CurrentSQL = QStringLiteral("SELECT * FROM [Historias] WHERE Historias.NoDepurable = False");
-        RecordsetPtr doomed = db->OpenRecordset(Prog().CurrentSQL, dbOpenDynaset);
-        const int h = countOf(doomed);
-        doomed->Close();
+        const int notesGone = unmarkedNoteCount(db);
 
         BeginTrans();
         inTransaction = true;
@@ -58,81 +133,33 @@ void PurgeDbase()
         Prog().CurrentSQL = QStringLiteral("SELECT * FROM [Historias]");
         RecordsetPtr notes = db->OpenRecordset(Prog().CurrentSQL, dbOpenDynaset);
         // An empty pets table is no error: there is simply no pet to delete.
-        const int p = countOf(pets);
+        const int petCount = countOf(pets);
         Prog().ProgressText = QStringLiteral("Procesando datos...");
         if (FrmSowProcess* w = ProgressWindow()) w->ProgressBar->setValue(0);
 
-        long long d = 0;
-        const QString petsDelete =
-            QStringLiteral("DELETE FROM Identificacion WHERE Identificacion.NoDepurable = False");
+        long long petsGone = 0;
         if (notes->IsBOF() || notes->IsEOF()) {
-            if (p > 0) {
-                d = p;
-                pets->MoveFirst();
-                while (!pets->IsEOF()) {
-                    pets->Edit();
-                    pets->SetValue(QStringLiteral("NoDepurable"), false);
-                    pets->Update();
-                    pets->MoveNext();
-                }
-            }
-            Prog().CurrentSQL = petsDelete;
-            db->Execute(Prog().CurrentSQL);
+            petsGone = deleteEveryPet(db, pets, petCount);
         } else {
             CloseToolsWindow();
             toolsClosed = true;
-            ShowProgressWindow();
-            // The owners of the notes that remain.
-            QSet<qint64> owners;
-            notes->MoveFirst();
-            while (!notes->IsEOF()) {
-                owners.insert(notes->Value(QStringLiteral("IDPac")).toLongLong());
-                notes->MoveNext();
-            }
-            if (p > 0) {
-                int i = 0;
-                pets->MoveFirst();
-                while (!pets->IsEOF()) {
-                    if (!owners.contains(pets->Value(QStringLiteral("IDPac")).toLongLong())) {
-                        pets->Edit();
-                        pets->SetValue(QStringLiteral("NoDepurable"), false);
-                        pets->Update();
-                    }
-                    ++i;
-                    int percent = int(qint64(i) * 100 / p);
-                    ShowProgress(percent);
-                    pets->MoveNext();
-                }
-            }
-            Prog().CurrentSQL = petsDelete;
-            db->Execute(Prog().CurrentSQL, dbFailOnError);
-            d = db->RecordsAffected();
+            petsGone = deletePetsWithoutNotes(db, pets, notes, petCount);
         }
 
         SetDefaultPointer();
-        Prog().MessageText = QStringLiteral("Se eliminarán ") + QString::number(h) +
-                             QStringLiteral(" notas de consulta") + QStringLiteral(" y ") + QString::number(d) +
-                             QStringLiteral(" mascotas.");
-        Prog().LastAnswer =
-            MsgBox(Prog().MessageText, vb::Critical | vb::OKCancel | vb::DefaultButton2, QStringLiteral("Mirvo"));
-        if (Prog().LastAnswer == vb::OK) {
+        const bool purge = confirm(QStringLiteral("Se eliminarán ") + QString::number(notesGone) +
+                                   QStringLiteral(" notas de consulta") + QStringLiteral(" y ") +
+                                   QString::number(petsGone) + QStringLiteral(" mascotas."));
+        if (purge) {
             SetHourglass();
             CommitTrans();
-            inTransaction = false;
-            db->Close();
-            db.reset();
-            CompactRepairDbase(QStringLiteral("MIRVODAT.MDB"), false);
-            // A failed compaction has reported itself; the purge is then not complete.
-            if (!Prog().CancelFlag) {
-                Prog().MessageText = QStringLiteral("Operación Completa.");
-                MsgBox(Prog().MessageText, vb::Information | vb::OKOnly, QStringLiteral("Mirvo"));
-            }
         } else {
             Rollback();
-            inTransaction = false;
-            db->Close();
-            db.reset();
         }
+        inTransaction = false;
+        db->Close();
+        db.reset();
+        if (purge) compactAfterPurge();
         UnloadProgressWindow();
         SetDefaultPointer();
         if (toolsClosed) ShowToolsWindowModal();
