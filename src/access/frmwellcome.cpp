@@ -333,31 +333,32 @@ void FrmWellcome::admit()
     accept();
 }
 
+// The user window, where the master password is set or changed; once it has closed, the
+// window turns to the password entry when `passwordNow` (read from the store again) is set.
+void FrmWellcome::runUserWindow(const QString& errorLocation, QString ProgramState::*passwordNow)
+{
+    Trapped(errorLocation, [&] {
+        SetHourglass();
+        ShowUserWindow(this);
+        // The user window stores the master password itself: take it from the store.
+        login::GetMainKey();
+        if (!(Prog().*passwordNow).isEmpty()) SetFormForPsWrd();
+    });
+    SetDefaultPointer();
+}
+
 void FrmWellcome::activateClicked()
 {
-    Trapped(QStringLiteral("Existe un error al escribir la clave de acceso. ") +
-                QStringLiteral("Si el error persiste  necesitará reinstalar ") + kTitle + QStringLiteral("."),
-            [&] {
-                SetHourglass();
-                ShowUserWindow(this);
-                // The user window stores the master password itself: take it from the store.
-                login::GetMainKey();
-                if (!Prog().MasterKey.isEmpty()) SetFormForPsWrd();
-            });
-    SetDefaultPointer();
+    runUserWindow(QStringLiteral("Existe un error al escribir la clave de acceso. ") +
+                      QStringLiteral("Si el error persiste  necesitará reinstalar ") + kTitle + QStringLiteral("."),
+                  &ProgramState::MasterKey);
 }
 
 void FrmWellcome::modifyClicked()
 {
-    Trapped(QStringLiteral("Existe un error al escribir la clave de acceso. ") +
-                QStringLiteral("Si el error persiste necesitará reinstalar ") + kTitle + QStringLiteral("."),
-            [&] {
-                SetHourglass();
-                ShowUserWindow(this);
-                login::GetMainKey();
-                if (!Prog().UserPassword.isEmpty()) SetFormForPsWrd();
-            });
-    SetDefaultPointer();
+    runUserWindow(QStringLiteral("Existe un error al escribir la clave de acceso. ") +
+                      QStringLiteral("Si el error persiste necesitará reinstalar ") + kTitle + QStringLiteral("."),
+                  &ProgramState::UserPassword);
 }
 
 void FrmWellcome::deactivateClicked()

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class PasswordEntry;
+struct ProgramState;
 
 class FrmWellcome : public QDialog {
     Q_OBJECT
@@ -43,6 +44,7 @@ private:
     void masterLoggedIn();
     void userLoggedIn();
     void continueClicked();
+    void runUserWindow(const QString& errorLocation, QString ProgramState::*passwordNow);
     void activateClicked();
     void modifyClicked();
     void deactivateClicked();

@@ -24,12 +24,54 @@ QString integerText(int value) { return QString::number(value); }
 // Whole numbers without exponent, as the colour numbers are written.
 QString colorText(double value) { return QString::number(value, 'g', 15); }
 
-QFont recipeFont(const QString& name, int size, bool bold, bool italic)
+// A prescription font's settings: keys prefix + "Name", "Size", "Bold", "Italic", "Color".
+template <class Group> struct FontMembers {
+    QString prefix;
+    QString Group::*name;
+    int Group::*size;
+    bool Group::*bold;
+    bool Group::*italic;
+    double Group::*color;
+};
+
+const FontMembers<RecipeHeaderFontGroup> kHeaderFont{
+    QStringLiteral("RecipeHF"),           &RecipeHeaderFontGroup::RecipeHFName,
+    &RecipeHeaderFontGroup::RecipeHFSize, &RecipeHeaderFontGroup::RecipeHFBold,
+    &RecipeHeaderFontGroup::RecipeHFItalic, &RecipeHeaderFontGroup::RecipeHFColor};
+const FontMembers<RecipeFontGroup> kBodyFont{QStringLiteral("RecipeF"),        &RecipeFontGroup::RecipeFName,
+                                             &RecipeFontGroup::RecipeFSize,    &RecipeFontGroup::RecipeFBold,
+                                             &RecipeFontGroup::RecipeFItalic, &RecipeFontGroup::RecipeFColor};
+
+template <class Group>
+void readFont(Group& g, const FontMembers<Group>& m, const QString& section, const QString& location)
 {
-    QFont font(name);
-    if (size > 0) font.setPointSize(size);
-    font.setBold(bold);
-    font.setItalic(italic);
+    const Group builtIn;
+    KeyReader reader(section, location);
+    reader.readText(m.prefix + QStringLiteral("Name"), g.*m.name, builtIn.*m.name);
+    reader.read(m.prefix + QStringLiteral("Size"), g.*m.size, builtIn.*m.size, integerSetting);
+    reader.readBool(m.prefix + QStringLiteral("Bold"), g.*m.bold, builtIn.*m.bold);
+    reader.readBool(m.prefix + QStringLiteral("Italic"), g.*m.italic, builtIn.*m.italic);
+    reader.read(m.prefix + QStringLiteral("Color"), g.*m.color, builtIn.*m.color, colorSetting);
+}
+
+template <class Group>
+void writeFont(const Group& g, const FontMembers<Group>& m, const QString& section, const QString& location)
+{
+    Trapped(location, [&] {
+        SaveSetting(section, m.prefix + QStringLiteral("Name"), g.*m.name);
+        SaveSetting(section, m.prefix + QStringLiteral("Size"), integerText(g.*m.size));
+        SaveSetting(section, m.prefix + QStringLiteral("Bold"), BoolToSetting(g.*m.bold));
+        SaveSetting(section, m.prefix + QStringLiteral("Italic"), BoolToSetting(g.*m.italic));
+        SaveSetting(section, m.prefix + QStringLiteral("Color"), colorText(g.*m.color));
+    });
+}
+
+template <class Group> QFont fontOf(const Group& g, const FontMembers<Group>& m)
+{
+    QFont font(g.*m.name);
+    if (g.*m.size > 0) font.setPointSize(g.*m.size);
+    font.setBold(g.*m.bold);
+    font.setItalic(g.*m.italic);
     return font;
 }
 } // namespace
@@ -63,26 +105,14 @@ void WriteRecipeHeaderOptions()
 
 void GetRecipeHeaderFont()
 {
-    RecipeHeaderFontGroup& g = Prog().RecipeHeaderFontOptions;
-    const RecipeHeaderFontGroup builtIn;
-    KeyReader reader(kHeaderFontSection, QStringLiteral("modMain/GetRecipeHeaderFont"));
-    reader.readText(QStringLiteral("RecipeHFName"), g.RecipeHFName, builtIn.RecipeHFName);
-    reader.read(QStringLiteral("RecipeHFSize"), g.RecipeHFSize, builtIn.RecipeHFSize, integerSetting);
-    reader.readBool(QStringLiteral("RecipeHFBold"), g.RecipeHFBold, builtIn.RecipeHFBold);
-    reader.readBool(QStringLiteral("RecipeHFItalic"), g.RecipeHFItalic, builtIn.RecipeHFItalic);
-    reader.read(QStringLiteral("RecipeHFColor"), g.RecipeHFColor, builtIn.RecipeHFColor, colorSetting);
+    readFont(Prog().RecipeHeaderFontOptions, kHeaderFont, kHeaderFontSection,
+             QStringLiteral("modMain/GetRecipeHeaderFont"));
 }
 
 void WriteRecipeHeaderFont()
 {
-    const RecipeHeaderFontGroup& g = Prog().RecipeHeaderFontOptions;
-    Trapped(QStringLiteral("modMain/ErrorWriteRecipeHeaderFont"), [&] {
-        SaveSetting(kHeaderFontSection, QStringLiteral("RecipeHFName"), g.RecipeHFName);
-        SaveSetting(kHeaderFontSection, QStringLiteral("RecipeHFSize"), integerText(g.RecipeHFSize));
-        SaveSetting(kHeaderFontSection, QStringLiteral("RecipeHFBold"), BoolToSetting(g.RecipeHFBold));
-        SaveSetting(kHeaderFontSection, QStringLiteral("RecipeHFItalic"), BoolToSetting(g.RecipeHFItalic));
-        SaveSetting(kHeaderFontSection, QStringLiteral("RecipeHFColor"), colorText(g.RecipeHFColor));
-    });
+    writeFont(Prog().RecipeHeaderFontOptions, kHeaderFont, kHeaderFontSection,
+              QStringLiteral("modMain/ErrorWriteRecipeHeaderFont"));
 }
 
 void GetRecipeOptions()
@@ -110,39 +140,17 @@ void WriteRecipeOptions()
 
 void GetRecipeFont()
 {
-    RecipeFontGroup& g = Prog().RecipeFontOptions;
-    const RecipeFontGroup builtIn;
-    KeyReader reader(kBodyFontSection, QStringLiteral("modMain/GetRecipeFont"));
-    reader.readText(QStringLiteral("RecipeFName"), g.RecipeFName, builtIn.RecipeFName);
-    reader.read(QStringLiteral("RecipeFSize"), g.RecipeFSize, builtIn.RecipeFSize, integerSetting);
-    reader.readBool(QStringLiteral("RecipeFBold"), g.RecipeFBold, builtIn.RecipeFBold);
-    reader.readBool(QStringLiteral("RecipeFItalic"), g.RecipeFItalic, builtIn.RecipeFItalic);
-    reader.read(QStringLiteral("RecipeFColor"), g.RecipeFColor, builtIn.RecipeFColor, colorSetting);
+    readFont(Prog().RecipeFontOptions, kBodyFont, kBodyFontSection, QStringLiteral("modMain/GetRecipeFont"));
 }
 
 void WriteRecipeFont()
 {
-    const RecipeFontGroup& g = Prog().RecipeFontOptions;
-    Trapped(QStringLiteral("modMain/WriteRecipeFont"), [&] {
-        SaveSetting(kBodyFontSection, QStringLiteral("RecipeFName"), g.RecipeFName);
-        SaveSetting(kBodyFontSection, QStringLiteral("RecipeFSize"), integerText(g.RecipeFSize));
-        SaveSetting(kBodyFontSection, QStringLiteral("RecipeFBold"), BoolToSetting(g.RecipeFBold));
-        SaveSetting(kBodyFontSection, QStringLiteral("RecipeFItalic"), BoolToSetting(g.RecipeFItalic));
-        SaveSetting(kBodyFontSection, QStringLiteral("RecipeFColor"), colorText(g.RecipeFColor));
-    });
+    writeFont(Prog().RecipeFontOptions, kBodyFont, kBodyFontSection, QStringLiteral("modMain/WriteRecipeFont"));
 }
 
-QFont RecipeHeaderFont()
-{
-    const RecipeHeaderFontGroup& g = Prog().RecipeHeaderFontOptions;
-    return recipeFont(g.RecipeHFName, g.RecipeHFSize, g.RecipeHFBold, g.RecipeHFItalic);
-}
+QFont RecipeHeaderFont() { return fontOf(Prog().RecipeHeaderFontOptions, kHeaderFont); }
 
-QFont RecipeBodyFont()
-{
-    const RecipeFontGroup& g = Prog().RecipeFontOptions;
-    return recipeFont(g.RecipeFName, g.RecipeFSize, g.RecipeFBold, g.RecipeFItalic);
-}
+QFont RecipeBodyFont() { return fontOf(Prog().RecipeFontOptions, kBodyFont); }
 
 QColor RecipeColorToQColor(double stored)
 {
