@@ -499,10 +499,15 @@ void FrmHistoria::DeleteIMGs()
         if (chosen < 0) RaiseVbError(vberr::InvalidPropertyValue);
         const QString file = cboFNameImg->List(chosen);
         const QString prefix = imagePrefix();
+        // The files change with the stored list or not at all: a list that cannot be written
+        // gives every file its name back.
+        ImageFileChanges files(ImagesFolder);
         changeNoteImages([&](NoteImageList& list) {
             renameFailure.reset();
-            DeleteNoteImage(list, ImagesFolder, prefix, file, renameFailure);
+            files.putBack();
+            DeleteNoteImage(list, files, prefix, file, renameFailure);
         });
+        files.keep();
     });
     if (renameFailure)
         ShowError(QStringLiteral("frmHistoria/RenameIMG"), renameFailure->number(), renameFailure->description());

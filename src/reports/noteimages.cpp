@@ -13,14 +13,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kDefault = QStringLiteral("Descripción");
 
 QString twoDigits(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
-
-// Renames from to to within folder; raises 58 when to is taken, 75 for any other refusal.
-void renameImage(const QString& folder, const QString& from, const QString& to)
-{
-    if (QFileInfo::exists(folder + to)) RaiseVbError(vberr::FileAlreadyExists);
-    QFile file(folder + from);
-    if (!file.rename(folder + to)) RaiseVbError(VbNumberForFileError(file.error(), folder + from));
-}
 } // namespace
 
 bool IsPlainImageName(const QString& file)
@@ -35,6 +27,51 @@ QStringList NamesOutsideFolder(const NoteImageList& images)
     for (const NoteImage& image : images)
         if (!IsPlainImageName(image.file)) names << image.file;
     return names;
+}
+
+ImageFileChanges::ImageFileChanges(QString folder) : m_folder(std::move(folder)) {}
+
+ImageFileChanges::~ImageFileChanges() { putBack(); }
+
+void ImageFileChanges::rename(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(m_folder + to)) RaiseVbError(vberr::FileAlreadyExists);
+    QFile file(m_folder + from);
+    if (!file.rename(m_folder + to)) RaiseVbError(VbNumberForFileError(file.error(), m_folder + from));
+    m_moves.append({from, to});
+}
+
+void ImageFileChanges::remove(const QString& file)
+{
+    if (!QFileInfo(m_folder + file).isFile()) {
+        QFile::remove(m_folder + file);
+        return;
+    }
+    const QString aside = file + QStringLiteral(".borrando-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    // A file that cannot even be set aside is deleted at once, as before: its entry goes anyway.
+    if (!QFile::rename(m_folder + file, m_folder + aside)) {
+        QFile::remove(m_folder + file);
+        return;
+    }
+    m_moves.append({file, aside});
+    m_setAside << aside;
+}
+
+void ImageFileChanges::keep()
+{
+    for (const QString& aside : std::as_const(m_setAside))
+        QFile::remove(m_folder + aside);
+    m_setAside.clear();
+    m_moves.clear();
+}
+
+void ImageFileChanges::putBack()
+{
+    while (!m_moves.isEmpty()) {
+        const Move move = m_moves.takeLast();
+        QFile::rename(m_folder + move.to, m_folder + move.from);
+    }
+    m_setAside.clear();
 }
 
 QString NoImagesText() { return QStringLiteral("No hay imagenes"); }
@@ -114,22 +151,22 @@ QString NewNoteImagePrefix()
     return QStringLiteral("nueva-") + QUuid::createUuid().toString(QUuid::Id128).left(16);
 }
 
-bool DeleteNoteImage(NoteImageList& images, const QString& folder, const QString& prefix, const QString& file,
+bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const QString& file,
                      std::optional<VbError>& renameFailure)
 {
     const auto at = std::find_if(images.begin(), images.end(), [&](const NoteImage& i) { return i.file == file; });
     if (at == images.end()) return false;
-    if (IsPlainImageName(file)) QFile::remove(folder + file);
+    if (IsPlainImageName(file)) files.remove(file);
     images.erase(at);
     try {
-        RenumberImages(images, folder, prefix);
+        RenumberImages(images, files, prefix);
     } catch (const VbError& e) {
         renameFailure = e;
     }
     return true;
 }
 
-void RenumberImages(NoteImageList& images, const QString& folder, const QString& prefix)
+void RenumberImages(NoteImageList& images, ImageFileChanges& files, const QString& prefix)
 {
     for (qsizetype k = 0; k < images.size(); ++k) {
         if (IsDefaultImageDescription(images[k].description))
@@ -139,7 +176,7 @@ void RenumberImages(NoteImageList& images, const QString& folder, const QString&
     for (qsizetype k = 0; k < images.size(); ++k) {
         const QString wanted = NoteImageFileName(prefix, int(k + 1));
         if (images[k].file == wanted || !IsPlainImageName(images[k].file)) continue;
-        renameImage(folder, images[k].file, wanted);
+        files.rename(images[k].file, wanted);
         images[k].file = wanted;
     }
 }

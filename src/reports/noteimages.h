@@ -64,10 +64,41 @@ QString PictureFileFilter();
 // A prefix for the images of a note not stored yet, unique across workstations.
 QString NewNoteImagePrefix();
 
+// The changes to the image files of one change of a note's list, kept only when the list is
+// stored: files and list change together or not at all. A renaming is done at once; a deleted
+// file is set aside under a temporary name. Keep() deletes the files set aside; otherwise,
+// when the object goes, every file gets its name back.
+class ImageFileChanges {
+public:
+    explicit ImageFileChanges(QString folder);
+    ~ImageFileChanges();
+    ImageFileChanges(const ImageFileChanges&) = delete;
+    ImageFileChanges& operator=(const ImageFileChanges&) = delete;
+
+    const QString& folder() const { return m_folder; }
+    // Renames within the folder; raises 58 when `to` is taken, 75 for any other refusal.
+    void rename(const QString& from, const QString& to);
+    // Sets the file aside (a file already gone is no failure).
+    void remove(const QString& file);
+    // The list was stored: the files set aside are deleted.
+    void keep();
+    // Every file back under its name as before, in reverse order.
+    void putBack();
+
+private:
+    struct Move {
+        QString from;
+        QString to;
+    };
+    QString m_folder;
+    QList<Move> m_moves;
+    QStringList m_setAside;
+};
+
 // Takes the image `file` out of the list, deletes its file (a file already gone is no failure)
 // and renumbers the rest (RenumberImages). False when the list holds no such image. A failed
 // rename is handed back in `renameFailure`; the list then names the files as they are.
-bool DeleteNoteImage(NoteImageList& images, const QString& folder, const QString& prefix, const QString& file,
+bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const QString& file,
                      std::optional<VbError>& renameFailure);
 
 // Gives the images the numbers 1..N of their positions: files renamed to
@@ -75,7 +106,7 @@ bool DeleteNoteImage(NoteImageList& images, const QString& folder, const QString
 // user's own descriptions stay as typed). Stops at the first rename that fails, raising it
 // (VbError 58 when the new name is taken, 75 otherwise); the list then names every file as it
 // is on disk.
-void RenumberImages(NoteImageList& images, const QString& folder, const QString& prefix);
+void RenumberImages(NoteImageList& images, ImageFileChanges& files, const QString& prefix);
 
 // The images of a new note as they are named under its stored key.
 NoteImageList ImagesUnderKey(const NoteImageList& images, long key);

@@ -418,6 +418,49 @@ private slots:
         exitProgram();
     }
 
+    // Another workstation reading the file keeps the list from being written: the deletion is
+    // refused whole, every picture keeps its name and description, and a retry once the file
+    // is free deletes the picture chosen.
+    void aRefusedDeletionChangesNoFile()
+    {
+        const QVariant three = listText({QStringLiteral("125_01.jpg"), QStringLiteral("Rojo"), QStringLiteral("125_02.jpg"),
+                                         QStringLiteral("Verde"), QStringLiteral("125_03.jpg"), QStringLiteral("Azul")});
+        startOnNote(three, {{QStringLiteral("125_01.jpg"), Qt::red},
+                            {QStringLiteral("125_02.jpg"), Qt::green},
+                            {QStringLiteral("125_03.jpg"), Qt::blue}});
+        openPanel();
+        const int timeout = dao::LockTimeout();
+        dao::SetLockTimeout(100);
+        dao::DatabasePtr other = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+        other->BeginTrans();
+        other->OpenRecordset(QStringLiteral("SELECT * FROM Historias"), dao::dbOpenSnapshot)->Close();
+        chooseEntry(0);
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Rojo?*"), vb::OK);
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 3186 en frmHistoria/DeleteIMGs()*"));
+        click(w->cmdDeleteIMG);
+        other->Rollback();
+        other->Close();
+        dao::SetLockTimeout(timeout);
+        QCOMPARE(storedList(), three);
+        QCOMPARE(imageFiles(), (QStringList{QStringLiteral("125_01.jpg"), QStringLiteral("125_02.jpg"),
+                                            QStringLiteral("125_03.jpg")}));
+        QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::red));
+        QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::green));
+        QVERIFY(near(centreColour(QStringLiteral("125_03.jpg")), Qt::blue));
+        QCOMPARE(descriptions(), (QStringList{QStringLiteral("Rojo"), QStringLiteral("Verde"), QStringLiteral("Azul")}));
+
+        chooseEntry(0);
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Rojo?*"), vb::OK);
+        click(w->cmdDeleteIMG);
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Verde"),
+                                                  QStringLiteral("125_02.jpg"), QStringLiteral("Azul")})));
+        QCOMPARE(imageFiles(), (QStringList{QStringLiteral("125_01.jpg"), QStringLiteral("125_02.jpg")}));
+        QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::green));
+        QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::blue));
+        leavePanel();
+        exitProgram();
+    }
+
     // Another workstation saved an image of the same note while this one had the panel open:
     // the new image takes the next number, and neither is lost.
     void anotherWorkstationsImageIsKept()

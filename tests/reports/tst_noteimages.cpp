@@ -178,7 +178,9 @@ private slots:
         NoteImageList images = before;
         std::optional<VbError> failure;
         const QString prefix = before.first().file.section(QLatin1Char('_'), 0, 0);
-        QVERIFY(DeleteNoteImage(images, folder, prefix, deleted, failure));
+        ImageFileChanges files(folder);
+        QVERIFY(DeleteNoteImage(images, files, prefix, deleted, failure));
+        files.keep();
         QVERIFY(!failure);
         QCOMPARE(images, after);
         QStringList names;
@@ -191,7 +193,7 @@ private slots:
         if (after.size() >= 100) QVERIFY(QFile::exists(folder + QStringLiteral("8_100.jpg")));
         QCOMPARE(WriteImageList(images), after.isEmpty() ? QStringLiteral("No hay imagenes") : WriteImageList(after));
         // An image the list does not hold (deleted by another workstation) changes nothing.
-        QVERIFY(!DeleteNoteImage(images, folder, prefix, QStringLiteral("125_09.jpg"), failure));
+        QVERIFY(!DeleteNoteImage(images, files, prefix, QStringLiteral("125_09.jpg"), failure));
         QCOMPARE(images, after);
     }
 
@@ -208,7 +210,9 @@ private slots:
         QVERIFY(QDir(folder).mkdir(QStringLiteral("4_01.jpg")));
         NoteImageList images = four;
         std::optional<VbError> failure;
-        QVERIFY(DeleteNoteImage(images, folder, QStringLiteral("4"), QStringLiteral("4_01.jpg"), failure));
+        ImageFileChanges files(folder);
+        QVERIFY(DeleteNoteImage(images, files, QStringLiteral("4"), QStringLiteral("4_01.jpg"), failure));
+        files.keep();
         QVERIFY(failure);
         QCOMPARE(failure->number(), 58);
         QCOMPARE(images, four.mid(1));
@@ -262,12 +266,14 @@ private slots:
         NoteImageList images{img("12_01.jpg", "Rojo"), img("../x", "Verde"), img("12_03.jpg", "Azul"),
                              img("sub/y", "Gris"), img("..", "Punto")};
         std::optional<VbError> failure;
+        ImageFileChanges files(folder);
         switch (operation) {
-        case 0: QVERIFY(DeleteNoteImage(images, folder, "12", "12_01.jpg", failure)); break;
-        case 1: QVERIFY(DeleteNoteImage(images, folder, "12", "../x", failure)); break;
+        case 0: QVERIFY(DeleteNoteImage(images, files, "12", "12_01.jpg", failure)); break;
+        case 1: QVERIFY(DeleteNoteImage(images, files, "12", "../x", failure)); break;
         case 2: MoveImagesToKey(images, folder, 13); break;
         case 3: DeleteImageFiles(images, folder); break;
         }
+        files.keep();
         QVERIFY(!failure);
         QCOMPARE(contentOf(outside), QStringLiteral("../x"));
         QCOMPARE(contentOf(sub + "y"), QStringLiteral("sub/y"));
