@@ -20,6 +20,7 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/focuscolour.h"
+#include "platform/ui/nopickonfocus.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
 
@@ -174,7 +175,7 @@ void FrmFarmacos::buildRecipe()
     DBComboFarmaRecipe = placed(new DataCombo(p), "DBComboFarmaRecipe", {5880, 855, 2880, 345});
     DBComboFarmaRecipe->setToolTip(QStringLiteral("Clic para pasar el medicamento a la receta"));
     label(p, QStringLiteral("Lista de Presentaciones"), {5880, 1320, 2880, 255});
-    ListPresentacion = placed(new QListWidget(p), "ListPresentacion", {5880, 1575, 2880, 1545});
+    ListPresentacion = placed(new NoPickOnFocus<QListWidget>(p), "ListPresentacion", {5880, 1575, 2880, 1545});
 
     fraProxCita = group(p, "fraProxCita", QStringLiteral("Próxima cita"), {5880, 3240, 2880, 1140});
     txtProxC = placed(new QLineEdit(fraProxCita), "txtProxC", {120, 300, 2640, 345});

@@ -13,6 +13,7 @@
 #include "platform/ui/simplecombo.h"
 #include "platform/sys/appfolder.h"
 #include "records/tst_workers.h"
+#include "support/focusback.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -333,6 +334,55 @@ private slots:
             },
             pets.view.get());
         QCOMPARE(storedDays(), QStringList());
+    }
+
+    // A list that gets the focus back (a box closed over it, or the calendar's day shown anew)
+    // shows no line chosen, and its keys stay off until the user picks a line.
+    void theFocusBackPicksNoLine_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a day shown") << "day";
+        QTest::newRow("a booking") << "booking";
+        QTest::newRow("a cancellation in the day list") << "day list";
+        QTest::newRow("a cancellation in the search list") << "search list";
+    }
+    void theFocusBackPicksNoLine()
+    {
+        QFETCH(QString, after);
+        storeDay(kLater, QStringLiteral("09:00  Rex\r\n09:30  Luna\r\n10:00  Toby\r\n"));
+        for (const char* pet : {"Luna", "Rex", "Toby"})
+            addPet(QLatin1String(pet));
+        MainPetView pets(QStringLiteral("Rex"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                clickDay(agenda->Calendar, kLater);
+                const bool search = after == QLatin1String("search list");
+                if (search) pressKey(agenda, "Buscar");
+                SimpleCombo* list = search ? agenda->cboDepurarCitas : agenda->cboCitasAplicadas;
+                QPushButton* cancel = search ? agenda->cmdDelete : agenda->cmdCancelaCita;
+                QPushButton* showPet = search ? agenda->cmdShowIDSearch : agenda->cmdShowID;
+                QListWidget* lines = list->listPart();
+                QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(0)).center());
+                QCOMPARE(list->Text(), QStringLiteral("09:00  Rex"));
+                QVERIFY(cancel->isEnabled() && showPet->isEnabled());
+                if (after == QLatin1String("day")) {
+                    clickDay(agenda->Calendar, kLater);
+                } else if (after == QLatin1String("booking")) {
+                    book(agenda, QStringLiteral("11"), QStringLiteral("00"));
+                } else {
+                    mirvotest::boxes().expectMessage(QStringLiteral("Las citas canceladas no pueden recuperarse.*"), vb::Yes);
+                    QTest::mouseClick(cancel, Qt::LeftButton);
+                    QCOMPARE(list->ListCount(), 2);
+                }
+                mirvotest::focusBack(lines);
+                QCOMPARE(list->ListIndex(), -1);
+                QCOMPARE(lines->currentRow(), -1);
+                QVERIFY(lines->selectedItems().isEmpty());
+                QVERIFY(!cancel->isEnabled());
+                QVERIFY(!showPet->isEnabled());
+                agenda->close();
+            },
+            pets.view.get());
     }
 };
 

@@ -317,6 +317,8 @@ private slots:
                                          QStringLiteral("cmdDelete"),      QStringLiteral("cmdDelAll")};
 
             clickDay(agenda->Calendar, QDate(2026, 12, 20));
+            // Eliminar waits for a line picked.
+            agenda->cboCitasAplicadas->setListIndex(0);
             tabReaches(agenda->Calendar, dayKeys, searchKeys);
 
             alt(Qt::Key_B);
@@ -344,6 +346,7 @@ private slots:
             alt(Qt::Key_T);
             QCOMPARE(agenda->frontPanel(), 0);
             QCOMPARE(agenda->focusWidget(), static_cast<QWidget*>(agenda->picDay));
+            agenda->cboCitasAplicadas->setListIndex(0);
             tabReaches(agenda->Calendar, dayKeys, searchKeys);
             alt(Qt::Key_D); // Salida is off until an appointment is given
             QVERIFY(agenda->isVisible());

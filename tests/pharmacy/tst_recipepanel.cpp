@@ -15,6 +15,7 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
+#include "support/focusback.h"
 #include "support/scriptedboxes.h"
 #include "support/tabwalk.h"
 #include "support/testenv.h"
@@ -351,6 +352,24 @@ private slots:
             QCOMPARE(agendaParent, static_cast<QWidget*>(f));
             QCOMPARE(agendaPet, QStringLiteral("Firulais II"));
             QCOMPARE(f->txtProxC->text(), shown);
+        });
+    }
+
+    // The dose list getting the focus back (a box closed over it) is no pick: Enter passes
+    // nothing into the prescription until the user moves to a dose.
+    void theDoseListGetsTheFocusWithoutAPick()
+    {
+        handIn(QStringLiteral("Gotas"));
+        open([&](FrmFarmacos* f) {
+            chooseDrug(f, QStringLiteral("Amoxil"));
+            const QString chosen = f->txtRecipe->Text();
+            mirvotest::focusBack(f->ListPresentacion);
+            QCOMPARE(f->ListPresentacion->currentRow(), -1);
+            QTest::keyClick(f->ListPresentacion, Qt::Key_Return);
+            QCOMPARE(f->txtRecipe->Text(), chosen);
+            QTest::keyClick(f->ListPresentacion, Qt::Key_Down);
+            QTest::keyClick(f->ListPresentacion, Qt::Key_Return);
+            QCOMPARE(f->txtRecipe->Text(), chosen + QStringLiteral("Tabletas 500 mg\r\n"));
         });
     }
 

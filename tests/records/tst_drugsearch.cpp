@@ -10,6 +10,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacombo.h"
 #include "records/searchdialogs.h"
+#include "support/focusback.h"
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
 #include "support/tabwalk.h"
@@ -178,6 +179,27 @@ private slots:
             QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
             QTest::mouseClick(f->cmdPreviousFarma, Qt::LeftButton);
             QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("O'Neil [x]"));
+        });
+    }
+
+    // The result list getting the focus back after the search dialog is no pick: Enter shows
+    // no drug until the user moves to a row.
+    void theResultListGetsTheFocusWithoutAPick()
+    {
+        open([&](FrmFarmacos* f) {
+            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            int stateSeen = -1;
+            search(f, QStringLiteral("Nombre Comercial"), QStringLiteral("cilina"), stateSeen);
+            QListView* list = f->DBComboFarma->listView();
+            QCOMPARE(listed(f->DBComboFarma).size(), 2);
+            mirvotest::focusBack(list);
+            QVERIFY(!list->currentIndex().isValid());
+            QTest::keyClick(list, Qt::Key_Return);
+            QCOMPARE(f->frontPanel(), f->fraSearchFarma);
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+            QCOMPARE(f->frontPanel(), f->fraFarmacos);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
         });
     }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/datacombo.h"
 
 #include "platform/ui/datacontrol.h"
+#include "platform/ui/nopickonfocus.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -103,7 +104,7 @@ DataCombo::DataCombo(QWidget* parent, Style style) : QWidget(parent), m_style(st
     m_button = new QToolButton(this);
     m_button->setArrowType(Qt::DownArrow);
     m_button->setFocusPolicy(Qt::NoFocus);
-    m_list = new QListView(style == Simple ? this : nullptr);
+    m_list = new NoPickOnFocus<QListView>(style == Simple ? this : nullptr);
     m_list->setModel(m_model);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true); // rows are measured once, not one by one

@@ -1,19 +1,22 @@
 #include "platform/ui/simplecombo.h"
 
 #include "platform/db/jetsql.h"
+#include "platform/ui/nopickonfocus.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 
-SimpleCombo::SimpleCombo(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_list(new QListWidget(this))
+SimpleCombo::SimpleCombo(QWidget* parent) : QWidget(parent), m_edit(new QLineEdit(this))
 {
+    auto* list = new NoPickOnFocus<QListWidget>(this);
+    m_list = list;
     m_edit->setObjectName(QStringLiteral("textPart"));
     m_list->setObjectName(QStringLiteral("listPart"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     setFocusProxy(m_edit);
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_byCode && row >= 0) select(row, true);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this, list](int row) {
+        if (!m_byCode && !list->takingFocus() && row >= 0) select(row, true);
     });
     // A click on the entry that was already selected selects it again.
     m_list->viewport()->installEventFilter(this);
