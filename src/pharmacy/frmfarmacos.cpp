@@ -14,6 +14,7 @@
 #include "platform/sys/vbtimer.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
 #include "spelling/spellcheck.h"
@@ -131,10 +132,7 @@ void FrmFarmacos::buildMenus()
         Trapped(QStringLiteral("frmFarmacos/mnuHelpContent_Click"), [&] { ShowHelp(this); });
     });
     help->addSeparator();
-    action(help, "mnuHelpAbout", QStringLiteral("Acerca de &Mirvo"), {}, [this] {
-        ShowAbout();
-        Form_Activate();
-    });
+    action(help, "mnuHelpAbout", QStringLiteral("Acerca de &Mirvo"), {}, [] { ShowAbout(); });
 }
 
 void FrmFarmacos::installHints()
@@ -237,6 +235,15 @@ void FrmFarmacos::showEvent(QShowEvent* event)
     if (m_activated) return;
     m_activated = true;
     Form_Activate();
+}
+
+bool FrmFarmacos::event(QEvent* event)
+{
+    if (event->type() == ModalClosedEvent()) {
+        Form_Activate();
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void FrmFarmacos::Form_Activate()

@@ -183,7 +183,6 @@ void FrmFarmacos::runSearch(const QString& column)
         p.FindCancelled = true; // no dialog shown is no search
         ShowFindDataModal();
         QCoreApplication::processEvents();
-        Form_Activate();
     }
     panels->setCurrentWidget(fraSearchFarma);
     if (!p.FindCancelled) {

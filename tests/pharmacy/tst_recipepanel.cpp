@@ -13,6 +13,7 @@
 #include "platform/sys/vbtimer.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacombo.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
 #include "support/focusback.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -370,6 +372,26 @@ private slots:
             QTest::keyClick(f->ListPresentacion, Qt::Key_Down);
             QTest::keyClick(f->ListPresentacion, Qt::Key_Return);
             QCOMPARE(f->txtRecipe->Text(), chosen + QStringLiteral("Tabletas 500 mg\r\n"));
+        });
+    }
+
+    // The agenda closing over the prescription gives the focus back to the prescription text,
+    // each time it is opened.
+    void theFocusGoesBackToThePrescriptionAfterTheAgenda()
+    {
+        handIn(QStringLiteral("Gotas"));
+        SetAgendaWindowOpener([](QWidget* parent) {
+            QDialog agenda(parent);
+            agenda.setObjectName(QStringLiteral("frmAgenda"));
+            ShowModal(&agenda);
+        });
+        open([&](FrmFarmacos* f) {
+            for (int opening = 1; opening <= 2; ++opening) {
+                mirvotest::windows().expect(QStringLiteral("frmAgenda"), [](QDialog* agenda) { agenda->reject(); });
+                f->cmdAgenda->setFocus();
+                QTest::keyClick(f->cmdAgenda, Qt::Key_Return);
+                QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+            }
         });
     }
 

@@ -2,6 +2,7 @@
 // Modal and modeless windows are shown through one runner. The desktop runner blocks in
 // exec(); tests install a runner that hands each window to a script (fill it, press its
 // buttons) instead of blocking.
+#include <QEvent>
 #include <functional>
 
 class QDialog;
@@ -19,6 +20,9 @@ public:
 WindowRunner& Windows();
 void SetWindowRunner(WindowRunner* runner); // nullptr: back to the desktop runner
 
-// Shorthands.
+// Shows the dialog modally through the runner. When it has closed, the window that opened it
+// (its parent's window, else the modal window open before it) is sent ModalClosedEvent(): it
+// is the active window again.
 int ShowModal(QDialog* dialog);
+QEvent::Type ModalClosedEvent();
 void ShowModeless(QWidget* window);
