@@ -134,8 +134,13 @@ private:
     void cboHora_Click();
     void cboMin_Click();
     void cmdSetAppoiment_Click();
-    bool AddCita(const QString& line);
-    bool storeBooking(const QString& line);
+    // Asks about the line against the day list; sameTime tells that the user agreed to share
+    // its time with another pet.
+    bool AddCita(const QString& line, bool& sameTime);
+    enum class BookingStored { Stored, Failed, DayChanged };
+    // Stores the line into the day as stored, unless that day now holds the line, or another
+    // line of its time that the user was not asked about (DayChanged: nothing written).
+    BookingStored storeBooking(const QString& line, bool sameTimeAgreed);
     void cmdCancelaCita_Click();
     void cmdDelete_Click();
     void Borrar_Cita(SimpleCombo* list, const QString& dayText);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 const QString kDayFormat = QStringLiteral("dd/MM/yyyy");
@@ -91,13 +92,21 @@ void FrmAgenda::cmdSetAppoiment_Click()
     }
     m_citaDateTime = lblMainDate->text() + QLatin1Char(' ') + lblTime->text();
     const QString line = lblTime->text() + QStringLiteral("  ") + Prog().CurrentPetName;
-    m_citaAdded = AddCita(line);
-    if (!m_citaAdded) return;
-    m_citaAdded = storeBooking(line);
-    // The day's list as stored now, this line and other workstations' ones included; a line
-    // that could not be stored leaves it again.
-    SetDataBase();
-    LoadComboCitas();
+    // A day that keeps changing under the question is given up after a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        bool sameTime = false;
+        m_citaAdded = AddCita(line, sameTime);
+        if (!m_citaAdded) return;
+        const BookingStored stored = storeBooking(line, sameTime);
+        // The day's list as stored now, this line and other workstations' ones included; a line
+        // that could not be stored leaves it again.
+        SetDataBase();
+        LoadComboCitas();
+        m_citaAdded = stored == BookingStored::Stored;
+        if (stored != BookingStored::DayChanged) break;
+        // Another workstation gave that time or that line meanwhile: asked again about the day
+        // as it is now.
+    }
     if (!m_citaAdded) return;
     // A prescription prints only an appointment that was given.
     Prog().RecipeNextAppointment = m_citaDateTime + QStringLiteral(" hr");
@@ -106,8 +115,9 @@ void FrmAgenda::cmdSetAppoiment_Click()
     refreshPetView();
 }
 
-bool FrmAgenda::AddCita(const QString& line)
+bool FrmAgenda::AddCita(const QString& line, bool& sameTime)
 {
+    sameTime = false;
     switch (FindCitaInCombo(line, cboCitasAplicadas)) {
     case SameLine:
         MsgBox(QStringLiteral("Esa cita ya está anotada."), vb::Information, QStringLiteral("Aviso"));
@@ -116,28 +126,39 @@ bool FrmAgenda::AddCita(const QString& line)
         Prog().MessageText =
             QStringLiteral("Para esa hora ya existe una mascota citada.\r\n¿Desea anotarlo para la misma hora?");
         Prog().LastAnswer = MsgBox(Prog().MessageText, vb::YesNo | vb::Critical | vb::DefaultButton1, kEditing);
-        return Prog().LastAnswer == vb::Yes;
+        sameTime = Prog().LastAnswer == vb::Yes;
+        return sameTime;
     case NotFound: break;
     }
     return true;
 }
 
-bool FrmAgenda::storeBooking(const QString& line)
+FrmAgenda::BookingStored FrmAgenda::storeBooking(const QString& line, bool sameTimeAgreed)
 {
-    return Trapped(QStringLiteral("frmAgenda/Guarda_citas"), [&] {
+    struct DayChanged {};
+    bool dayChanged = false;
+    const bool stored = Trapped(QStringLiteral("frmAgenda/Guarda_citas"), [&] {
         const dao::DatabasePtr db = bookDatabase();
         if (!m_petView || !m_petView->Recordset())
             throw VbError(vberr::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"));
         // The pet shown in the main window gets the appointment, whatever name the line carries.
         const QVariant pet = m_petView->Recordset()->Value(QStringLiteral("IDPac"));
-        agenda::ChangeDay(
-            db, QDate::fromString(lblMainDate->text(), kDayFormat),
-            [&](QStringList& lines) {
-                // Given meanwhile by another workstation: it stands once.
-                if (!lines.contains(line)) lines << line;
-            },
-            [&] { agenda::SetNextAppointment(db, pet, m_citaDateTime); });
+        try {
+            agenda::ChangeDay(
+                db, QDate::fromString(lblMainDate->text(), kDayFormat),
+                [&](QStringList& lines) {
+                    const bool timeTaken = std::any_of(lines.cbegin(), lines.cend(),
+                                                       [&](const QString& l) { return l.left(5) == line.left(5); });
+                    if (lines.contains(line) || (timeTaken && !sameTimeAgreed)) throw DayChanged{};
+                    lines << line;
+                },
+                [&] { agenda::SetNextAppointment(db, pet, m_citaDateTime); });
+        } catch (const DayChanged&) {
+            dayChanged = true;
+        }
     });
+    if (!stored) return BookingStored::Failed;
+    return dayChanged ? BookingStored::DayChanged : BookingStored::Stored;
 }
 
 void FrmAgenda::cmdCancelaCita_Click()

@@ -459,7 +459,96 @@ private slots:
     }
 };
 
+// Another workstation gives a pet the same time on the day this one shows, after this one
+// loaded the day: the booking still asks the same-time question, about the day as stored.
+class SameTimeElsewhereTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        mirvotest::freshProgramFolder();
+        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        makeDatabase();
+        addPet(QStringLiteral("Luna"));
+        addPet(QStringLiteral("Rex"));
+    }
+    void cleanup()
+    {
+        qunsetenv(kAnswer);
+        SetClockForTests(QDateTime());
+    }
+
+    void theStoredDayIsAsked_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("citas");
+        QTest::newRow("Yes") << int(vb::Yes) << "09:30  Luna\r\n09:30  Rex\r\n";
+        QTest::newRow("No") << int(vb::No) << "09:30  Luna\r\n";
+    }
+    void theStoredDayIsAsked()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, citas);
+        qputenv(kAnswer, QByteArray::number(answer));
+        QCOMPARE(workers::runTwoWorkers("SameTimeWorker", 1), 0);
+        QCOMPARE(citasOf(kLater), citas);
+        QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Luna|20/12/2026 09:30"),
+                                                  answer == vb::Yes ? QStringLiteral("Rex|20/12/2026 09:30")
+                                                                    : QStringLiteral("Rex|Null")}));
+    }
+
+public:
+    static constexpr const char* kAnswer = "MIRVO_SAMETIME_ANSWER";
+};
+
+// The worker side: A shows the day, B books 09:30 for Luna, then A books 09:30 for Rex.
+class SameTimeWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void bookTheSameTime()
+    {
+        const QString home = qEnvironmentVariable(workers::kRaceHome);
+        if (home.isEmpty()) QSKIP("runs only as a worker of SameTimeElsewhereTest");
+        const QString name = qEnvironmentVariable(workers::kRaceName);
+        const QString flags = qEnvironmentVariable(workers::kRaceGo);
+        const int answer = qEnvironmentVariableIntValue(SameTimeElsewhereTest::kAnswer);
+        qputenv("MIRVO_HOME", home.toLocal8Bit());
+        ResetAppFolder();
+        ResetProgramState();
+        Prog().MainDbPath = qEnvironmentVariable(workers::kRaceDb);
+        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        const bool first = name == QLatin1String("A");
+        const QString pet = first ? QStringLiteral("Rex") : QStringLiteral("Luna");
+        MainPetView pets(pet);
+        workers::waitForGo();
+        if (!first) QVERIFY(workers::waitForFile(flags + QStringLiteral("-shown")));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                clickDay(agenda->Calendar, kLater);
+                if (first) {
+                    QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+                    QFile(flags + QStringLiteral("-shown")).open(QIODevice::WriteOnly);
+                    QVERIFY(workers::waitForFile(flags + QStringLiteral("-booked")));
+                    mirvotest::boxes().expectMessage(
+                        QStringLiteral("Para esa hora ya existe una mascota citada.\r\n¿Desea anotarlo para la misma hora?"),
+                        answer);
+                }
+                book(agenda, QStringLiteral("09"), QStringLiteral("30"));
+                QCOMPARE(mirvotest::boxes().shown().size(), first ? 1 : 0);
+                // The list shows the day as stored.
+                QCOMPARE(items(agenda->cboCitasAplicadas), agenda::CitaLines(citasOf(kLater)));
+                agenda->close();
+            },
+            pets.view.get(), pet);
+        if (!first) QFile(flags + QStringLiteral("-booked")).open(QIODevice::WriteOnly);
+        std::printf("moved=0\n");
+        std::fflush(stdout);
+    }
+};
+
 MIRVO_TEST_CLASS(BookingTest)
 MIRVO_TEST_CLASS(AgendaRaceTest)
 MIRVO_TEST_CLASS(AgendaWorker)
+MIRVO_TEST_CLASS(SameTimeElsewhereTest)
+MIRVO_TEST_CLASS(SameTimeWorker)
 #include "tst_booking.moc"
