@@ -51,7 +51,9 @@ bool FrmAgenda::Form_Load()
     const bool loaded = Trapped(QStringLiteral("frmAgenda/Form_Load"), [&] {
         datAgenda->setDatabaseName(Prog().MainDbPath);
         lblNamePac->setText(Prog().CurrentPetName);
+        m_settingCalendar = true;
         Calendar->setSelectedDate(Today());
+        m_settingCalendar = false;
         lblMainDate->setText(Calendar->selectedDate().toString(kDayFormat));
         cboCitasAplicadas->Clear();
         for (QPushButton* off : {cmdCancelaCita, cmdFind, cmdShowAll})

@@ -168,8 +168,13 @@ QFrame* FrmAgenda::buildDayPanel()
     auto* fraCalendario = named(new QGroupBox, "fraCalendario");
     Calendar = named(new QCalendarWidget, "Calendar");
     Calendar->setGridVisible(true);
-    connect(Calendar, &QCalendarWidget::clicked, this,
-            [this] { Trapped(QStringLiteral("frmAgenda/Calendar_DateClick"), [&] { Calendar_DateClick(); }); });
+    const auto dayPicked = [this] { Trapped(QStringLiteral("frmAgenda/Calendar_DateClick"), [&] { Calendar_DateClick(); }); };
+    connect(Calendar, &QCalendarWidget::clicked, this, dayPicked);
+    // A day reached with the keys (arrows, pages, the month buttons) is picked as a click picks
+    // it: the day highlighted is always the day shown and booked.
+    connect(Calendar, &QCalendarWidget::selectionChanged, this, [this, dayPicked] {
+        if (!m_settingCalendar) dayPicked();
+    });
     (new QVBoxLayout(fraCalendario))->addWidget(Calendar);
 
     auto* fraFecha = named(new QGroupBox, "fraFecha");

@@ -84,9 +84,6 @@ void FrmAgenda::PrintCitas(const QString& dateText, SimpleCombo* list)
 {
     PointerGuard pointer;
     SetHourglass();
-    // The keys come back as they were, the job done, refused or failed.
-    const bool dayKey = cmdPrintDates->isEnabled();
-    const bool searchKey = cmdPrintDates2->isEnabled();
     try {
         if (!Prog().DirectPrint) {
             PrinterDialogRequest setup = Printer().setupRequest();
@@ -118,8 +115,9 @@ void FrmAgenda::PrintCitas(const QString& dateText, SimpleCombo* list)
                    vb::Critical | vb::OKOnly, kTitle);
         }
     }
-    cmdPrintDates->setEnabled(dayKey);
-    cmdPrintDates2->setEnabled(searchKey);
+    // Both keys are usable again, the job done, refused or failed.
+    cmdPrintDates->setEnabled(true);
+    cmdPrintDates2->setEnabled(true);
 }
 
 // ---- Documents ----

@@ -202,6 +202,39 @@ private slots:
         QCOMPARE(QFile::exists(pdf()), accept);
     }
 
+    // Printed, cancelled or failed, a print leaves both print keys enabled, also the one that
+    // was off before.
+    void bothPrintKeysAfterAPrint_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("printed") << "printed";
+        QTest::newRow("dialog cancelled") << "cancelled";
+        QTest::newRow("printer missing") << "failed";
+    }
+    void bothPrintKeysAfterAPrint()
+    {
+        QFETCH(QString, outcome);
+        Prog().DirectPrint = outcome != QLatin1String("cancelled");
+        if (outcome == QLatin1String("failed")) SetPrinterRouteForTests(PrinterRoute::Absent);
+        makeBook({}, {{QDate(2026, 12, 14), "09:00  Rex\r\n"}});
+        runAgenda([&](FrmAgenda* agenda) {
+            // The search panel showed today, a day without appointments: its print key is off.
+            agenda->toolbarButton(QStringLiteral("Buscar"))->trigger();
+            agenda->toolbarButton(QStringLiteral("Citas"))->trigger();
+            clickDay(agenda->Calendar, QDate(2026, 12, 14));
+            QVERIFY(agenda->cmdPrintDates->isEnabled());
+            QVERIFY(!agenda->cmdPrintDates2->isEnabled());
+            if (outcome == QLatin1String("cancelled"))
+                mirvotest::boxes().expectPrinterDialog([](PrinterDialogRequest&) { return false; });
+            if (outcome == QLatin1String("failed"))
+                mirvotest::boxes().expectMessage(QStringLiteral("Error al imprimir. Revise su impresora.*"));
+            click(agenda->cmdPrintDates);
+            QVERIFY(agenda->cmdPrintDates->isEnabled());
+            QVERIFY(agenda->cmdPrintDates2->isEnabled());
+        });
+        QCOMPARE(QFile::exists(pdf()), outcome == QLatin1String("printed"));
+    }
+
     void aPrinterErrorIsTold()
     {
         SetPrinterRouteForTests(PrinterRoute::Absent);

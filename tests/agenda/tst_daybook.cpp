@@ -104,6 +104,26 @@ private slots:
         QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-20|10:00  Toby\r\n09:30  Luna\r\n")}));
     }
 
+    // A day reached with the calendar's keys is the day shown and booked, as a clicked one.
+    void aDayPickedByKeyboard()
+    {
+        storeDay(QDate(2026, 12, 20), QStringLiteral("10:00  Toby\r\n"));
+        runAgenda([](FrmAgenda* agenda) {
+            auto* days = agenda->Calendar->findChild<QAbstractItemView*>();
+            QVERIFY(days);
+            QTest::keyClick(days, Qt::Key_Right);
+            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("13/12/2026"));
+            QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+            QTest::keyClick(days, Qt::Key_Down);
+            QCOMPARE(agenda->Calendar->selectedDate(), QDate(2026, 12, 20));
+            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("20/12/2026"));
+            QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("10:00  Toby")}));
+            QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
+            agenda->close();
+        });
+        QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-20|10:00  Toby\r\n")}));
+    }
+
     void closingDeletesEveryPlaceholder()
     {
         // Left by another workstation whose window did not close.
