@@ -93,7 +93,11 @@ void FrmFarmacos::buildMenus()
     };
     QMenu* file = named(menuBar->addMenu(QStringLiteral("&Archivo")), "mnuFile");
     mnuFileSpell = action(file, "mnuFileSpell", QStringLiteral("Checar ortografía"), Qt::Key_F2, [this] {
+        // The check ends by giving the focus back to the box it checked: its dialogs' closing
+        // is no activation.
+        m_spelling = true;
         Trapped(QStringLiteral("frmFarmacos/mnuFileSpell_Click"), [&] { SpellCheckCommand(this); });
+        m_spelling = false;
     });
     file->addSeparator();
     mnuFileExit = action(file, "mnuFileExit", QStringLiteral("&Salir"), {}, [this] { reject(); });
@@ -240,7 +244,7 @@ void FrmFarmacos::showEvent(QShowEvent* event)
 bool FrmFarmacos::event(QEvent* event)
 {
     if (event->type() == ModalClosedEvent()) {
-        Form_Activate();
+        if (!m_spelling) Form_Activate();
         return true;
     }
     return QDialog::event(event);

@@ -241,4 +241,5 @@ private:
     // Where the body starts in the preview's text.
     int m_previewBodyStart = 0;
     bool m_activated = false;
+    bool m_spelling = false; // a spell check is running
 };
