@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <new>
 
 namespace {
@@ -42,6 +43,15 @@ QString FileToOpen(const QString& path)
         SetDefaultPointer();
     }
     return onDisk;
+}
+
+// A text file's bytes as text: UTF-8 (its leading mark dropped) when they are valid UTF-8,
+// Windows-1252 otherwise.
+QString TextFromFile(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return utf8.hasError() ? FromCp1252(bytes) : text;
 }
 
 // The text of a text box with CR LF line ends.
@@ -139,19 +149,20 @@ void SaveFileAs(RichTextBox* box, const QString& path)
     if (failure) ShowCaughtError(QStringLiteral("modFile/SaveFileAs() "), failure);
 }
 
-void OpenTextFile(const QString& path)
+bool OpenTextFile(const QString& path)
 {
     const QString onDisk = FileToOpen(path);
-    if (onDisk.isEmpty()) return;
+    if (onDisk.isEmpty()) return false;
     SetHourglass();
-    Trapped(QStringLiteral("modFile/OpenTextFile() "), [&] {
+    const bool read = Trapped(QStringLiteral("modFile/OpenTextFile() "), [&] {
         QFile file(onDisk);
         if (!file.open(QIODevice::ReadOnly)) RaiseVbError(VbNumberForFileError(file.error(), onDisk));
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) RaiseVbError(VbNumberForFileError(file.error(), onDisk));
-        Prog().WorkText = FromCp1252(bytes);
+        Prog().WorkText = TextFromFile(bytes);
     });
     SetDefaultPointer();
+    return read;
 }
 
 void SaveTextFile(QWidget* textBox, const QString& path)

@@ -30,10 +30,11 @@ void OpenFile(RichTextBox* box, const QString& path);
 // to ShowError "modFile/SaveFileAs() ".
 void SaveFileAs(RichTextBox* box, const QString& path);
 
-// Reads the whole file (Windows-1252, line breaks as they are) into Prog().WorkText. An empty
-// path does nothing; a missing file shows "Error el archivo no existe." and leaves WorkText
-// unchanged; other failures go to ShowError "modFile/OpenTextFile() ".
-void OpenTextFile(const QString& path);
+// Reads the whole file (found in any letter case; UTF-8 when it is valid UTF-8, else
+// Windows-1252; line breaks as they are) into Prog().WorkText and answers true. An empty path
+// does nothing; a missing file shows "Error el archivo no existe."; other failures go to
+// ShowError "modFile/OpenTextFile() ". Each of these answers false with WorkText unchanged.
+bool OpenTextFile(const QString& path);
 
 // Writes the text of textBox (a text box: line ends as CR LF) followed by CR LF to path, in
 // Windows-1252. A failure goes to ShowError "modFile/SaveTextFile() " and leaves an earlier

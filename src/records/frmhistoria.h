@@ -40,6 +40,9 @@ class QToolBar;
 class QToolButton;
 class StatusHints;
 
+// The default text of the "Otros datos" box, kept in the program folder.
+inline const QString kOtherDataFile = QStringLiteral("Otros datos.txt");
+
 class FrmHistoria : public QMainWindow {
     Q_OBJECT
 public:

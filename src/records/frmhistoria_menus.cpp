@@ -38,7 +38,8 @@
 namespace {
 const QString kTemplateName = QStringLiteral("formato.rtf");
 
-QString templatePath() { return AppFolder() + kTemplateName; }
+// The template as spelled on disk (any letter case), or "" when there is none.
+QString templatePath() { return FindOnDisk(AppFolder() + kTemplateName); }
 
 // The dialog's underline and strike-through as it last left them (off the first time).
 struct LastFontEffects {
@@ -176,7 +177,7 @@ void FrmHistoria::connectMenus()
     txtHistory->viewport()->installEventFilter(events);
     lblHistorial->installEventFilter(events);
     m_hints->add(QStringLiteral("lblHistorial"), [] {
-        return QFile::exists(templatePath())
+        return !templatePath().isEmpty()
                    ? QStringLiteral("Clic aquí para aplicar el formato a la historia clínica o nota de consulta.")
                    : QStringLiteral("Historias clínicas o notas de consulta");
     });
@@ -288,8 +289,9 @@ void FrmHistoria::mnuToolsFormatoSave_Click()
 
 void FrmHistoria::lblHistorial_Click()
 {
-    if (!QFile::exists(templatePath())) return;
-    OpenFile(txtHistory, templatePath());
+    const QString path = templatePath();
+    if (path.isEmpty()) return;
+    OpenFile(txtHistory, path);
     txtHistory->SetSelStart(0);
     txtHistory->setFocus();
 }

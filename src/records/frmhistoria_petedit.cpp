@@ -10,6 +10,7 @@
 
 #include "core/agetext.h"
 #include "core/globals.h"
+#include "core/notefiles.h"
 #include "core/options.h"
 #include "core/showerror.h"
 #include "core/windowutils.h"
@@ -975,14 +976,7 @@ void FrmHistoria::ShowPetAlert()
     ShowAlertaIfAny();
 }
 
-void FrmHistoria::cmdSaveText_Click()
-{
-    // The box's text as it is stored, with CR LF line ends.
-    QSaveFile file(AppFolder() + QStringLiteral("Otros datos.txt"));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(ToCp1252(bound::ToStoredText(txtObservaciones->toPlainText()))) < 0 || !file.commit())
-        RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
-}
+void FrmHistoria::cmdSaveText_Click() { SaveTextFile(txtObservaciones, AppFolder() + kOtherDataFile); }
 
 void FrmHistoria::cmdCalculateAge_Click()
 {

@@ -4,6 +4,7 @@
 
 #include "core/agetext.h"
 #include "core/globals.h"
+#include "core/notefiles.h"
 #include "core/showerror.h"
 #include "core/windowutils.h"
 #include "platform/db/dao.h"
@@ -270,19 +271,12 @@ void FrmHistoria::lblNameHist_Change()
 
 void FrmHistoria::lblOtrosDatos_Click()
 {
-    const QString path = AppFolder() + QStringLiteral("Otros datos.txt");
-    if (QFile::exists(path)) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) Prog().WorkText = FromCp1252(file.readAll());
-        txtObservaciones->setPlainText(Prog().WorkText);
-        txtObservaciones->setFocus();
-        return;
-    }
-    Prog().MessageText = QStringLiteral("El archivo 'Otros datos.txt' no existe.") + kCrLf +
-                         QStringLiteral("Por favor coloque el texto predeterminado que desea") + kCrLf +
-                         QStringLiteral("se muestre en 'Otros datos' y guárdelo con el botón") + kCrLf +
-                         QStringLiteral("de abajo, solo admite 210 caracteres como máximo.");
-    MsgBox(Prog().MessageText, vb::Information | vb::OKOnly, QStringLiteral("Mirvo"));
+    if (!OpenTextFile(AppFolder() + kOtherDataFile)) return;
+    // The line end that saving the text adds is not part of it.
+    QString text = Prog().WorkText;
+    if (text.endsWith(kCrLf)) text.chop(kCrLf.size());
+    txtObservaciones->setPlainText(text);
+    txtObservaciones->setFocus();
 }
 
 void FrmHistoria::lblHistEdad_Click()

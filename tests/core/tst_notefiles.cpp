@@ -279,6 +279,9 @@ private slots:
         QTest::newRow("final break kept") << QByteArray("uno\r\n") << "uno\r\n";
         QTest::newRow("Windows-1252") << QByteArray("Ni\xf1o \x80") << u"Niño €"_qs;
         QTest::newRow("empty file") << QByteArray() << "";
+        QTest::newRow("UTF-8") << QByteArray("Vacunaci\xc3\xb3n\r\n") << u"Vacunación\r\n"_qs;
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xef\xbb\xbf\xc2\xbf" "Chip?") << u"¿Chip?"_qs;
+        QTest::newRow("not UTF-8 after a valid start") << QByteArray("\xc3\xb3 y \xf3") << u"Ã³ y ó"_qs;
     }
     void openTextFile()
     {
@@ -286,7 +289,7 @@ private slots:
         QFETCH(QString, text);
         WriteFile(m_home + "Otros datos.txt", bytes);
         Prog().WorkText = QStringLiteral("antes");
-        OpenTextFile(m_home + "otros DATOS.txt");
+        QVERIFY(OpenTextFile(m_home + "otros DATOS.txt"));
         QCOMPARE(Prog().WorkText, text);
     }
 
@@ -296,7 +299,18 @@ private slots:
         OpenTextFile(QString());
         QCOMPARE(Prog().WorkText, QStringLiteral("antes"));
         mirvotest::boxes().expectMessage(QStringLiteral("Error el archivo no existe."));
-        OpenTextFile(m_home + "Otros datos.txt");
+        QVERIFY(!OpenTextFile(m_home + "Otros datos.txt"));
+        QCOMPARE(Prog().WorkText, QStringLiteral("antes"));
+    }
+
+    // A file that is there but cannot be read is reported and leaves WorkText as it was.
+    void openTextFileUnreadable()
+    {
+        // Reading this file always fails, even with every permission.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), m_home + "Otros datos.txt"));
+        Prog().WorkText = QStringLiteral("antes");
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 75 en modFile/OpenTextFile() *"));
+        QVERIFY(!OpenTextFile(m_home + "Otros datos.txt"));
         QCOMPARE(Prog().WorkText, QStringLiteral("antes"));
     }
 

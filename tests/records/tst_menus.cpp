@@ -498,6 +498,20 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
     }
 
+    // The template is found whatever the letter case of its name.
+    void templateNameInAnyLetterCase()
+    {
+        startInTheNotes();
+        QFile file(AppFolder() + QStringLiteral("FORMATO.RTF"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi Motivo:\\par}");
+        file.close();
+        QCOMPARE(w->hints()->hintFor(w->lblHistorial),
+                 QStringLiteral("Clic aquí para aplicar el formato a la historia clínica o nota de consulta."));
+        QTest::mouseClick(w->lblHistorial, Qt::LeftButton);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Motivo:"));
+    }
+
     // Opciones stops both timers while its window is open and starts them afterwards, the
     // one-second one even in the notes view.
     void optionsStopsAndRestartsTheTimers()

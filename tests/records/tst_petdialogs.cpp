@@ -285,13 +285,13 @@ private slots:
         click(w->cmdSaveText);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(FromCp1252(file.readAll()), QStringLiteral("Vacunas: si\r\nChip: no"));
+        QCOMPARE(FromCp1252(file.readAll()), QStringLiteral("Vacunas: si\r\nChip: no\r\n"));
         file.close();
-        // Overwritten each time, exactly the box's text.
+        // Overwritten each time: the box's text and one line end.
         retype(w->txtObservaciones, QStringLiteral("Corto"));
         click(w->cmdSaveText);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("Corto"));
+        QCOMPARE(file.readAll(), QByteArray("Corto\r\n"));
         file.close();
         // The label reads it back into the box.
         w->datID->UpdateControls();
@@ -307,6 +307,46 @@ private slots:
         click(w->cmdEditID);
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Notas")).toString(),
                  QStringLiteral("Uno\r\nDos"));
+    }
+
+    // The label reads the file whatever its letter case and its encoding; a missing or
+    // unreadable file is reported and leaves the box as it was.
+    void otherDataLabelReadsTheFile_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Windows-1252") << "Otros datos.txt" << QByteArray("Vacunaci\xf3n\r\n") << u"Vacunación"_qs;
+        QTest::newRow("UTF-8") << "Otros datos.txt" << QByteArray("Vacunaci\xc3\xb3n\r\n") << u"Vacunación"_qs;
+        QTest::newRow("other letter case") << "OTROS DATOS.TXT" << QByteArray("Chip\r\nPeso") << u"Chip\nPeso"_qs;
+    }
+    void otherDataLabelReadsTheFile()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        startWith({QStringLiteral("Bruno")});
+        QFile file(AppFolder() + fileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(w->txtObservaciones->toPlainText(), shown);
+    }
+
+    void otherDataLabelWithoutAFile()
+    {
+        startWith({QStringLiteral("Bruno")});
+        retype(w->txtObservaciones, QStringLiteral("Escrito"));
+        Prog().WorkText = QStringLiteral("NOTA EN MAYUSCULAS");
+        mirvotest::boxes().expectMessage(QStringLiteral("Error el archivo no existe."));
+        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Escrito"));
+        // Reading this file always fails, even with every permission.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), AppFolder() + QStringLiteral("Otros datos.txt")));
+        mirvotest::boxes().expectMessage(QStringLiteral("Error no. 75 en modFile/OpenTextFile() *"));
+        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Escrito"));
     }
 
     void identificationWindow()
