@@ -5,6 +5,7 @@
 #include "loginhelpers.h"
 #include "platform/sys/settingsbackend.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/appsetup.h"
 #include "support/testenv.h"
 #include "support/tabwalk.h"
 #include "support/testmain.h"
@@ -82,6 +83,8 @@ private slots:
             .expect("frmKeys",
                     [](QDialog* d) {
                         QCOMPARE(d->windowTitle(), QStringLiteral("Clave Maestra y Alta de Usuarios"));
+                        // Each face is wide enough for the title.
+                        QVERIFY(d->width() >= TitleBarWidth(d->windowTitle()));
                         QCOMPARE(child<QPushButton>(d, "cmdSetMainKey")->text(),
                                  QStringLiteral("&Establecer Clave Maestra"));
                         QVERIFY(w(d, "fraMainKey")->isVisible());
@@ -94,6 +97,7 @@ private slots:
                         QVERIFY(!w(d, "fraUsersAndKeys")->isVisible());
                         click(d, "cmdSetMainKey");
                         QVERIFY(w(d, "fraUsersAndKeys")->isVisible());
+                        QVERIFY(d->width() >= TitleBarWidth(d->windowTitle()));
                         QCOMPARE(child<QPushButton>(d, "cmdSetMainKey")->text(),
                                  QStringLiteral("Establecer Nueva Clave Maestra"));
                         QVERIFY(!(w(d, "cmdExit_1")->focusPolicy() & Qt::TabFocus));

@@ -1,8 +1,30 @@
 #include "support/scriptedwindows.h"
 
+#include "platform/ui/appsetup.h"
+
 #include <QDialog>
 #include <QTest>
 #include <utility>
+
+namespace {
+// Every window a test shows is at least as wide as its title needs, so that no desktop cuts it.
+void failWhenNarrowerThanItsTitle(const QWidget* window)
+{
+    const QString title = window->windowTitle();
+    if (title.isEmpty() || window->windowFlags().testFlag(Qt::FramelessWindowHint) || window->isFullScreen() ||
+        window->isMaximized())
+        return;
+    const int needed = TitleBarWidth(title);
+    if (window->width() >= needed) return;
+    const QByteArray message = QStringLiteral("Window \"%1\" is %2 pixels wide, its title \"%3\" needs %4")
+                                   .arg(window->objectName())
+                                   .arg(window->width())
+                                   .arg(title)
+                                   .arg(needed)
+                                   .toUtf8();
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+}
+} // namespace
 
 ScriptedWindows& ScriptedWindows::expect(const QString& name, Step step)
 {
@@ -54,6 +76,7 @@ int ScriptedWindows::runModal(QDialog* dialog)
     Step step = m_script.takeFirst().step;
     dialog->setModal(true);
     dialog->show();
+    failWhenNarrowerThanItsTitle(dialog);
     QPointer<QDialog> guard(dialog);
     step(dialog);
     if (guard && guard->isVisible()) {
@@ -70,4 +93,5 @@ void ScriptedWindows::showModeless(QWidget* window)
     m_shown << window->objectName();
     m_modeless << window;
     window->show();
+    failWhenNarrowerThanItsTitle(window);
 }

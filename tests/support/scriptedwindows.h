@@ -1,7 +1,8 @@
 #pragma once
 // A window runner for tests: each modal window is shown (without blocking) and handed to
 // the next script step for its object name; the step fills it and presses its buttons.
-// A window the script did not expect, or one still open after its step, fails the test.
+// A window the script did not expect, one still open after its step, or one narrower than its
+// title needs (TitleBarWidth) when shown, fails the test.
 #include "platform/ui/modal.h"
 
 #include <QList>

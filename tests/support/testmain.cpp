@@ -133,6 +133,7 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&qtSpanish);
     ClickFocusedButtonsOnEnter();
     MoveFocusOnAccessKeys();
+    KeepWindowsAsWideAsTheirTitles();
     SetDefaultBoxTitle(QStringLiteral("Mirvo"));
     SetBoxHost(&mirvotest::boxes());
     SetWindowRunner(&mirvotest::windows());

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -75,7 +76,60 @@ protected:
 private:
     static constexpr int kPressedMs = 100;
 };
+bool hasTitleBar(const QWidget* window)
+{
+    if (!window->isWindow() || window->windowFlags().testFlag(Qt::FramelessWindowHint)) return false;
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: return true;
+    default: return false;
+    }
+}
+
+class TitleWidthKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::WindowTitleChange && type != QEvent::Resize) return false;
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !hasTitleBar(window) || window->windowTitle().isEmpty()) return false;
+        if (type != QEvent::Show && !window->isVisible()) return false; // widened when shown
+        const int needed = TitleBarWidth(window->windowTitle());
+        if (window->width() >= needed || window->isMaximized() || window->isFullScreen()) return false;
+        // A layout of fixed size (or a fixed-size window) narrower than its title gets the
+        // extra room on its right.
+        window->setMaximumWidth(qMax(window->maximumWidth(), needed));
+        window->setMinimumWidth(needed);
+        window->resize(needed, window->height());
+        return false;
+    }
+};
 } // namespace
+
+int TitleBarWidth(const QString& title)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The window's icon and its three buttons, each about as wide as the bar is high, and the
+    // bar's margins.
+    const int button = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 4 * button + 24;
+}
+
+void KeepWindowsAsWideAsTheirTitles()
+{
+    static TitleWidthKeeper* filter = nullptr;
+    if (filter) return;
+    filter = new TitleWidthKeeper(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void ClickFocusedButtonsOnEnter()
 {
@@ -104,4 +158,5 @@ void SetUpSpanishApplication()
         QApplication::installTranslator(&qtSpanish);
     ClickFocusedButtonsOnEnter();
     MoveFocusOnAccessKeys();
+    KeepWindowsAsWideAsTheirTitles();
 }

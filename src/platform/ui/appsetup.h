@@ -1,8 +1,17 @@
 #pragma once
+#include <QString>
+
 // The application set-up both programs share: organisation and application name "MIRVO" (so
 // that both meet in one program folder and one settings store), the Spanish locale and Qt's
 // own texts in Spanish. Call once, right after the QApplication is made.
 void SetUpSpanishApplication();
+// Every window with a title bar is at least as wide as its title needs (TitleBarWidth), so
+// that the desktop never cuts a title: widened when it is shown, retitled or made narrower.
+// Part of SetUpSpanishApplication.
+void KeepWindowsAsWideAsTheirTitles();
+// The width a window needs for the desktop to show `title` whole in its title bar, with the
+// bar's icon and buttons.
+int TitleBarWidth(const QString& title);
 // Enter on a focused push button clicks it (as Space does) in windows that are not dialogs,
 // where Qt gives Enter to no button; dialogs keep it for their default button. Part of
 // SetUpSpanishApplication.
