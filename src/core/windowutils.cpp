@@ -2,6 +2,7 @@
 
 #include "core/filehelpers.h"
 #include "core/globals.h"
+#include "core/helppage.h"
 #include "core/showerror.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/desktopopen.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -40,16 +42,46 @@ void ShowHelp(QWidget* form)
     Q_UNUSED(form);
     QString found = FindOnDisk(HelpFile());
     if (found.isEmpty()) {
-        const QStringList others{QStringLiteral("Mirvo.pdf"), QStringLiteral("Mirvo.html"), QStringLiteral("Mirvo.htm"),
+        const QStringList others{QStringLiteral("Mirvo.pdf"), HelpPageFileName(), QStringLiteral("Mirvo.htm"),
                                  QStringLiteral("*.chm")};
         for (const QString& name : others) {
             found = FindOnDisk(AppFolder() + name);
             if (!found.isEmpty()) break;
         }
     }
+    // The help page the build puts beside the program.
+    if (found.isEmpty()) found = FindOnDisk(QCoreApplication::applicationDirPath() + '/' + HelpPageFileName());
     if (found.isEmpty()) RaiseVbError(vberr::FileNotFound, VbErrorText(vberr::FileNotFound) + ": " + HelpFile());
     const QUrl url = QUrl::fromLocalFile(found);
     if (!OpenWithDesktop(url)) RaiseVbError(vberr::InvalidProcedureCall);
+}
+
+namespace {
+class HelpOnF1 : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !watched->isWidgetType()) return false;
+        if (!key->isAutoRepeat()) {
+            QWidget* window = static_cast<QWidget*>(watched)->window();
+            Trapped(window->objectName() + QStringLiteral("/ShowHelp"), [&] { ShowHelp(window); });
+        }
+        return true;
+    }
+};
+} // namespace
+
+void OpenHelpOnF1()
+{
+    static HelpOnF1* filter = nullptr;
+    if (filter) return;
+    filter = new HelpOnF1(qApp);
+    qApp->installEventFilter(filter);
 }
 
 namespace {

@@ -19,10 +19,13 @@ QString HelpFile();
 void SetHelpFile(const QString& path);
 // Opens the program's help with the desktop's viewer: the help file (looked up ignoring
 // letter case), else another help file of the program folder (Mirvo.pdf, Mirvo.html,
-// Mirvo.htm, then any *.chm). When there is none, raises VbError 53 naming the help file;
+// Mirvo.htm, then any *.chm), else the help page beside the program (Mirvo.html, made by the
+// build). When there is none, raises VbError 53 naming the help file;
 // when the viewer cannot be started (OpenWithDesktop, platform/sys/desktopopen.h), VbError 5.
 // The caller's trap reports it.
 void ShowHelp(QWidget* form);
+// F1 in any window opens the help (ShowHelp); a failure is reported with the window's name.
+void OpenHelpOnF1();
 
 // Closes every shown top-level window, the active modal one first, the others from the last
 // listed; stops when a window refuses to close (its close event ignored).

@@ -201,6 +201,7 @@ void FormTerminate()
 void ConfigureProgramApplication()
 {
     SetUpSpanishApplication();
+    OpenHelpOnF1();
     // The program's emblem: the windows' icon and the progress window's picture.
     QApplication::setWindowIcon(PictureIcon(QStringLiteral("progress")));
     SetDefaultBoxTitle(QStringLiteral("Mirvo"));

@@ -18,12 +18,25 @@ void StatusHints::add(std::initializer_list<std::pair<const char*, const char*>>
 void StatusHints::add(const QString& name, const QString& hint)
 {
     add(name, HintFunction([hint] { return hint; }));
+    m_fixed.insert(name, hint);
 }
 
 void StatusHints::add(const QString& name, HintFunction hint)
 {
+    if (!m_hints.contains(name)) m_order.append(name);
     m_hints.insert(name, std::move(hint));
+    m_fixed.remove(name);
     install(name);
+}
+
+QList<std::pair<QString, QString>> StatusHints::fixedHints() const
+{
+    QList<std::pair<QString, QString>> rows;
+    for (const QString& key : m_order) {
+        const auto fixed = m_fixed.constFind(key);
+        if (fixed != m_fixed.cend()) rows.append({key, fixed.value()});
+    }
+    return rows;
 }
 
 void StatusHints::addOnClick(const QString& name, const QString& hint)

@@ -5,10 +5,12 @@
 // the rest (the members of a control array). An empty hint clears the status bar (frames
 // and backgrounds). A hint may also be computed when the mouse arrives.
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -34,6 +36,10 @@ public:
     // Installs the table on controls created after it was filled.
     void refresh();
 
+    // The table's fixed hints (computed ones left out), each with its key, in the order they
+    // were first added; the program's help page is made of them.
+    QList<std::pair<QString, QString>> fixedHints() const;
+
     // The hint that the mouse over `control` shows (null when it has none).
     QString hintFor(const QObject* control) const;
     // Writes a text into the status bar's simple text.
@@ -49,5 +55,7 @@ private:
     QWidget* m_window;
     QPointer<QStatusBar> m_bar;
     QHash<QString, HintFunction> m_hints;
+    QHash<QString, QString> m_fixed;
+    QStringList m_order;
     QSet<QString> m_onClick;
 };
