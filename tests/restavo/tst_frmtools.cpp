@@ -364,6 +364,13 @@ private slots:
         QVERIFY(!Tools().CancelFlag);
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, HoraDeLaHistoria FROM Historias ORDER BY 1"),
                  QStringList({"1|Null", "2|09:05"}));
+        QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+        // Nothing else changed in the folder: the compaction's copy of the file as it was, and the
+        // note without a time still in it.
+        QCOMPARE(QDir(AppFolder()).entryList({"*.MDB", "*.BAK", "*.mdb", "*.txt"}, QDir::Files, QDir::Name),
+                 QStringList({"FARMACOS.MDB", "MIRVODAT.BAK", "MIRVODAT.MDB"}));
+        QCOMPARE(rfix::rowsOf(AppFolder() + "MIRVODAT.BAK", "SELECT IDHistoria, HoraDeLaHistoria FROM Historias ORDER BY 1"),
+                 QStringList({"1|Null", "2|9:05"}));
     }
 
     // The next pet gets one above the largest key, however the rows were added; 1 in an empty

@@ -324,6 +324,7 @@ private slots:
         expectBoxes({"Transferencia exitosa de 400 mascotasy *", NoAgenda, Unreadable + "*", Done});
         clickImport();
         QCOMPARE(rfix::digest(keptDb()), damaged);
+        QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3.mdb"}));
         const QStringList firstNotes = rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1");
         QVERIFY2(firstNotes.size() >= 700 && firstNotes.size() < 800, qPrintable(QString::number(firstNotes.size())));
         // The damaged file's own count tells how many notes it no longer yields.
