@@ -31,6 +31,20 @@ const QDate kLater(2026, 12, 20);
 const QString kCancelQuestion = QStringLiteral("Las citas canceladas no pueden recuperarse.\r\n%1\r\n       ¿Desea eliminar esta cita?");
 
 QVariant nullable(const QString& text) { return text == QLatin1String("Null") ? QVariant() : QVariant(text); }
+
+// A worker process takes the program folder and database its test gave it, at ten this morning;
+// false outside a worker.
+bool enterWorkerHome()
+{
+    const QString home = qEnvironmentVariable(workers::kRaceHome);
+    if (home.isEmpty()) return false;
+    qputenv("MIRVO_HOME", home.toLocal8Bit());
+    ResetAppFolder();
+    ResetProgramState();
+    Prog().MainDbPath = qEnvironmentVariable(workers::kRaceDb);
+    SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+    return true;
+}
 } // namespace
 
 class BookingTest : public QObject {
@@ -427,15 +441,9 @@ class AgendaWorker : public QObject {
 private slots:
     void bookAndCancel()
     {
-        const QString home = qEnvironmentVariable(workers::kRaceHome);
-        if (home.isEmpty()) QSKIP("runs only as a worker of AgendaRaceTest");
+        if (!enterWorkerHome()) QSKIP("runs only as a worker of AgendaRaceTest");
         const int count = qEnvironmentVariableIntValue(workers::kRaceCount);
         const QString name = qEnvironmentVariable(workers::kRaceName);
-        qputenv("MIRVO_HOME", home.toLocal8Bit());
-        ResetAppFolder();
-        ResetProgramState();
-        Prog().MainDbPath = qEnvironmentVariable(workers::kRaceDb);
-        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
         MainPetView pets(QStringLiteral("Pet") + name);
         workers::waitForGo();
         runAgenda(
@@ -507,16 +515,10 @@ class SameTimeWorker : public QObject {
 private slots:
     void bookTheSameTime()
     {
-        const QString home = qEnvironmentVariable(workers::kRaceHome);
-        if (home.isEmpty()) QSKIP("runs only as a worker of SameTimeElsewhereTest");
+        if (!enterWorkerHome()) QSKIP("runs only as a worker of SameTimeElsewhereTest");
         const QString name = qEnvironmentVariable(workers::kRaceName);
         const QString flags = qEnvironmentVariable(workers::kRaceGo);
         const int answer = qEnvironmentVariableIntValue(SameTimeElsewhereTest::kAnswer);
-        qputenv("MIRVO_HOME", home.toLocal8Bit());
-        ResetAppFolder();
-        ResetProgramState();
-        Prog().MainDbPath = qEnvironmentVariable(workers::kRaceDb);
-        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
         const bool first = name == QLatin1String("A");
         const QString pet = first ? QStringLiteral("Rex") : QStringLiteral("Luna");
         MainPetView pets(pet);
