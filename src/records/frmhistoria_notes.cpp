@@ -755,14 +755,23 @@ bool FrmHistoria::saveNewHist()
         // The note's images are listed under the key it is stored with; their files follow
         // once the row is stored.
         const NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
-        const long stored = StoreNoteUnderFreeKey(
-            p.MainDb, reserved,
-            [&](long key) {
-                setBoundCaption(lblIDHistoria, key);
-                if (!images.isEmpty())
-                    rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(ImagesUnderKey(images, key)));
-            },
-            [&] { rs->Update(); });
+        long stored = 0;
+        const bool petStored = notestore::WriteWhilePetStored(p.MainDb, lblIDPacHist->text().toLong(), [&] {
+            stored = StoreNoteUnderFreeKey(
+                p.MainDb, reserved,
+                [&](long key) {
+                    setBoundCaption(lblIDHistoria, key);
+                    if (!images.isEmpty())
+                        rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(ImagesUnderKey(images, key)));
+                },
+                [&] { rs->Update(); });
+        });
+        if (!petStored) {
+            p.MessageText = notestore::PetGoneText();
+            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
+            txtHistory->setFocus();
+            return false;
+        }
         if (!images.isEmpty()) {
             NoteImageList moved = images;
             const QStringList kept = MoveImagesToKey(moved, ImagesFolder, stored);

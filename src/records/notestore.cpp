@@ -30,6 +30,20 @@ bool PetExists(const dao::DatabasePtr& db, long pet)
     return found;
 }
 
+bool WriteWhilePetStored(const dao::DatabasePtr& db, long pet, const std::function<void()>& write)
+{
+    db->BeginWriteTrans();
+    try {
+        const bool stored = PetExists(db, pet);
+        if (stored) write();
+        db->CommitTrans();
+        return stored;
+    } catch (...) {
+        if (db->InTransaction()) db->Rollback();
+        throw;
+    }
+}
+
 NoteCheck CheckNote(const dao::DatabasePtr& db, const NoteEntry& entry)
 {
     if (!ParseDateText(entry.date)) return {NoteFault::Date, BadDateText()};

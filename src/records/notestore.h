@@ -5,6 +5,7 @@
 #include "platform/db/dao.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace notestore {
@@ -37,6 +38,11 @@ QString DefaultTreatment();
 
 // True when the pet with this key is stored.
 bool PetExists(const dao::DatabasePtr& db, long pet);
+
+// Runs write (the storing of a new note) in one write transaction that first checks that its pet
+// is still stored, so that a pet another workstation is deleting never gets the note. False, with
+// nothing written, when the pet is gone.
+bool WriteWhilePetStored(const dao::DatabasePtr& db, long pet, const std::function<void()>& write);
 
 // What keeps a note from being stored: a date or time that is none, a note too large, a new
 // note whose pet was deleted (at another workstation) since it was started.

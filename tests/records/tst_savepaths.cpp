@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QThread>
+#include <cstdio>
 
 using namespace notefixture;
 using namespace petfixture;
@@ -35,6 +37,7 @@ const QString kBadTime = QStringLiteral("La hora de la nota de consulta no es v√
 const QString kNoName = QStringLiteral("No hay nombre de mascota para este registro.\r\nNo es posible guardarlo.");
 const QString kPetGone = QStringLiteral("La mascota fue eliminada.\r\nLa nota de consulta no fue guardada.");
 const char* kDeletePetDb = "MIRVO_DELETE_PET_DB";
+const char* kDeletePetHoldMs = "MIRVO_DELETE_PET_HOLD_MS";
 
 // Bruno's two notes; the notes view opens on the later one.
 QList<Note> brunoNotes()
@@ -297,12 +300,7 @@ private slots:
         typeText(w->txtHistory, QStringLiteral("Fiebre"));
 
         QProcess other;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kDeletePetDb), Prog().MainDbPath);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        other.setProcessEnvironment(env);
-        other.setProcessChannelMode(QProcess::MergedChannels);
-        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("PetDeleteWorker")});
+        startPetDeleter(other, 0);
         QVERIFY(other.waitForFinished(30000));
         QVERIFY2(other.exitCode() == 0, other.readAll().constData());
         QCOMPARE(storedNoteCount(1), 0);
@@ -313,6 +311,53 @@ private slots:
         QCOMPARE(storedKeys(), QList<long>{});
         QVERIFY(w->AddingRecord);
         QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
+    }
+
+    // The deletion is under way when the note is saved: the pet is still readable when the note
+    // is checked, and gone once the other workstation lets go of the file. The check that counts
+    // is the one made while the note is written.
+    void noteOfAPetBeingDeletedIsRefused()
+    {
+        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes());
+        QVERIFY((w = start()));
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        click(w->cmdNewHist);
+        w->txtHistory->setFocus();
+        typeText(w->txtHistory, QStringLiteral("Fiebre"));
+
+        QProcess other;
+        startPetDeleter(other, 1500);
+        QVERIFY(waitForLine(other, "deleting"));
+
+        expectBoxes({kPetGone});
+        click(w->cmdSaveHist);
+        QVERIFY(other.waitForFinished(30000));
+        QVERIFY2(other.exitCode() == 0, other.readAll().constData());
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedKeys(), QList<long>{});
+        QVERIFY(w->AddingRecord);
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
+    }
+
+private:
+    static bool waitForLine(QProcess& process, const QByteArray& line)
+    {
+        while (process.canReadLine() || process.waitForReadyRead(30000))
+            if (process.readLine().trimmed() == line) return true;
+        return false;
+    }
+
+    // Another workstation (a process of its own) deletes Bruno; it holds the file for holdMs
+    // after the deletion before letting go.
+    static void startPetDeleter(QProcess& other, int holdMs)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QLatin1String(kDeletePetDb), Prog().MainDbPath);
+        env.insert(QLatin1String(kDeletePetHoldMs), QString::number(holdMs));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("PetDeleteWorker")});
     }
 };
 
@@ -326,9 +371,12 @@ private slots:
         const QString path = qEnvironmentVariable(kDeletePetDb);
         if (path.isEmpty()) QSKIP("runs only as a worker of SavePathsTest");
         dao::DatabasePtr db = dao::OpenDatabase(path);
-        db->BeginTrans();
+        db->BeginWriteTrans();
         db->Execute(QStringLiteral("DELETE FROM Historias WHERE IDPac = 1"), dao::dbFailOnError);
         db->Execute(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 1"), dao::dbFailOnError);
+        std::fputs("deleting\n", stdout);
+        std::fflush(stdout);
+        QThread::msleep(qEnvironmentVariableIntValue(kDeletePetHoldMs));
         db->CommitTrans();
         db->Close();
     }
