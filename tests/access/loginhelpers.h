@@ -2,6 +2,7 @@
 // Small helpers shared by the tests of the login windows.
 #include "access/credentials.h"
 #include "core/globals.h"
+#include "support/programtest.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -11,6 +12,23 @@
 #include <functional>
 
 namespace logintest {
+// A fresh program for each test function, with the credentials written as the program writes
+// them (no write fault left by another test).
+class LoginTest : public mirvotest::ProgramTest {
+    Q_OBJECT
+protected slots:
+    void init()
+    {
+        ProgramTest::init();
+        login::SetCredentialWriteHookForTests(nullptr);
+    }
+    void cleanup()
+    {
+        login::SetCredentialWriteHookForTests(nullptr);
+        ProgramTest::cleanup();
+    }
+};
+
 template <class T> T* child(QObject* parent, const QString& name)
 {
     T* found = parent->findChild<T*>(name);

@@ -1,5 +1,6 @@
 #include "access/credentials.h"
 #include "core/globals.h"
+#include "loginhelpers.h"
 #include "platform/sys/settingsbackend.h"
 #include "platform/sys/vberror.h"
 #include "support/testenv.h"
@@ -15,17 +16,9 @@ const QString kBadMaster = QStringLiteral("Existe un error grave en la contrase√
 const QString kStoredABCDEFGH = QStringLiteral("251@238@007@177@160@233@109@251@");
 } // namespace
 
-class CredentialsTest : public QObject {
+class CredentialsTest : public logintest::LoginTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        login::SetCredentialWriteHookForTests(nullptr);
-    }
-    void cleanup() { login::SetCredentialWriteHookForTests(nullptr); }
-
     void alphabetAndKey()
     {
         QCOMPARE(login::PasswordAlphabet.size(), 76);

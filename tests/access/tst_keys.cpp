@@ -59,17 +59,9 @@ QStringList storedRecords()
 }
 } // namespace
 
-class KeysTest : public QObject {
+class KeysTest : public logintest::LoginTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        login::SetCredentialWriteHookForTests(nullptr);
-    }
-    void cleanup() { login::SetCredentialWriteHookForTests(nullptr); }
-
     void setTheFirstMasterPassword()
     {
         // Cancelled: the reminder twice, then the refusal, nothing stored. Confirmed: stored at once.

@@ -18,15 +18,9 @@ QString labelText(QDialog* d, const char* name) { return child<QLabel>(d, QStrin
 const QString kMismatch = QStringLiteral("Las 2 contraseñas no coinciden. Favor de volver a escribirlas.");
 } // namespace
 
-class PsWordTest : public QObject {
+class PsWordTest : public logintest::LoginTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-    }
-
     void firstAndSecondEntry()
     {
         mirvotest::windows().expect("frmPsWord", [](QDialog* d) {

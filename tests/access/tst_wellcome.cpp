@@ -49,15 +49,9 @@ void checkLoginPrompt(QDialog* d)
 }
 } // namespace
 
-class WellcomeTest : public QObject {
+class WellcomeTest : public logintest::LoginTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-    }
-
     void welcomeWithoutMasterPassword()
     {
         mirvotest::windows().expect("frmWellcome", [](QDialog* d) {
