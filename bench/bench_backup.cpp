@@ -15,7 +15,7 @@
 
 #include "core/globals.h"
 #include "datastore/folderbackup.h"
-#include "records/frmshowbkp.h"
+#include "datastore/frmshowbkp.h"
 
 #include <QDir>
 #include <QFile>

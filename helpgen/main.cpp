@@ -4,15 +4,15 @@
 #include "agenda/frmagenda.h"
 #include "core/globals.h"
 #include "core/helppage.h"
+#include "datastore/frmdatetime.h"
+#include "datastore/frmtools.h"
 #include "datastore/schema.h"
 #include "pharmacy/frmfarmacos.h"
 #include "pharmacy/frmoptions02.h"
 #include "pharmacy/frmoptions03.h"
 #include "platform/ui/appsetup.h"
 #include "platform/ui/boxes.h"
-#include "records/frmdatetime.h"
 #include "records/frmhistoria.h"
-#include "records/frmtools.h"
 #include "records/searchdialogs.h"
 
 #include <QApplication>

@@ -4,12 +4,12 @@
 #include "agenda/frmagenda.h"
 
 #include "records/autoresize.h"
-#include "records/desktopprograms.h"
 #include "records/frmshowid.h"
 #include "records/maintenancecycle.h"
 #include "records/petfieldrules.h"
 #include "records/viewers.h"
 
+#include "core/desktopprograms.h"
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "core/windowutils.h"

@@ -1,13 +1,13 @@
 #include "records/maintenancecycle.h"
 
 #include "records/frmhistoria.h"
-#include "records/frmsetdrives.h"
-#include "records/frmshowbkp.h"
-#include "records/frmtools.h"
 #include "records/programrun.h"
 
 #include "core/globals.h"
 #include "core/windowutils.h"
+#include "datastore/frmsetdrives.h"
+#include "datastore/frmshowbkp.h"
+#include "datastore/frmtools.h"
 #include "datastore/schema.h"
 #include "datastore/toolshooks.h"
 #include "platform/ui/modal.h"

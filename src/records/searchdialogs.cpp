@@ -1,13 +1,13 @@
 #include "records/searchdialogs.h"
 
+#include "core/frmcalendar.h"
 #include "core/globals.h"
+#include "core/pictures.h"
 #include "core/texttools.h"
 #include "core/windowutils.h"
 #include "platform/sys/vbconv.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/statushints.h"
-#include "records/frmcalendar.h"
-#include "core/pictures.h"
 
 #include <QEvent>
 #include <QGridLayout>

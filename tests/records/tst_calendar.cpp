@@ -1,4 +1,4 @@
-#include "records/frmcalendar.h"
+#include "core/frmcalendar.h"
 #include "records/viewers.h"
 
 #include "core/globals.h"

@@ -1,8 +1,6 @@
 // The folder backup as the receptionist meets it: the drive window, the backup window and the
 // toolbar's "BackUp" key that takes the program down, runs both and brings the main window back.
 #include "records/frmhistoria.h"
-#include "records/frmsetdrives.h"
-#include "records/frmshowbkp.h"
 #include "records/programrun.h"
 #include "tst_notefixture.h"
 
@@ -10,6 +8,8 @@
 #include "core/windowutils.h"
 #include "datastore/backupvolumes.h"
 #include "datastore/folderbackup.h"
+#include "datastore/frmsetdrives.h"
+#include "datastore/frmshowbkp.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/dbfiles.h"
 #include "platform/sys/vberror.h"

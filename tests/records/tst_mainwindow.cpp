@@ -3,10 +3,10 @@
 #include "tst_petfixture.h"
 
 #include "records/autoresize.h"
-#include "records/desktopprograms.h"
 #include "records/frmhistoria.h"
 #include "records/programrun.h"
 
+#include "core/desktopprograms.h"
 #include "core/globals.h"
 #include "core/options.h"
 #include "datastore/schema.h"

@@ -2,13 +2,13 @@
 // goes down to no window and no open database, runs the tools, and comes back to its main
 // window without a new login.
 #include "records/frmhistoria.h"
-#include "records/frmtools.h"
 #include "records/programrun.h"
 #include "tst_notefixture.h"
 #include "tst_petfixture.h"
 
 #include "core/globals.h"
 #include "core/windowutils.h"
+#include "datastore/frmtools.h"
 #include "datastore/toolshooks.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"

@@ -1,4 +1,4 @@
-#include "records/frmsetdrives.h"
+#include "datastore/frmsetdrives.h"
 
 #include "core/globals.h"
 #include "core/showerror.h"

@@ -1,12 +1,11 @@
-#include "records/frmtools.h"
-
-#include "records/frmdatetime.h"
+#include "datastore/frmtools.h"
 
 #include "core/filehelpers.h"
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "datastore/backup.h"
 #include "datastore/compact.h"
+#include "datastore/frmdatetime.h"
 #include "datastore/integrity.h"
 #include "datastore/purge.h"
 #include "platform/ui/boxes.h"

@@ -1,7 +1,7 @@
 // The date and time window: the running system clock, the lists that compose a time, the
 // checks of "Aplicar" and what a sound entry gets (the system's own settings), the calendar.
-#include "records/desktopprograms.h"
-#include "records/frmdatetime.h"
+#include "core/desktopprograms.h"
+#include "datastore/frmdatetime.h"
 
 #include "core/globals.h"
 #include "platform/sys/clock.h"

@@ -1,4 +1,4 @@
-#include "records/desktopprograms.h"
+#include "core/desktopprograms.h"
 
 #include "platform/sys/vberror.h"
 

@@ -1,4 +1,4 @@
-#include "records/frmcalendar.h"
+#include "core/frmcalendar.h"
 
 #include "core/globals.h"
 #include "platform/sys/clock.h"

@@ -1,8 +1,7 @@
-#include "records/frmdatetime.h"
+#include "datastore/frmdatetime.h"
 
-#include "records/desktopprograms.h"
-#include "records/frmcalendar.h"
-
+#include "core/desktopprograms.h"
+#include "core/frmcalendar.h"
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "core/systemchecks.h"

@@ -1,4 +1,4 @@
-#include "records/frmshowbkp.h"
+#include "datastore/frmshowbkp.h"
 
 #include "core/globals.h"
 #include "core/showerror.h"
