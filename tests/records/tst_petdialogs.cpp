@@ -182,6 +182,24 @@ private slots:
         QCOMPARE(mirvotest::boxes().shown().at(before).kind, RecordedBox::Beep);
     }
 
+    // A line break is stored as two characters, and counts as two of the 210.
+    void alertCountsALineBreakAsTwo()
+    {
+        startWith({QStringLiteral("Bruno")});
+        openNotes();
+        mirvotest::windows().expect(QStringLiteral("frmIDAviso"), [&](QDialog* d) {
+            auto* box = child<QPlainTextEdit>(d, "txtIDAviso");
+            QTest::keyClicks(box, QString(207, QLatin1Char('a')));
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClicks(box, QStringLiteral("bc"));
+            QCOMPARE(box->toPlainText(), QString(207, QLatin1Char('a')) + QStringLiteral("\nb"));
+            press(d, "cmdOK");
+        });
+        click(w->cmdIDAviso);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(storedAlert(QStringLiteral("Bruno")), QString(207, QLatin1Char('a')) + QStringLiteral("\r\nb"));
+    }
+
     // Stored with CR LF line ends like every other multi-line field; read with either.
     void alertKeepsItsLines_data()
     {
