@@ -77,14 +77,6 @@ QToolButton* FrmHistoria::toolbarWidget(const QString& key) const
     return a ? qobject_cast<QToolButton*>(Toolbar->widgetForAction(a)) : nullptr;
 }
 
-bool FrmHistoria::keyAvailable(const QString& key)
-{
-    // Every key's window is there.
-    return key == QLatin1String("ID") || key == QLatin1String("Hist") || key == QLatin1String("Farmacos") ||
-           key == QLatin1String("Report") || key == QLatin1String("Agenda") || key == QLatin1String("Tools") ||
-           key == QLatin1String("BackUp") || key == QLatin1String("Calculator") || key == QLatin1String("Exit");
-}
-
 QString FrmHistoria::statusText() const { return StatusBar->currentMessage(); }
 
 void FrmHistoria::bringGroupToFront(int index)
@@ -142,10 +134,6 @@ void FrmHistoria::InitControls()
         for (const char* key : {"Tools", "BackUp"})
             m_keys[QLatin1String(key)]->setVisible(false);
     }
-    // Commands whose windows come later stay disabled until then.
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (w->property("NotYet").toBool()) w->setEnabled(false);
-    }
 }
 
 void FrmHistoria::setViewKeys(int view)
@@ -157,8 +145,7 @@ void FrmHistoria::setViewKeys(int view)
     const bool* states = view == 1 ? pets : view == 2 ? notes : view == 4 ? report : nullptr;
     if (!states) return;
     for (int i = 0; i < 7; ++i) {
-        const QString key = QLatin1String(keys[i]);
-        toolbarButton(key)->setEnabled(states[i] && keyAvailable(key));
+        toolbarButton(QLatin1String(keys[i]))->setEnabled(states[i]);
     }
 }
 
@@ -320,8 +307,8 @@ void FrmHistoria::TimerConsulta_Timer()
     }
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     const bool picture = clip && clip->hasImage();
-    enableCommand(cmdInsertFileClipB, picture);
-    enableCommand(cmdCopyClpb, picture);
+    cmdInsertFileClipB->setEnabled(picture);
+    cmdCopyClpb->setEnabled(picture);
 }
 
 // ---- Window events ----
@@ -374,11 +361,6 @@ bool FrmHistoria::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void FrmHistoria::enableCommand(QWidget* control, bool on)
-{
-    control->setEnabled(on && !control->property("NotYet").toBool());
 }
 
 // ---- Toolbar ----

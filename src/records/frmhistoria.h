@@ -84,7 +84,6 @@ public:
     bool BuildingReport = false;
     bool AllHistReport = false;
     bool EditingImage = false;
-    int ImgListCount = 0;
     // The two blink phases of the one-second timer.
     bool PointerPhase = false;
     bool ShapePhase = false;
@@ -96,7 +95,6 @@ public:
     dao::RecordsetPtr IDRecordset;
     dao::RecordsetPtr PetNamesList;
     dao::RecordsetPtr WorkRecordset;
-    QWidget* MeForm = nullptr;
 
     // ---- Load and shut-down ----
     // Opens the databases, binds the record views, shows the window in the pets view.
@@ -250,8 +248,6 @@ public:
     // The toolbar button of a key ("ID", "Hist", ... "Exit").
     QAction* toolbarButton(const QString& key) const;
     QToolButton* toolbarWidget(const QString& key) const;
-    // Toolbar keys whose windows do not exist yet: they stay disabled.
-    static bool keyAvailable(const QString& key);
 
     AutoResize* resizer() const { return m_resize; }
     StatusHints* hints() const { return m_hints; }
@@ -587,8 +583,6 @@ private:
     // note was refused (its save failed): the list then goes back to that entry.
     QString m_shownEntry;
     bool m_leaveRefused = false;
-    // Enables a command unless its window comes later.
-    void enableCommand(QWidget* control, bool on);
     // Pet records (frmhistoria_petedit.cpp).
     void setUpPetEditing();
     // Pet search (frmhistoria_search.cpp).

@@ -164,10 +164,7 @@ bool FrmHistoria::Form_Load()
                     datHist->setRecordset(WorkRecordset);
                     datHistDiag->setRecordset(WorkRecordset);
                     break;
-                case 12:
-                    InitControls();
-                    MeForm = this;
-                    break;
+                case 12: InitControls(); break;
                 case 13:
                     if (!m_placed) {
                         // The first time, centred on the screen.

@@ -1065,7 +1065,7 @@ void FrmHistoria::HistKey()
     }
     NoNotes = false;
     ShowHistGroup();
-    enableCommand(cmdNewHist, true);
+    cmdNewHist->setEnabled(true);
     setNoteBoxesOpen(true);
     // Notes that cannot be read leave the view with no note: what is typed there then cannot
     // be stored as a note of another pet.

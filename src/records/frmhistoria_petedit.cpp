@@ -287,11 +287,6 @@ void FrmHistoria::SetPetDeleteHookForTests(std::function<void()> hook) { deleteH
 
 void FrmHistoria::setUpPetEditing()
 {
-    // The commands of this part are ready.
-    for (QWidget* command :
-         std::initializer_list<QWidget*>{cmdNewID, cmdEditID, cmdDeleteID, cmdCalculateAge, cmdSaveText,
-                                         cmdInsertFileFoto, cmdInsertFileClipB, cmdDelPhoto})
-        command->setProperty("NotYet", false);
     auto trap = [this](const char* location, void (FrmHistoria::*command)()) {
         return [this, location, command] { Trapped(QString::fromLatin1(location), [&] { (this->*command)(); }); };
     };

@@ -382,8 +382,4 @@ void FrmHistoria::connectCommands()
         if (qobject_cast<QLineEdit*>(box) || qobject_cast<QPlainTextEdit*>(box) || qobject_cast<QTextEdit*>(box))
             box->installEventFilter(this);
     }
-    // Commands whose windows come later stay disabled until then.
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdNewID, cmdEditID, cmdDeleteID, cmdSearchName, cmdCalculateAge,
-                                                      cmdSaveText, cmdInsertFileFoto, cmdInsertFileClipB, cmdDelPhoto})
-        w->setProperty("NotYet", true);
 }

@@ -118,7 +118,6 @@ private:
 
 void FrmHistoria::setUpPetSearch()
 {
-    cmdSearchName->setProperty("NotYet", false);
     // The field's caption is typed as it stands: nothing completes it.
     comboSpecialSearchID->setCompleter(nullptr);
     comboSpecialSearchID->clear();
@@ -362,7 +361,7 @@ bool FrmHistoria::showFoundPets(const dao::SqlQuery& search)
     CountIDs();
     cmdShowAllID->setEnabled(found);
     cmdShowAllSearchID->setEnabled(found);
-    toolbarButton(QStringLiteral("Farmacos"))->setEnabled(!found && keyAvailable(QStringLiteral("Farmacos")));
+    toolbarButton(QStringLiteral("Farmacos"))->setEnabled(!found);
     cmdShowPreviousSearch->setEnabled(false);
     // After no hit, the all-pets statement: the search is not offered again.
     LastSearchSQL = p.CurrentSQL;
@@ -387,7 +386,7 @@ void FrmHistoria::DBComboIDNames_Click(int area)
 void FrmHistoria::cmdShowAllSearchID_Click()
 {
     SetAllFromID();
-    toolbarButton(QStringLiteral("Farmacos"))->setEnabled(keyAvailable(QStringLiteral("Farmacos")));
+    toolbarButton(QStringLiteral("Farmacos"))->setEnabled(true);
     DBComboIDNames->setFocus();
 }
 
@@ -396,7 +395,7 @@ void FrmHistoria::cmdShowAllID_Click()
     if (!AskSaveID()) return;
     IDSearchView = false;
     SetAllFromID();
-    toolbarButton(QStringLiteral("Farmacos"))->setEnabled(keyAvailable(QStringLiteral("Farmacos")));
+    toolbarButton(QStringLiteral("Farmacos"))->setEnabled(true);
     txtAnimalName->setFocus();
 }
 
