@@ -6,6 +6,7 @@
 // thousands of notes would otherwise load every note into the boxes. The view ends where a
 // user walking it would leave it (the last note, the first pet).
 #include "records/frmhistoria.h"
+#include "records/notedatelist.h"
 
 #include "core/agetext.h"
 #include "core/documents.h"
@@ -117,7 +118,8 @@ QString FrmHistoria::periodListText()
     QList<NoteCells> notes;
     QList<qlonglong> petIds;
     QSet<qlonglong> seen;
-    datHist->forEachRowQuietly([&](const dao::Recordset& note) {
+    // The notes with no date or time that reads as one come last, as the date list has them.
+    notedates::ForEachInListOrder(*datHist, [&](const dao::Recordset& note) {
         const NoteCells cells{note.Value(QStringLiteral("IDPac")).toLongLong(),
                               bound::FormatDateValue(note.Value(QStringLiteral("FechaDeLaHistoria"))),
                               textOf(note.Value(QStringLiteral("HoraDeLaHistoria"))),

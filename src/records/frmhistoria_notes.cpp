@@ -3,6 +3,7 @@
 // rules, the editor's size and font, and the toolbar's Hist key.
 #include "records/frmhistoria.h"
 #include "records/frmfind.h"
+#include "records/notedatelist.h"
 #include "records/notekeys.h"
 #include "records/notesize.h"
 #include "records/notestore.h"
@@ -71,21 +72,6 @@ QString describe(std::exception_ptr error, int* number = nullptr)
         if (number) *number = 5;
         return QStringLiteral("Error desconocido");
     }
-}
-
-// A stored note time as the list shows it: "hh:mm" when it reads as a time, else as stored.
-QString noteTimeText(const QVariant& time)
-{
-    if (dao::IsNull(time)) return QString();
-    const QString text = time.toString();
-    if (const auto t = ParseTimeText(text)) return Format(*t, QStringLiteral("hh:mm"));
-    return text;
-}
-
-// One entry of the note-date list: the date "dd/mm/yyyy", a blank, the time "hh:mm".
-QString noteEntry(const QVariant& date, const QVariant& time)
-{
-    return Format(date, QStringLiteral("dd/mm/yyyy")) + QLatin1Char(' ') + noteTimeText(time);
 }
 
 // Writes the caption of a bound label; the write counts as a change of its field.
@@ -311,9 +297,9 @@ void FrmHistoria::FillcboDate()
         // into the boxes (and without running its statement again, bound values and all).
         bool images = false;
         QStringList entries;
-        datHist->forEachRowQuietly([&](const dao::Recordset& row) {
-            entries << noteEntry(row.Value(QStringLiteral("FechaDeLaHistoria")),
-                                 row.Value(QStringLiteral("HoraDeLaHistoria")));
+        notedates::ForEachInListOrder(*datHist, [&](const dao::Recordset& row) {
+            entries << notedates::EntryText(row.Value(QStringLiteral("FechaDeLaHistoria")),
+                                            row.Value(QStringLiteral("HoraDeLaHistoria")));
             images = images || HasImages(row.Value(QStringLiteral("Imagenes")));
         });
         cboDate->addItems(entries);
@@ -347,7 +333,8 @@ QString FrmHistoria::currentNoteEntry() const
 {
     const dao::RecordsetPtr rs = datHist->Recordset();
     if (!rs || !rs->HasCurrent() || rs->EditMode() == dao::dbEditAdd) return QString();
-    return noteEntry(rs->Value(QStringLiteral("FechaDeLaHistoria")), rs->Value(QStringLiteral("HoraDeLaHistoria")));
+    return notedates::EntryText(rs->Value(QStringLiteral("FechaDeLaHistoria")),
+                                rs->Value(QStringLiteral("HoraDeLaHistoria")));
 }
 
 void FrmHistoria::selectCurrentNoteEntry()
@@ -392,11 +379,8 @@ void FrmHistoria::ConvertComboToArray()
                 DateListFull = true;
                 break;
             }
-            // "dd/mm/yyyy hh:mm": a date, a blank and a time, each readable.
             const QString entry = cboDate->List(i - 1);
-            const int blank = entry.indexOf(QLatin1Char(' '));
-            const bool whole = blank > 0 && !entry.mid(blank + 1).trimmed().isEmpty();
-            if (const auto moment = whole ? ParseDateText(entry) : std::nullopt)
+            if (const auto moment = notedates::EntryMoment(entry))
                 NoteDates[++NoteDateCount] = *moment;
             else
                 m_unsortedEntries << entry;
@@ -441,15 +425,18 @@ void FrmHistoria::cboDate_Click()
         if (entry.isEmpty()) return;
         const dao::RecordsetPtr rs = datHist->Recordset();
         if (!rs) return;
-        // The entry is the date, a blank and the time as stored; a note with no date has none.
+        // The entry is the date, a blank and the time. A note with no date has none before the
+        // blank; one whose date is no date (older files, other tools) shows it as stored and is
+        // looked for among all the dated notes.
         const int blank = entry.indexOf(QLatin1Char(' '));
-        const QString wantedTime = entry.mid(blank + 1).trimmed();
-        const auto day = blank > 0 ? ParseDateText(entry.left(blank)) : std::nullopt;
-        if (!day && blank != 0) RaiseVbError(13);
+        const QString dateText = entry.left(qMax(blank, 0));
+        auto day = blank > 0 ? ParseDateText(dateText) : std::nullopt;
+        if (day && Format(*day, QStringLiteral("dd/mm/yyyy")) != dateText) day.reset();
         const QString criteria =
             day ? QStringLiteral("FechaDeLaHistoria = #") + Format(day->date(), QStringLiteral("mm/dd/yyyy")) +
                       QStringLiteral("#")
-                : QStringLiteral("FechaDeLaHistoria Is Null");
+            : blank == 0 ? QStringLiteral("FechaDeLaHistoria Is Null")
+                         : QStringLiteral("FechaDeLaHistoria Is Not Null");
         m_leaveRefused = false;
         rs->FindFirst(criteria);
         if (m_leaveRefused) {
@@ -462,11 +449,10 @@ void FrmHistoria::cboDate_Click()
             return;
         }
         if (rs->NoMatch()) {
-            MsgBox(QStringLiteral("Error no encuentro = FechaDeLaHistoria: ") +
-                       (day ? Format(day->date(), QStringLiteral("dd/mm/yyyy")) : QString()),
-                   vb::OKOnly, kTitle);
+            MsgBox(QStringLiteral("Error no encuentro = FechaDeLaHistoria: ") + dateText, vb::OKOnly, kTitle);
         } else {
-            while (!rs->NoMatch() && noteTimeText(rs->Value(QStringLiteral("HoraDeLaHistoria"))) != wantedTime)
+            while (!rs->NoMatch() && notedates::EntryText(rs->Value(QStringLiteral("FechaDeLaHistoria")),
+                                                          rs->Value(QStringLiteral("HoraDeLaHistoria"))) != entry)
                 rs->FindNext(criteria);
         }
         m_shownEntry = entry;

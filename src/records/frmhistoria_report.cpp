@@ -2,6 +2,7 @@
 // note or of all the pet's notes, its printing, its copy to the clipboard and its document for
 // the word processor.
 #include "records/frmhistoria.h"
+#include "records/notedatelist.h"
 
 #include "core/documents.h"
 #include "core/editcommands.h"
@@ -251,8 +252,9 @@ void FrmHistoria::forEachPetNote(const std::function<void(const report::FieldRea
         throw VbError(jet::NoCurrentRecord, QStringLiteral("No hay ningún registro activo."));
     if (const dao::RecordsetPtr rs = datHist->Recordset(); rs->IsBOF() && rs->IsEOF())
         dao::RaiseJetError(jet::NoCurrentRecord);
-    // Read in place: moving the view would load every note into the note boxes.
-    datHist->forEachRowQuietly([&](const dao::Recordset& row) {
+    // Read in place: moving the view would load every note into the note boxes. The notes with
+    // no date or time that reads as one come last, as the date list has them.
+    notedates::ForEachInListOrder(*datHist, [&](const dao::Recordset& row) {
         write([&row](const QString& field) { return row.Value(field); });
     });
 }

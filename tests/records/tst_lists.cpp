@@ -199,6 +199,38 @@ private slots:
         QCOMPARE(question.title, QString("Mirvo"));
     }
 
+    // Notes whose stored date or time reads as none (older files, other tools) come after the
+    // others, their stored text shown: in a pet's notes and in a date search.
+    void oddlyDatedNotesAreListedLast_data()
+    {
+        QTest::addColumn<bool>("searched");
+        QTest::addColumn<QStringList>("rows");
+        const auto row = [](const QString& when, int n) {
+            return "Luna\t6a\tDueño de Luna\t" + when + "\t\"D" + QString::number(n) + "\"\t\"T" +
+                   QString::number(n) + "\"";
+        };
+        QTest::newRow("the pet's notes") << false
+                                         << QStringList{row("28/02/2026  9:05", 6), row("02/03/2026  10:00", 1),
+                                                        row("  09:00", 2),           row("01/03/2026  ", 3),
+                                                        row("01/03/2026  99:99", 4), row("03/03/2026  1O:3O", 5),
+                                                        row("31/02/2026  08:00", 7)};
+        QTest::newRow("a date search") << true
+                                       << QStringList{row("02/03/2026  10:00", 1), row("01/03/2026  ", 3),
+                                                      row("01/03/2026  99:99", 4), row("03/03/2026  1O:3O", 5)};
+    }
+    void oddlyDatedNotesAreListedLast()
+    {
+        QFETCH(bool, searched);
+        QFETCH(QStringList, rows);
+        makeOddlyDatedNotes();
+        QVERIFY((w = start()));
+        w->Toolbar_ButtonClick("Hist");
+        if (searched) dateSearch("01/03/2026", "03/03/2026");
+        const QStringList lines = copied();
+        QCOMPARE(lines.mid(4, rows.size()), rows);
+        QCOMPARE(lines.size(), 4 + rows.size() + 2);
+    }
+
     // The button goes with the notes that can be browsed: hidden while a note is being added.
     void hiddenWhileANoteIsAdded()
     {

@@ -64,6 +64,34 @@ inline void makeDatabases(const QStringList& pets, const QList<Note>& notes, con
     ResetProgramState();
 }
 
+// Luna's notes as an older file or another tool may have left them, written straight into the
+// file: two whose date and time read as such (D6 on 28/02/2026 at "9:05", D1 on 02/03/2026 at
+// 10:00) and five that the program lists as stored, after those: D2 with no date, D3 with no
+// time, D4 at "99:99", D5 at "1O:3O" (letter O), D7 on the date text "31/02/2026". The view,
+// ordered by date (none first) and time text, holds them as D2 D6 D3 D4 D1 D5 D7.
+inline void makeOddlyDatedNotes()
+{
+    makeDatabases({QStringLiteral("Luna")},
+                  {{1, 1, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("N1"), QStringLiteral("D1"),
+                    QStringLiteral("T1")},
+                   {2, 1, QDate(2026, 3, 4), QStringLiteral("09:00"), QStringLiteral("N2"), QStringLiteral("D2"),
+                    QStringLiteral("T2")},
+                   {3, 1, QDate(2026, 3, 1), QString(""), QStringLiteral("N3"), QStringLiteral("D3"), QStringLiteral("T3")},
+                   {4, 1, QDate(2026, 3, 1), QStringLiteral("99:99"), QStringLiteral("N4"), QStringLiteral("D4"),
+                    QStringLiteral("T4")},
+                   {5, 1, QDate(2026, 3, 3), QStringLiteral("1O:3O"), QStringLiteral("N5"), QStringLiteral("D5"),
+                    QStringLiteral("T5")},
+                   {6, 1, QDate(2026, 2, 28), QStringLiteral("9:05"), QStringLiteral("N6"), QStringLiteral("D6"),
+                    QStringLiteral("T6")},
+                   {7, 1, QDate(2026, 3, 5), QStringLiteral("08:00"), QStringLiteral("N7"), QStringLiteral("D7"),
+                    QStringLiteral("T7")}});
+    dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+    db->Execute(QStringLiteral("UPDATE Historias SET FechaDeLaHistoria = Null WHERE IDHistoria = 2"));
+    db->Execute(QStringLiteral("UPDATE Historias SET FechaDeLaHistoria = '31/02/2026' WHERE IDHistoria = 7"));
+    db->Close();
+    CloseAllDAO();
+}
+
 // Types text into a widget as the keyboard would, one character at a time. Characters outside
 // ASCII go as key events carrying their text (QTest's own typing takes ASCII only).
 inline void typeText(QWidget* widget, const QString& text)

@@ -630,6 +630,39 @@ private slots:
         exitProgram();
     }
 
+    // Notes whose stored date or time reads as none (older files, other tools) are listed after
+    // the others, as stored, when the notes open and after an update; each entry shows its note.
+    void oddlyDatedNotesAreListedLastAndReached()
+    {
+        makeOddlyDatedNotes();
+        QVERIFY((w = start()));
+        openNotes();
+        const QStringList entries = {QStringLiteral("28/02/2026 09:05"), QStringLiteral("02/03/2026 10:00"),
+                                     QStringLiteral(" 09:00"),           QStringLiteral("01/03/2026 "),
+                                     QStringLiteral("01/03/2026 99:99"), QStringLiteral("03/03/2026 1O:3O"),
+                                     QStringLiteral("31/02/2026 08:00")};
+        QStringList notes = {QStringLiteral("D6"), QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"),
+                             QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D7")};
+        for (const bool updated : {false, true}) {
+            if (updated) {
+                w->cboDate->setListIndex(0);
+                w->txtDx->setFocus();
+                QTest::keyClick(w->txtDx, Qt::Key_End, Qt::ControlModifier);
+                typeText(w->txtDx, QStringLiteral("b"));
+                click(w->cmdEditHist);
+                notes[0] = QStringLiteral("D6b");
+            }
+            QCOMPARE(dateEntries(), entries);
+            for (int i = 0; i < entries.size(); ++i) {
+                w->cboDate->setListIndex(i);
+                QCOMPARE(w->txtDx->toPlainText(), notes.at(i));
+                QCOMPARE(w->cboDate->Text(), entries.at(i));
+            }
+        }
+        QCOMPARE(mirvotest::boxes().shown().size(), 0);
+        exitProgram();
+    }
+
     void imagesMarkers_data()
     {
         QTest::addColumn<QVariant>("images");
@@ -647,7 +680,7 @@ private slots:
         {
             dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
             db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = ?"), 0, {images});
-            // A second note without a time: its entry is the date and one blank.
+            // A second note without a time: its entry is the date and one blank, listed last.
             db->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, Historia, "
                                        "HistoriaT) VALUES (2, 1, ?, 'Dos', 'Dos')"),
                         0, {QDate(2026, 2, 1)});
@@ -656,11 +689,11 @@ private slots:
         }
         QVERIFY((w = start()));
         openNotes();
-        QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/02/2026 "), QStringLiteral("01/03/2026 10:00")}));
+        QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/03/2026 10:00"), QStringLiteral("01/02/2026 ")}));
         QCOMPARE(w->imgExistImagenes->isVisible(), lit);
         QCOMPARE(w->imgImagenes[1]->isVisible(), lit);
         QCOMPARE(w->imgImagenes[0]->isVisible(), !lit);
-        w->cboDate->setListIndex(0);
+        w->cboDate->setListIndex(1);
         QCOMPARE(w->txtHistory->Text(), QStringLiteral("Dos"));
         QVERIFY(w->imgImagenes[0]->isVisible());
         exitProgram();

@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QAbstractTextDocumentLayout>
@@ -610,6 +611,54 @@ private slots:
         RichTextBox written;
         written.LoadFile(opened);
         QCOMPARE(boldMarked(written.document()).replace("\r\n", "\n"), document);
+    }
+
+    // Notes whose stored date or time reads as none (older files, other tools) are reported
+    // after the others, their stored text shown: in the box, on paper and in the document.
+    void oddlyDatedNotesAreReportedLast_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("report box") << "box";
+        QTest::newRow("printed") << "printed";
+        QTest::newRow("document") << "document";
+    }
+    void oddlyDatedNotesAreReportedLast()
+    {
+        QFETCH(QString, output);
+        SaveSetting("Report", "DocumentFormat", "RTF");
+        QString opened;
+        SetDesktopOpener([&](const QUrl& url) {
+            opened = url.toLocalFile();
+            return true;
+        });
+        makeOddlyDatedNotes();
+        w = start();
+        QVERIFY(w);
+        w->Toolbar_ButtonClick("Hist");
+        pressReport();
+        QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
+        QString text = w->txtHistoriaRP->document()->toPlainText();
+        if (output == "printed") {
+            Prog().DirectPrint = true;
+            QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+            text = run("pdftotext", {m_tmp.filePath("report.pdf"), "-"});
+        } else if (output == "document") {
+            QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
+            QVERIFY(!opened.isEmpty());
+            RichTextBox written;
+            written.LoadFile(opened);
+            text = written.document()->toPlainText();
+        }
+        QStringList dates;
+        for (const QString& line : text.split(QRegularExpression("[\\r\\n\\x{2029}]")))
+            if (line.contains(" a las ")) dates << line.simplified();
+        QCOMPARE(dates, (QStringList{"Fecha de consulta: 28/02/2026 a las 9:05 hr.",
+                                     "Fecha de consulta: 02/03/2026 a las 10:00 hr.",
+                                     "Fecha de consulta: a las 09:00 hr.",
+                                     "Fecha de consulta: 01/03/2026 a las hr.",
+                                     "Fecha de consulta: 01/03/2026 a las 99:99 hr.",
+                                     "Fecha de consulta: 03/03/2026 a las 1O:3O hr.",
+                                     "Fecha de consulta: 31/02/2026 a las 08:00 hr."}));
     }
 
     void noPrinterShowsItsMessageAndStillReports()

@@ -1,0 +1,55 @@
+#include "records/notedatelist.h"
+
+#include "platform/db/dao.h"
+#include "platform/sys/vbconv.h"
+#include "platform/ui/boundcontrols.h"
+#include "platform/ui/datacontrol.h"
+
+namespace notedates {
+namespace {
+const QString kDate = QStringLiteral("FechaDeLaHistoria");
+const QString kTime = QStringLiteral("HoraDeLaHistoria");
+const QString kEntryForm = QStringLiteral("dd/mm/yyyy hh:mm");
+} // namespace
+
+QString DateText(const QVariant& date)
+{
+    if (dao::IsNull(date)) return QString();
+    // Only a value the database reads as a date is one: a text such as "2/3/2026" is shown as
+    // stored, since no date search finds it; a date with a time of day shows that time too.
+    if (date.typeId() == QMetaType::QDateTime || date.typeId() == QMetaType::QDate)
+        return bound::FormatDateValue(date);
+    return date.toString();
+}
+
+QString TimeText(const QVariant& time)
+{
+    if (dao::IsNull(time)) return QString();
+    const QString text = time.toString();
+    if (const auto t = ParseTimeText(text)) return Format(*t, QStringLiteral("hh:mm"));
+    return text;
+}
+
+QString EntryText(const QVariant& date, const QVariant& time) { return DateText(date) + QLatin1Char(' ') + TimeText(time); }
+
+std::optional<QDateTime> EntryMoment(const QString& entry)
+{
+    const auto moment = ParseDateText(entry);
+    if (!moment || Format(*moment, kEntryForm) != entry) return std::nullopt;
+    return moment;
+}
+
+bool IsDated(const dao::Recordset& note)
+{
+    return EntryMoment(EntryText(note.Value(kDate), note.Value(kTime))).has_value();
+}
+
+void ForEachInListOrder(DataControl& view, const std::function<void(const dao::Recordset& note)>& read)
+{
+    for (const bool dated : {true, false})
+        view.forEachRowQuietly([&](const dao::Recordset& note) {
+            if (IsDated(note) == dated) read(note);
+        });
+}
+
+} // namespace notedates

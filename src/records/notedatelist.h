@@ -1,0 +1,34 @@
+#pragma once
+// How consultation notes are listed by date: the date-list entry of a note, and the order in
+// which the date list, the clinical report and the period list give a pet's notes. A note stored
+// with no date, or with a date or time that reads as none (older files, other tools), shows its
+// stored text and comes after all the others.
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class DataControl;
+namespace dao {
+class Recordset;
+}
+
+namespace notedates {
+
+// A stored note date as the list shows it: "dd/mm/yyyy", or as stored when it is no date.
+QString DateText(const QVariant& date);
+// A stored note time as the list shows it: "hh:mm" when it reads as a time, or as stored.
+QString TimeText(const QVariant& time);
+// One entry of the date list: the date, a blank, the time.
+QString EntryText(const QVariant& date, const QVariant& time);
+// The moment an entry names: none when the entry is not a whole "dd/mm/yyyy hh:mm".
+std::optional<QDateTime> EntryMoment(const QString& entry);
+// True when the stored note takes its place by date and time.
+bool IsDated(const dao::Recordset& note);
+
+// Reads the notes of a view in its order, the notes that are not dated after all the others
+// (in the view's order too), with the view standing still (DataControl::forEachRowQuietly).
+void ForEachInListOrder(DataControl& view, const std::function<void(const dao::Recordset& note)>& read);
+
+} // namespace notedates
