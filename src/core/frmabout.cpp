@@ -1,6 +1,7 @@
 #include "core/frmabout.h"
 
 #include "core/globals.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
@@ -12,12 +13,6 @@
 #include <memory>
 
 namespace {
-void defaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
 QString licenceNotice()
 {
     return QStringLiteral(
@@ -72,14 +67,14 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent)
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     layout->addWidget(cmdOK, 0, Qt::AlignRight);
     connect(cmdOK, &QPushButton::clicked, this, [this] {
-        defaultPointer();
+        SetDefaultPointer();
         accept();
     });
     // Loading.
     Prog().MessageText = licenceNotice();
     lblInfo->setText(Prog().MessageText);
     lblversion->setText(ProgramVersionLine());
-    defaultPointer();
+    SetDefaultPointer();
     cmdOK->setVisible(true);
 }
 
@@ -88,15 +83,15 @@ void FrmAbout::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
     // The free area only: not the labels and the picture.
     if (childAt(event->position().toPoint())) return;
-    defaultPointer();
+    SetDefaultPointer();
     accept();
 }
 
 void ShowAbout()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PointerGuard pointer;
+    SetHourglass();
     Prog().AboutAsSplash = false;
     auto window = std::make_unique<FrmAbout>();
     ShowModal(window.get());
-    defaultPointer();
 }

@@ -24,6 +24,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
-// Busy pointer, AboutAsSplash False, the About window shown modally; the pointer is the
-// default one afterwards.
+// Busy pointer, AboutAsSplash False, the About window shown modally; the pointer is as it
+// was before afterwards.
 void ShowAbout();

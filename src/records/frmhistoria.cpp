@@ -369,8 +369,9 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
 {
     TimerConsulta->stop();
     const bool exitsBefore = toolbarButton(QStringLiteral("Exit"))->isEnabled();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     // Whatever happens in a key, the pointer comes back and the exits are not left locked.
+    PointerGuard pointer;
+    SetHourglass();
     const bool done = Trapped(QStringLiteral("frmHistoria/Toolbar_ButtonClick"), [&] {
         if (key == QLatin1String("ID")) {
             IDKey();
@@ -395,13 +396,11 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
             StartCalculator();
         } else if (key == QLatin1String("Exit")) {
             Prog().NormalExit = true;
-            QApplication::restoreOverrideCursor();
+            SetDefaultPointer();
             close();
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            SetHourglass();
         }
     });
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
     // A key that failed half-way gives back the keys of the view shown, unless a new record
     // is being entered (its own save and cancel are then the way out).
     if (!done && exitsBefore && m_loaded && !AddingRecord && !toolbarButton(QStringLiteral("Exit"))->isEnabled()) {
@@ -418,6 +417,7 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
 
 void FrmHistoria::LoadAgenda()
 {
+    PointerGuard pointer;
     SetHourglass();
     DisableAllExits();
     const bool shown = IgnoringErrors([&] {
@@ -436,7 +436,6 @@ void FrmHistoria::LoadAgenda()
         ShowIDGroup();
     else
         ShowHistGroup();
-    SetDefaultPointer();
 }
 
 void FrmHistoria::StartCalculator() { StartCalculatorProgram(); }

@@ -424,6 +424,7 @@ void FrmHistoria::cmdCopyClpb_Click()
 
 void FrmHistoria::cmdSaveIMG_Click()
 {
+    PointerGuard pointer;
     SetHourglass();
     NoteImage added;
     bool stored = false;
@@ -445,10 +446,8 @@ void FrmHistoria::cmdSaveIMG_Click()
         mnuToolsExport->setEnabled(true);
         cboDescrImg->setListIndex(cboDescrImg->ListCount() - 1);
         cmdEditIMG->setEnabled(false);
-        SetDefaultPointer();
     } catch (const ConversionRefused&) {
         // Nothing stored: the picture stays waiting for "Guardar".
-        SetDefaultPointer();
     } catch (...) {
         SetDefaultPointer();
         // The list could not be written: its new file goes too.

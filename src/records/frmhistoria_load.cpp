@@ -16,6 +16,7 @@
 #include "platform/db/jeterrors.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boundcontrols.h"
 #include "platform/ui/boxes.h"
@@ -206,8 +207,7 @@ bool FrmHistoria::Form_Load()
                     HeightRatio = LoadHeight > 0 ? double(height()) / LoadHeight : 1;
                     break;
                 case 21:
-                    while (QApplication::overrideCursor())
-                        QApplication::restoreOverrideCursor();
+                    SetDefaultPointer();
                     tmrIDLE->start();
                     break;
                 }
@@ -215,8 +215,7 @@ bool FrmHistoria::Form_Load()
             m_loaded = true;
             return true;
         } catch (...) {
-            while (QApplication::overrideCursor())
-                QApplication::restoreOverrideCursor();
+            SetDefaultPointer();
             const auto [number, description] = StartErrorOf(std::current_exception());
             if (number == 3049 && !retried) {
                 // The record views read MIRVODAT.MDB: a damaged page found there is its fault,

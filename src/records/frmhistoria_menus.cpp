@@ -316,6 +316,7 @@ void FrmHistoria::mnuToolsOptions_Click()
 void FrmHistoria::mnuFileSpell_Click()
 {
     if (!IsTextControl(ActiveControl())) return;
+    PointerGuard pointer;
     SetHourglass();
     DoEvents();
     SpellCheckCommand(this);

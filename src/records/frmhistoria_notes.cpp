@@ -16,6 +16,7 @@
 #include "platform/db/dao.h"
 #include "platform/db/jeterrors.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/twips.h"
 #include "platform/sys/vbconv.h"
 #include "platform/sys/vberror.h"
@@ -51,12 +52,6 @@ constexpr int kMaxDateEntries = 32500;
 // Heights of the note editor, in twips at the window's loading height.
 constexpr int kNormalEditorTwips = 2145;
 constexpr int kEnlargedEditorTwips = 5565;
-
-// The busy pointer for the life of a scope, also when the scope ends by an error.
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
 
 QString describe(std::exception_ptr error, int* number = nullptr)
 {
@@ -225,7 +220,8 @@ void FrmHistoria::buildNoteCommands()
 
 bool FrmHistoria::SetAllFromHistorias()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PointerGuard pointer;
+    SetHourglass();
     const bool done = Trapped(QStringLiteral("frmHistoria/SetAllFromHistorias"), [&] {
         ProgramState& p = Prog();
         p.CurrentSQL = QStringLiteral("SELECT * FROM [Historias]");
@@ -235,13 +231,13 @@ bool FrmHistoria::SetAllFromHistorias()
         WorkRecordset = all;
         datHist->setRecordset(WorkRecordset);
     });
-    if (done) QApplication::restoreOverrideCursor();
     return done;
 }
 
 bool FrmHistoria::SetHist()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PointerGuard pointer;
+    SetHourglass();
     const bool done = Trapped(QStringLiteral("frmHistoria/SetHist"), [&] {
         ProgramState& p = Prog();
         p.CurrentSQL = QStringLiteral("SELECT * FROM Historias WHERE IDPac = ") + QString::number(CurrentIDPac) +
@@ -252,7 +248,6 @@ bool FrmHistoria::SetHist()
     if (!done) return false;
     FillcboDate();
     CountHist();
-    QApplication::restoreOverrideCursor();
     return true;
 }
 
@@ -283,8 +278,9 @@ void FrmHistoria::setNoteBoxesOpen(bool open)
 
 void FrmHistoria::FillcboDate()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool done = Trapped(QStringLiteral("frmHistoria/FillcboDate"), [&] {
+    PointerGuard pointer;
+    SetHourglass();
+    Trapped(QStringLiteral("frmHistoria/FillcboDate"), [&] {
         if (SearchView) {
             cboDate->hide();
             return;
@@ -307,7 +303,6 @@ void FrmHistoria::FillcboDate()
         imgExistImagenes->setVisible(images);
         cboDate->show();
     });
-    if (done) QApplication::restoreOverrideCursor();
 }
 
 void FrmHistoria::CountHist()
@@ -657,7 +652,8 @@ void FrmHistoria::cmdNewHist_Click()
 
 void FrmHistoria::New_History()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PointerGuard pointer;
+    SetHourglass();
     const dao::RecordsetPtr rs = datHist->Recordset();
     if (!rs) return; // no notes could be read: there is nothing to add to
     IgnoringErrors([&] {
@@ -674,7 +670,7 @@ void FrmHistoria::New_History()
         }
     });
     IgnoringErrors([&] { datHist->UpdateControls(); });
-    const bool done = Trapped(QStringLiteral("frmHistoria/New_History"), [&] {
+    Trapped(QStringLiteral("frmHistoria/New_History"), [&] {
         rs->AddNew();
         AddingRecord = true;
         // The body is written in the default note font, whatever font the previous note used.
@@ -704,8 +700,6 @@ void FrmHistoria::New_History()
         DisableAllExits();
         txtHistory->setFocus();
     });
-    QApplication::restoreOverrideCursor();
-    Q_UNUSED(done);
 }
 
 // The panel of a note being browsed after a new note was stored or abandoned.
@@ -736,7 +730,8 @@ bool FrmHistoria::saveNewHist()
     const dao::RecordsetPtr rs = datHist->Recordset();
     const long reserved = LastIDHistoria;
     try {
-        BusyPointer busy;
+        PointerGuard pointer;
+        SetHourglass();
         rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
         // The note's images are listed under the key it is stored with; their files follow
         // once the row is stored.
@@ -813,7 +808,8 @@ bool FrmHistoria::saveEditedHist()
     if (!NoteReadyToStore()) return false;
 
     try {
-        BusyPointer busy;
+        PointerGuard pointer;
+        SetHourglass();
         storeShownNote();
     } catch (...) {
         MsgBox(describe(std::current_exception()), vb::Critical | vb::OKOnly, kTitle);

@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "platform/db/dao.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/twips.h"
 #include "platform/sys/vbconv.h"
 #include "platform/sys/vberror.h"
@@ -42,15 +43,6 @@ const QString kAllVisitsCaption = QStringLiteral("Primera vez y subsecuentes");
 constexpr int kNoteTwips = 2145;
 constexpr int kDiagnosisTwips = 585;
 constexpr int kTreatmentTwips = 1065;
-
-// The hourglass for the life of the object, whatever way the work ends.
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-};
 
 // A count as "000,000": at least six digits, grouped by the locale's thousands separator.
 QString sixDigitCount(long long count)
@@ -222,7 +214,8 @@ bool FrmHistoria::showFoundNotes(const QString& location, const dao::SqlQuery& q
     ProgramState& p = Prog();
     bool found = false;
     const bool done = Trapped(location, [&] {
-        Hourglass hourglass;
+        PointerGuard pointer;
+        SetHourglass();
         p.CurrentSQL = query;
         datHist->setRecordSource(p.CurrentSQL);
         datHist->Refresh();
@@ -268,7 +261,8 @@ void FrmHistoria::enterNoteSearchView()
 void FrmHistoria::SetAllDiags()
 {
     Trapped(QStringLiteral("frmHistoria/SetAllDiags"), [&] {
-        Hourglass hourglass;
+        PointerGuard pointer;
+        SetHourglass();
         ProgramState& p = Prog();
         p.CurrentSQL = QStringLiteral("SELECT DISTINCT [Diagnostico] FROM Historias ") +
                        (DiagFirstVisitOnly ? QStringLiteral(" WHERE PrimeraVez= TRUE") : QString());
@@ -281,7 +275,8 @@ void FrmHistoria::SetAllDiags()
 void FrmHistoria::SetComboDiag()
 {
     Trapped(QStringLiteral("frmHistoria/SetComboDiag"), [&] {
-        Hourglass hourglass;
+        PointerGuard pointer;
+        SetHourglass();
         SetAllDiags();
     });
 }
@@ -328,7 +323,8 @@ void FrmHistoria::SpecialSearchDiag()
     }
     bool found = false;
     try {
-        Hourglass hourglass;
+        PointerGuard pointer;
+        SetHourglass();
         // The text as typed (no vowel classes), bound.
         p.CurrentSQL = dao::SqlQuery(QStringLiteral("Select DISTINCT Diagnostico FROM Historias WHERE Diagnostico ")) +
                        p.FindCondition +
@@ -362,7 +358,8 @@ void FrmHistoria::cmdSpecialSearchDiag_Click()
 
 void FrmHistoria::cmdSearchDiagPrimeraVez_Click()
 {
-    Hourglass hourglass;
+    PointerGuard pointer;
+    SetHourglass();
     if (cmdSearchDiagPrimeraVez->text() != kFirstVisitOnlyCaption) {
         DiagFirstVisitOnly = false;
         cmdSearchDiagPrimeraVez->setText(kFirstVisitOnlyCaption);
@@ -404,7 +401,8 @@ void FrmHistoria::DBComboSearchDiag_Click(int area)
     // A choice whose notes are gone fails as the move to its first note would: 3021.
     int failure = 0;
     try {
-        Hourglass hourglass;
+        PointerGuard pointer;
+        SetHourglass();
         datHist->setRecordSource(p.CurrentSQL);
         datHist->Refresh();
         if (!datHist->Recordset()->HasCurrent()) failure = 3021;

@@ -148,12 +148,6 @@ QString photoPath(const QString& folder, const QString& name)
     if (name.isEmpty() || SafeOwnerName(name) != name) return QString();
     return folder + name;
 }
-
-void restorePointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
 } // namespace
 
 // ---- The pet boxes' rules: focus colour, keys, leaving a box ----
@@ -390,9 +384,10 @@ bool FrmHistoria::ReportIDWriteError(int number, const QString& description)
 
 void FrmHistoria::cmdNewID_Click()
 {
+    PointerGuard pointer;
     try {
         if (!AskSaveID()) return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        SetHourglass();
         AddingRecord = true;
         SetPanelsVisibleFalse();
         fraIDSaveCancel->show();
@@ -416,12 +411,11 @@ void FrmHistoria::cmdNewID_Click()
         Picture2->clearPicture();
         m_photoInserted = false;
         txtAnimalName->setFocus();
-        restorePointer();
     } catch (...) {
         int number = 0;
         QString description;
         currentError(number, description);
-        restorePointer();
+        SetDefaultPointer();
         MsgBox(description, vb::Critical, kTitle);
         txtAnimalName->setFocus();
     }
@@ -540,7 +534,7 @@ bool FrmHistoria::SaveNewID()
         int number = 0;
         QString description;
         currentError(number, description);
-        restorePointer();
+        SetDefaultPointer();
         if (!pending.isEmpty()) QFile::remove(pending);
         if (AddingRecord) {
             // The addition stays open with everything typed, to be corrected and saved again.
@@ -606,7 +600,7 @@ bool FrmHistoria::SaveIDChanges()
         int number = 0;
         QString description;
         currentError(number, description);
-        restorePointer();
+        SetDefaultPointer();
         if (!pending.isEmpty()) QFile::remove(pending);
         if (number == 3167) {
             p.MessageText = QStringLiteral("La mascota fue eliminada.");
@@ -745,13 +739,13 @@ void FrmHistoria::cmdDeleteID_Click()
         txtAnimalName->setFocus();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PointerGuard pointer;
+    SetHourglass();
     bool inTransaction = false;
     bool leftView = false;
     try {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs->HasCurrent()) {
-            restorePointer();
             txtAnimalName->setFocus();
             return;
         }
@@ -789,7 +783,7 @@ void FrmHistoria::cmdDeleteID_Click()
         }
         // All pets again, also after the last pet a search found: the view is then no
         // search result any more.
-        restorePointer();
+        SetDefaultPointer();
         SetAllFromID();
         if (!datID->Recordset()->HasCurrent()) {
             p.MessageText = QStringLiteral("No hay registros, proceda a agregar una mascota, y guárdela.");
@@ -800,14 +794,14 @@ void FrmHistoria::cmdDeleteID_Click()
         PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);
         DoEvents();
         dao::Idle(dao::dbFreeLocks);
-        restorePointer();
+        SetDefaultPointer();
         if (!AddingRecord) txtAnimalName->setFocus();
     } catch (...) {
         int number = 0;
         QString description;
         currentError(number, description);
         if (inTransaction) IgnoringErrors([&] { p.MainDb->Rollback(); });
-        restorePointer();
+        SetDefaultPointer();
         UpdatingRecord = false;
         if (leftView) {
             // The commit was refused after the row left the view: the pets are read again
@@ -1035,7 +1029,7 @@ void FrmHistoria::cmdInsertFileFoto_Click()
         int number = 0;
         QString description;
         currentError(number, description);
-        restorePointer();
+        SetDefaultPointer();
         p.MessageText = QStringLiteral("Existe un error al insertar la imagen desde archivo, ") + kCrLf +
                         QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") + description +
                         QStringLiteral(".");
@@ -1063,11 +1057,12 @@ void FrmHistoria::cmdInsertFileClipB_Click()
 bool FrmHistoria::ConvBMP2JPG(const QString& strFNameDestination, int intQuality)
 {
     ProgramState& p = Prog();
+    PointerGuard pointer;
     SetHourglass();
     try {
         const int result = BMPToJPG(Picture2->picture(), strFNameDestination, intQuality);
-        SetDefaultPointer();
         if (result != 0) {
+            SetDefaultPointer();
             p.MessageText = QStringLiteral("Existe un error en la conversión de la imagen.") + kCrLf +
                             QStringLiteral("Es probable que la imagen capturada no sea válida.");
             MsgBox(p.MessageText, vb::Critical, kTitle);

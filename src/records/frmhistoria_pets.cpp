@@ -10,6 +10,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/cp1252.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/vbconv.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boundcontrols.h"
@@ -107,13 +108,14 @@ void FrmHistoria::leaveNoPetsState()
 
 void FrmHistoria::SetAllFromID()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    PointerGuard pointer;
+    SetHourglass();
     long idPac = 0;
     IgnoringErrors([&] {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (rs && rs->HasCurrent()) idPac = rs->Value(QStringLiteral("IDPac")).toLongLong();
     });
-    const bool done = Trapped(QStringLiteral("frmHistoria/SetAllFromID"), [&] {
+    Trapped(QStringLiteral("frmHistoria/SetAllFromID"), [&] {
         Prog().CurrentSQL = QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas");
         datID->setRecordSource(Prog().CurrentSQL);
         datID->Refresh();
@@ -125,7 +127,6 @@ void FrmHistoria::SetAllFromID()
         cmdShowPreviousSearch->setEnabled(false);
         cmdShowAllSearchID->setEnabled(false);
     });
-    if (done) QApplication::restoreOverrideCursor();
 }
 
 bool FrmHistoria::AskSaveID()

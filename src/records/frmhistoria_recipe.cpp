@@ -32,6 +32,7 @@ void FrmHistoria::buildRecipeCommand()
 void FrmHistoria::cmdRecipe_Click()
 {
     ProgramState& p = Prog();
+    PointerGuard pointer;
     SetHourglass();
     Trapped(QStringLiteral("frmHistoria/cmdRecipe_Click()."), [&] {
         p.RecipeChanged = false;
@@ -62,5 +63,4 @@ void FrmHistoria::cmdRecipe_Click()
     });
     // The notes view's keys come back whatever happened above.
     SetButtons(2);
-    SetDefaultPointer();
 }

@@ -10,6 +10,7 @@
 #include "core/showerror.h"
 #include "platform/db/dao.h"
 #include "platform/db/jeterrors.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacontrol.h"
@@ -326,8 +327,8 @@ void FrmHistoria::cmdReportToWord_Click()
 void FrmHistoria::ReportToWord(const bool& allNotes)
 {
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        auto pointer = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        PointerGuard pointer;
+        SetHourglass();
         try {
             WriteOutputDocument(QStringLiteral("Reporte"), [&](WordDocument& document) {
                 OpenProgramTemplate(document, QStringLiteral("Reporte.rtf"));

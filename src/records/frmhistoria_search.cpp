@@ -10,6 +10,7 @@
 #include "core/showerror.h"
 #include "core/texttools.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/vbconv.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacombo.h"
@@ -60,11 +61,6 @@ std::pair<QDate, QDate> birthWindow(int from, int to)
     const QDate today = Today();
     return {today.addYears(-(to + 1)).addDays(1), today.addYears(-from)};
 }
-
-struct HourglassPointer {
-    HourglassPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassPointer() { QApplication::restoreOverrideCursor(); }
-};
 
 // The age boxes take digits only (Enter and Backspace pass); a letter is refused with the
 // convention's message, composed letters too.
@@ -332,7 +328,8 @@ void FrmHistoria::FindData()
 {
     Trapped(QStringLiteral("frmHistoria/FindData"), [&] {
         const ProgramState& p = Prog();
-        HourglassPointer hourglass;
+        PointerGuard pointer;
+        SetHourglass();
         showFoundPets(dao::SqlQuery(QStringLiteral("SELECT * FROM Identificacion WHERE ") + p.SearchField) +
                       p.TextCondition + p.AgeCondition +
                       dao::SqlQuery(ExtraCriteria + QStringLiteral(" ORDER BY Mascotas")));
@@ -352,10 +349,9 @@ bool FrmHistoria::showFoundPets(const dao::SqlQuery& search)
         p.CurrentSQL = kAllPets;
         datID->setRecordSource(p.CurrentSQL);
         datID->Refresh();
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        SetDefaultPointer();
         p.MessageText = QStringLiteral("No encontré los datos buscados.");
         MsgBox(p.MessageText, vb::Information | vb::OKOnly, kMirvo);
-        QApplication::restoreOverrideCursor();
     }
     IDSearchView = found;
     CountIDs();

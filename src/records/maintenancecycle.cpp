@@ -10,18 +10,17 @@
 #include "datastore/frmtools.h"
 #include "datastore/schema.h"
 #include "datastore/toolshooks.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/ui/modal.h"
 
 #include <QApplication>
 #include <QEventLoop>
 
 namespace {
-void busyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
 void bringMainWindowBack()
 {
     QCoreApplication::processEvents();
-    busyPointer();
+    SetHourglass();
     QCoreApplication::processEvents();
     ProgramState& p = Prog();
     p.HideProgressBar = true;
@@ -36,7 +35,7 @@ void bringMainWindowBack()
 
 void RunMaintenanceCycle(const std::function<void()>& maintenance)
 {
-    busyPointer();
+    SetHourglass();
     Prog().NormalExit = false;
     UnloadAllForms();
     CloseAllDAO();

@@ -19,6 +19,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/copynames.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/appsetup.h"
@@ -45,14 +46,6 @@ std::function<bool(const QString&)>& libraryCheck()
 {
     static std::function<bool(const QString&)> check;
     return check;
-}
-
-void hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-void defaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 // Every window that another subsystem opens through core/windowutils.h, registered in one place.
@@ -96,6 +89,7 @@ void DestroyMainWindow()
 StartResult FormInitialize()
 {
     ProgramState& p = Prog();
+    PointerGuard pointer;
     KeepRunningWithoutWindows();
     registerWindows();
     if (!mainWindow()) mainWindow() = new FrmHistoria;
@@ -136,30 +130,23 @@ StartResult FormInitialize()
         p.ScreenResolution = QStringLiteral("0x0");
         FixShortDate();
         // 11. The login, with no database open; not logging in ends the program there.
-        hourglass();
-        if (!ShowLoginWindow()) {
-            defaultPointer();
-            return StartResult::Ended;
-        }
+        SetHourglass();
+        if (!ShowLoginWindow()) return StartResult::Ended;
         // 12. The progress window while the databases are prepared.
-        hourglass();
+        SetHourglass();
         p.HideProgressBar = true;
         p.ProgressText = QStringLiteral("Inicializando...");
         ShowProgressWindow();
         QCoreApplication::processEvents();
         // 13-14. Databases, then the main window's load.
         EnsureDatabases();
-        if (!window->Form_Load()) {
-            defaultPointer();
-            return StartResult::Failed;
-        }
+        if (!window->Form_Load()) return StartResult::Failed;
         // 15. The start-up's recordsets lock rows only while a write runs.
         if (window->IDRecordset) window->IDRecordset->SetLockEdits(false);
         if (window->WorkRecordset) window->WorkRecordset->SetLockEdits(false);
-        defaultPointer();
         return StartResult::Running;
     } catch (...) {
-        defaultPointer();
+        SetDefaultPointer();
         const auto [number, description] = StartErrorOf(std::current_exception());
         p.MessageText =
             QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria o de "

@@ -335,7 +335,11 @@ private slots:
     void abandonedChoiceComesBack()
     {
         QVERIFY(notefixture::start());
-        mirvotest::windows().expect(QStringLiteral("frmSetDrives"), [&](QDialog* drives) { click(drives, "btnExit"); });
+        mirvotest::windows().expect(QStringLiteral("frmSetDrives"), [&](QDialog* drives) {
+            // The key's hourglass gives way to the normal pointer while the window waits.
+            QVERIFY(!QApplication::overrideCursor());
+            click(drives, "btnExit");
+        });
         QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
         QVERIFY(!mirvotest::windows().shown().contains(QStringLiteral("frmShowBkp")));
         QVERIFY(!Prog().CancelFlag);

@@ -55,6 +55,8 @@ void expectWelcome(bool cancel = false)
     mirvotest::windows().expect(QStringLiteral("frmWellcome"), [cancel](QDialog* dialog) {
         auto* button = dialog->findChild<QPushButton*>(cancel ? QStringLiteral("cmdCancel") : QStringLiteral("cmdCP"));
         QVERIFY(button);
+        // The start-up's hourglass gives way to the normal pointer while the login waits.
+        QVERIFY(!QApplication::overrideCursor());
         QTest::mouseClick(button, Qt::LeftButton);
     });
 }
