@@ -8,6 +8,7 @@
 #include "datastore/frmdatetime.h"
 #include "datastore/integrity.h"
 #include "datastore/purge.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/statushints.h"
 
@@ -23,12 +24,6 @@
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-
-void defaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
 
 QGroupBox* frame(QWidget* parent, const char* name, const QString& caption)
 {
@@ -65,7 +60,7 @@ void databaseNotFound(const QString& path)
 
 FrmTools::FrmTools(QWidget* parent) : QDialog(parent)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetHourglass();
     setObjectName(QStringLiteral("frmTools"));
     setWindowTitle(QStringLiteral(" Herramientas de Mirvo"));
     auto* layout = new QVBoxLayout(this);
@@ -158,7 +153,7 @@ FrmTools::FrmTools(QWidget* parent) : QDialog(parent)
 
     // Loading.
     StatusBar->clearMessage();
-    defaultPointer();
+    SetDefaultPointer();
 }
 
 QList<QPushButton*> FrmTools::buttons() const
@@ -204,7 +199,7 @@ void FrmTools::cmdRepairConsulta_Click()
                 databaseNotFound(p.MainDbPath);
         }
     });
-    defaultPointer();
+    SetDefaultPointer();
 }
 
 void FrmTools::cmdRepairFarma_Click()
@@ -241,7 +236,7 @@ void FrmTools::done(int result)
     // No leaving while an operation runs; leaving shows the busy pointer, which the main
     // window's load clears.
     if (m_working) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetHourglass();
     QDialog::done(result);
 }
 
