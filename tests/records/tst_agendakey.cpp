@@ -26,24 +26,18 @@
 #include <QToolBar>
 #include <QToolButton>
 
-class AgendaKeyTest : public QObject {
+class AgendaKeyTest : public notefixture::MainWindowFixture {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        notefixture::freshStart();
-    }
     void cleanup()
     {
-        notefixture::closeMainWindowAndDatabases();
+        MainWindowFixture::cleanup();
         UnloadProgressWindow();
     }
 
     void opensForThePetShownAndComesBack()
     {
-        notefixture::makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, {});
-        FrmHistoria* w = notefixture::start();
-        QVERIFY(w);
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         const QString pet = w->txtAnimalName->text();
         QVERIFY(!pet.isEmpty());
         QVERIFY(w->toolbarButton(QStringLiteral("Agenda"))->isEnabled());
@@ -77,9 +71,7 @@ private slots:
     void bookingReachesTheMainWindow()
     {
         SetClockForTests(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
-        notefixture::makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, {});
-        FrmHistoria* w = notefixture::start();
-        QVERIFY(w);
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         const QString pet = w->txtAnimalName->text();
         mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
             auto* agenda = qobject_cast<FrmAgenda*>(dialog);

@@ -14,21 +14,20 @@
 
 using namespace notefixture;
 
-class DrugKeyTest : public QObject {
+class DrugKeyTest : public notefixture::MainWindowFixture {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         VbTimer::StopAllForTests(true);
         SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
     }
     void cleanup()
     {
         SetFarmacosWindowFactory(nullptr);
-        DestroyMainWindow();
-        CloseAllDAO();
+        MainWindowFixture::cleanup();
     }
 
     void keyOpensTheCatalogueAndGivesBackTheViewsKeys_data()
@@ -40,11 +39,9 @@ private slots:
     void keyOpensTheCatalogueAndGivesBackTheViewsKeys()
     {
         QFETCH(QString, view);
-        makeDatabases({QStringLiteral("Bruno")}, {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"),
-                                                   QStringLiteral("Otitis"), QStringLiteral("Otitis externa"),
-                                                   QStringLiteral("Amoxicilina")}});
-        FrmHistoria* w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram({QStringLiteral("Bruno")},
+                             {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Otitis"),
+                               QStringLiteral("Otitis externa"), QStringLiteral("Amoxicilina")}}));
         w->Toolbar_ButtonClick(view);
         const int state = Prog().HistoriaState;
         QVERIFY(w->toolbarButton(QStringLiteral("Farmacos"))->isEnabled());

@@ -2,6 +2,7 @@
 #include "core/globals.h"
 #include "platform/ui/richtextbox.h"
 #include "records/frmfind.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -52,15 +53,9 @@ void Type(QComboBox* combo, const QString& text)
 }
 } // namespace
 
-class FindTextTest : public QObject {
+class FindTextTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-    }
-
     // The dialog as it loads: captions, options unticked, "&Encuentra" disabled, the recent
     // terms of the search dialogs in the list (empty ones too).
     void opens()

@@ -64,12 +64,8 @@ QString listText(const QStringList& pairs)
 }
 } // namespace
 
-class ImagePanelTest : public QObject {
+class ImagePanelTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
-    FrmHistoria* w = nullptr;
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // Bruno with note 125, whose image list is `images`; `files` are written into "Imagenes"
     // (a 64 x 48 picture each, of the colours given).
     void startOnNote(const QVariant& images, const QMap<QString, QColor>& files = {})
@@ -81,7 +77,7 @@ class ImagePanelTest : public QObject {
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY(filled(QSize(64, 48), it.value()).save(imagesFolder() + it.key(), "JPG"));
         QVERIFY((w = start()));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        openNotes();
         QCOMPARE(w->frontGroup(), 2);
     }
     void executeElsewhere(const QString& sql, const QVariantList& params = {})
@@ -147,14 +143,9 @@ class ImagePanelTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         Clipboard::Clear();
-    }
-    void cleanup()
-    {
-        notefixture::closeMainWindowAndDatabases();
-        w = nullptr;
     }
 
     void clipboardPicturesBecomeTheNotesImages()
@@ -567,18 +558,14 @@ private slots:
 
 // The images of a note being written: named apart from every other workstation's until the
 // note is stored, then under its key; gone with the note when it is cancelled.
-class NewNoteImagesTest : public QObject {
+class NewNoteImagesTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
-    FrmHistoria* w = nullptr;
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void startNewNote()
     {
         makeDatabases({QStringLiteral("Bruno")}, {});
         QDir().mkpath(imagesFolder());
         QVERIFY((w = start()));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        openNotes();
         QVERIFY(w->AddingRecord);
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("Herida"));
@@ -602,13 +589,8 @@ class NewNoteImagesTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
-    }
-    void cleanup()
-    {
-        notefixture::closeMainWindowAndDatabases();
-        w = nullptr;
     }
 
     void savedTheyTakeItsKey_data()

@@ -38,8 +38,6 @@ const QString kBusy = QStringLiteral("El PORTAPAPELES está ocupado haciendo otr
 const QString kHeader = QStringLiteral("Mascota\tEdad\tPropietario\tFecha de consulta\tDx Ppal\tTratamiento");
 const QString kUntouched = QStringLiteral("lo que había");
 
-void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
 // The first three lines of the list: title, range and count.
 QStringList heading(const QString& from, const QString& to, int count)
 {
@@ -48,10 +46,8 @@ QStringList heading(const QString& from, const QString& to, int count)
 }
 } // namespace
 
-class PeriodListTest : public QObject {
+class PeriodListTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-    FrmHistoria* w = nullptr;
-
     // Bruno (born 15/01/2020, 6a on the clock's day) with three notes, Luna with one, Toby none.
     void startClinic()
     {
@@ -69,7 +65,7 @@ class PeriodListTest : public QObject {
         }
         w = start();
         QVERIFY(w);
-        w->Toolbar_ButtonClick("Hist");
+        openNotes();
         QCOMPARE(w->lblNameHist->text(), QString("Bruno"));
     }
     void dateSearch(const QString& from, const QString& to)
@@ -95,17 +91,15 @@ class PeriodListTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(kNow);
         Clipboard::SetText(kUntouched);
     }
     void cleanup()
     {
         Clipboard::SetWriteHookForTests({});
-        DestroyMainWindow();
-        CloseAllDAO();
+        MainWindowFixture::cleanup();
         SetClockForTests(QDateTime());
-        w = nullptr;
     }
 
     // One note in a month's date search: the seven lines, the last two empty.
@@ -244,9 +238,8 @@ private slots:
     }
 };
 
-class OwnersDirectoryTest : public QObject {
+class OwnersDirectoryTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-    FrmHistoria* w = nullptr;
     QString m_opened;
 
     struct Owner {
@@ -284,7 +277,7 @@ class OwnersDirectoryTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(kNow);
         m_opened.clear();
         SetDesktopOpener([this](const QUrl& url) {
@@ -294,10 +287,9 @@ private slots:
     }
     void cleanup()
     {
-        notefixture::closeMainWindowAndDatabases();
+        MainWindowFixture::cleanup();
         SetClockForTests(QDateTime());
         SetDesktopOpener([](const QUrl&) { return true; });
-        w = nullptr;
     }
 
     // The pets with an owner, one row each in name order; empty cells kept; an address or

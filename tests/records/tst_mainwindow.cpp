@@ -90,7 +90,7 @@ QStringList settingsKeys(const QString& section)
 }
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public notefixture::MainWindowFixture {
     Q_OBJECT
 
     FrmHistoria* window() const { return MainWindow(); }
@@ -118,13 +118,9 @@ class MainWindowTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        notefixture::freshStart();
-    }
     void cleanup()
     {
-        notefixture::closeMainWindowAndDatabases();
+        MainWindowFixture::cleanup();
         SetLibraryCheckForTests(nullptr);
         FrmHistoria::SetLoadStepHookForTests(nullptr);
         SetCalculatorCandidates({});

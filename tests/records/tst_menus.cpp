@@ -79,19 +79,14 @@ QList<QColor> runColours(RichTextBox* box)
 }
 } // namespace
 
-class MenusTest : public QObject {
+class MenusTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-    FrmHistoria* w = nullptr;
-
     // The notes view on Luna's note, the note box with the focus.
     void startInTheNotes()
     {
-        notefixture::makeDatabases({QStringLiteral("Luna")},
-                                   {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), kNote,
-                                     QStringLiteral("Sano"), QStringLiteral("Ninguno")}});
-        w = notefixture::start();
-        QVERIFY(w);
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QVERIFY(startProgram({QStringLiteral("Luna")}, {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), kNote,
+                                                         QStringLiteral("Sano"), QStringLiteral("Ninguno")}}));
+        openNotes();
         QCOMPARE(w->frontGroup(), 2);
         w->txtHistory->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
@@ -108,24 +103,20 @@ class MenusTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         QApplication::clipboard()->clear();
     }
     void cleanup()
     {
         if (FrmFindText* find = FrmFindText::Loaded()) find->close();
-        DestroyMainWindow();
-        CloseAllDAO();
-        w = nullptr;
+        MainWindowFixture::cleanup();
     }
 
     // The items as the pets view shows them: the note box's items wait for its focus, the
     // others are enabled; the note box's focus brings its items and takes them away again.
     void startStates()
     {
-        notefixture::makeDatabases({QStringLiteral("Luna")}, {});
-        w = notefixture::start();
-        QVERIFY(w);
+        QVERIFY(startProgram({QStringLiteral("Luna")}));
         const QList<QAction*> noteBoxItems{w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts,
                                            w->mnuToolsHistFont, w->mnuToolsFormato->menuAction()};
         for (QAction* item : noteBoxItems)
@@ -138,7 +129,7 @@ private slots:
         QVERIFY(!w->mnuToolsExport->isEnabled());
         QCOMPARE(w->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
         QCOMPARE(w->mnuEditSelAll->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        openNotes();
         w->txtHistory->setFocus();
         for (QAction* item : noteBoxItems)
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));

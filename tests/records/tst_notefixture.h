@@ -1,7 +1,7 @@
 #pragma once
-// A small fixture for the notes view: databases made ahead of the start with pets and their
-// notes, the program started through its welcome window, the notes of a pet opened with the
-// toolbar's Hist key, and the stored notes read back.
+// The fixture of the main-window tests: databases made ahead of the start with pets and their
+// notes, the program started through its welcome window, a pet shown and its notes opened with
+// the toolbar's Hist key, and the stored notes read back.
 #include "records/frmhistoria.h"
 #include "records/programrun.h"
 
@@ -10,12 +10,15 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/ui/boxes.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -108,9 +111,7 @@ inline void typeText(QWidget* widget, const QString& text)
     }
 }
 
-// Starts the program (welcome window, full access) and makes its window the active one.
-// Each main-window test starts on a fresh program folder and program state, with no main window
-// and no database open, and leaves none behind.
+// A fresh program folder and program state, with no main window and no database open.
 inline void freshStart()
 {
     mirvotest::freshProgramFolder();
@@ -124,6 +125,7 @@ inline void closeMainWindowAndDatabases()
     CloseAllDAO();
 }
 
+// Starts the program (welcome window, full access) and makes its window the active one.
 inline FrmHistoria* start()
 {
     mirvotest::windows().expect(QStringLiteral("frmWellcome"), [](QDialog* dialog) {
@@ -136,6 +138,57 @@ inline FrmHistoria* start()
     QApplication::setActiveWindow(w);
     return w;
 }
+
+// Each test function starts on a fresh program with no main window and no database open, and
+// leaves none behind. `w` is the main window a test started.
+class MainWindowFixture : public mirvotest::ProgramTest {
+    Q_OBJECT
+protected:
+    FrmHistoria* w = nullptr;
+
+    // Both databases with these pets and notes (makeDatabases), then the program started; false
+    // when it did not start.
+    [[nodiscard]] bool startProgram(const QStringList& pets, const QList<Note>& notes = {},
+                                    const QStringList& alerts = {})
+    {
+        makeDatabases(pets, notes, alerts);
+        w = start();
+        return w != nullptr;
+    }
+    // Moves through the pets view with its Next key until `name` is shown.
+    void showPet(const QString& name)
+    {
+        while (w->txtAnimalName->text() != name) {
+            const QString before = w->txtAnimalName->text();
+            click(w->cmdNextID);
+            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
+        }
+    }
+    // Opens the notes of the pet shown with the toolbar's Hist key (a pet without notes starts
+    // a new one).
+    void openNotes() { w->Toolbar_ButtonClick(QStringLiteral("Hist")); }
+    void openNotesOf(const QString& pet)
+    {
+        showPet(pet);
+        openNotes();
+        QCOMPARE(w->lblNameHist->text(), pet);
+    }
+    static void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    bool keyEnabled(const char* key) const { return w->toolbarButton(QLatin1String(key))->isEnabled(); }
+
+protected slots:
+    void init()
+    {
+        DestroyMainWindow();
+        ProgramTest::init();
+    }
+    void cleanup()
+    {
+        DestroyMainWindow();
+        w = nullptr;
+        ProgramTest::cleanup();
+    }
+};
 
 // Leaves through the toolbar's Exit, answering the exit question, and ends the program.
 inline void exitProgram()

@@ -75,17 +75,9 @@ long addNote(const dao::DatabasePtr& db, const dao::RecordsetPtr& rs, long& last
 }
 } // namespace
 
-class NoteKeyTest : public QObject {
+class NoteKeyTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        CloseAllDAO();
-    }
-    void cleanup() { CloseAllDAO(); }
-
     void reserveTakesTheHighestKeyPlusOne_data()
     {
         QTest::addColumn<QList<int>>("stored"); // in the order written
@@ -186,17 +178,9 @@ void readStoredNotes(QList<long>& keys, QStringList& texts)
 } // namespace
 
 // Two processes adding notes to one file at the same time never store two notes under one key.
-class NoteKeyRaceTest : public QObject {
+class NoteKeyRaceTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        CloseAllDAO();
-    }
-    void cleanup() { CloseAllDAO(); }
-
     void twoProcessesNeverShareAKey()
     {
         {

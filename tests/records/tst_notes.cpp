@@ -81,12 +81,8 @@ void fillToRtfLength(RichTextBox* box, int length)
 }
 } // namespace
 
-class NotesTest : public QObject {
+class NotesTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
-    FrmHistoria* w = nullptr;
-
-    bool keyEnabled(const char* key) const { return w->toolbarButton(QLatin1String(key))->isEnabled(); }
     QStringList dateEntries() const
     {
         QStringList entries;
@@ -94,17 +90,6 @@ class NotesTest : public QObject {
             entries << w->cboDate->List(i);
         return entries;
     }
-    // Opens the notes of the pet shown in the pets view.
-    void openNotes() { w->Toolbar_ButtonClick(QStringLiteral("Hist")); }
-    void showPet(const QString& name)
-    {
-        while (w->txtAnimalName->text() != name) {
-            const QString before = w->txtAnimalName->text();
-            QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
-            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
-        }
-    }
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // Overwrites every page of the notes table in the database file, as a failing disk would,
     // and marks the file changed so that open connections read it again.
     void damageNotesPages()
@@ -143,13 +128,8 @@ class NotesTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(kNow);
-    }
-    void cleanup()
-    {
-        notefixture::closeMainWindowAndDatabases();
-        w = nullptr;
     }
 
     void newNoteIsStoredWithItsDefaultsAndMarks_data()
@@ -176,8 +156,7 @@ private slots:
         QFETCH(QString, storedText);
         QFETCH(QString, storedDx);
         QFETCH(QString, storedTto);
-        makeDatabases({QStringLiteral("Bruno")}, {});
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         QTest::mouseClick(w->toolbarWidget(QStringLiteral("Hist")), Qt::LeftButton);
 
         // A pet without notes starts a new note at once; the first key of an empty table is 1.
@@ -254,14 +233,12 @@ private slots:
     void keysFollowTheHighestNoteAndSurviveAClash()
     {
         // Stored out of order: the last row of the unordered table is not the highest key.
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")},
-                      {{7, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("A"), QStringLiteral("DA"),
-                        QStringLiteral("TA")},
-                       {3, 2, QDate(2026, 3, 2), QStringLiteral("11:00"), QStringLiteral("B"), QStringLiteral("DB"),
-                        QStringLiteral("TB")}});
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")},
+                             {{7, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("A"),
+                               QStringLiteral("DA"), QStringLiteral("TA")},
+                              {3, 2, QDate(2026, 3, 2), QStringLiteral("11:00"), QStringLiteral("B"),
+                               QStringLiteral("DB"), QStringLiteral("TB")}}));
+        openNotesOf(QStringLiteral("Luna"));
         QCOMPARE(w->lblNumHist->text(), QStringLiteral("2"));
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
 
@@ -315,10 +292,8 @@ private slots:
     void updateStoresTheChangesAndResortsTheList()
     {
         QFETCH(bool, emptied);
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         click(w->cmdFirstHist);
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D1630"));
 
@@ -371,10 +346,8 @@ private slots:
 
     void anEarlierNewNoteTakesItsPlaceByDate()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         click(w->cmdNewHist);
         QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("5"));
         QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
@@ -408,10 +381,8 @@ private slots:
 
     void cancelDropsTheNewNote()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         click(w->cmdNewHist);
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("borrador"));
@@ -442,10 +413,8 @@ private slots:
     // which Enter presses. Ctrl+Tab types a tab into the note.
     void tabGoesRoundTheNoteBoxes()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
         const auto roundFrom = [](QWidget* box, mirvotest::TabDirection direction = mirvotest::TabDirection::Forward) {
             box->setFocus(Qt::TabFocusReason);
@@ -479,10 +448,8 @@ private slots:
 
     void deleteAsksAndRemovesTheShownNote()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes().mid(2));
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes().mid(2)));
+        openNotesOf(QStringLiteral("Luna"));
         click(w->cmdFirstHist);
         QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
 
@@ -517,10 +484,8 @@ private slots:
     void writesRefusedByALockAreReported()
     {
         QFETCH(QString, command);
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         if (command == QLatin1String("save")) {
             click(w->cmdNewHist);
             typeText(w->txtHistory, QStringLiteral("Nueva"));
@@ -580,10 +545,8 @@ private slots:
 
     void dateListOrderAndNavigation()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         // In the view's order (time as stored text: 10:00 before 9:05), the latest note shown.
         QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/03/2026 16:30"), QStringLiteral("02/03/2026 10:00"),
                                              QStringLiteral("02/03/2026 09:05"), QStringLiteral("03/03/2026 08:00")}));
@@ -718,10 +681,8 @@ private slots:
         QFETCH(bool, byList);
         QFETCH(int, answer);
         QFETCH(QString, trouble);
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         click(w->cmdFirstHist);
         QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
 
@@ -800,10 +761,8 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(bool, tooLarge);
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         click(w->checkNoDepurable);
         if (tooLarge) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
         mirvotest::boxes().expectMessage(kAskLeave, answer);
@@ -837,8 +796,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(bool, stored);
         QCOMPARE(kMaxNoteRtfLength, 501760);
-        makeDatabases({QStringLiteral("Bruno")}, {});
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         openNotes();
         fillToRtfLength(w->txtHistory, length);
         if (!stored) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
@@ -868,10 +826,8 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(bool, tooLarge);
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         click(w->cmdNewHist);
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("Última consulta"));
@@ -915,8 +871,7 @@ private slots:
     void destroyingTheWindowRunsNoLeavingRule()
     {
         QFETCH(bool, notes);
-        makeDatabases({QStringLiteral("Bruno")}, {});
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         if (notes) openNotes();
         QLineEdit* box = notes ? w->txtFechaDeLaHistoria : w->txtBirthDate;
         box->setFocus();
@@ -929,8 +884,7 @@ private slots:
 
     void noteBoxRules()
     {
-        makeDatabases({QStringLiteral("Bruno")}, {});
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         openNotes();
 
         // Diagnosis: Enter separates with a full stop, apostrophe and bar are dropped.
@@ -1036,10 +990,8 @@ private slots:
         SaveSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFName"), QStringLiteral("DejaVu Serif"));
         SaveSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFSize"), QStringLiteral("14"));
         SaveSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFBold"), BoolToSetting(true));
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
 
         // The window made 1.5 times as high: both heights follow it.
         w->resize(w->width(), w->height() * 3 / 2);
@@ -1095,10 +1047,8 @@ private slots:
 
     void dateListHoldsAtMost32500Entries()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
 
         // 32,501 entries, latest first, one minute apart from 24/12/2005 10:00 on.
         const QDateTime start(QDate(2005, 12, 24), QTime(10, 0));
@@ -1127,10 +1077,8 @@ private slots:
 
     void aChangedCheckBoxAsksOnLeaving()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
         click(w->cmdPreviousHist);
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D905"));
         click(w->checkPrimeraVez);
@@ -1145,8 +1093,7 @@ private slots:
 
     void histKeyStaysOnAPetWhoseChangesWereNotStored()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes());
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         showPet(QStringLiteral("Luna"));
         w->txtTel->setFocus();
         typeText(w->txtTel, QStringLiteral("555"));
@@ -1169,8 +1116,7 @@ private slots:
 
     void histKeyAfterAPetSearchShowsAllPets()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Max")}, lunaNotes());
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Max")}, lunaNotes()));
         // The pets view shows a search result: Luna alone.
         w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE Mascotas = 'Luna'"));
         w->datID->Refresh();
@@ -1194,12 +1140,11 @@ private slots:
     // nor another pet's) and offers no command that would write one.
     void notesThatCannotBeReadLeaveNoNoteShown()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")},
-                      {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Nota de Bruno"),
-                        QStringLiteral("DB"), QStringLiteral("TB")},
-                       {2, 2, QDate(2026, 3, 2), QStringLiteral("11:00"), QStringLiteral("Nota de Luna"),
-                        QStringLiteral("DL"), QStringLiteral("TL")}});
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")},
+                             {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Nota de Bruno"),
+                               QStringLiteral("DB"), QStringLiteral("TB")},
+                              {2, 2, QDate(2026, 3, 2), QStringLiteral("11:00"), QStringLiteral("Nota de Luna"),
+                               QStringLiteral("DL"), QStringLiteral("TL")}}));
         openNotes();
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
         w->Toolbar_ButtonClick(QStringLiteral("ID"));
@@ -1241,8 +1186,7 @@ private slots:
             alerts << d->findChild<QTextEdit*>(QStringLiteral("rtfAlertaText"))->toPlainText();
             d->accept();
         });
-        showPet(QStringLiteral("Luna"));
-        openNotes();
+        openNotesOf(QStringLiteral("Luna"));
         QCOMPARE(alerts, QStringList{QStringLiteral("Muerde. Alérgico a la penicilina")});
         // Back to the pets view on the note's pet; a pet without an alert opens without one.
         Toolbar_ID();

@@ -94,26 +94,8 @@ private:
 };
 } // namespace
 
-class NoteSearchTest : public QObject {
+class NoteSearchTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
-    FrmHistoria* w = nullptr;
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void showPet(const QString& name)
-    {
-        while (w->txtAnimalName->text() != name) {
-            const QString before = w->txtAnimalName->text();
-            click(w->cmdNextID);
-            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
-        }
-    }
-    void openNotesOf(const QString& pet)
-    {
-        showPet(pet);
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-        QCOMPARE(w->lblNameHist->text(), pet);
-    }
     // The notes in view walked from the first, each with the pet the header names.
     QList<QPair<int, QString>> walkNotes()
     {
@@ -243,16 +225,11 @@ class NoteSearchTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         makeFixture();
         w = start();
         QVERIFY(w);
-    }
-    void cleanup()
-    {
-        notefixture::closeMainWindowAndDatabases();
-        w = nullptr;
     }
 
     // Text and treatment searches: the statement with its values written out, and the notes
@@ -452,7 +429,7 @@ private slots:
         QCOMPARE(w->frontGroup(), 1);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
         QVERIFY(!w->SearchView);
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        openNotes();
         verifyPetNotes("Bruno", 3);
         QVERIFY(!w->cmdIDAviso->isHidden());
     }
@@ -625,13 +602,8 @@ private slots:
 
     void emptyTableCountsZero()
     {
-        DestroyMainWindow();
-        CloseAllDAO();
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        makeDatabases(kPets, {});
-        w = start();
-        QVERIFY(w);
+        MainWindowFixture::init(); // a fresh program, without the notes init() made
+        QVERIFY(startProgram(kPets));
         w->SetAllDiags();
         QCOMPARE(w->lblNumDiag->text(), QStringLiteral("0"));
         QCOMPARE(w->DBComboSearchDiag->ListCount(), 0);

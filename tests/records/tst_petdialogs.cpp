@@ -39,44 +39,23 @@ template <class T> T* child(QDialog* dialog, const char* name)
 void press(QDialog* dialog, const char* name) { QTest::mouseClick(child<QPushButton>(dialog, name), Qt::LeftButton); }
 } // namespace
 
-class PetDialogsTest : public QObject {
+class PetDialogsTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
-    FrmHistoria* w = nullptr;
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // The pets given, the first with a note.
     void startWith(const QStringList& pets, const QStringList& alerts = {})
     {
-        makeDatabases(pets,
-                      {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
-                        QStringLiteral("t")}},
-                      alerts);
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram(pets,
+                             {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"),
+                               QStringLiteral("d"), QStringLiteral("t")}},
+                             alerts));
     }
-    void showPet(const QString& name)
-    {
-        while (w->txtAnimalName->text() != name) {
-            const QString before = w->txtAnimalName->text();
-            click(w->cmdNextID);
-            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
-        }
-    }
-    // Opens the notes of the shown pet (a pet without notes starts a new one).
-    void openNotes() { w->Toolbar_ButtonClick(QStringLiteral("Hist")); }
     QString storedAlert(const QString& pet) { return storedPet(pet).value(QStringLiteral("Aviso")).toString(); }
 
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(kNow);
-    }
-    void cleanup()
-    {
-        notefixture::closeMainWindowAndDatabases();
-        w = nullptr;
     }
 
     void alertEditor_data()
@@ -378,8 +357,7 @@ private slots:
                          {QStringLiteral("555\r\n556"), QStringLiteral("Calle 1\r\nCentro")});
         w = start();
         QVERIFY(w);
-        showPet(QStringLiteral("O'Malley"));
-        openNotes();
+        openNotesOf(QStringLiteral("O'Malley"));
         const QString age = AgeText(QStringLiteral("15/01/2020"));
         mirvotest::windows().expect(QStringLiteral("frmShowID"), [&](QDialog* d) {
             auto* window = static_cast<FrmShowID*>(d);

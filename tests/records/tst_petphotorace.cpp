@@ -19,17 +19,9 @@ namespace {
 QColor colourOf(const QString& worker) { return worker == QLatin1String("A") ? Qt::red : Qt::blue; }
 } // namespace
 
-class PetPhotoRaceTest : public QObject {
+class PetPhotoRaceTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        CloseAllDAO();
-    }
-    void cleanup() { CloseAllDAO(); }
-
     void twoProgramsAddPetsOfOneOwnerWithPhotos()
     {
         makeDatabases({QStringLiteral("Bruno")}, {});

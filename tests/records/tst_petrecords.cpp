@@ -53,27 +53,8 @@ bool dialogAsExpected = true;
     }
 } // namespace
 
-class PetRecordsTest : public QObject {
+class PetRecordsTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
-    FrmHistoria* w = nullptr;
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    bool keyEnabled(const char* key) const { return w->toolbarButton(QLatin1String(key))->isEnabled(); }
-    void startWith(const QStringList& pets, const QList<Note>& notes = {})
-    {
-        makeDatabases(pets, notes);
-        w = start();
-        QVERIFY(w);
-    }
-    void showPet(const QString& name)
-    {
-        while (w->txtAnimalName->text() != name) {
-            const QString before = w->txtAnimalName->text();
-            click(w->cmdNextID);
-            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
-        }
-    }
     // A click on a row of the quick-locate list.
     void pickFromList(int row)
     {
@@ -114,7 +95,7 @@ class PetRecordsTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(kNow);
         SetBmpToJpgForTests(nullptr);
         FrmHistoria::SetPetDeleteHookForTests(nullptr);
@@ -123,16 +104,14 @@ private slots:
     void cleanup()
     {
         QVERIFY(dialogAsExpected);
-        DestroyMainWindow();
-        CloseAllDAO();
         SetBmpToJpgForTests(nullptr);
         FrmHistoria::SetPetDeleteHookForTests(nullptr);
-        w = nullptr;
+        MainWindowFixture::cleanup();
     }
 
     void newPetIsStoredWithItsDefaultsInNameOrder()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Zeus")}));
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
         click(w->cmdNewID);
         QVERIFY(w->AddingRecord);
@@ -190,7 +169,7 @@ private slots:
 
     void blankNameIsNotSaved()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("   "));
         retype(w->txtNameID, QStringLiteral("Ana"));
@@ -222,7 +201,7 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(QString, typed);
-        startWith({QStringLiteral("Abel"), stored, QStringLiteral("Zoe")});
+        QVERIFY(startProgram({QStringLiteral("Abel"), stored, QStringLiteral("Zoe")}));
         showPet(QStringLiteral("Zoe"));
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, typed);
@@ -249,7 +228,7 @@ private slots:
         // The click that takes the focus from the name box ends the addition on the pet that
         // bears the name; the button itself then does nothing more.
         QFETCH(QString, button);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         const QString photo = AppFolder() + QStringLiteral("Fotos/x@2.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(photo, "JPG");
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@2.jpg' WHERE IDPac = 2"));
@@ -276,7 +255,7 @@ private slots:
     void similarNamesAreNotTaken()
     {
         // Wildcards and a longer name are not matches of a stored name.
-        startWith({QStringLiteral("Rexo"), QStringLiteral("R_x")});
+        QVERIFY(startProgram({QStringLiteral("Rexo"), QStringLiteral("R_x")}));
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Rex"));
         w->txtBirthDate->setFocus();
@@ -288,7 +267,7 @@ private slots:
     void namesGivenUpMayBeTakenAgain()
     {
         // Renamed here, or deleted at another workstation: the names are free for a new pet.
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         showPet(QStringLiteral("Luna"));
         retype(w->txtAnimalName, QStringLiteral("Lunita"));
         click(w->cmdEditID);
@@ -312,7 +291,7 @@ private slots:
 
     void duplicateReachingTheDatabaseKeepsTheAdditionOpen()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
         retype(w->txtRaza, QStringLiteral("Mestiza"));
@@ -335,7 +314,7 @@ private slots:
 
     void cancelReturnsToThePetShownBefore()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         showPet(QStringLiteral("Luna"));
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Tom"));
@@ -396,7 +375,7 @@ private slots:
         QFETCH(QString, path);
         const bool empty = path == QLatin1String("cancel on the empty table");
         if (empty) mirvotest::boxes().expectMessage(kTitleEmpty);
-        startWith(empty ? QStringList() : QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        QVERIFY(startProgram(empty ? QStringList() : QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         const bool browsing = path == QLatin1String("pets read in again") || path == QLatin1String("moved under another window");
         if (!browsing) {
             click(w->cmdNewID);
@@ -433,7 +412,7 @@ private slots:
 
     void updateStoresTheShownPet()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         showPet(QStringLiteral("Luna"));
         retype(w->txtRaza, QStringLiteral("Siames"));
         retype(w->txtDomicilio, QStringLiteral("Calle 1\nPiso 2"));
@@ -464,7 +443,7 @@ private slots:
         QFETCH(QString, other);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        startWith({other, QStringLiteral("Luna")});
+        QVERIFY(startProgram({other, QStringLiteral("Luna")}));
         showPet(QStringLiteral("Luna"));
         retype(w->txtAnimalName, name);
         retype(w->txtColor, QStringLiteral("Gris"));
@@ -482,7 +461,7 @@ private slots:
 
     void updateOfAPetDeletedElsewhere()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         showPet(QStringLiteral("Luna"));
         executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE Mascotas = 'Luna'"));
         retype(w->txtColor, QStringLiteral("Gris"));
@@ -496,9 +475,9 @@ private slots:
 
     void partialAccessChangesNothing()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
-                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
-                    QStringLiteral("t")}});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
+                             {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"),
+                               QStringLiteral("d"), QStringLiteral("t")}}));
         const QString photo = AppFolder() + QStringLiteral("Fotos/x@2.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(photo, "JPG");
         executeElsewhere(
@@ -564,7 +543,7 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(bool, byList);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         retype(w->txtColor, QStringLiteral("Negro"));
         mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, answer);
         if (byList) {
@@ -592,9 +571,9 @@ private slots:
     void quickLocateDoubleClickOpensTheNotes()
     {
         QFETCH(bool, fullAccess);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")},
-                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Tos"), QStringLiteral("d"),
-                    QStringLiteral("t")}});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")},
+                             {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Tos"),
+                               QStringLiteral("d"), QStringLiteral("t")}}));
         Prog().UserFullAccess = fullAccess;
         DataCombo* combo = w->dbcboIDShowNames;
         combo->showList();
@@ -620,7 +599,7 @@ private slots:
     {
         QFETCH(bool, doubleClick);
         QFETCH(QString, location);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         DataCombo* combo = w->dbcboIDShowNames;
         combo->showList();
         QListView* list = combo->listView();
@@ -657,7 +636,7 @@ private slots:
     {
         QFETCH(QString, refusal);
         QFETCH(bool, byList);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         const bool noName = refusal.contains(QLatin1String("name")) && refusal != QLatin1String("taken name");
         const bool colourTyped = refusal != QLatin1String("only the name emptied");
         const QString typedName = refusal == QLatin1String("taken name") ? QStringLiteral("LUNA")
@@ -701,13 +680,13 @@ private slots:
 
     void deleteRemovesThePetItsNotesAndPhoto()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
-                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
-                    QStringLiteral("t"), QStringLiteral("Imagenes\\1_01.jpg\r\nx\r\n")},
-                   {2, 2, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("b"), QStringLiteral("d"),
-                    QStringLiteral("t")},
-                   {3, 1, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("c"), QStringLiteral("d"),
-                    QStringLiteral("t")}});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
+                             {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"),
+                               QStringLiteral("d"), QStringLiteral("t"), QStringLiteral("Imagenes\\1_01.jpg\r\nx\r\n")},
+                              {2, 2, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("b"),
+                               QStringLiteral("d"), QStringLiteral("t")},
+                              {3, 1, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("c"),
+                               QStringLiteral("d"), QStringLiteral("t")}}));
         const QString photo = AppFolder() + QStringLiteral("Fotos/Dueño de Luna@2.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(photo, "JPG");
         const QString noteImage = AppFolder() + QStringLiteral("Imagenes/1_01.jpg");
@@ -759,9 +738,9 @@ private slots:
 
     void deleteFailureKeepsThePetAndItsNotes()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")},
-                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
-                    QStringLiteral("t")}});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")},
+                             {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"),
+                               QStringLiteral("d"), QStringLiteral("t")}}));
         showPet(QStringLiteral("Luna"));
         FrmHistoria::SetPetDeleteHookForTests([] { RaiseVbError(3186, QStringLiteral("bloqueado")); });
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
@@ -806,9 +785,9 @@ private slots:
     void deleteWhoseCommitFailsShowsThePetAgain()
     {
         QFETCH(bool, searchShown);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
-                  {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"), QStringLiteral("d"),
-                    QStringLiteral("t")}});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")},
+                             {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("a"),
+                               QStringLiteral("d"), QStringLiteral("t")}}));
         if (searchShown) {
             // The view shows the pets found and keeps showing them.
             w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE IDPac > 1 ORDER BY Mascotas"));
@@ -863,7 +842,7 @@ private slots:
     {
         QFETCH(bool, adding);
         QFETCH(int, answer);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         showPet(QStringLiteral("Luna"));
         retype(w->txtColor, QString()); // nothing changed on Luna
         if (adding) {
@@ -898,7 +877,7 @@ private slots:
     {
         // Said once; nothing is stored and the window stays open with what was typed.
         QFETCH(bool, adding);
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         if (adding) {
             click(w->cmdNewID);
             QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
@@ -933,7 +912,7 @@ private slots:
 
     void photoFromAFileIsWrittenWhenThePetIsSaved()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Foto"));
         retype(w->txtNameID, QStringLiteral("Ana/../x"));
@@ -964,7 +943,7 @@ private slots:
 
     void newPhotoIsNamedByTheNumberTheRowGot()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
         retype(w->txtNameID, QStringLiteral("Ana"));
@@ -985,7 +964,7 @@ private slots:
 
     void photoFileCancelledOrUnreadable()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         // Cancelled: only the folder is remembered.
         pickPhotoFile(QString());
         QCOMPARE(w->txtFotoFilename->text(), QString());
@@ -1006,7 +985,7 @@ private slots:
 
     void conversionThatCannotRun()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         SetBmpToJpgForTests([](const QImage&, const QString&, int) -> int { throw std::runtime_error("no library"); });
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
         retype(w->txtColor, QStringLiteral("Pardo"));
@@ -1034,7 +1013,7 @@ private slots:
     {
         QFETCH(bool, searchShown);
         QFETCH(QString, advice);
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         // An empty result in the pets view.
         w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE IDPac = 0"));
         w->datID->Refresh();
@@ -1048,7 +1027,7 @@ private slots:
 
     void photoFromTheClipboard()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         // The pets view's timer enables the key while the clipboard holds a picture.
         QVERIFY(w->TimerConsulta->isActive());
         Clipboard::SetText(QStringLiteral("hola"));
@@ -1094,7 +1073,7 @@ private slots:
 
     void failedConversionStoresNoPhotoName()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         SetBmpToJpgForTests([](const QImage&, const QString&, int) { return 1; });
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Sin foto"));
@@ -1112,7 +1091,7 @@ private slots:
 
     void refusedSaveLeavesNoPhotoFile()
     {
-        startWith({QStringLiteral("Bruno")});
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
@@ -1133,7 +1112,7 @@ private slots:
 
     void missingOrUnreadablePhotoFileIsSaidInTheBox()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         QFile bad(AppFolder() + QStringLiteral("Fotos/roto@3.jpg"));
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("no picture here");
@@ -1152,7 +1131,7 @@ private slots:
     void storedPhotoNamesPointingOutsideThePhotoFolderAreLeftAlone()
     {
         // Names stored by an older installation, with path parts in the owner's name.
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         const QString outside = AppFolder() + QStringLiteral("x@1.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(outside, "JPG");
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = '../x@1.jpg' WHERE IDPac = 1"));
@@ -1173,7 +1152,7 @@ private slots:
     // one was inserted.
     void updateConvertsOnlyANewPhoto()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/x@2.jpg");
         QImage green(30, 20, QImage::Format_RGB32);
         green.fill(Qt::green);
@@ -1238,7 +1217,7 @@ private slots:
 
     void deletingThePhotoKeepsOtherEdits()
     {
-        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/x@1.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(jpeg, "JPG");
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@1.jpg' WHERE IDPac = 1"));

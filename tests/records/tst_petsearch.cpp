@@ -83,10 +83,8 @@ void retypeBox(QLineEdit* box, const QString& text)
 }
 } // namespace
 
-class PetSearchTest : public QObject {
+class PetSearchTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-    FrmHistoria* w = nullptr;
-
     void openPanel()
     {
         makeClinic();
@@ -110,14 +108,13 @@ class PetSearchTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(kNow);
     }
     void cleanup()
     {
-        notefixture::closeMainWindowAndDatabases();
+        MainWindowFixture::cleanup();
         SetClockForTests(QDateTime());
-        w = nullptr;
     }
 
     // One search: field, text (null: as the mode button leaves it), mode, ages, sex; the
@@ -360,7 +357,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rex).center());
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Rex"));
         QVERIFY(!w->PicSearchID->isVisible());
-        w->Toolbar_ButtonClick("Hist"); // Rex has no notes: a new one is started
+        openNotes(); // Rex has no notes: a new one is started
         mirvotest::boxes().expectMessage(
             "¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.", vb::No);
         w->Toolbar_ButtonClick("ID");
@@ -401,7 +398,7 @@ private slots:
         QListView* list = w->DBComboIDNames->listView();
         const QModelIndex tom = list->model()->index(3, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(tom).center());
-        w->Toolbar_ButtonClick("Hist");
+        openNotes();
         mirvotest::boxes().expectMessage(
             "¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.", vb::No);
         w->Toolbar_ButtonClick("ID");
@@ -482,7 +479,7 @@ private slots:
         QVERIFY(!w->cmdShowAllID->isEnabled());
         QVERIFY(kEveryPet.contains(w->txtAnimalName->text()));
 
-        w->Toolbar_ButtonClick("Hist");
+        openNotes();
         mirvotest::boxes().expectMessage(
             "¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.", vb::No);
         w->Toolbar_ButtonClick("ID");

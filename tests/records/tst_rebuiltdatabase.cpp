@@ -44,18 +44,9 @@ const QString PhotosAndImages = QStringLiteral(
     "SELECT 'pet', IDPac, Foto FROM Identificacion UNION ALL SELECT 'note', IDHistoria, Imagenes FROM Historias");
 } // namespace
 
-class RebuiltDatabaseTest : public QObject {
+class RebuiltDatabaseTest : public notefixture::MainWindowFixture {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        notefixture::freshStart();
-    }
-    void cleanup()
-    {
-        notefixture::closeMainWindowAndDatabases();
-    }
-
     void mirvoOpensTheRebuiltFile()
     {
         makeDatabases({"Bruno", "Luna", "Zeus"},
@@ -90,7 +81,7 @@ private slots:
             picture.fill(Qt::darkCyan);
             QVERIFY(picture.save(AppFolder() + "Fotos/" + QString::fromUtf8(photo), "JPG"));
         }
-        FrmHistoria* w = start();
+        w = start();
         QVERIFY(w);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
         QCOMPARE(storedNoteCount(2), 2);

@@ -47,11 +47,8 @@ struct Handed {
 };
 } // namespace
 
-class RecipeHandOffTest : public QObject {
+class RecipeHandOffTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
-    FrmHistoria* w = nullptr;
-
     // The stand-in drug window: records what it was handed, then hands back `changed` and
     // `treatment` (kept as they were when `treatment` is null).
     void expectDrugWindow(Handed& handed, bool changed, const QString& treatment = QString())
@@ -83,7 +80,7 @@ class RecipeHandOffTest : public QObject {
             CloseAllDAO();
         }
         QVERIFY((w = start()));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        openNotes();
         QCOMPARE(w->frontGroup(), 2);
     }
 
@@ -112,7 +109,7 @@ class RecipeHandOffTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         SetFarmacosWindowFactory([] {
             auto* window = new QDialog;
@@ -123,9 +120,7 @@ private slots:
     void cleanup()
     {
         SetFarmacosWindowFactory(nullptr);
-        DestroyMainWindow();
-        CloseAllDAO();
-        w = nullptr;
+        MainWindowFixture::cleanup();
     }
 
     void theButtonIsThere()
@@ -256,15 +251,14 @@ private slots:
 // From the note to the prescription and back, through the real drug window: a drug and its
 // dose added, the agenda opened over it, the prescription printed into PDF, and what
 // "Volver a historiales" stores in the note.
-class RecipeEndToEndTest : public QObject {
+class RecipeEndToEndTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
     QTemporaryDir m_tmp;
 
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         VbTimer::StopAllForTests(true);
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
@@ -273,8 +267,7 @@ private slots:
     {
         SetFarmacosWindowFactory(nullptr);
         SetPrinterRouteForTests(PrinterRoute::System);
-        DestroyMainWindow();
-        CloseAllDAO();
+        MainWindowFixture::cleanup();
     }
 
     void noteToPrescriptionAndBack_data()
@@ -302,10 +295,10 @@ private slots:
         const QString pdf = m_tmp.filePath(QStringLiteral("receta.pdf"));
         QFile::remove(pdf);
         SetPrinterRouteForTests(PrinterRoute::Pdf, pdf);
-        FrmHistoria* w = start();
+        w = start();
         QVERIFY(w);
         Prog().DirectPrint = true;
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        openNotes();
 
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);

@@ -180,9 +180,8 @@ private slots:
     }
 };
 
-class ReportViewTest : public QObject {
+class ReportViewTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-    FrmHistoria* w = nullptr;
     QTemporaryDir m_tmp;
 
     // Luna (pet 1) with two notes, Toby (pet 2) with none.
@@ -200,7 +199,7 @@ class ReportViewTest : public QObject {
         }
         w = start();
         QVERIFY(w);
-        w->Toolbar_ButtonClick("Hist");
+        openNotes();
     }
 
     void pressReport()
@@ -215,17 +214,16 @@ class ReportViewTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(kNow);
         SetPrinterRouteForTests(PrinterRoute::Pdf, m_tmp.filePath("report.pdf"));
         QFile::remove(m_tmp.filePath("report.pdf"));
     }
     void cleanup()
     {
-        notefixture::closeMainWindowAndDatabases();
+        MainWindowFixture::cleanup();
         SetPrinterRouteForTests(PrinterRoute::Absent);
         SetDesktopOpener([](const QUrl&) { return true; });
-        w = nullptr;
     }
 
     // The Report key reports the note on view; its rich text loses its own final paragraph
@@ -297,7 +295,7 @@ private slots:
         QCOMPARE(w->datHist->Recordset()->Value("IDHistoria").toInt(), 2);
         QCOMPARE(w->txtHistory->Text(), QString("Tos"));
         QCOMPARE(w->txtDx->toPlainText(), QString("D2"));
-        w->Toolbar_ButtonClick("Hist");
+        openNotes();
         pressReport();
         QVERIFY(reportText().endsWith(norm(noteBlock("02/03/2026", "9:05", "Tos", "D2", "T2"))));
     }

@@ -58,12 +58,8 @@ void expectBoxes(const QStringList& texts)
 }
 } // namespace
 
-class SavePathsTest : public QObject {
+class SavePathsTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-
-    FrmHistoria* w = nullptr;
-
-    void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void save(Way way)
     {
         switch (way) {
@@ -81,13 +77,8 @@ class SavePathsTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         SetClockForTests(kNow);
-    }
-    void cleanup()
-    {
-        notefixture::closeMainWindowAndDatabases();
-        w = nullptr;
     }
 
     void badNoteDateOrTimeIsNeverStored_data()
@@ -121,9 +112,8 @@ private slots:
         QFETCH(bool, inDate);
         QFETCH(QString, typed);
         QFETCH(QStringList, boxes);
-        makeDatabases({QStringLiteral("Bruno")}, brunoNotes());
-        QVERIFY((w = start()));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QVERIFY(startProgram({QStringLiteral("Bruno")}, brunoNotes()));
+        openNotes();
         QCOMPARE(w->txtHistory->Text(), QStringLiteral("Control"));
         QLineEdit* box = inDate ? w->txtFechaDeLaHistoria : w->txtHoraDeLaHistoria;
         retype(box, typed);
@@ -154,9 +144,8 @@ private slots:
     {
         QFETCH(int, way);
         QFETCH(QStringList, boxes);
-        makeDatabases({QStringLiteral("Bruno")}, brunoNotes());
-        QVERIFY((w = start()));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QVERIFY(startProgram({QStringLiteral("Bruno")}, brunoNotes()));
+        openNotes();
         retype(w->txtHoraDeLaHistoria, QStringLiteral("4:30 PM"));
         expectBoxes(boxes);
         save(Way(way));
@@ -184,8 +173,7 @@ private slots:
         QFETCH(int, way);
         QFETCH(QString, typed);
         QFETCH(QStringList, boxes);
-        makeDatabases({QStringLiteral("Abel"), QStringLiteral("Rex")}, {});
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Abel"), QStringLiteral("Rex")}));
         click(w->cmdNewID);
         retype(w->txtNameID, QStringLiteral("Ana"));
         w->txtAnimalName->setFocus();
@@ -238,8 +226,7 @@ private slots:
 
     void refusedNewPetAtExitKeepsTheWindowOpen()
     {
-        makeDatabases({QStringLiteral("Bruno")}, {});
-        QVERIFY((w = start()));
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
         click(w->cmdNewID);
         retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
         retype(w->txtTel, QStringLiteral("555 1234"));
@@ -270,7 +257,7 @@ private slots:
                         QStringLiteral("D4"), QStringLiteral("T4")}});
         executeElsewhere(QStringLiteral("UPDATE Historias SET FechaDeLaHistoria = Null WHERE IDHistoria = 2"));
         QVERIFY((w = start()));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        openNotes();
         // An update sorts the list again.
         retype(w->txtDx, QStringLiteral("D4b"));
         click(w->cmdEditHist);
@@ -291,9 +278,8 @@ private slots:
     // Another workstation (a process of its own) deletes the pet while its new note is typed.
     void noteOfAPetDeletedMeanwhileIsRefused()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes());
-        QVERIFY((w = start()));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes()));
+        openNotes();
         click(w->cmdNewHist);
         QVERIFY(w->AddingRecord);
         w->txtHistory->setFocus();
@@ -318,9 +304,8 @@ private slots:
     // is the one made while the note is written.
     void noteOfAPetBeingDeletedIsRefused()
     {
-        makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes());
-        QVERIFY((w = start()));
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes()));
+        openNotes();
         click(w->cmdNewHist);
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("Fiebre"));

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/windowutils.h"
 #include "platform/ui/modal.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -51,15 +52,9 @@ template <class Dialog> void runDialog(const char* name, std::function<void(Dial
 }
 } // namespace
 
-class SearchDialogsTest : public QObject {
+class SearchDialogsTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-    }
-
     // Proceder with the texts typed: the message shown (none: the dialog closes), where the
     // focus goes, and the range stored.
     void findDateValidation_data()

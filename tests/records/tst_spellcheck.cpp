@@ -94,18 +94,15 @@ QString personalDictionary()
 }
 } // namespace
 
-class SpellCheckTest : public QObject {
+class SpellCheckTest : public notefixture::MainWindowFixture {
     Q_OBJECT
-    FrmHistoria* w = nullptr;
-
     // Luna's note in the notes view, holding text, with the focus.
     void openNote(const QString& text, const QString& diagnosis = QStringLiteral("Sano"))
     {
-        makeDatabases({QStringLiteral("Luna")}, {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"),
-                                                  QStringLiteral("Consulta"), diagnosis, QStringLiteral("Ninguno")}});
-        w = start();
-        QVERIFY(w);
-        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        QVERIFY(startProgram({QStringLiteral("Luna")},
+                             {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Consulta"), diagnosis,
+                               QStringLiteral("Ninguno")}}));
+        openNotes();
         w->txtHistory->SetText(text);
         w->txtHistory->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
@@ -123,7 +120,7 @@ class SpellCheckTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         ResetSpellState();
         QStringList words = kWords;
         words.sort();
@@ -134,11 +131,9 @@ private slots:
     void cleanup()
     {
         SetFarmacosWindowFactory(nullptr);
-        DestroyMainWindow();
-        CloseAllDAO();
+        MainWindowFixture::cleanup();
         SetClockForTests(QDateTime());
         QLocale::setDefault(QLocale::c());
-        w = nullptr;
     }
 
     // Where a check starts and what it reads: from the word at the caret to the end, from the
