@@ -46,10 +46,26 @@ bool IsDated(const dao::Recordset& note)
 
 void ForEachInListOrder(DataControl& view, const std::function<void(const dao::Recordset& note)>& read)
 {
-    for (const bool dated : {true, false})
-        view.forEachRowQuietly([&](const dao::Recordset& note) {
-            if (IsDated(note) == dated) read(note);
-        });
+    // The dated notes as they are met, the places of the others kept for a second walk, which
+    // a view of dated notes alone never needs.
+    QList<qsizetype> undated;
+    qsizetype place = 0;
+    view.forEachRowQuietly([&](const dao::Recordset& note) {
+        const qsizetype here = place++;
+        if (IsDated(note))
+            read(note);
+        else
+            undated << here;
+    });
+    if (undated.isEmpty()) return;
+    place = 0;
+    qsizetype next = 0;
+    view.forEachRowQuietly([&](const dao::Recordset& note) {
+        if (next < undated.size() && undated.at(next) == place++) {
+            ++next;
+            read(note);
+        }
+    });
 }
 
 } // namespace notedates
