@@ -2,6 +2,7 @@
 #include "core/frmoptions.h"
 #include "core/globals.h"
 #include "core/options.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -17,15 +18,14 @@ namespace {
 const char* kLocaleChild = "MIRVO_LOCALE_CHILD";
 }
 
-class AboutOptionsTest : public QObject {
+class AboutOptionsTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
+    void cleanup()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        ProgramTest::cleanup();
     }
-    void cleanup() { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); }
 
     void versionLine()
     {

@@ -1,8 +1,10 @@
 #include "core/filehelpers.h"
 #include "core/globals.h"
+#include "platform/sys/appfolder.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
 #include "support/answeringboxes.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -19,13 +21,13 @@ void touch(const QString& path, const QByteArray& content = "x")
 }
 } // namespace
 
-class FileHelpersTest : public QObject {
+class FileHelpersTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        m_home = mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
+        m_home = AppFolder();
     }
 
     void documentsFolderIsTheSeam()

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/ui/richtextbox.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -27,15 +28,9 @@ std::unique_ptr<QWidget> MakeControl(const QString& kind, const QString& text)
 }
 } // namespace
 
-class FindNextTest : public QObject {
+class FindNextTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-    }
-
     // Each row: the text, the term, the options, and the result of each search in turn: the
     // position selected, "más" for "No encuentro más", "none" for "No encuentro".
     void searches_data()

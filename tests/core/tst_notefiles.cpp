@@ -5,6 +5,7 @@
 #include "platform/sys/mousepointer.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/rtfreader.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -34,19 +35,23 @@ const QByteArray kTemplate = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}
                              "\\b Motivo de consulta:\\b0\\par Exploraci\\'f3n f\\'edsica:\\par}";
 } // namespace
 
-class FileSelecterTest : public QObject {
+class FileSelecterTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        m_home = mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
+        m_home = AppFolder();
         m_docs = qEnvironmentVariable("MIRVO_DOCUMENTS");
         QDir(m_home).mkpath(QStringLiteral("plantillas"));
         WriteFile(m_home + "plantillas/formato.rtf", kTemplate);
         m_cwd = QDir::currentPath();
     }
-    void cleanup() { QCOMPARE(QDir::currentPath(), m_cwd); }
+    void cleanup()
+    {
+        ProgramTest::cleanup();
+        QCOMPARE(QDir::currentPath(), m_cwd);
+    }
 
     // The dialog gets the parameter block; an existing file comes back as spelled on disk.
     void choosesAnExistingFile()
@@ -157,16 +162,20 @@ private:
     QString m_cwd;
 };
 
-class NoteFilesTest : public QObject {
+class NoteFilesTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        m_home = mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
+        m_home = AppFolder();
         WriteFile(m_home + "formato.rtf", kTemplate);
     }
-    void cleanup() { QVERIFY(!HourglassShown()); }
+    void cleanup()
+    {
+        ProgramTest::cleanup();
+        QVERIFY(!HourglassShown());
+    }
 
     void openTemplate()
     {

@@ -1,21 +1,16 @@
 #include "core/globals.h"
 #include "core/options.h"
 #include "platform/sys/vberror.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
 #include <QDir>
 #include <QTest>
 
-class OptionsTest : public QObject {
+class OptionsTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-    }
-
     void emptyStoreGivesBuiltInDefaults()
     {
         GetOptions();

@@ -6,6 +6,7 @@
 #include "platform/sys/appfolder.h"
 #include "platform/ui/boxes.h"
 #include "support/dbrows.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/watchingboxes.h"
 

@@ -20,7 +20,7 @@
 
 using namespace dao;
 
-class BackupTest : public QObject {
+class BackupTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString dir;
     QString db;
@@ -47,19 +47,13 @@ class BackupTest : public QObject {
 private slots:
     void init()
     {
-        dir = mirvotest::freshProgramFolder();
-        ResetProgramState();
-        dbfiles::SetWriteHookForTests({});
+        ProgramTest::init();
+        dir = AppFolder();
         fixtures::makeDatabases();
         db = Prog().MainDbPath;
         drugs = Prog().FarmacosDbPath;
         respaldo = GetMyDocumentsPath() + "/Respaldo QZ/";
         addPet("Firulais");
-    }
-    void cleanup()
-    {
-        dbfiles::SetWriteHookForTests({});
-        ::CloseAllDAO();
     }
 
     void silentBackupCreatesTheDocumentsFolder()

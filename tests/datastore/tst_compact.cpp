@@ -19,7 +19,7 @@
 
 using namespace dao;
 
-class CompactTest : public QObject {
+class CompactTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString dir;
     QString db;
@@ -45,16 +45,10 @@ class CompactTest : public QObject {
 private slots:
     void init()
     {
-        dir = mirvotest::freshProgramFolder();
-        ResetProgramState();
-        dbfiles::SetWriteHookForTests({});
+        ProgramTest::init();
+        dir = AppFolder();
         db = dir + "MIRVODAT.MDB";
         bak = dir + "MIRVODAT.BAK";
-    }
-    void cleanup()
-    {
-        dbfiles::SetWriteHookForTests({});
-        ::CloseAllDAO();
     }
 
     void silentSuccess()

@@ -1,7 +1,9 @@
 #include "platform/sys/dbfiles.h"
+#include "platform/sys/appfolder.h"
 #include "platform/sys/copynames.h"
 #include "platform/sys/vberror.h"
 #include "support/faults.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -68,7 +70,7 @@ private slots:
 };
 MIRVO_TEST_CLASS(CopyNamesTest)
 
-class FileCopyTest : public QObject {
+class FileCopyTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString dir;
     static void write(const QString& path, const QByteArray& data)
@@ -85,10 +87,9 @@ class FileCopyTest : public QObject {
 private slots:
     void init()
     {
-        dir = mirvotest::freshProgramFolder();
-        dbfiles::SetWriteHookForTests({});
+        ProgramTest::init();
+        dir = AppFolder();
     }
-    void cleanup() { dbfiles::SetWriteHookForTests({}); }
 
     void copyReplacesTargetAndKeepsTheSourceDate()
     {

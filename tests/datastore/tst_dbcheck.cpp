@@ -39,17 +39,15 @@ int longNotePage(const QByteArray& file)
 }
 } // namespace
 
-class DbCheckTest : public QObject {
+class DbCheckTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
         fixtures::setPaths();
         makeSample();
     }
-    void cleanup() { dao::CloseAllDAO(); }
 
     void damage_data()
     {

@@ -31,7 +31,7 @@ const QString TooLarge = "Existe un error grave en la base de datos.\r\nExiste u
 const QString Failure = "Existe un error en la Base de Datos. Trate de repararla primero.";
 } // namespace
 
-class IntegrityTest : public QObject {
+class IntegrityTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QStringList toolsCalls;
 
@@ -48,8 +48,7 @@ class IntegrityTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
         ResetShowProgress();
         fixtures::makeDatabases();
         toolsCalls.clear();
@@ -63,7 +62,7 @@ private slots:
     {
         ToolsWindow() = {};
         dao::SetLockTimeout(5000);
-        ::CloseAllDAO();
+        ProgramTest::cleanup();
         UnloadProgressWindow();
     }
 

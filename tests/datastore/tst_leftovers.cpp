@@ -74,7 +74,7 @@ private slots:
 };
 MIRVO_TEST_CLASS(KilledOperation)
 
-class LeftoversTest : public QObject {
+class LeftoversTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString dir;
     QString db;
@@ -83,9 +83,8 @@ class LeftoversTest : public QObject {
 private slots:
     void init()
     {
-        dir = mirvotest::freshProgramFolder();
-        ResetProgramState();
-        dbfiles::SetWriteHookForTests({});
+        ProgramTest::init();
+        dir = AppFolder();
         fixtures::makeDatabases();
         db = Prog().MainDbPath;
         respaldo = ThirdCopyFolder() + "/";
@@ -93,11 +92,6 @@ private slots:
         dao::DatabasePtr d = fixtures::openMain();
         fixtures::addPet(d, "Firulais");
         d->Close();
-    }
-    void cleanup()
-    {
-        dbfiles::SetWriteHookForTests({});
-        ::CloseAllDAO();
     }
 
     // An operation killed midway leaves its temporary file; the database is intact, and the

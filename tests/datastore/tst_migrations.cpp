@@ -91,7 +91,7 @@ QString fieldText(const TableDefPtr& t, const QString& name)
 }
 } // namespace
 
-class MigrationsTest : public QObject {
+class MigrationsTest : public mirvotest::ProgramTest {
     Q_OBJECT
 
     void runChecks()
@@ -106,14 +106,13 @@ class MigrationsTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
         fixtures::setPaths();
         ResetShowProgress();
     }
     void cleanup()
     {
-        ::CloseAllDAO();
+        ProgramTest::cleanup();
         UnloadProgressWindow();
     }
 

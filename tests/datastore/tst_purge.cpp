@@ -29,7 +29,7 @@ const QString ErrorMessage = "Existe un error en la Base de Datos.Se recomienda 
                              "depuración.Inténtelo otra vez.";
 } // namespace
 
-class PurgeTest : public QObject {
+class PurgeTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QStringList toolsCalls;
 
@@ -66,10 +66,8 @@ class PurgeTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
         ResetShowProgress();
-        dbfiles::SetWriteHookForTests({});
         toolsCalls.clear();
         ToolsWindow().close = [this] { toolsCalls << "close"; };
         ToolsWindow().showModal = [this] {
@@ -81,9 +79,8 @@ private slots:
     void cleanup()
     {
         ToolsWindow() = {};
-        dbfiles::SetWriteHookForTests({});
         dao::SetLockTimeout(5000);
-        ::CloseAllDAO();
+        ProgramTest::cleanup();
         UnloadProgressWindow();
     }
 

@@ -14,7 +14,7 @@
 
 using namespace dao;
 
-class SchemaTest : public QObject {
+class SchemaTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString dir;
 
@@ -51,11 +51,10 @@ class SchemaTest : public QObject {
 private slots:
     void init()
     {
-        dir = mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
+        dir = AppFolder();
         fixtures::setPaths();
     }
-    void cleanup() { ::CloseAllDAO(); }
 
     void tables_data()
     {
