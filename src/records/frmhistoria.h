@@ -4,10 +4,17 @@
 // views while it is loaded.
 #include <QMainWindow>
 #include <QMap>
-#include <QVariant>
 #include <functional>
-#include <QVector>
-#include <QDateTime>
+
+#include "records/frmhistoria_controls.h"
+#include "records/frmhistoria_images.h"
+#include "records/frmhistoria_load.h"
+#include "records/frmhistoria_notes.h"
+#include "records/frmhistoria_notesearch.h"
+#include "records/frmhistoria_petedit.h"
+#include "records/frmhistoria_pets.h"
+#include "records/frmhistoria_report.h"
+#include "records/frmhistoria_search.h"
 
 #include "platform/ui/focuscolour.h"
 #include "platform/db/dao.h"
@@ -16,34 +23,27 @@
 #include "reports/noteimages.h"
 
 class AutoResize;
-class CodeListBox;
-class RichTextBox;
-class PictureBox;
-class SimpleCombo;
-class DataControl;
-class DataCombo;
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QStatusBar;
-class QTextEdit;
-class QTimer;
-class QToolBar;
 class QToolButton;
 class StatusHints;
 
 // The default text of the "Otros datos" box, kept in the program folder.
 inline const QString kOtherDataFile = QStringLiteral("Otros datos.txt");
 
-class FrmHistoria : public QMainWindow {
+// The controls and each view's and panel's state are inherited from the structs beside those
+// views' files, under the names the window's code has always used.
+class FrmHistoria : public QMainWindow,
+                    public FrmHistoriaControls,
+                    public HistoriaLoadState,
+                    public PetsViewState,
+                    public PetEditState,
+                    public PetSearchState,
+                    public NotesViewState,
+                    public NoteSearchState,
+                    public ImagesPanelState,
+                    public ReportViewState {
     Q_OBJECT
 public:
     explicit FrmHistoria(QWidget* parent = nullptr);
@@ -52,51 +52,13 @@ public:
     // The design size of the window's inner area (the controls are placed for it).
     static QSize designSize();
 
-    // ---- Form-level state (names of the window's design) ----
-    bool Loading = false;
-    int LoadHeight = 0;
-    double HeightRatio = 1;
-    QString CopyFileName;
-    QString ImagesFolder;
-    QString PhotosFolder;
-    long CurrentIDPac = 0;
-    long NotePetID = 0;
-    long LastIDHistoria = 0;
-    QVariant LastIDBookmark;
-    bool AddingRecord = false;
+    // A pet or a note save, or a pet's deletion, is running: the record views' Validate events
+    // and the idle timer keep out.
     bool UpdatingRecord = false;
-    bool SaveFromValidate = false;
-    bool RefreshIDCombo = false;
-    bool NoNotes = false;
-    bool SearchView = false;
-    bool IDSearchView = false;
-    dao::SqlQuery LastSearchSQL; // the pets view's source after the last pet search
-    QString ExtraCriteria;       // the pet search's sex condition
-    bool NullMode = false, WithDataMode = false, EndMode = false, StartMode = false, DifferentMode = false;
-    bool DiagFirstVisitOnly = false;
-    bool SearchToolsOn = false;
-    QString PrevDiagnosis, PrevTreatment;
-    int NoteDateCount = 0;
-    bool DateListFull = false;
-    int LastIDField = 0;
-    int LastHistField = 0;
-    QString RefusedKeys;
-    bool BuildingReport = false;
-    bool AllHistReport = false;
-    bool EditingImage = false;
-    // The two blink phases of the one-second timer.
-    bool PointerPhase = false;
-    bool ShapePhase = false;
+    // A new pet or a new note is being entered.
+    bool AddingRecord = false;
 
-    // The record views and their recordsets, opened by the load.
-    DataControl* datID = nullptr;
-    DataControl* datHist = nullptr;
-    DataControl* datHistDiag = nullptr;
-    dao::RecordsetPtr IDRecordset;
-    dao::RecordsetPtr PetNamesList;
-    dao::RecordsetPtr WorkRecordset;
-
-    // ---- Load and shut-down ----
+    // ---- Load and shut-down (frmhistoria_load.cpp) ----
     // Opens the databases, binds the record views, shows the window in the pets view.
     // False when it failed: its message was shown and every database object and window closed.
     bool Form_Load();
@@ -109,20 +71,12 @@ public:
     // Tests: runs before each step of the load (1 to 21); it may raise the step's error.
     static void SetLoadStepHookForTests(std::function<void(int step)> hook);
 
-    // ---- Pets view ----
+    // ---- Pets view (frmhistoria_pets.cpp) ----
     void CountIDs();
     void SetAllFromID();
     // Settles a changed pet before it is left: false when its save was refused (the user
     // stays on it).
     bool AskSaveID();
-    // Settles a changed note before it is left: true when nothing is pending any more (saved
-    // or dropped), false when its save was refused or failed (the user stays on it).
-    bool AskSaveHist();
-    // Every way of storing a pet or a note runs these first: true when it may be stored (the
-    // name trimmed, the time written "hh:mm", the empty note boxes given their texts); false
-    // after the message that says why, with the text as typed and the focus in the box at fault.
-    bool PetReadyToStore();
-    bool NoteReadyToStore();
     void SetFocusLastIDField();
     void cmdFirstID_Click();
     void cmdPreviousID_Click();
@@ -139,7 +93,7 @@ public:
     // The pet boxes of the pets view in the order of their numbers (1 to 11).
     QList<QWidget*> petBoxes() const;
 
-    // ---- Views, panels and toolbar ----
+    // ---- Views, panels, toolbar and timers (frmhistoria.cpp) ----
     void InitControls();
     void SetButtons(int view);
     void ShowIDGroup();
@@ -160,6 +114,20 @@ public:
     void cmdNegatoscopio_Click();
     // Tools menu: switches the note-search icons off and on.
     void mnuToolsActivSearch_Click();
+    void TimerConsulta_Timer();
+    void tmrIDLE_Timer();
+    // The element of the view frames: 1 pets, 2 notes, 4 report.
+    QFrame* fraGroup(int index) const;
+    // The frame in front (1, 2 or 4).
+    int frontGroup() const { return m_frontGroup; }
+    // The toolbar button of a key ("ID", "Hist", ... "Exit").
+    QAction* toolbarButton(const QString& key) const;
+    QToolButton* toolbarWidget(const QString& key) const;
+
+    AutoResize* resizer() const { return m_resize; }
+    StatusHints* hints() const { return m_hints; }
+    // The simple text of the status bar.
+    QString statusText() const;
 
     // ---- Menus (frmhistoria_menus.cpp) ----
     // The font dialog on the active control: its selection (setDefault false) or its whole
@@ -174,15 +142,15 @@ public:
     void mnuHelpAbout_Click();
     // The note box's caption: applies the note template formato.rtf when there is one.
     void lblHistorial_Click();
-    void TimerConsulta_Timer();
-    void tmrIDLE_Timer();
 
-    // ---- Notes view ----
-    // Dates of the note-date list while it is re-sorted, entries 1 to NoteDateCount.
-    QVector<QDateTime> NoteDates;
-    // Refused entries of the note date and time boxes, for the life of the window.
-    int BadNoteDateCount = 0;
-    int BadNoteTimeCount = 0;
+    // ---- Notes view (frmhistoria_notes.cpp) ----
+    // Settles a changed note before it is left: true when nothing is pending any more (saved
+    // or dropped), false when its save was refused or failed (the user stays on it).
+    bool AskSaveHist();
+    // Every way of storing a note runs this first: true when it may be stored (the time
+    // written "hh:mm", the empty note boxes given their texts); false after the message that
+    // says why, with the text as typed and the focus in the box at fault.
+    bool NoteReadyToStore();
     // Both report their own failure and then return false.
     bool SetAllFromHistorias();
     bool SetHist();
@@ -240,124 +208,6 @@ public:
     void DBComboSearchDiag_Click(int area);
     // A click on the background of the pets (1) or notes (2) frame.
     void fraGroup_Click(int index);
-
-    // The element of the view frames: 1 pets, 2 notes, 4 report.
-    QFrame* fraGroup(int index) const;
-    // The frame in front (1, 2 or 4).
-    int frontGroup() const { return m_frontGroup; }
-    // The toolbar button of a key ("ID", "Hist", ... "Exit").
-    QAction* toolbarButton(const QString& key) const;
-    QToolButton* toolbarWidget(const QString& key) const;
-
-    AutoResize* resizer() const { return m_resize; }
-    StatusHints* hints() const { return m_hints; }
-    // The simple text of the status bar.
-    QString statusText() const;
-
-    // ---- Controls ----
-    QToolBar* Toolbar = nullptr;
-    QStatusBar* StatusBar = nullptr;
-    QTimer* tmrIDLE = nullptr;
-    QTimer* TimerConsulta = nullptr;
-    // Menus.
-    QMenu *mnuFile = nullptr, *mnuEdit = nullptr, *mnuTools = nullptr, *mnuHelp = nullptr, *mnuRtfBox = nullptr;
-    QMenu *mnuToolsFormato = nullptr, *mnuToolsExport = nullptr;
-    QAction *mnuFileSpell = nullptr, *mnuFileExit = nullptr;
-    QAction *mnuEditUndo = nullptr, *mnuEditCut = nullptr, *mnuEditCopy = nullptr, *mnuEditPaste = nullptr,
-            *mnuEditPasteText = nullptr, *mnuEditDel = nullptr, *mnuEditSelAll = nullptr, *mnuEditSearch = nullptr,
-            *mnuEditNextSearch = nullptr;
-    QAction *mnuToolsFonts = nullptr, *mnuToolsHistFont = nullptr, *mnuToolsUpper = nullptr, *mnuToolsLower = nullptr,
-            *mnuToolsCapital = nullptr, *mnuToolsFormatoOpen = nullptr, *mnuToolsFormatoSave = nullptr,
-            *mnuToolsActivSearch = nullptr, *mnuToolsExportFile = nullptr, *mnuToolsExportClipBoard = nullptr,
-            *mnuToolsOptions = nullptr;
-    QAction *mnuHelpContent = nullptr, *mnuHelpAbout = nullptr;
-    QAction *mnuRtfBoxFonts = nullptr, *mnuRtfBoxCut = nullptr, *mnuRtfBoxCopy = nullptr, *mnuRtfBoxPaste = nullptr,
-            *mnuRtfEditPasteText = nullptr, *mnuRtfBoxDel = nullptr, *mnuRtfBoxSelAll = nullptr;
-
-    // Pets view.
-    QLineEdit *txtAnimalName = nullptr, *txtBirthDate = nullptr, *txtSexo = nullptr, *txtEspecie = nullptr,
-              *txtRaza = nullptr, *txtColor = nullptr, *txtPeso = nullptr, *txtNameID = nullptr,
-              *txtFotoFilename = nullptr, *txtAgeID = nullptr, *txtProxCitaID = nullptr;
-    QPlainTextEdit *txtObservaciones = nullptr, *txtDomicilio = nullptr, *txtTel = nullptr;
-    QLabel *lblIDPacID = nullptr, *lblOtrosDatos = nullptr, *picFoto = nullptr, *imgPointerLID = nullptr,
-           *lblNumPac = nullptr;
-    // The current picture at full size (pet photo or note image), hidden.
-    PictureBox* Picture2 = nullptr;
-    QPushButton *cmdCalculateAge = nullptr, *cmdSaveText = nullptr, *cmdInsertFileFoto = nullptr,
-                *cmdInsertFileClipB = nullptr, *cmdDelPhoto = nullptr;
-    QGroupBox *fraEdad = nullptr, *fraProxCita = nullptr, *FraMainID = nullptr;
-    // Pets panel.
-    QFrame *fraIDControls = nullptr, *fraIDEdit = nullptr, *fraIDDat = nullptr, *fraIDSaveCancel = nullptr,
-           *fraSearchID = nullptr;
-    QGroupBox* fraIDCbo = nullptr;
-    QPushButton *cmdNewID = nullptr, *cmdEditID = nullptr, *cmdDeleteID = nullptr, *cmdSaveID = nullptr,
-                *cmdCancelID = nullptr, *cmdFirstID = nullptr, *cmdPreviousID = nullptr, *cmdNextID = nullptr,
-                *cmdLastID = nullptr, *cmdSearchName = nullptr, *cmdShowAllID = nullptr,
-                *cmdShowPreviousSearch = nullptr;
-    DataCombo* dbcboIDShowNames = nullptr;
-    // Pet search panel.
-    QFrame* PicSearchID = nullptr;
-    QComboBox* comboSpecialSearchID = nullptr;
-    DataCombo* DBComboIDNames = nullptr;
-    QLineEdit *txtTextToFind = nullptr, *txtStartAge = nullptr, *txtFinishAge = nullptr;
-    QPushButton *cmdStart = nullptr, *cmdEnd = nullptr, *cmdNull = nullptr, *cmdWithData = nullptr,
-                *cmdDiferent = nullptr, *cmdSpecialSearchName = nullptr, *cmdCancelSearchID = nullptr,
-                *cmdShowAllSearchID = nullptr;
-    QPushButton* cmdReset[2] = {nullptr, nullptr};
-    QPushButton* cmdReportEmail = nullptr;
-    QRadioButton *optSexAll = nullptr, *optSexMasc = nullptr, *optSexFem = nullptr;
-    QLabel* lblSearchNumPac = nullptr;
-
-    // Notes view.
-    QLabel* lblHistorial = nullptr;
-    QLabel *lblNameHist = nullptr, *lblHistNumID = nullptr, *lblAgeHist = nullptr, *lblHistEdad = nullptr,
-           *lblIDHistoria = nullptr, *lblIDPacHist = nullptr, *lblNumHist = nullptr, *imgExistImagenes = nullptr;
-    QLineEdit *txtProxCitaHist = nullptr, *txtFechaDeLaHistoria = nullptr, *txtHoraDeLaHistoria = nullptr;
-    RichTextBox* txtHistory = nullptr;
-    QPlainTextEdit *txtDx = nullptr, *txtTTO = nullptr;
-    QCheckBox *checkPrimeraVez = nullptr, *checkNoDepurable = nullptr;
-    CodeListBox* cboDate = nullptr;
-    QGroupBox *fraHistCboFechas = nullptr, *fraHistNumNotas = nullptr;
-    QPushButton *cmdShowID = nullptr, *cmdIDAviso = nullptr, *cmdShowMoreHist = nullptr, *cmdShowNormalHist = nullptr,
-                *cmdChangeFont = nullptr, *cmdRecipe = nullptr, *cmdRHist = nullptr;
-    QToolButton *imgSearchHist = nullptr, *imgSearchDiag = nullptr, *imgSearchTto = nullptr,
-                *imgSearchDateHist = nullptr, *imgCopyDiag = nullptr, *imgCopyTto = nullptr;
-    QToolButton* imgImagenes[2] = {nullptr, nullptr};
-    // Notes panel.
-    QFrame *fraHistEdit = nullptr, *fraHistDat = nullptr, *fraHistSaveCancel = nullptr;
-    QPushButton *cmdNewHist = nullptr, *cmdEditHist = nullptr, *cmdDeleteHist = nullptr, *cmdFirstHist = nullptr,
-                *cmdPreviousHist = nullptr, *cmdNextHist = nullptr, *cmdLastHist = nullptr, *cmdSaveHist = nullptr,
-                *cmdCancelHist = nullptr;
-    // Images panel.
-    QFrame *fraImagenes = nullptr, *ShapeIMG = nullptr;
-    QLabel *picImg = nullptr, *lblIDPacHistImg = nullptr;
-    SimpleCombo *cboDescrImg = nullptr, *cboFNameImg = nullptr;
-    QGroupBox *fraDescripcion = nullptr, *fraInsert = nullptr;
-    QLineEdit* txtIMGDescrip = nullptr;
-    QPushButton *cmdEditIMG = nullptr, *cmdInsertFile = nullptr, *cmdCopyClpb = nullptr, *cmdSaveIMG = nullptr,
-                *cmdDeleteIMG = nullptr, *cmdExitIMG = nullptr, *cmdFullScr = nullptr;
-    // Diagnosis panel.
-    QFrame* PicSearchDiag = nullptr;
-    DataCombo* DBComboSearchDiag = nullptr;
-    QLabel* lblNumDiag = nullptr;
-    QPushButton *cmdSearchDiagPrimeraVez = nullptr, *cmdShowAllDiag = nullptr, *cmdSpecialSearchDiag = nullptr,
-                *cmdCancelSearchDiag = nullptr;
-    QToolButton* imgNo = nullptr;
-
-    // Report view.
-    RichTextBox* txtHistoriaRP = nullptr;
-    QGroupBox *fraReportIncluir = nullptr, *fraReportVer = nullptr, *FraReportRTF = nullptr;
-    QCheckBox *chkName = nullptr, *chkSex = nullptr, *chkEdad = nullptr, *chkBirthDate = nullptr, *chkEspecie = nullptr,
-              *chkRaza = nullptr, *chkColor = nullptr, *chkPeso = nullptr, *chkPRopietario = nullptr, *chkDom = nullptr,
-              *chkTel = nullptr, *chkDatos = nullptr;
-    QPushButton *cmdRpAllHist = nullptr, *cmdReportCopy = nullptr, *cmdPrintRp = nullptr;
-    QGroupBox* fraReportPaste = nullptr;
-    QPushButton* cmdReportToWord = nullptr;
-
-    // Common.
-    QGroupBox* fraSystemDate = nullptr;
-    QLabel* lblDate = nullptr;
-    QPushButton *cmdRefresh = nullptr, *cmdNegatoscopio = nullptr;
 
     // ---- Images panel (frmhistoria_images.cpp) ----
     // The camera of the notes view: opens the panel on the shown note.
@@ -434,7 +284,10 @@ public:
     void cmdReportToWord_Click();
     void ReportToWord(const bool& allNotes);
 
-    // ---- Pet records: new, save, update, cancel, delete, photo, pet dialogs ----
+    // ---- Pet records: new, save, update, cancel, delete, photo, pet dialogs (frmhistoria_petedit.cpp) ----
+    // Every way of storing a pet runs this first: true when it may be stored (the name
+    // trimmed); false after the message that says why, with the focus in the box at fault.
+    bool PetReadyToStore();
     void cmdNewID_Click();
     void cmdSaveID_Click();
     // The save command's work; false when nothing was stored (its message was shown).
@@ -470,7 +323,6 @@ public:
     // Writes Picture2's picture as the JPEG destination (written whole or not at all); shows
     // its own failure messages and tells whether the JPEG was written.
     bool ConvBMP2JPG(const QString& strFNameDestination, int intQuality);
-    int BadBirthDateCount = 0;
     // Tests: runs inside the pet delete's transaction, just before the pet row is deleted.
     static void SetPetDeleteHookForTests(std::function<void()> hook);
 
@@ -487,8 +339,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- Layout (frmhistoria_layout.cpp) ----
     void buildMenus();
-    void connectMenus();
     void buildToolbar();
     void buildPetsView(QFrame* view);
     void buildPetsPanels(QWidget* canvas);
@@ -500,15 +352,61 @@ private:
     void buildReportView(QFrame* view);
     void buildCommon(QWidget* canvas);
     void buildHints();
+    QWidget* m_canvas = nullptr;
+    AutoResize* m_resize = nullptr;
+    StatusHints* m_hints = nullptr;
+    // The focus colour of the pet and note boxes.
+    FocusColour* m_focusColour = new FocusColour(this);
+
+    // ---- Views, toolbar and the boxes' rules (frmhistoria.cpp) ----
     void bringGroupToFront(int index);
     // The toolbar keys a view enables (1 pets, 2 notes, 4 report); any other view: none changed.
     void setViewKeys(int view);
+    QMap<int, QFrame*> m_groups;
+    QMap<QString, QAction*> m_keys;
+    int m_frontGroup = 1;
+    QObject* m_petRules = nullptr;
+    QObject* m_noteRules = nullptr;
+
+    // ---- Load (frmhistoria_load.cpp) ----
+    void bindRecordViews();
+    bool m_loaded = false;
+    bool m_unloading = false;
+    // The window was placed on the screen at its first load.
+    bool m_placed = false;
+
+    // ---- Menus (frmhistoria_menus.cpp) ----
+    void connectMenus();
+
+    // ---- Pets view (frmhistoria_pets.cpp) ----
+    void connectCommands();
     // The pets view had no pet to show (CountIDs' empty state: boxes locked, keys off).
     bool m_noPetsShown = false;
     // Undoes that state once there are pets again.
     void leaveNoPetsState();
-    void bindRecordViews();
-    void connectCommands();
+    // Moves to the pet chosen in the quick-locate list: false when nothing was chosen or the
+    // move failed (reported under `location`).
+    bool locateChosenPet(const QString& location);
+
+    // ---- Pet records (frmhistoria_petedit.cpp) ----
+    void setUpPetEditing();
+    QString photosFolder() const;
+    QString writePhotoForSave(bool adding);
+    // Picture2 holds a photo inserted from a file or the clipboard (not the one on disk).
+    bool m_photoInserted = false;
+    void commitPhoto(const QString& pending);
+
+    // ---- Pet search (frmhistoria_search.cpp) ----
+    void setUpPetSearch();
+    // The pet search's text condition on a column, by the text mode.
+    void buildTextCondition(const QString& column);
+    // The pets a search statement finds become the pets view's rows; when it finds none, all
+    // pets come back and the user is told. The search's commands follow; false for no hit.
+    bool showFoundPets(const dao::SqlQuery& search);
+    // The age boxes' rules.
+    QObject* m_ageRules = nullptr;
+
+    // ---- Notes view (frmhistoria_notes.cpp) ----
     // The notes view's commands, key rules and hints.
     void buildNoteCommands();
     // Writes the new note (true) or refuses it with a message (false; the note stays open).
@@ -518,7 +416,25 @@ private:
     // Writes the note boxes into the shown note's row (its plain text too); a failure is raised
     // with the row's edit dropped and the boxes as typed.
     void storeShownNote();
-    // The note searches and the diagnosis panel (frmhistoria_notesearch.cpp).
+    // Selects the date-list entry of the current note without moving to another note.
+    void selectCurrentNoteEntry();
+    // The previous/next note commands; location names the command in error reports.
+    void moveHist(const QString& location, const std::function<void(dao::Recordset&)>& move);
+    // The Hist key's reading of the shown pet's notes: false when it failed (reported).
+    bool showPetNotes();
+    // The notes view with no note and no command that edits one (after a failed reading).
+    void showNoNote();
+    void setNoteBoxesOpen(bool open);
+    void stepHist(const QString& location, bool forward);
+    bool m_selectingEntry = false;
+    // Date-list entries that read as no date and time, listed after the sorted ones.
+    QStringList m_unsortedEntries;
+    // The date-list entry of the note shown, and whether the last move away from a changed
+    // note was refused (its save failed): the list then goes back to that entry.
+    QString m_shownEntry;
+    bool m_leaveRefused = false;
+
+    // ---- Note searches and diagnosis panel (frmhistoria_notesearch.cpp) ----
     void buildNoteSearches();
     // Shows a search's notes of all pets in the notes view; false when none matched (the pet's
     // notes are back and the user told) or the query failed (reported under location).
@@ -528,20 +444,24 @@ private:
     // Leaves a note search for the notes of the pet the pets view shows (the pet of the note
     // last shown); false when they could not be read (reported).
     bool showShownPetNotes();
-    // The report view's commands (frmhistoria_report.cpp).
+
+    // ---- Report view (frmhistoria_report.cpp) ----
     void buildReportCommands();
     void finishReport();
     // Loads the pet's notes in date order and runs write on each, read without moving the
     // notes view; the view then goes back to the note it showed. Raises when there are none.
     void forEachPetNote(const std::function<void(const report::FieldReader&)>& write);
-    // The notes list and the owners directory (frmhistoria_lists.cpp).
+
+    // ---- Lists (frmhistoria_lists.cpp) ----
     void buildListCommands();
     // The text of the notes list and of the owners directory.
     QString periodListText();
     QString ownersDirectoryText();
-    // The prescription command (frmhistoria_recipe.cpp).
+
+    // ---- Prescription (frmhistoria_recipe.cpp) ----
     void buildRecipeCommand();
-    // The images panel (frmhistoria_images.cpp).
+
+    // ---- Images panel (frmhistoria_images.cpp) ----
     void buildImageCommands();
     // The prefix of the shown note's image files: its key, or while it is being added a prefix
     // of its own.
@@ -566,52 +486,4 @@ private:
     // The whole-screen view, made at its first showing and kept (hidden) for the next ones: a
     // new window that size takes longer to appear than the picture takes to read.
     class FrmFullScreen* m_fullScreen = nullptr;
-    // Selects the date-list entry of the current note without moving to another note.
-    void selectCurrentNoteEntry();
-    // The previous/next note commands; location names the command in error reports.
-    void moveHist(const QString& location, const std::function<void(dao::Recordset&)>& move);
-    // The Hist key's reading of the shown pet's notes: false when it failed (reported).
-    bool showPetNotes();
-    // The notes view with no note and no command that edits one (after a failed reading).
-    void showNoNote();
-    void setNoteBoxesOpen(bool open);
-    void stepHist(const QString& location, bool forward);
-    bool m_selectingEntry = false;
-    // Date-list entries that read as no date and time, listed after the sorted ones.
-    QStringList m_unsortedEntries;
-    // The date-list entry of the note shown, and whether the last move away from a changed
-    // note was refused (its save failed): the list then goes back to that entry.
-    QString m_shownEntry;
-    bool m_leaveRefused = false;
-    // Pet records (frmhistoria_petedit.cpp).
-    void setUpPetEditing();
-    // Pet search (frmhistoria_search.cpp).
-    void setUpPetSearch();
-    // The pet search's text condition on a column, by the text mode.
-    void buildTextCondition(const QString& column);
-    // The pets a search statement finds become the pets view's rows; when it finds none, all
-    // pets come back and the user is told. The search's commands follow; false for no hit.
-    bool showFoundPets(const dao::SqlQuery& search);
-    QObject* m_ageRules = nullptr;
-    QString photosFolder() const;
-    QString writePhotoForSave(bool adding);
-    // Picture2 holds a photo inserted from a file or the clipboard (not the one on disk).
-    bool m_photoInserted = false;
-    void commitPhoto(const QString& pending);
-    // Moves to the pet chosen in the quick-locate list: false when nothing was chosen or the
-    // move failed (reported under `location`).
-    bool locateChosenPet(const QString& location);
-    FocusColour* m_focusColour = new FocusColour(this);
-    QObject* m_petRules = nullptr;
-    QObject* m_noteRules = nullptr;
-    bool m_loaded = false;
-    bool m_unloading = false;
-    bool m_placed = false;
-
-    QWidget* m_canvas = nullptr;
-    QMap<int, QFrame*> m_groups;
-    QMap<QString, QAction*> m_keys;
-    int m_frontGroup = 1;
-    AutoResize* m_resize = nullptr;
-    StatusHints* m_hints = nullptr;
 };

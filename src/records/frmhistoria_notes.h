@@ -1,0 +1,31 @@
+#pragma once
+// The notes view's state (frmhistoria_notes.cpp).
+#include "platform/db/dao.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+struct NotesViewState {
+    // The notes recordset bound to datHist and datHistDiag: all notes after the load, then the
+    // current pet's notes, a note search's or the diagnosis list's.
+    dao::RecordsetPtr WorkRecordset;
+    // The recordset holds no note.
+    bool NoNotes = false;
+    // IDPac of the shown note's pet, found again when going back to the pets view.
+    long NotePetID = 0;
+    // The highest IDHistoria known; a new note reserves the next free key above it.
+    long LastIDHistoria = 0;
+    // The pet's last diagnosis and treatment when a new note was started, for the copy icons.
+    QString PrevDiagnosis, PrevTreatment;
+    // Dates of the note-date list while it is re-sorted, entries 1 to NoteDateCount.
+    int NoteDateCount = 0;
+    QVector<QDateTime> NoteDates;
+    // The note-date list stopped at its last line.
+    bool DateListFull = false;
+    // The note box that last lost the focus: 1 note text, 2 diagnosis, 3 treatment.
+    int LastHistField = 0;
+    // Refused entries of the note date and time boxes, for the life of the window.
+    int BadNoteDateCount = 0;
+    int BadNoteTimeCount = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The state of a pet's addition, save and photo (frmhistoria_petedit.cpp).
+#include "platform/db/dao.h"
+
+#include <QString>
+
+struct PetEditState {
+    // The pet save was started by datID's Validate event.
+    bool SaveFromValidate = false;
+    // Every pet's name, for the duplicate-name check of a new pet.
+    dao::RecordsetPtr PetNamesList;
+    // The folder of the pet photos.
+    QString PhotosFolder;
+    // Refused entries of the birth-date box, for the life of the window.
+    int BadBirthDateCount = 0;
+};
