@@ -9,6 +9,7 @@
 #include "platform/sys/doevents.h"
 #include "platform/sys/vbconv.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/appsetup.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/picturebox.h"
@@ -57,32 +58,24 @@ void ShowHelp(QWidget* form)
 }
 
 namespace {
-class HelpOnF1 : public QObject {
+class HelpOnF1 : public ApplicationKeyFilter {
 public:
-    using QObject::QObject;
+    using ApplicationKeyFilter::ApplicationKeyFilter;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool takes(QObject* watched, const QKeyEvent& key) const override
     {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !watched->isWidgetType()) return false;
-        if (!key->isAutoRepeat()) {
-            QWidget* window = static_cast<QWidget*>(watched)->window();
-            Trapped(window->objectName() + QStringLiteral("/ShowHelp"), [&] { ShowHelp(window); });
-        }
-        return true;
+        return key.key() == Qt::Key_F1 && key.modifiers() == Qt::NoModifier && watched->isWidgetType();
+    }
+    void answer(QObject* watched) override
+    {
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        Trapped(window->objectName() + QStringLiteral("/ShowHelp"), [&] { ShowHelp(window); });
     }
 };
 } // namespace
 
-void OpenHelpOnF1()
-{
-    static HelpOnF1* filter = nullptr;
-    if (filter) return;
-    filter = new HelpOnF1(qApp);
-    qApp->installEventFilter(filter);
-}
+void OpenHelpOnF1() { InstallApplicationFilterOnce<HelpOnF1>(); }
 
 namespace {
 QList<QWidget*> shownWindows()

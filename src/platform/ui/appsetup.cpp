@@ -21,25 +21,22 @@ QLocale programLocale()
     const QLocale system = QLocale::system();
     return system.language() == QLocale::Spanish ? system : QLocale(QLocale::Spanish, QLocale::Spain);
 }
-class EnterClicksButtons : public QObject {
+class EnterClicksButtons : public ApplicationKeyFilter {
 public:
-    using QObject::QObject;
+    using ApplicationKeyFilter::ApplicationKeyFilter;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool takes(QObject* watched, const QKeyEvent& key) const override
     {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+        if (key.modifiers() & ~Qt::KeypadModifier) return false;
         auto* button = qobject_cast<QPushButton*>(watched);
         // Keys reach a button only while it has the focus. A dialog has Enter for its default
         // button, or for the focused one where it is made so (auto-default).
         if (!button || !button->isEnabled() || !button->isVisible()) return false;
-        if (qobject_cast<QDialog*>(button->window())) return false;
-        if (!key->isAutoRepeat()) button->click();
-        return true;
+        return !qobject_cast<QDialog*>(button->window());
     }
+    void answer(QObject* watched) override { static_cast<QPushButton*>(watched)->click(); }
 };
 // An access key of a button: the focus moves to the button first, as it does on the desktop the
 // program was made for; the click follows a moment later (the button shown pressed meanwhile)
@@ -112,6 +109,15 @@ protected:
 };
 } // namespace
 
+bool ApplicationKeyFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!takes(watched, *key)) return false;
+    if (!key->isAutoRepeat()) answer(watched);
+    return true;
+}
+
 int TitleBarWidth(const QString& title)
 {
     QFont font = QApplication::font();
@@ -125,26 +131,17 @@ int TitleBarWidth(const QString& title)
 
 void KeepWindowsAsWideAsTheirTitles()
 {
-    static TitleWidthKeeper* filter = nullptr;
-    if (filter) return;
-    filter = new TitleWidthKeeper(qApp);
-    qApp->installEventFilter(filter);
+    InstallApplicationFilterOnce<TitleWidthKeeper>();
 }
 
 void ClickFocusedButtonsOnEnter()
 {
-    static EnterClicksButtons* filter = nullptr;
-    if (filter) return;
-    filter = new EnterClicksButtons(qApp);
-    qApp->installEventFilter(filter);
+    InstallApplicationFilterOnce<EnterClicksButtons>();
 }
 
 void MoveFocusOnAccessKeys()
 {
-    static AccessKeysMoveFocus* filter = nullptr;
-    if (filter) return;
-    filter = new AccessKeysMoveFocus(qApp);
-    qApp->installEventFilter(filter);
+    InstallApplicationFilterOnce<AccessKeysMoveFocus>();
 }
 
 void SetUpSpanishApplication()

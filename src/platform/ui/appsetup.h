@@ -1,5 +1,9 @@
 #pragma once
+#include <QApplication>
+#include <QObject>
 #include <QString>
+
+class QKeyEvent;
 
 // The application set-up both programs share: organisation and application name "MIRVO" (so
 // that both meet in one program folder and one settings store), the Spanish locale and Qt's
@@ -20,3 +24,28 @@ void ClickFocusedButtonsOnEnter();
 // button, so that the box left runs its leaving checks; a check that keeps the focus in its box
 // (now or once the event loop runs again) stops the click. Part of SetUpSpanishApplication.
 void MoveFocusOnAccessKeys();
+
+// A key that the whole application answers in one way, whatever widget it is pressed on.
+class ApplicationKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    // Whether this filter answers the key pressed on `watched`; a key it answers goes no further.
+    virtual bool takes(QObject* watched, const QKeyEvent& key) const = 0;
+    // The answer, once a press (not again for the repeats of a held key).
+    virtual void answer(QObject* watched) = 0;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Installs a filter of type `Filter` (made with the application as its parent) on the whole
+// application, the first time only.
+template <class Filter> void InstallApplicationFilterOnce()
+{
+    static Filter* filter = nullptr;
+    if (filter) return;
+    filter = new Filter(qApp);
+    qApp->installEventFilter(filter);
+}
