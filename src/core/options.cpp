@@ -70,13 +70,11 @@ void GetOptions()
 void WriteOptions()
 {
     const ProgramState& p = Prog();
-    const QString section = QStringLiteral("BackUp");
-    Trapped(QStringLiteral("modMain/WriteOptions"), [&] {
-        SaveSetting(section, QStringLiteral("BackUpPath"), p.BackUpPath);
-        SaveSetting(section, QStringLiteral("DirectPrint"), BoolToSetting(p.DirectPrint));
-        SaveSetting(section, QStringLiteral("DatePanelError"), BoolToSetting(p.DatePanelError));
-        SaveSetting(section, QStringLiteral("ResolutionError"), BoolToSetting(p.ResolutionError));
-    });
+    WriteKeys(QStringLiteral("BackUp"), QStringLiteral("modMain/WriteOptions"),
+              {{QStringLiteral("BackUpPath"), p.BackUpPath},
+               {QStringLiteral("DirectPrint"), BoolToSetting(p.DirectPrint)},
+               {QStringLiteral("DatePanelError"), BoolToSetting(p.DatePanelError)},
+               {QStringLiteral("ResolutionError"), BoolToSetting(p.ResolutionError)}});
 }
 
 void GetHistoriaFont()
@@ -94,14 +92,12 @@ void GetHistoriaFont()
 void WriteHistoriaFont()
 {
     const ProgramState& p = Prog();
-    const QString section = QStringLiteral("HistFont");
-    Trapped(QStringLiteral("modMain/ErrorWriteHistoriaFont"), [&] {
-        SaveSetting(section, QStringLiteral("HistoriaFName"), p.HistoriaFName);
-        SaveSetting(section, QStringLiteral("HistoriaFSize"), QString::number(p.HistoriaFSize));
-        SaveSetting(section, QStringLiteral("HistoriaFBold"), BoolToSetting(p.HistoriaFBold));
-        SaveSetting(section, QStringLiteral("HistoriaFItalic"), BoolToSetting(p.HistoriaFItalic));
-        SaveSetting(section, QStringLiteral("HistoriaFColor"), colorSetting(p.HistoriaFColor));
-    });
+    WriteKeys(QStringLiteral("HistFont"), QStringLiteral("modMain/ErrorWriteHistoriaFont"),
+              {{QStringLiteral("HistoriaFName"), p.HistoriaFName},
+               {QStringLiteral("HistoriaFSize"), QString::number(p.HistoriaFSize)},
+               {QStringLiteral("HistoriaFBold"), BoolToSetting(p.HistoriaFBold)},
+               {QStringLiteral("HistoriaFItalic"), BoolToSetting(p.HistoriaFItalic)},
+               {QStringLiteral("HistoriaFColor"), colorSetting(p.HistoriaFColor)}});
 }
 
 void GetReportOptions()
@@ -115,10 +111,10 @@ void GetReportOptions()
 void WriteReportOptions()
 {
     const ProgramState& p = Prog();
-    Trapped(QStringLiteral("modMain/WriteReportOptions"), [&] {
-        for (const ReportKey& k : reportKeys)
-            SaveSetting(QStringLiteral("Report"), QString::fromLatin1(k.key), BoolToSetting(p.*k.variable));
-    });
+    SettingValues values;
+    for (const ReportKey& k : reportKeys)
+        values.append({QString::fromLatin1(k.key), BoolToSetting(p.*k.variable)});
+    WriteKeys(QStringLiteral("Report"), QStringLiteral("modMain/WriteReportOptions"), values);
 }
 
 void GetWorkDirs()

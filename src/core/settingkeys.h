@@ -1,12 +1,14 @@
 #pragma once
-// The key reader of the Get procedures of stored options (storage convention of options.h):
-// each key is read on its own, a value that cannot be converted gives that key its built-in
-// default and the other keys are still read; the first failure is reported once, through
-// ShowError with the procedure's label, when the reader goes out of scope.
+// The keys of stored options (storage convention of options.h), read and written.
+// KeyReader, for the Get procedures: each key is read on its own, a value that cannot be
+// converted gives that key its built-in default and the other keys are still read; the first
+// failure is reported once, through ShowError with the procedure's label, when the reader
+// goes out of scope.
 #include "core/options.h"
 #include "core/showerror.h"
 
 #include <exception>
+#include <utility>
 
 class KeyReader {
 public:
@@ -47,3 +49,14 @@ private:
     QString m_label;
     std::exception_ptr m_error;
 };
+
+// The keys of a Write procedure, stored in their order in one section; the first failure
+// stops the rest and is reported through ShowError with the procedure's label.
+using SettingValues = QList<std::pair<QString, QString>>;
+inline void WriteKeys(const QString& section, const QString& label, const SettingValues& values)
+{
+    Trapped(label, [&] {
+        for (const auto& [key, value] : values)
+            SaveSetting(section, key, value);
+    });
+}

@@ -6,10 +6,12 @@
 #include "platform/ui/boxes.h"
 
 #include <QLineEdit>
+#include <QStringView>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWidget>
+#include <utility>
 
 bool IsWordLetter(QChar c)
 {
@@ -162,31 +164,11 @@ namespace {
 // The class matching a vowel with or without its accent, or nothing for any other character.
 QString vowelClass(QChar c)
 {
-    switch (c.unicode()) {
-    case u'a':
-    case u'á':
-    case u'A':
-    case u'Á': return QStringLiteral("[aá]");
-    case u'e':
-    case u'é':
-    case u'E':
-    case u'É': return QStringLiteral("[eé]");
-    case u'i':
-    case u'í':
-    case u'I':
-    case u'Í': return QStringLiteral("[ií]");
-    case u'o':
-    case u'ó':
-    case u'O':
-    case u'Ó': return QStringLiteral("[oó]");
-    case u'u':
-    case u'ú':
-    case u'ü':
-    case u'U':
-    case u'Ú':
-    case u'Ü': return QStringLiteral("[uúü]");
-    default: return QString();
-    }
+    static const std::pair<QStringView, QStringView> classes[] = {
+        {u"aáAÁ", u"[aá]"}, {u"eéEÉ", u"[eé]"}, {u"iíIÍ", u"[ií]"}, {u"oóOÓ", u"[oó]"}, {u"uúüUÚÜ", u"[uúü]"}};
+    for (const auto& [letters, matching] : classes)
+        if (letters.contains(c)) return matching.toString();
+    return QString();
 }
 
 // The index of the "]" closing the class opened at open, or -1; as the database reads

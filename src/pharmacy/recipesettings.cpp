@@ -57,13 +57,12 @@ void readFont(Group& g, const FontMembers<Group>& m, const QString& section, con
 template <class Group>
 void writeFont(const Group& g, const FontMembers<Group>& m, const QString& section, const QString& location)
 {
-    Trapped(location, [&] {
-        SaveSetting(section, m.prefix + QStringLiteral("Name"), g.*m.name);
-        SaveSetting(section, m.prefix + QStringLiteral("Size"), integerText(g.*m.size));
-        SaveSetting(section, m.prefix + QStringLiteral("Bold"), BoolToSetting(g.*m.bold));
-        SaveSetting(section, m.prefix + QStringLiteral("Italic"), BoolToSetting(g.*m.italic));
-        SaveSetting(section, m.prefix + QStringLiteral("Color"), colorText(g.*m.color));
-    });
+    WriteKeys(section, location,
+              {{m.prefix + QStringLiteral("Name"), g.*m.name},
+               {m.prefix + QStringLiteral("Size"), integerText(g.*m.size)},
+               {m.prefix + QStringLiteral("Bold"), BoolToSetting(g.*m.bold)},
+               {m.prefix + QStringLiteral("Italic"), BoolToSetting(g.*m.italic)},
+               {m.prefix + QStringLiteral("Color"), colorText(g.*m.color)}});
 }
 
 template <class Group> QFont fontOf(const Group& g, const FontMembers<Group>& m)
@@ -93,14 +92,13 @@ void GetRecipeHeaderOptions()
 void WriteRecipeHeaderOptions()
 {
     const RecipeHeaderOptionsGroup& g = Prog().RecipeHeaderOptions;
-    Trapped(QStringLiteral("modMain/WriteRecipeHeaderOptions"), [&] {
-        SaveSetting(kHeaderSection, QStringLiteral("IncludeName"), BoolToSetting(g.IncludeName));
-        SaveSetting(kHeaderSection, QStringLiteral("IncludeDate"), BoolToSetting(g.IncludeDate));
-        SaveSetting(kHeaderSection, QStringLiteral("RecipeHeaderLines"), integerText(g.RecipeHeaderLines));
-        SaveSetting(kHeaderSection, QStringLiteral("RecipeHeaderLinesAfter"), integerText(g.RecipeHeaderLinesAfter));
-        SaveSetting(kHeaderSection, QStringLiteral("RecipeLeftMargin"), integerText(g.RecipeLeftMargin));
-        SaveSetting(kHeaderSection, QStringLiteral("RecipeLenOfLine"), integerText(g.RecipeLenOfLine));
-    });
+    WriteKeys(kHeaderSection, QStringLiteral("modMain/WriteRecipeHeaderOptions"),
+              {{QStringLiteral("IncludeName"), BoolToSetting(g.IncludeName)},
+               {QStringLiteral("IncludeDate"), BoolToSetting(g.IncludeDate)},
+               {QStringLiteral("RecipeHeaderLines"), integerText(g.RecipeHeaderLines)},
+               {QStringLiteral("RecipeHeaderLinesAfter"), integerText(g.RecipeHeaderLinesAfter)},
+               {QStringLiteral("RecipeLeftMargin"), integerText(g.RecipeLeftMargin)},
+               {QStringLiteral("RecipeLenOfLine"), integerText(g.RecipeLenOfLine)}});
 }
 
 void GetRecipeHeaderFont()
@@ -130,12 +128,11 @@ void GetRecipeOptions()
 void WriteRecipeOptions()
 {
     const RecipeOptionsGroup& g = Prog().RecipeOptions;
-    Trapped(QStringLiteral("modMain/WriteRecipeOptions"), [&] {
-        SaveSetting(kBodySection, QStringLiteral("RecipeLeftMargin"), integerText(g.RecipeLeftMargin));
-        SaveSetting(kBodySection, QStringLiteral("RecipeLenOfLine"), integerText(g.RecipeLenOfLine));
-        SaveSetting(kBodySection, QStringLiteral("RecipeIncludeDate"), integerText(g.RecipeIncludeDate));
-        SaveSetting(kBodySection, QStringLiteral("RecipeEmptyLinesAfter"), integerText(g.RecipeEmptyLinesAfter));
-    });
+    WriteKeys(kBodySection, QStringLiteral("modMain/WriteRecipeOptions"),
+              {{QStringLiteral("RecipeLeftMargin"), integerText(g.RecipeLeftMargin)},
+               {QStringLiteral("RecipeLenOfLine"), integerText(g.RecipeLenOfLine)},
+               {QStringLiteral("RecipeIncludeDate"), integerText(g.RecipeIncludeDate)},
+               {QStringLiteral("RecipeEmptyLinesAfter"), integerText(g.RecipeEmptyLinesAfter)}});
 }
 
 void GetRecipeFont()
