@@ -5,7 +5,9 @@
 #include "datastore/schema.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/vbtimer.h"
 #include "pharmacy/frmfarmacos.h"
+#include "support/programtest.h"
 #include "support/scriptedwindows.h"
 #include "support/tabwalk.h"
 #include "support/testenv.h"
@@ -13,8 +15,33 @@
 #include <QApplication>
 #include <QProcess>
 #include <functional>
+#include <memory>
 
 namespace drugfixture {
+// A fresh program for each test function, the timers stopped, and the drug window made over a
+// stand-in for the main window (`mainStandIn`, 900 x 700 at 100, 80).
+class DrugWindowFixture : public mirvotest::ProgramTest {
+    Q_OBJECT
+protected:
+    std::unique_ptr<QWidget> mainStandIn;
+
+protected slots:
+    void init()
+    {
+        ProgramTest::init();
+        VbTimer::StopAllForTests(true);
+        mainStandIn = std::make_unique<QWidget>();
+        mainStandIn->setGeometry(100, 80, 900, 700);
+        SetFarmacosWindowFactory([this] { return new FrmFarmacos(mainStandIn.get()); });
+    }
+    void cleanup()
+    {
+        SetFarmacosWindowFactory(nullptr);
+        ProgramTest::cleanup();
+        mainStandIn.reset();
+    }
+};
+
 // Opens the window as the toolbar key does (state 1) or as a note's "Receta" (state 10); the
 // step drives it, and the window is closed afterwards when the step left it open.
 inline void openDrugWindow(const std::function<void(FrmFarmacos*)>& step, int state = 1)

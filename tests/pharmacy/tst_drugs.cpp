@@ -66,11 +66,8 @@ QVariant storedValue(const QString& name, const QString& field)
 void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 } // namespace
 
-class DrugWindowTest : public QObject {
+class DrugWindowTest : public drugfixture::DrugWindowFixture {
     Q_OBJECT
-
-    QWidget* mainStandIn = nullptr;
-
     void makeCatalogue(const QList<Drug>& drugs)
     {
         Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
@@ -89,22 +86,6 @@ class DrugWindowTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        VbTimer::StopAllForTests(true);
-        mainStandIn = new QWidget;
-        mainStandIn->setGeometry(100, 80, 900, 700);
-        SetFarmacosWindowFactory([this] { return new FrmFarmacos(mainStandIn); });
-    }
-
-    void cleanup()
-    {
-        SetFarmacosWindowFactory(nullptr);
-        CloseAllDAO();
-        delete mainStandIn;
-    }
-
     void catalogueModeOpensOnFirstDrugCentredOverItsCaller_data()
     {
         QTest::addColumn<QRect>("main");

@@ -4,6 +4,7 @@
 #include "core/options.h"
 #include "pharmacy/recipelayout.h"
 #include "pharmacy/recipesettings.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -104,15 +105,9 @@ QStringList fieldsNow()
 }
 } // namespace
 
-class RecipeSettingsTest : public QObject {
+class RecipeSettingsTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-    }
-
     void nothingStoredGivesBuiltInDefaults()
     {
         // Values left by an earlier reading are replaced by the built-in ones.
@@ -236,13 +231,12 @@ private slots:
     }
 };
 
-class RecipeLayoutTest : public QObject {
+class RecipeLayoutTest : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
         Prog().RecipeDate = QStringLiteral("05/ene/2024");
         Prog().RecipeNextAppointment = QStringLiteral("24/12/2025 10:30 hr");
     }

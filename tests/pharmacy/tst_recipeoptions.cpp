@@ -98,10 +98,9 @@ PdfWord findWord(const QList<PdfWord>& words, const QString& text)
 }
 } // namespace
 
-class RecipeOptionsTest : public QObject {
+class RecipeOptionsTest : public drugfixture::DrugWindowFixture {
     Q_OBJECT
     QTemporaryDir m_tmp;
-    std::unique_ptr<QWidget> m_mainStandIn; // the drug window is placed over the main window
 
     QString pdf() const { return m_tmp.filePath(QStringLiteral("sample.pdf")); }
 
@@ -138,13 +137,8 @@ class RecipeOptionsTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        VbTimer::StopAllForTests(true);
+        DrugWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2026, 12, 12), QTime(9, 30))); // the header's date: kDate
-        m_mainStandIn = std::make_unique<QWidget>();
-        m_mainStandIn->setGeometry(100, 80, 900, 700);
-        SetFarmacosWindowFactory([this] { return new FrmFarmacos(m_mainStandIn.get()); });
         drugfixture::makeDrugCatalogue({});
         // The note hands over the prescription, which the panel previews as it stands.
         Prog().CurrentPetName = kPet;
@@ -156,10 +150,7 @@ private slots:
     void cleanup()
     {
         SetPrinterRouteForTests(PrinterRoute::Absent);
-        SetFarmacosWindowFactory(nullptr);
-        SetClockForTests(QDateTime());
-        CloseAllDAO();
-        m_mainStandIn.reset();
+        DrugWindowFixture::cleanup();
     }
 
     // With nothing stored each window shows the built-in settings and previews them in its font.

@@ -49,10 +49,9 @@ using mirvotest::pdfWords;
 
 using mirvotest::boldMarked;
 
-class RecipeOutputsTest : public QObject {
+class RecipeOutputsTest : public drugfixture::DrugWindowFixture {
     Q_OBJECT
 
-    QWidget* mainStandIn = nullptr;
     QTemporaryDir m_tmp;
 
     void open(const QString& pet, const QString& recipe, const QString& next,
@@ -70,12 +69,8 @@ class RecipeOutputsTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        VbTimer::StopAllForTests(true);
+        DrugWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2024, 9, 5), QTime(9, 30)));
-        mainStandIn = new QWidget;
-        SetFarmacosWindowFactory([this] { return new FrmFarmacos(mainStandIn); });
         drugfixture::makeDrugCatalogue({});
         QFile::remove(pdfPath());
         SetPrinterRouteForTests(PrinterRoute::Pdf, pdfPath());
@@ -84,11 +79,8 @@ private slots:
 
     void cleanup()
     {
-        SetFarmacosWindowFactory(nullptr);
         SetPrinterRouteForTests(PrinterRoute::System);
-        SetClockForTests(QDateTime());
-        CloseAllDAO();
-        delete mainStandIn;
+        DrugWindowFixture::cleanup();
     }
 
     // Header and body in their fonts, the appointment line bold from its label to the end.

@@ -76,10 +76,8 @@ QStringList presentations(FrmFarmacos* f)
 }
 } // namespace
 
-class RecipePanelTest : public QObject {
+class RecipePanelTest : public drugfixture::DrugWindowFixture {
     Q_OBJECT
-
-    QWidget* mainStandIn = nullptr;
 
     // The note's side of the hand-off, as the "Receta" key of a note leaves it.
     void handIn(const QString& treatment, const QString& next = QString(), const QString& address = QString())
@@ -97,24 +95,16 @@ class RecipePanelTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
-        VbTimer::StopAllForTests(true);
+        DrugWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2024, 9, 5), QTime(9, 30)));
-        mainStandIn = new QWidget;
-        mainStandIn->setGeometry(100, 80, 900, 700);
-        SetFarmacosWindowFactory([this] { return new FrmFarmacos(mainStandIn); });
         makeDrugCatalogue({{QStringLiteral("Amoxil"), QStringLiteral("Tabletas 500 mg\r\n\r\nUna cada 8 hr")},
                            {QStringLiteral("Bromuro"), QVariant()}});
     }
 
     void cleanup()
     {
-        SetFarmacosWindowFactory(nullptr);
         SetAgendaWindowOpener(nullptr);
-        SetClockForTests(QDateTime());
-        CloseAllDAO();
-        delete mainStandIn;
+        DrugWindowFixture::cleanup();
     }
 
     void opensFilledFromTheNote()

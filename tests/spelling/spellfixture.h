@@ -6,6 +6,7 @@
 #include "spelling/dicblocks.h"
 #include "spelling/maindic.h"
 #include "spelling/spellstate.h"
+#include "support/programtest.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -13,6 +14,17 @@
 #include <QTest>
 
 namespace spelltest {
+// A fresh program for each test function, the spell checker as the program starts it.
+class SpellTest : public mirvotest::ProgramTest {
+    Q_OBJECT
+protected slots:
+    void init()
+    {
+        ProgramTest::init();
+        ResetSpellState();
+    }
+};
+
 inline QList<QByteArray> Bytes(const QStringList& words)
 {
     QList<QByteArray> out;

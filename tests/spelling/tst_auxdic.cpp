@@ -47,15 +47,9 @@ void addWord(const QString& word)
 }
 } // namespace
 
-class TstAuxDic : public QObject {
+class TstAuxDic : public spelltest::SpellTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetSpellState();
-    }
-
     void orderOfTheList_data()
     {
         QTest::addColumn<QString>("a");

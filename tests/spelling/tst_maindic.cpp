@@ -41,15 +41,9 @@ QByteArray bodyOf(const QByteArray& file)
 QByteArray goodFile() { return dicfile::WriteDictionary(Bytes(kWords)).file; }
 } // namespace
 
-class TstMainDic : public QObject {
+class TstMainDic : public spelltest::SpellTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        mirvotest::freshProgramFolder();
-        ResetSpellState();
-    }
-
     void blockIndex_data()
     {
         QTest::addColumn<QString>("word");

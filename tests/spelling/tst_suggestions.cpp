@@ -66,13 +66,12 @@ QList<Entry> candidates(const QString& word, const QStringList& dictionary)
 }
 } // namespace
 
-class TstSuggestions : public QObject {
+class TstSuggestions : public spelltest::SpellTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetSpellState();
+        SpellTest::init();
         setCase(false, false, false);
     }
 

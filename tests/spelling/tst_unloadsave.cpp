@@ -40,21 +40,19 @@ void addWord(const QString& word)
 QByteArray personal() { return ReadFile(AppFolder() + QStringLiteral("Personal.dic")); }
 } // namespace
 
-class TstUnloadSave : public QObject {
+class TstUnloadSave : public mirvotest::ProgramTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        ResetProgramState();
+        ProgramTest::init();
         DestroyMainWindow();
-        CloseAllDAO();
         LoadInstalled({QStringLiteral("perro")});
     }
     void cleanup()
     {
         DestroyMainWindow();
-        CloseAllDAO();
+        ProgramTest::cleanup();
     }
 
     void exitWritesTheAddedWord()

@@ -3,6 +3,7 @@
 
 #include "core/globals.h"
 #include "platform/db/dao.h"
+#include "platform/sys/clock.h"
 #include "platform/sys/dbfiles.h"
 
 namespace mirvotest {
@@ -16,6 +17,7 @@ void ProgramTest::init()
 
 void ProgramTest::cleanup()
 {
+    SetClockForTests(QDateTime());
     dbfiles::SetWriteHookForTests({});
     dao::CloseAllDAO();
 }

@@ -2,8 +2,8 @@
 // The fixture of test classes whose every test function starts on a fresh program: a new program
 // folder and settings (freshProgramFolder), the program's variables as at its start, no database
 // open and no write fault left in the file copies. cleanup() closes every database the test left
-// open and removes its write fault. A class that needs more calls these from its own init() and
-// cleanup().
+// open, removes its write fault and sets the clock back to real time. A class that needs more
+// calls these from its own init() and cleanup().
 #include <QObject>
 #include <QString>
 
