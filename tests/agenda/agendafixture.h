@@ -9,7 +9,9 @@
 #include "platform/sys/appfolder.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/simplecombo.h"
+#include "platform/sys/clock.h"
 #include "support/dbrows.h"
+#include "support/programtest.h"
 #include "support/testenv.h"
 
 #include <QAbstractItemView>
@@ -25,6 +27,23 @@
 
 namespace agendafixture {
 inline const QDate kToday(2026, 12, 12);
+
+// A fresh program for each test function on the agenda's day (kToday, 10:00); no database is
+// left open after it, the program's own connection included.
+class AgendaTest : public mirvotest::ProgramTest {
+    Q_OBJECT
+protected slots:
+    void init()
+    {
+        ProgramTest::init();
+        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+    }
+    void cleanup()
+    {
+        Prog().MainDb.reset();
+        ProgramTest::cleanup();
+    }
+};
 
 inline void makeDatabase()
 {

@@ -1,6 +1,8 @@
 // The appointments window's outputs: a day's list printed from either panel (read back from
 // the PDF it went into), the day's list with the owners' telephones and the month of the search
 // panel as documents for the word processor (read back from the written file).
+#include "agendafixture.h"
+
 #include "agenda/frmagenda.h"
 
 #include "core/globals.h"
@@ -110,7 +112,7 @@ double leftOf(const QList<mirvotest::PdfWord>& words, const QString& text)
 }
 } // namespace
 
-class AgendaPrintTest : public QObject {
+class AgendaPrintTest : public agendafixture::AgendaTest {
     Q_OBJECT
     QTemporaryDir m_tmp;
     QString pdf() const { return m_tmp.filePath(QStringLiteral("citas.pdf")); }
@@ -118,8 +120,7 @@ class AgendaPrintTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        AgendaTest::init();
         SetPrinterRouteForTests(PrinterRoute::Pdf, pdf());
         QFile::remove(pdf());
         Prog().DirectPrint = true;
@@ -127,9 +128,7 @@ private slots:
     void cleanup()
     {
         SetPrinterRouteForTests(PrinterRoute::Absent);
-        SetClockForTests(QDateTime());
-        Prog().MainDb.reset();
-        dao::CloseAllDAO();
+        AgendaTest::cleanup();
     }
 
     // The page of each panel: "Mirvo", the heading with the panel's date, the lines in list
@@ -267,15 +266,14 @@ private slots:
     }
 };
 
-class AgendaDocumentsTest : public QObject {
+class AgendaDocumentsTest : public agendafixture::AgendaTest {
     Q_OBJECT
     QString m_opened;
 
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        AgendaTest::init();
         m_opened.clear();
         SetDesktopOpener([this](const QUrl& url) {
             m_opened = url.toLocalFile();
@@ -285,9 +283,7 @@ private slots:
     void cleanup()
     {
         SetDesktopOpener([](const QUrl&) { return true; });
-        SetClockForTests(QDateTime());
-        Prog().MainDb.reset();
-        dao::CloseAllDAO();
+        AgendaTest::cleanup();
     }
 
     // The day's document: "Ventoral", the heading with the day, then a table of each line and

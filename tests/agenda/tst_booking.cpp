@@ -47,18 +47,16 @@ bool enterWorkerHome()
 }
 } // namespace
 
-class BookingTest : public QObject {
+class BookingTest : public agendafixture::AgendaTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        AgendaTest::init();
         makeDatabase();
         ResetProgramState();
         Prog().MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
     }
-    void cleanup() { SetClockForTests(QDateTime()); }
 
     // Rex, whose next appointment was 01/01/2027 08:00, is given one today.
     void booking_data()
@@ -469,13 +467,12 @@ private slots:
 
 // Another workstation gives a pet the same time on the day this one shows, after this one
 // loaded the day: the booking still asks the same-time question, about the day as stored.
-class SameTimeElsewhereTest : public QObject {
+class SameTimeElsewhereTest : public agendafixture::AgendaTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        AgendaTest::init();
         makeDatabase();
         addPet(QStringLiteral("Luna"));
         addPet(QStringLiteral("Rex"));
@@ -483,7 +480,7 @@ private slots:
     void cleanup()
     {
         qunsetenv(kAnswer);
-        SetClockForTests(QDateTime());
+        AgendaTest::cleanup();
     }
 
     void theStoredDayIsAsked_data()

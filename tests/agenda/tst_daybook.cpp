@@ -30,16 +30,14 @@
 
 using namespace agendafixture;
 
-class DayBookTest : public QObject {
+class DayBookTest : public agendafixture::AgendaTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
+        AgendaTest::init();
         makeDatabase();
     }
-    void cleanup() { SetClockForTests(QDateTime()); }
 
     void opensOnTodayAndMovesThroughDays()
     {

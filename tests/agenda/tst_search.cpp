@@ -64,18 +64,15 @@ void pickMonth(FrmAgenda* agenda, const QString& month, const QString& year)
 const QString kAllDates = QStringLiteral("01/03/2024 15/03/2024 10/05/2026 12/12/2026 20/12/2026");
 } // namespace
 
-class SearchPanelTest : public QObject {
+class SearchPanelTest : public agendafixture::AgendaTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        SetClockForTests(QDateTime(kToday, QTime(10, 0)));
-        ResetProgramState();
+        AgendaTest::init();
         makeDatabase();
         storeBook();
     }
-    void cleanup() { SetClockForTests(QDateTime()); }
 
     void enteringAndLeavingThePanel()
     {

@@ -1,7 +1,10 @@
 #pragma once
 // Fixture folders for Restavo's tests, made with the database layer and Mirvo's own creator.
 #include "platform/db/dao.h"
+#include "platform/ui/boxes.h"
+#include "restavo/toolsstate.h"
 #include "support/dbrows.h"
+#include "support/programtest.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -9,6 +12,19 @@
 #include <QStringList>
 
 namespace rfix {
+
+// A fresh program folder for each test function, Restavo's boxes titled with its name and its
+// state as at its start; no database is left open after it.
+class RestavoTest : public mirvotest::ProgramTest {
+    Q_OBJECT
+protected slots:
+    void init()
+    {
+        ProgramTest::init();
+        SetDefaultBoxTitle(QStringLiteral("Restavo"));
+        restavo::ResetTools();
+    }
+};
 
 QString mainDb();  // the program folder's MIRVODAT.MDB
 QString drugDb();  // and FARMACOS.MDB

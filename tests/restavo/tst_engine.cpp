@@ -49,7 +49,7 @@ QStringList boxTexts()
 }
 } // namespace
 
-class EngineTest : public QObject {
+class EngineTest : public rfix::RestavoTest {
     Q_OBJECT
     QString dir, bak, cpy, bk2;
     int forceEnabled = 0;
@@ -58,11 +58,9 @@ class EngineTest : public QObject {
 private slots:
     void init()
     {
-        dir = mirvotest::freshProgramFolder();
-        SetDefaultBoxTitle(QStringLiteral("Restavo"));
-        ResetTools();
+        RestavoTest::init();
+        dir = AppFolder();
         Tools().MainDbPath = rfix::mainDb();
-        dbfiles::SetWriteHookForTests({});
         bak = dir + "MIRVODAT.BAK";
         cpy = dir + "MIRVODAT.CPY";
         bk2 = dir + "MIRVODAT.BK2";
@@ -73,9 +71,8 @@ private slots:
     }
     void cleanup()
     {
-        dbfiles::SetWriteHookForTests({});
         ToolsWindowHooksInstalled() = ToolsWindowHooks();
-        dao::CloseAllDAO();
+        RestavoTest::cleanup();
     }
 
     void showErrorLines_data()

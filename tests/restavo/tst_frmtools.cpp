@@ -79,7 +79,7 @@ struct FileState {
 };
 } // namespace
 
-class FrmToolsTest : public QObject {
+class FrmToolsTest : public rfix::RestavoTest {
     Q_OBJECT
     QString dir;
     std::unique_ptr<FrmTools> window;
@@ -94,15 +94,13 @@ class FrmToolsTest : public QObject {
 private slots:
     void init()
     {
-        dir = mirvotest::freshProgramFolder();
-        SetDefaultBoxTitle(QStringLiteral("Restavo"));
-        ResetTools();
-        dbfiles::SetWriteHookForTests({});
+        RestavoTest::init();
+        dir = AppFolder();
     }
     void cleanup()
     {
         window.reset();
-        dao::CloseAllDAO();
+        RestavoTest::cleanup();
     }
 
     void startState()

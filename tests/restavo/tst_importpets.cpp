@@ -2,6 +2,7 @@
 // layer would refuse them (two pets named alike, keys out of range, a column missing).
 #include "fixtures.h"
 #include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
 #include "restavo/importagenda.h"
 #include "restavo/importnotes.h"
 #include "restavo/importpets.h"
@@ -49,7 +50,7 @@ QStringList petsOf(const dao::DatabasePtr& db)
 }
 } // namespace
 
-class ImportPetsTest : public QObject {
+class ImportPetsTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString oldPath, newPath;
 
@@ -73,11 +74,10 @@ class ImportPetsTest : public QObject {
 private slots:
     void init()
     {
-        const QString dir = mirvotest::freshProgramFolder();
-        oldPath = dir + "MIRVODAT3.mdb";
-        newPath = dir + "NUEVO.MDB";
+        ProgramTest::init();
+        oldPath = AppFolder() + "MIRVODAT3.mdb";
+        newPath = AppFolder() + "NUEVO.MDB";
     }
-    void cleanup() { dao::CloseAllDAO(); }
 
     void petsKeepTheirNumbers()
     {

@@ -2,6 +2,7 @@
 // progress, and that a failure keeps nothing of the run.
 #include "fixtures.h"
 #include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
 #include "platform/ui/boxes.h"
 #include "restavo/integrity.h"
 #include "restavo/toolsstate.h"
@@ -58,16 +59,14 @@ void makeFixture(const QStringList& pets, const QStringList& notes)
 }
 } // namespace
 
-class IntegrityTest : public QObject {
+class IntegrityTest : public rfix::RestavoTest {
     Q_OBJECT
     QList<int> drawn;
 
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        SetDefaultBoxTitle(QStringLiteral("Restavo"));
-        ResetTools();
+        RestavoTest::init();
         Tools().MainDbPath = rfix::mainDb();
         drawn.clear();
         ToolsWindowHooksInstalled().showProgress = [this](int value) { drawn << value; };
@@ -75,7 +74,7 @@ private slots:
     void cleanup()
     {
         ToolsWindowHooksInstalled() = ToolsWindowHooks();
-        dao::CloseAllDAO();
+        RestavoTest::cleanup();
     }
 
     void repairs_data()

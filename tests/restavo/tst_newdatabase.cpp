@@ -2,6 +2,7 @@
 // engine refuses in them, and a file already at the path left alone.
 #include "fixtures.h"
 #include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
 #include "platform/db/jeterrors.h"
 #include "restavo/newdatabase.h"
 #include "support/testenv.h"
@@ -51,16 +52,16 @@ int storePet(const dao::DatabasePtr& db, const QVariantMap& values)
 }
 } // namespace
 
-class NewDatabaseTest : public QObject {
+class NewDatabaseTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString path;
 
 private slots:
     void init()
     {
-        path = mirvotest::freshProgramFolder() + "NUEVO.MDB";
+        ProgramTest::init();
+        path = AppFolder() + "NUEVO.MDB";
     }
-    void cleanup() { dao::CloseAllDAO(); }
 
     void tablesInTheirOrderWithTheirKeys()
     {

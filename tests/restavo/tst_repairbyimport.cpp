@@ -130,7 +130,7 @@ QStringList filesInFolder()
 }
 } // namespace
 
-class RepairByImportTest : public QObject {
+class RepairByImportTest : public rfix::RestavoTest {
     Q_OBJECT
     std::unique_ptr<FrmTools> window;
 
@@ -151,16 +151,14 @@ class RepairByImportTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        SetDefaultBoxTitle(QStringLiteral("Restavo"));
-        ResetTools();
+        RestavoTest::init();
         ImportRun() = ImportState();
         ResetProgramEnded();
     }
     void cleanup()
     {
         window.reset();
-        dao::CloseAllDAO();
+        RestavoTest::cleanup();
         SetHoldTakenHookForTests({});
     }
 
