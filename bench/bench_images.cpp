@@ -99,7 +99,7 @@ int runImages(bench::Scale scale)
     bench::StartProgram();
     FrmHistoria* w = MainWindow();
     w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-    if (w->AddingRecord) {
+    if (w->AddingNote) {
         std::fprintf(stderr, "the first pet has no note\n");
         return 1;
     }

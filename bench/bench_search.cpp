@@ -208,7 +208,7 @@ int runSearch(bench::Scale scale)
           {}}},
     };
     w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-    if (w->AddingRecord) {
+    if (w->AddingNote) {
         std::fprintf(stderr, "the first pet has no note\n");
         return 1;
     }

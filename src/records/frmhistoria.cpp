@@ -233,7 +233,7 @@ void FrmHistoria::ShowHistPanel()
     fraHistEdit->show();
     fraHistDat->show();
     disableTabStops(this);
-    if (!SearchView && !AddingRecord) {
+    if (!SearchView && !AddingNote) {
         cboDate->show();
         cmdIDAviso->show();
     }
@@ -403,7 +403,7 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
     });
     // A key that failed half-way gives back the keys of the view shown, unless a new record
     // is being entered (its own save and cancel are then the way out).
-    if (!done && exitsBefore && m_loaded && !AddingRecord && !toolbarButton(QStringLiteral("Exit"))->isEnabled()) {
+    if (!done && exitsBefore && m_loaded && !addingRecord() && !toolbarButton(QStringLiteral("Exit"))->isEnabled()) {
         const int view = Prog().HistoriaState;
         SetButtons(view == 1 || view == 2 ? view : 1);
         // The empty pets table keeps only the New button, Calculator and Exit.
@@ -442,7 +442,7 @@ void FrmHistoria::StartCalculator() { StartCalculatorProgram(); }
 
 void FrmHistoria::tmrIDLE_Timer()
 {
-    if (UpdatingRecord || AddingRecord) return;
+    if (UpdatingRecord || addingRecord()) return;
     IgnoringErrors([] {
         QCoreApplication::processEvents();
         dao::Idle(dao::dbFreeLocks);

@@ -56,7 +56,7 @@ public:
     // and the idle timer keep out.
     bool UpdatingRecord = false;
     // A new pet or a new note is being entered.
-    bool AddingRecord = false;
+    bool addingRecord() const { return AddingPet || AddingNote; }
 
     // ---- Load and shut-down (frmhistoria_load.cpp) ----
     // Opens the databases, binds the record views, shows the window in the pets view.

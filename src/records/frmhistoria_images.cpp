@@ -183,7 +183,7 @@ void FrmHistoria::buildImageCommands()
 
 QString FrmHistoria::imagePrefix()
 {
-    if (!AddingRecord) return lblIDHistoria->text();
+    if (!AddingNote) return lblIDHistoria->text();
     if (m_newNoteImagePrefix.isEmpty()) m_newNoteImagePrefix = NewNoteImagePrefix();
     return m_newNoteImagePrefix;
 }
@@ -191,15 +191,15 @@ QString FrmHistoria::imagePrefix()
 NoteImageList FrmHistoria::shownNoteImages()
 {
     const dao::RecordsetPtr rs = datHist->Recordset();
-    if (!rs || (!AddingRecord && !rs->HasCurrent())) return {};
-    if (AddingRecord) return ReadImageList(rs->Value(QStringLiteral("Imagenes")));
+    if (!rs || (!AddingNote && !rs->HasCurrent())) return {};
+    if (AddingNote) return ReadImageList(rs->Value(QStringLiteral("Imagenes")));
     return StoredImageList(Prog().MainDb, long(rs->Value(QStringLiteral("IDHistoria")).toLongLong()));
 }
 
 NoteImageList FrmHistoria::changeNoteImages(const std::function<void(NoteImageList&)>& change)
 {
     const dao::RecordsetPtr rs = datHist->Recordset();
-    if (AddingRecord) {
+    if (AddingNote) {
         NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
         change(images);
         rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(images));
@@ -246,7 +246,7 @@ void FrmHistoria::deleteNewNoteImages()
 
 void FrmHistoria::imgImagenes_Click()
 {
-    if (!AddingRecord && !AskSaveHist()) return;
+    if (!AddingNote && !AskSaveHist()) return;
     fraImagenes->show();
     fraImagenes->raise();
     picImg->raise();
@@ -590,7 +590,7 @@ void FrmHistoria::cmdExitIMG_Click()
     // The camera shows whether the note has images now.
     IgnoringErrors([&] {
         datHist_Reposition();
-        if (!AddingRecord && !shownNoteImages().isEmpty()) imgExistImagenes->show();
+        if (!AddingNote && !shownNoteImages().isEmpty()) imgExistImagenes->show();
     });
     txtHistory->setFocus();
 }

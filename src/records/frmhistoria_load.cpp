@@ -186,7 +186,8 @@ bool FrmHistoria::Form_Load()
                     break;
                 case 15:
                     p.NormalExit = true;
-                    AddingRecord = false;
+                    AddingPet = false;
+                    AddingNote = false;
                     SearchView = false;
                     p.UcaseNoAccents = false;
                     p.BeepOnMisspelling = false;

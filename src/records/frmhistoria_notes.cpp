@@ -482,7 +482,7 @@ void FrmHistoria::datHist_Reposition()
 
 void FrmHistoria::datHist_Validate(int& action, bool& save)
 {
-    if (!save || AddingRecord || UpdatingRecord) return;
+    if (!save || AddingNote || UpdatingRecord) return;
     ProgramState& p = Prog();
     p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
     p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
@@ -536,7 +536,7 @@ bool FrmHistoria::AskSaveHist()
             QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
         p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
         if (p.LastAnswer != vb::Yes) {
-            if (AddingRecord) {
+            if (AddingNote) {
                 cmdCancelHist_Click();
             } else {
                 datHist->UpdateControls();
@@ -544,7 +544,7 @@ bool FrmHistoria::AskSaveHist()
             return true;
         }
         // A note being added is stored as a new note, never over the one shown before it.
-        return AddingRecord ? saveNewHist() : saveEditedHist();
+        return AddingNote ? saveNewHist() : saveEditedHist();
     } catch (...) {
         MsgBox(describe(std::current_exception()) + kCrLf + kDiskProblem, vb::Critical | vb::OKOnly, kTitle);
         return false;
@@ -559,7 +559,7 @@ bool FrmHistoria::NoteReadyToStore()
     entry.time = txtHoraDeLaHistoria->text();
     // An empty note is stored with its short default text.
     if (!txtHistory->Text().trimmed().isEmpty()) entry.rtf = txtHistory->TextRTF();
-    entry.adding = AddingRecord;
+    entry.adding = AddingNote;
     entry.pet = lblIDPacHist->text().toLong();
     const notestore::NoteCheck check = notestore::CheckNote(p.MainDb, entry);
     if (!check.ok()) {
@@ -672,7 +672,7 @@ void FrmHistoria::New_History()
     IgnoringErrors([&] { datHist->UpdateControls(); });
     Trapped(QStringLiteral("frmHistoria/New_History"), [&] {
         rs->AddNew();
-        AddingRecord = true;
+        AddingNote = true;
         // The body is written in the default note font, whatever font the previous note used.
         const ProgramState& p = Prog();
         QTextCharFormat font = txtHistory->currentCharFormat();
@@ -724,7 +724,7 @@ void FrmHistoria::cmdSaveHist_Click() { saveNewHist(); }
 bool FrmHistoria::saveNewHist()
 {
     ProgramState& p = Prog();
-    if (!AddingRecord) return false;
+    if (!AddingNote) return false;
     if (!NoteReadyToStore()) return false;
 
     const dao::RecordsetPtr rs = datHist->Recordset();
@@ -772,7 +772,7 @@ bool FrmHistoria::saveNewHist()
 
     return Trapped(QStringLiteral("frmHistoria/cmdSaveHist_Click"), [&] {
         SetHist();
-        AddingRecord = false;
+        AddingNote = false;
         const dao::RecordsetPtr notes = datHist->Recordset();
         if (notes->RecordCount() > 0) notes->MoveLast();
         showBrowsingPanel(this);
@@ -787,7 +787,7 @@ bool FrmHistoria::saveNewHist()
 
 void FrmHistoria::cmdEditHist_Click()
 {
-    if (AddingRecord) {
+    if (AddingNote) {
         saveNewHist();
         return;
     }
@@ -860,8 +860,8 @@ void FrmHistoria::storeShownNote()
 void FrmHistoria::cmdCancelHist_Click()
 {
     try {
-        if (AddingRecord) deleteNewNoteImages();
-        AddingRecord = false;
+        if (AddingNote) deleteNewNoteImages();
+        AddingNote = false;
         showBrowsingPanel(this);
         if (NoNotes) {
             const dao::RecordsetPtr pets = datID->Recordset();
@@ -1024,7 +1024,7 @@ void FrmHistoria::cmdShowNormalHist_Click()
         mnuToolsActivSearch->setEnabled(true);
     }
     // Never while a new note is written: choosing a date would move away from it and drop it.
-    if (!cmdNewHist->isHidden() && !AddingRecord) cboDate->show();
+    if (!cmdNewHist->isHidden() && !AddingNote) cboDate->show();
     txtHistory->setFocus();
 }
 

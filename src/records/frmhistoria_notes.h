@@ -7,6 +7,8 @@
 #include <QVector>
 
 struct NotesViewState {
+    // A new note is being entered: from New to its save or its cancel.
+    bool AddingNote = false;
     // The notes recordset bound to datHist and datHistDiag: all notes after the load, then the
     // current pet's notes, a note search's or the diagnosis list's.
     dao::RecordsetPtr WorkRecordset;

@@ -239,7 +239,7 @@ bool FrmHistoria::showShownPetNotes()
         if (pets && pets->HasCurrent()) CurrentIDPac = long(pets->Value(QStringLiteral("IDPac")).toLongLong());
     });
     SearchView = false;
-    if (!AddingRecord) cmdIDAviso->show();
+    if (!AddingNote) cmdIDAviso->show();
     if (!SetHist()) return false;
     selectCurrentNoteEntry();
     return true;
@@ -434,11 +434,11 @@ void FrmHistoria::fraGroup_Click(int index)
     cmdShowNormalHist->hide();
     fraHistNumNotas->show();
     fraHistCboFechas->show();
-    if (SearchToolsOn && !AddingRecord) {
+    if (SearchToolsOn && !AddingNote) {
         ShowSearchTools();
         mnuToolsActivSearch->setEnabled(true);
     }
-    if (!SearchView && !AddingRecord) {
+    if (!SearchView && !AddingNote) {
         cboDate->show();
         cmdIDAviso->show();
     }

@@ -177,11 +177,11 @@ public:
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
             if (box == w->txtAnimalName) {
-                const bool wasAdding = w->AddingRecord;
+                const bool wasAdding = w->AddingPet;
                 run([&] { w->txtAnimalName_LostFocus(); });
                 // A click that left a taken name ended the addition on the pet of that name:
                 // the click itself must not act on that pet (save, delete its photo...).
-                if (wasAdding && !w->AddingRecord && reason == Qt::MouseFocusReason) swallowClick();
+                if (wasAdding && !w->AddingPet && reason == Qt::MouseFocusReason) swallowClick();
             } else if (box == w->txtBirthDate) {
                 run([&] { w->txtBirthDate_LostFocus(); });
             } else {
@@ -286,11 +286,11 @@ void FrmHistoria::setUpPetEditing()
     };
     connect(cmdNewID, &QPushButton::clicked, this, [this] { cmdNewID_Click(); });
     connect(cmdSaveID, &QPushButton::clicked, this, [this] {
-        if (AddingRecord) cmdSaveID_Click();
+        if (AddingPet) cmdSaveID_Click();
     });
     connect(cmdEditID, &QPushButton::clicked, this, [this] { cmdEditID_Click(); });
     connect(cmdCancelID, &QPushButton::clicked, this, [this] {
-        if (AddingRecord) cmdCancelID_Click();
+        if (AddingPet) cmdCancelID_Click();
     });
     connect(cmdDeleteID, &QPushButton::clicked, this, [this] { cmdDeleteID_Click(); });
     connect(cmdDelPhoto, &QPushButton::clicked, this, [this] { cmdDelPhoto_Click(); });
@@ -308,11 +308,11 @@ void FrmHistoria::setUpPetEditing()
             [this] { Trapped(QStringLiteral("frmHistoria/datID_Reposition"), [&] { datID_Reposition(); }); });
     // A new pet is never written by the window's closing: the unload asks about it.
     connect(datID, &DataControl::Validate, this, [this](int& action, bool& save) {
-        if (action == DataControl::Unload && AddingRecord) save = false;
+        if (action == DataControl::Unload && AddingPet) save = false;
         // A shown pet whose name was emptied cannot be written: the user is told and stays on it.
         const bool move = (action >= DataControl::MoveFirst && action <= DataControl::MoveLast) ||
                           action == DataControl::Find || action == DataControl::Bookmark;
-        if (save && move && !AddingRecord && !UpdatingRecord && txtAnimalName->text().trimmed().isEmpty()) {
+        if (save && move && !AddingPet && !UpdatingRecord && txtAnimalName->text().trimmed().isEmpty()) {
             Prog().MessageText = petstore::NoNameText();
             MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
             action = DataControl::Cancel;
@@ -388,7 +388,7 @@ void FrmHistoria::cmdNewID_Click()
     try {
         if (!AskSaveID()) return;
         SetHourglass();
-        AddingRecord = true;
+        AddingPet = true;
         SetPanelsVisibleFalse();
         fraIDSaveCancel->show();
         cmdSaveID->setFocusPolicy(Qt::StrongFocus);
@@ -519,7 +519,7 @@ bool FrmHistoria::SaveNewID()
                 });
             }
         }
-        AddingRecord = false;
+        AddingPet = false;
         cmdSearchName->setEnabled(true);
         dbcboIDShowNames->setEnabled(true);
         SetButtons(1);
@@ -536,7 +536,7 @@ bool FrmHistoria::SaveNewID()
         currentError(number, description);
         SetDefaultPointer();
         if (!pending.isEmpty()) QFile::remove(pending);
-        if (AddingRecord) {
+        if (AddingPet) {
             // The addition stays open with everything typed, to be corrected and saved again.
             for (BoundControl* b : changed)
                 b->setDataChanged(true);
@@ -648,7 +648,7 @@ bool FrmHistoria::ValidateSaveYes()
 void FrmHistoria::cmdCancelID_Click()
 {
     Trapped(QStringLiteral("frmHistoria/cmdCancelID_Click"), [&] {
-        AddingRecord = false;
+        AddingPet = false;
         cmdSearchName->setEnabled(true);
         dbcboIDShowNames->setEnabled(true);
         SetButtons(1);
@@ -663,7 +663,7 @@ void FrmHistoria::cmdCancelID_Click()
 
 bool FrmHistoria::AskSaveNewID()
 {
-    if (!AddingRecord) return true;
+    if (!AddingPet) return true;
     ProgramState& p = Prog();
     bool changed = false;
     for (QWidget* box : petBoxes())
@@ -675,10 +675,10 @@ bool FrmHistoria::AskSaveNewID()
         // Refused: the pet stays on screen as typed, to be corrected.
         if (p.LastAnswer == vb::Yes && !SaveNewID()) return false;
     }
-    if (AddingRecord) {
+    if (AddingPet) {
         // Not saved: the addition is dropped.
         IgnoringErrors([&] { datID->UpdateControls(); });
-        AddingRecord = false;
+        AddingPet = false;
     }
     return true;
 }
@@ -795,7 +795,7 @@ void FrmHistoria::cmdDeleteID_Click()
         DoEvents();
         dao::Idle(dao::dbFreeLocks);
         SetDefaultPointer();
-        if (!AddingRecord) txtAnimalName->setFocus();
+        if (!AddingPet) txtAnimalName->setFocus();
     } catch (...) {
         int number = 0;
         QString description;
@@ -828,10 +828,10 @@ void FrmHistoria::cmdDelPhoto_Click()
     ProgramState& p = Prog();
     const dao::RecordsetPtr rs = datID->Recordset();
     const bool adding = rs && rs->EditMode() != dao::dbEditNone;
-    if (!adding && !AddingRecord && !mayChangeCurrentPet(rs)) return;
+    if (!adding && !AddingPet && !mayChangeCurrentPet(rs)) return;
     const QString name = txtFotoFilename->text().trimmed();
     const QString file = photoPath(photosFolder(), name);
-    if (adding || AddingRecord) {
+    if (adding || AddingPet) {
         txtFotoFilename->clear();
     } else {
         // The row first: a refused write keeps the photo and its name, and says why. Only the
@@ -867,7 +867,7 @@ void FrmHistoria::txtAnimalName_LostFocus()
     if (name != txtAnimalName->text()) txtAnimalName->setText(name);
     // The names are read again: a pet renamed or deleted since (here or at another
     // workstation) leaves its name free.
-    if (AddingRecord && !name.isEmpty() && petstore::NameTaken(Prog().MainDb, name)) showTakenPet(name);
+    if (AddingPet && !name.isEmpty() && petstore::NameTaken(Prog().MainDb, name)) showTakenPet(name);
     LastIDField = 1;
 }
 
@@ -900,12 +900,12 @@ bool FrmHistoria::PetReadyToStore()
     const QString name = petstore::StoredName(txtAnimalName->text());
     if (name != txtAnimalName->text()) txtAnimalName->setText(name);
     // The shown pet's number as the view loaded it: its row may have been deleted since.
-    const QVariant key = AddingRecord ? QVariant() : QVariant(lblIDPacID->text().toLongLong());
+    const QVariant key = AddingPet ? QVariant() : QVariant(lblIDPacID->text().toLongLong());
     const petstore::PetCheck check = petstore::CheckPet(p.MainDb, {name, txtBirthDate->text(), key});
     if (check.ok()) return true;
     p.MessageText = check.message;
     // A new pet without a name is told with the information icon, as its save command does.
-    const bool newWithoutName = check.fault == petstore::PetFault::NoName && AddingRecord;
+    const bool newWithoutName = check.fault == petstore::PetFault::NoName && AddingPet;
     MsgBox(p.MessageText, (newWithoutName ? vb::Information : vb::Critical) | vb::OKOnly, kTitle);
     (check.fault == petstore::PetFault::BirthDate ? txtBirthDate : txtAnimalName)->setFocus();
     return false;
@@ -986,8 +986,9 @@ void FrmHistoria::cmdShowID_Click()
 {
     Prog().ShowIDPetName = lblNameHist->text();
     ShowIdentificationWindow(this);
-    // Its other-data text may have changed: show it, unless the pet boxes hold edits.
-    if (!AddingRecord && !datID->anyDataChanged()) datID->UpdateControls();
+    // Its other-data text may have changed: show it, unless the pet boxes hold edits or a
+    // new record is being entered.
+    if (!addingRecord() && !datID->anyDataChanged()) datID->UpdateControls();
 }
 
 // ---- The photo ----

@@ -5,6 +5,8 @@
 #include <QString>
 
 struct PetEditState {
+    // A new pet is being entered: from New to its save or its cancel.
+    bool AddingPet = false;
     // The pet save was started by datID's Validate event.
     bool SaveFromValidate = false;
     // Every pet's name, for the duplicate-name check of a new pet.

@@ -103,7 +103,7 @@ void FrmHistoria::leaveNoPetsState()
     cmdSearchName->setEnabled(true);
     cmdInsertFileFoto->setEnabled(true);
     // The toolbar stays locked while a pet is added or the search panel is open.
-    if (!AddingRecord && !PicSearchID->isVisible()) setViewKeys(Prog().HistoriaState);
+    if (!AddingPet && !PicSearchID->isVisible()) setViewKeys(Prog().HistoriaState);
 }
 
 void FrmHistoria::SetAllFromID()
@@ -133,7 +133,7 @@ bool FrmHistoria::AskSaveID()
 {
     ProgramState& p = Prog();
     // A pet being added is saved through the addition, never over the row shown before it.
-    if (AddingRecord) return AskSaveNewID();
+    if (AddingPet) return AskSaveNewID();
     try {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs || !rs->HasCurrent()) {
@@ -323,7 +323,7 @@ void FrmHistoria::datID_Validate(int& action, bool& save)
         save = false;
         return;
     }
-    if (save && !p.UserFullAccess && !AddingRecord) {
+    if (save && !p.UserFullAccess && !AddingPet) {
         p.MessageText = QStringLiteral("No tiene permiso para modificar datos en la identificación. ") +
                         QStringLiteral("Informe al administrador del programa.");
         MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
@@ -331,7 +331,7 @@ void FrmHistoria::datID_Validate(int& action, bool& save)
         datID->UpdateControls();
         return;
     }
-    if (!txtAnimalName->text().isEmpty() && !AddingRecord && !UpdatingRecord && save) {
+    if (!txtAnimalName->text().isEmpty() && !AddingPet && !UpdatingRecord && save) {
         p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
         p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, QStringLiteral("Mirvo"));
         if (p.LastAnswer == vb::No) {
@@ -348,9 +348,9 @@ void FrmHistoria::datID_Validate(int& action, bool& save)
 void FrmHistoria::cmdRefresh_Click()
 {
     Trapped(QStringLiteral("frmHistoria/cmdRefresh_Click"), [&] {
-        // A new pet being typed stays as it is: only its own Save or Cancel settles it, and
-        // the pets are read again after it.
-        if (AddingRecord) {
+        // A new pet or note being typed stays as it is: only its own Save or Cancel settles
+        // it, and the pets are read again after it.
+        if (addingRecord()) {
             dao::Idle(dao::dbFreeLocks);
             return;
         }

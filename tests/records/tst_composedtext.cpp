@@ -103,7 +103,7 @@ private slots:
         QFETCH(QString, message);
         if (notes && w->frontGroup() != 2) {
             w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-            QVERIFY(w->AddingRecord);
+            QVERIFY(w->AddingNote);
         }
         auto* b = w->findChild<QWidget*>(box);
         QVERIFY(b);

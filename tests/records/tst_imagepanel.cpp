@@ -566,7 +566,7 @@ class NewNoteImagesTest : public notefixture::MainWindowFixture {
         QDir().mkpath(imagesFolder());
         QVERIFY((w = start()));
         openNotes();
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingNote);
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("Herida"));
         // No question about the note being written.
@@ -612,7 +612,7 @@ private slots:
             QVERIFY(filled(QSize(10, 10), Qt::white).save(imagesFolder() + QStringLiteral("2_01.jpg"), "JPG"));
         }
         click(w->cmdSaveHist);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingNote);
         const QString k = QString::number(key);
         QCOMPARE(storedNote(key).value(QStringLiteral("Imagenes")).toString(),
                  listText({k + QStringLiteral("_01.jpg"), QStringLiteral("Descripción 01"),

@@ -617,13 +617,13 @@ private slots:
         notefixture::typeText(w->txtNameID, "Eva");
         petfixture::executeElsewhere("INSERT INTO Identificacion (Mascotas) VALUES ('Aquiles')");
         QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         QCOMPARE(shownPet(), QStringLiteral("Coco"));
         QCOMPARE(w->txtNameID->text(), QStringLiteral("Eva"));
         QVERIFY(!w->fraIDSaveCancel->isHidden());
 
         QTest::mouseClick(w->cmdSaveID, Qt::LeftButton);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(petfixture::storedPet("Coco").value("Propietario").toString(), QStringLiteral("Eva"));
         QCOMPARE(shownPet(), QStringLiteral("Coco"));
         QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
@@ -633,13 +633,13 @@ private slots:
 
         // A new note the same: it stays open and is stored as the pet's note.
         w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingNote);
         w->txtHistory->setFocus();
         notefixture::typeText(w->txtHistory, "Primera consulta");
         QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingNote);
         QTest::mouseClick(w->cmdSaveHist, Qt::LeftButton);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingNote);
         const QVariantMap note = notefixture::storedNote(1);
         QCOMPARE(note.value("HistoriaT").toString(), QStringLiteral("Primera consulta"));
         QCOMPARE(note.value("IDPac"), petfixture::storedPet("Coco").value("IDPac"));

@@ -309,8 +309,8 @@ private slots:
         QCOMPARE(w->frontGroup(), 2);
         for (int i = 0; i < count; ++i) {
             // The first note of a pet without notes is started by the Hist key itself.
-            if (!w->AddingRecord) QTest::mouseClick(w->cmdNewHist, Qt::LeftButton);
-            QVERIFY(w->AddingRecord);
+            if (!w->AddingNote) QTest::mouseClick(w->cmdNewHist, Qt::LeftButton);
+            QVERIFY(w->AddingNote);
             const QString text = QStringLiteral("Nota %1%2").arg(name).arg(i);
             w->txtHistory->setFocus();
             notefixture::typeText(w->txtHistory, text);
@@ -331,7 +331,7 @@ private slots:
             const auto moves = connect(w, &FrmHistoria::noteKeyChanged, this, [&](long, long key) { stored = key; });
             QTest::mouseClick(w->cmdSaveHist, Qt::LeftButton);
             disconnect(moves);
-            QVERIFY2(!w->AddingRecord, qPrintable(text));
+            QVERIFY2(!w->AddingNote, qPrintable(text));
             QCOMPARE(notefixture::storedNote(stored).value(QStringLiteral("HistoriaT")).toString(), text);
         }
         QCOMPARE(mirvotest::boxes().shown().size(), 0);

@@ -161,7 +161,7 @@ private slots:
 
         // A pet without notes starts a new note at once; the first key of an empty table is 1.
         QCOMPARE(w->frontGroup(), 2);
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingNote);
         QVERIFY(w->fraHistSaveCancel->isVisible());
         QVERIFY(!w->fraHistEdit->isVisible());
         QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("1"));
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("NoDepurable")).toBool(), true);
 
         // Back to browsing, the defaults visible, the new note listed and chosen.
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingNote);
         QVERIFY(w->fraHistEdit->isVisible());
         QVERIFY(!w->fraHistSaveCancel->isVisible());
         QCOMPARE(w->txtDx->toPlainText(), storedDx);
@@ -267,7 +267,7 @@ private slots:
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("Otitis"));
         click(w->cmdSaveHist);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingNote);
         QCOMPARE(storedKeys(), (QList<long>{3, 7, 10, 11}));
         QCOMPARE(storedNote(11).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Otitis"));
         QCOMPARE(storedNote(10).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("x"));
@@ -387,7 +387,7 @@ private slots:
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("borrador"));
         click(w->cmdCancelHist);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingNote);
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
         QVERIFY(w->fraHistEdit->isVisible());
         QVERIFY(w->cboDate->isVisible());
@@ -401,7 +401,7 @@ private slots:
         click(w->cmdFirstID);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
         openNotes();
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingNote);
         click(w->cmdCancelHist);
         QCOMPARE(w->frontGroup(), 1);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
@@ -435,7 +435,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cmdSaveHist));
         QTest::keyClick(w->cmdSaveHist, Qt::Key_Return);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingNote);
         QCOMPARE(storedNote(5).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("\tOtitis"));
         QCOMPARE(roundFrom(w->txtHistory), browsing);
 
@@ -518,7 +518,7 @@ private slots:
         // Nothing stored or removed; the note stays shown, with what was typed unless deleted.
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
         if (command == QLatin1String("save")) {
-            QVERIFY(w->AddingRecord);
+            QVERIFY(w->AddingNote);
             QVERIFY(w->fraHistSaveCancel->isVisible());
             QCOMPARE(w->txtHistory->Text(), QStringLiteral("Nueva"));
             QVERIFY(w->txtHistory->hasFocus());
@@ -802,7 +802,7 @@ private slots:
         if (!stored) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
         click(w->cmdSaveHist);
         QCOMPARE(storedKeys().size(), stored ? 1 : 0);
-        QCOMPARE(w->AddingRecord, !stored);
+        QCOMPARE(w->AddingNote, !stored);
         QCOMPARE(w->fraHistSaveCancel->isVisible(), !stored);
         QVERIFY(!Prog().CancelFlag);
         if (stored) {
@@ -839,7 +839,7 @@ private slots:
             mirvotest::boxes().expectMessage(NoteTooLargeMessage());
             QVERIFY(!w->close());
             QVERIFY(w->isLoaded());
-            QVERIFY(w->AddingRecord);
+            QVERIFY(w->AddingNote);
             QCOMPARE(w->txtHistory->TextRTF().size(), kMaxNoteRtfLength + 1);
             QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
             w->txtHistory->SetText(QStringLiteral("Última consulta"));
@@ -1108,7 +1108,7 @@ private slots:
         mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
         openNotes();
         QCOMPARE(w->frontGroup(), 1);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingNote);
         QVERIFY(keyEnabled("Hist"));
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
         exitProgram();

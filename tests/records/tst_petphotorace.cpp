@@ -88,7 +88,7 @@ private slots:
         if (name == QLatin1String("B")) QVERIFY(waitForFile(converted + other));
         QTest::mouseClick(w->cmdSaveID, Qt::LeftButton);
         SetBmpToJpgForTests(nullptr);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(mirvotest::boxes().pending(), QStringList());
         DestroyMainWindow();
         CloseAllDAO();

@@ -114,7 +114,7 @@ private slots:
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Zeus")}));
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
         click(w->cmdNewID);
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         QVERIFY(w->fraIDSaveCancel->isVisible());
         QVERIFY(!w->fraIDControls->isVisible());
         QVERIFY(!w->cmdSearchName->isEnabled());
@@ -135,7 +135,7 @@ private slots:
         retype(w->txtTel, QStringLiteral("555 1234"));
         click(w->cmdSaveID);
 
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QVERIFY(w->fraIDControls->isVisible());
         QVERIFY(!w->fraIDSaveCancel->isVisible());
         QVERIFY(w->dbcboIDShowNames->isEnabled());
@@ -162,7 +162,7 @@ private slots:
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("MILO"));
         mirvotest::boxes().expectMessage(QStringLiteral("MILO\r\nError esta mascota ya está anotada."));
         w->txtSexo->setFocus();
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo"));
         QCOMPARE(storedNames().size(), 3);
     }
@@ -175,7 +175,7 @@ private slots:
         retype(w->txtNameID, QStringLiteral("Ana"));
         mirvotest::boxes().expectMessage(kNoName);
         click(w->cmdSaveID);
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         QVERIFY(w->fraIDSaveCancel->isVisible());
         QVERIFY(w->txtAnimalName->hasFocus());
         QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana"));
@@ -183,7 +183,7 @@ private slots:
         // Corrected and saved.
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
         click(w->cmdSaveID);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(storedPet(QStringLiteral("Kira")).value(QStringLiteral("Propietario")).toString(),
                  QStringLiteral("Ana"));
     }
@@ -207,7 +207,7 @@ private slots:
         QTest::keyClicks(w->txtAnimalName, typed);
         mirvotest::boxes().expectMessage(typed + QStringLiteral("\r\nError esta mascota ya está anotada."));
         w->txtBirthDate->setFocus();
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(w->txtAnimalName->text(), stored); // the pet that bears the name
         QCOMPARE(w->dbcboIDShowNames->Text(), typed);
         QVERIFY(w->fraIDControls->isVisible());
@@ -240,7 +240,7 @@ private slots:
         mirvotest::boxes().expectMessage(QStringLiteral("luna\r\nError esta mascota ya está anotada."));
         click(w->findChild<QPushButton*>(button));
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
         QCOMPARE(storedNames().size(), 3);
         QCOMPARE(storedPet(QStringLiteral("Luna")), before);
@@ -259,7 +259,7 @@ private slots:
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Rex"));
         w->txtBirthDate->setFocus();
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         click(w->cmdSaveID);
         QCOMPARE(storedNames().size(), 3);
     }
@@ -276,7 +276,7 @@ private slots:
             click(w->cmdNewID);
             QTest::keyClicks(w->txtAnimalName, name);
             w->txtSexo->setFocus();
-            QVERIFY2(w->AddingRecord, qPrintable(name));
+            QVERIFY2(w->AddingPet, qPrintable(name));
             click(w->cmdSaveID);
             QVERIFY(storedNames().contains(name));
         }
@@ -285,7 +285,7 @@ private slots:
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("lunita"));
         mirvotest::boxes().expectMessage(QStringLiteral("lunita\r\nError esta mascota ya está anotada."));
         w->txtSexo->setFocus();
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Lunita"));
     }
 
@@ -299,14 +299,14 @@ private slots:
         executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('NALA')"));
         mirvotest::boxes().expectMessage(kDuplicate);
         click(w->cmdSaveID);
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         QVERIFY(w->fraIDSaveCancel->isVisible());
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Nala"));
         QCOMPARE(w->txtRaza->text(), QStringLiteral("Mestiza"));
         // The name corrected, the same addition is stored.
         retype(w->txtAnimalName, QStringLiteral("Nala II"));
         click(w->cmdSaveID);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(storedPet(QStringLiteral("Nala II")).value(QStringLiteral("Raza")).toString(),
                  QStringLiteral("Mestiza"));
         QCOMPARE(storedNames().size(), 3);
@@ -319,7 +319,7 @@ private slots:
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Tom"));
         click(w->cmdCancelID);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
         QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Luna"));
         QVERIFY(w->fraIDControls->isVisible());
@@ -715,7 +715,7 @@ private slots:
         click(w->cmdNewID);
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Luna"));
         w->txtSexo->setFocus();
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         click(w->cmdCancelID);
         // The first pet deleted: the new first is shown.
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Bruno")), vb::OK);
@@ -728,7 +728,7 @@ private slots:
             QStringLiteral("No hay registros, proceda a agregar una mascota, y guárdela."));
         click(w->cmdDeleteID);
         QVERIFY(storedNames().isEmpty());
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         QVERIFY(w->fraIDSaveCancel->isVisible());
         QVERIFY(!w->txtAnimalName->isReadOnly());
         QTest::keyClicks(w->txtAnimalName, QStringLiteral("Otra"));
@@ -893,7 +893,7 @@ private slots:
         QVERIFY(!w->close());
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QVERIFY(w->isLoaded());
-        QCOMPARE(w->AddingRecord, adding);
+        QCOMPARE(w->AddingPet, adding);
         QCOMPARE(w->txtAnimalName->text(), adding ? QStringLiteral("Nala") : QStringLiteral("LUNA"));
         QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
         // Left without saving, the window closes.
@@ -1083,7 +1083,7 @@ private slots:
             QStringLiteral("Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no "
                            "sea válida."));
         click(w->cmdSaveID);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(storedPet(QStringLiteral("Sin foto")).value(QStringLiteral("Foto")).toString(), QString());
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
         QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
@@ -1098,14 +1098,14 @@ private slots:
         executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('nala')"));
         mirvotest::boxes().expectMessage(kDuplicate);
         click(w->cmdSaveID);
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
         QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("@2.jpg"));
         // Leaving the name box now finds the name taken: the addition ends on that pet.
         QVERIFY(w->txtAnimalName->hasFocus());
         mirvotest::boxes().expectMessage(QStringLiteral("Nala\r\nError esta mascota ya está anotada."));
         click(w->cmdCancelID);
-        QVERIFY(!w->AddingRecord);
+        QVERIFY(!w->AddingPet);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("nala"));
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
     }
@@ -1259,7 +1259,7 @@ private slots:
         pickPhotoFile(pictureFile(QStringLiteral("b.png")));
         click(w->cmdDelPhoto);
         QCOMPARE(w->txtFotoFilename->text(), QString());
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         click(w->cmdSaveID);
         QCOMPARE(storedPet(QStringLiteral("Kira")).value(QStringLiteral("Foto")).toString(), QString());
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());

@@ -185,10 +185,10 @@ private slots:
         QVERIFY(w->isLoaded());
         QCOMPARE(QApplication::focusWidget(), w->txtAnimalName);
         if (Way(way) == Way::AltG) {
-            QVERIFY(!w->AddingRecord);
+            QVERIFY(!w->AddingPet);
             QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Rex"));
         } else {
-            QVERIFY(w->AddingRecord);
+            QVERIFY(w->AddingPet);
             QCOMPARE(w->txtAnimalName->text(), typed.trimmed());
             QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana"));
         }
@@ -219,7 +219,7 @@ private slots:
         mirvotest::boxes().expectMessage(kAskPet, answer);
         click(w->cmdNewID);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         const QVariantMap row = storedPet(answer == vb::Yes && field == QLatin1String("Mascotas") ? typed : QStringLiteral("Bruno"));
         QCOMPARE(row.value(field).toString(), answer == vb::Yes ? typed : before);
     }
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QVERIFY(w->isLoaded());
         QVERIFY(w->isVisible());
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingPet);
         QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana Ruiz"));
         QCOMPARE(w->txtTel->toPlainText(), QStringLiteral("555 1234"));
         QCOMPARE(QApplication::focusWidget(), w->txtAnimalName);
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes()));
         openNotes();
         click(w->cmdNewHist);
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingNote);
         w->txtHistory->setFocus();
         typeText(w->txtHistory, QStringLiteral("Fiebre"));
 
@@ -295,7 +295,7 @@ private slots:
         click(w->cmdSaveHist);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedKeys(), QList<long>{});
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingNote);
         QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
     }
 
@@ -320,7 +320,7 @@ private slots:
         QVERIFY2(other.exitCode() == 0, other.readAll().constData());
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedKeys(), QList<long>{});
-        QVERIFY(w->AddingRecord);
+        QVERIFY(w->AddingNote);
         QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
     }
 
