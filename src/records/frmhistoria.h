@@ -370,6 +370,19 @@ private:
 
     // ---- Load (frmhistoria_load.cpp) ----
     void bindRecordViews();
+    // Steps of the load.
+    void makeMonthlyCopy(const QString& copyName, const QString& databasePath);
+    void openPetRecordsets();
+    void openNoteRecordset();
+    // The first time centred on the screen; the progress window goes.
+    void placeAndShow();
+    // Nothing being added, no note search, the spelling switches off, "|" refused.
+    void enterNormalUse();
+    // The message, the closing of what the failed step held open, and the silent repair of
+    // the damaged file; the step the load resumes at.
+    int repairDamagedFile(int step, QString& workFile);
+    // The failure's message; every database object and window closed; the program ends.
+    void endFailedLoad(const QString& message);
     bool m_loaded = false;
     bool m_unloading = false;
     // The window was placed on the screen at its first load.

@@ -105,12 +105,71 @@ std::function<void(int)>& loadStepHook()
 
 void FrmHistoria::SetLoadStepHookForTests(std::function<void(int step)> hook) { loadStepHook() = std::move(hook); }
 
+namespace {
+const QString kMainDbFile = QStringLiteral("MIRVODAT.MDB");
+const QString kFarmacosDbFile = QStringLiteral("FARMACOS.MDB");
+
+// The load's steps in their order; the test hook gets their numbers.
+enum LoadStep {
+    StartLoading = 1,
+    ClearReadOnlyFlags,
+    WorkOnMainDb,
+    CopyMainDbMonthly,
+    OpenMainDb,
+    UpdateMainDbFields,
+    WorkOnFarmacosDb,
+    CopyFarmacosDbMonthly,
+    OpenFarmacosDb,
+    OpenPetRecordsets,
+    OpenNoteRecordset,
+    InitialiseControls,
+    ShowWindow,
+    ShowPetsView,
+    EnterNormalUse,
+    UndoItemShortcut,
+    SetCaption,
+    PhotoToFront,
+    CalendarToToday,
+    RecordLoadHeight,
+    FinishLoad,
+    LastLoadStep = FinishLoad
+};
+
+// Older files get the fields and indexes of the current ones.
+void bringMainDbUpToDate()
+{
+    CheckIDFields();
+    CheckHistFields();
+    RepairColorField();
+    EnsureNoteLookupIndex();
+}
+
+QString loadFailureText(int number, const QString& description)
+{
+    if (number == 429)
+        return QStringLiteral("Existe un error al cargar Mirvo, es probable que algo eliminó archivos "
+                              "necesariospara que el programa funcione. Necesita reinstalar el programa.") +
+               errorTail(number, description);
+    if (number == 3051 && (IsWinVista() || IsWin7()))
+        return QStringLiteral("Para que este programa funcione adecuadamente en Windows Vista") + kCrLf +
+               QStringLiteral("debe de ejecutarlo con privilegios de administrador.") + kCrLf +
+               QStringLiteral("Efectúe un clic con el botón derecho sobre el ícono de ") + kCrLf +
+               QStringLiteral("Mirvo y elija la opción de ejecutar como administrador.") + kCrLf +
+               errorTail(number, description);
+    return QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria "
+                          "o de recursos del sistema de Windows. Cierre otras aplicaciones que tenga abiertas "
+                          "e inténtelo de nuevo. Si esto no funciona, necesitará reinstalar el programa.") +
+           errorTail(number, description);
+}
+} // namespace
+
 bool FrmHistoria::Form_Load()
 {
     ProgramState& p = Prog();
+    // The database file a damaged-file error names and repairs.
     QString workFile;
     bool retried = false;
-    int step = 1;
+    int step = StartLoading;
     m_loaded = false;
     // The design layout, recorded afresh at every load; from then on the window may be sized
     // freely and AutoResize places the controls.
@@ -119,95 +178,48 @@ bool FrmHistoria::Form_Load()
     m_canvas->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     for (;;) {
         try {
-            for (; step <= 21; ++step) {
+            for (; step <= LastLoadStep; ++step) {
                 if (loadStepHook()) loadStepHook()(step);
-                switch (step) {
-                case 1:
+                switch (LoadStep(step)) {
+                case StartLoading:
                     Loading = true;
                     HeightRatio = 1;
                     break;
-                case 2:
+                case ClearReadOnlyFlags:
                     ClearReadOnly(p.MainDbPath);
                     ClearReadOnly(p.FarmacosDbPath);
                     break;
-                case 3: workFile = QStringLiteral("MIRVODAT.MDB"); break;
-                case 4:
-                    CopyFileName = AppFolder() + QStringLiteral("MIRVODAT.CPY");
-                    MonthlyCopy(CopyFileName, p.MainDbPath);
-                    break;
-                case 5: p.MainDb = dao::OpenDatabase(p.MainDbPath); break;
-                case 6:
-                    CheckIDFields();
-                    CheckHistFields();
-                    RepairColorField();
-                    EnsureNoteLookupIndex();
-                    break;
-                case 7: workFile = QStringLiteral("FARMACOS.MDB"); break;
-                case 8:
-                    CopyFileName = AppFolder() + QStringLiteral("FARMACOS.CPY");
-                    MonthlyCopy(CopyFileName, p.FarmacosDbPath);
-                    break;
-                case 9: p.FarmacosDb = dao::OpenDatabase(p.FarmacosDbPath); break;
-                case 10:
-                    IDRecordset = p.MainDb->OpenRecordset(
-                        QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"), dao::dbOpenDynaset);
-                    PetNamesList = p.MainDb->OpenRecordset(
-                        QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas"), dao::dbOpenSnapshot);
-                    for (DataControl* view : {datID, datHist, datHistDiag}) {
-                        view->setDatabaseName(p.MainDbPath);
-                        view->setDatabase(p.MainDb);
-                    }
-                    datID->setRecordset(IDRecordset);
-                    break;
-                case 11:
-                    p.CurrentSQL = QStringLiteral("SELECT * FROM Historias");
-                    WorkRecordset = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset);
-                    datHist->setRecordset(WorkRecordset);
-                    datHistDiag->setRecordset(WorkRecordset);
-                    break;
-                case 12: InitControls(); break;
-                case 13:
-                    if (!m_placed) {
-                        // The first time, centred on the screen.
-                        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-                            QRect area = screen->availableGeometry();
-                            const QSize size = frameGeometry().size();
-                            move(area.x() + qMax(0, (area.width() - size.width()) / 2),
-                                 area.y() + qMax(0, (area.height() - size.height()) / 2));
-                        }
-                        m_placed = true;
-                    }
-                    show();
-                    UnloadProgressWindow();
-                    break;
-                case 14:
+                case WorkOnMainDb: workFile = kMainDbFile; break;
+                case CopyMainDbMonthly: makeMonthlyCopy(QStringLiteral("MIRVODAT.CPY"), p.MainDbPath); break;
+                case OpenMainDb: p.MainDb = dao::OpenDatabase(p.MainDbPath); break;
+                case UpdateMainDbFields: bringMainDbUpToDate(); break;
+                case WorkOnFarmacosDb: workFile = kFarmacosDbFile; break;
+                case CopyFarmacosDbMonthly: makeMonthlyCopy(QStringLiteral("FARMACOS.CPY"), p.FarmacosDbPath); break;
+                case OpenFarmacosDb: p.FarmacosDb = dao::OpenDatabase(p.FarmacosDbPath); break;
+                case OpenPetRecordsets: openPetRecordsets(); break;
+                case OpenNoteRecordset: openNoteRecordset(); break;
+                case InitialiseControls: InitControls(); break;
+                case ShowWindow: placeAndShow(); break;
+                case ShowPetsView:
                     ShowIDGroup();
                     CountIDs();
                     break;
-                case 15:
-                    p.NormalExit = true;
-                    AddingPet = false;
-                    AddingNote = false;
-                    SearchView = false;
-                    p.UcaseNoAccents = false;
-                    p.BeepOnMisspelling = false;
-                    RefusedKeys = QStringLiteral("|");
-                    break;
-                case 16:
+                case EnterNormalUse: enterNormalUse(); break;
+                case UndoItemShortcut:
                     mnuEditUndo->setText(QStringLiteral("&Deshacer") + QLatin1Char('\t') + QStringLiteral("Ctrl+Z"));
                     break;
-                case 17:
+                case SetCaption:
                     setWindowTitle(p.UserName.isEmpty() ? QStringLiteral("Mirvo programada por ") + kMaker
                                                         : QStringLiteral("Mirvo para ") + p.UserName);
                     break;
-                case 18: picFoto->raise(); break;
-                case 19: p.CalendarDate = Today(); break;
-                case 20:
+                case PhotoToFront: picFoto->raise(); break;
+                case CalendarToToday: p.CalendarDate = Today(); break;
+                case RecordLoadHeight:
                     LoadHeight = height();
                     Loading = false;
                     HeightRatio = LoadHeight > 0 ? double(height()) / LoadHeight : 1;
                     break;
-                case 21:
+                case FinishLoad:
                     SetDefaultPointer();
                     tmrIDLE->start();
                     break;
@@ -219,66 +231,118 @@ bool FrmHistoria::Form_Load()
             SetDefaultPointer();
             const auto [number, description] = StartErrorOf(std::current_exception());
             if (number == 3049 && !retried) {
-                // The record views read MIRVODAT.MDB: a damaged page found there is its fault,
-                // not the drugs file's.
-                if (step == 10 || step == 11) {
-                    workFile = QStringLiteral("MIRVODAT.MDB");
-                    IDRecordset.reset();
-                    PetNamesList.reset();
-                    WorkRecordset.reset();
-                    IgnoringErrors([&] {
-                        if (p.FarmacosDb) p.FarmacosDb->Close();
-                    });
-                    p.FarmacosDb.reset();
-                }
-                p.MessageText = QStringLiteral("La Base de Datos [") + workFile +
-                                QStringLiteral("] tiene errores. Se intentará repararla. En caso de falla en la "
-                                               "reparación, use el programa [") +
-                                ToolsProgramFile +
-                                QStringLiteral("] que se encuentra en el mismo directorio que Mirvo.");
-                MsgBox(p.MessageText, vb::Information, QStringLiteral("Mirvo"));
-                // An open file cannot be compacted: a failure after the open goes back to it.
-                if (workFile == QLatin1String("MIRVODAT.MDB") && p.MainDb) {
-                    IgnoringErrors([&] { p.MainDb->Close(); });
-                    p.MainDb.reset();
-                    step = 5;
-                } else if (workFile == QLatin1String("FARMACOS.MDB") && step > 9 && p.FarmacosDb) {
-                    IgnoringErrors([&] { p.FarmacosDb->Close(); });
-                    p.FarmacosDb.reset();
-                    step = 9;
-                }
-                IgnoringErrors([&] { CompactRepairDbase(AppPath(workFile), false); });
+                step = repairDamagedFile(step, workFile);
                 retried = true;
                 continue;
             }
-            if (number == 429) {
-                p.MessageText = QStringLiteral("Existe un error al cargar Mirvo, es probable que algo eliminó archivos "
-                                               "necesariospara que el programa funcione. Necesita reinstalar el "
-                                               "programa.") +
-                                errorTail(number, description);
-            } else if (number == 3051 && (IsWinVista() || IsWin7())) {
-                p.MessageText = QStringLiteral("Para que este programa funcione adecuadamente en Windows Vista") +
-                                kCrLf + QStringLiteral("debe de ejecutarlo con privilegios de administrador.") + kCrLf +
-                                QStringLiteral("Efectúe un clic con el botón derecho sobre el ícono de ") + kCrLf +
-                                QStringLiteral("Mirvo y elija la opción de ejecutar como administrador.") + kCrLf +
-                                errorTail(number, description);
-            } else {
-                p.MessageText =
-                    QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria "
-                                   "o de recursos del sistema de Windows. Cierre otras aplicaciones que tenga abiertas "
-                                   "e inténtelo de nuevo. Si esto no funciona, necesitará reinstalar el programa.") +
-                    errorTail(number, description);
-            }
-            MsgBox(p.MessageText, vb::Critical, QStringLiteral("Mirvo"));
-            p.NormalExit = false;
-            CloseAllDAO();
-            UnloadProgressWindow();
-            UnloadAllForms();
-            hide();
-            emit programEnds();
+            endFailedLoad(loadFailureText(number, description));
             return false;
         }
     }
+}
+
+void FrmHistoria::makeMonthlyCopy(const QString& copyName, const QString& databasePath)
+{
+    CopyFileName = AppFolder() + copyName;
+    MonthlyCopy(CopyFileName, databasePath);
+}
+
+void FrmHistoria::openPetRecordsets()
+{
+    const ProgramState& p = Prog();
+    IDRecordset =
+        p.MainDb->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"), dao::dbOpenDynaset);
+    PetNamesList = p.MainDb->OpenRecordset(QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas"),
+                                           dao::dbOpenSnapshot);
+    for (DataControl* view : {datID, datHist, datHistDiag}) {
+        view->setDatabaseName(p.MainDbPath);
+        view->setDatabase(p.MainDb);
+    }
+    datID->setRecordset(IDRecordset);
+}
+
+void FrmHistoria::openNoteRecordset()
+{
+    ProgramState& p = Prog();
+    p.CurrentSQL = QStringLiteral("SELECT * FROM Historias");
+    WorkRecordset = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset);
+    datHist->setRecordset(WorkRecordset);
+    datHistDiag->setRecordset(WorkRecordset);
+}
+
+void FrmHistoria::placeAndShow()
+{
+    if (!m_placed) {
+        // The first time, centred on the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = screen->availableGeometry();
+            const QSize size = frameGeometry().size();
+            move(area.x() + qMax(0, (area.width() - size.width()) / 2),
+                 area.y() + qMax(0, (area.height() - size.height()) / 2));
+        }
+        m_placed = true;
+    }
+    show();
+    UnloadProgressWindow();
+}
+
+void FrmHistoria::enterNormalUse()
+{
+    ProgramState& p = Prog();
+    p.NormalExit = true;
+    AddingPet = false;
+    AddingNote = false;
+    SearchView = false;
+    p.UcaseNoAccents = false;
+    p.BeepOnMisspelling = false;
+    RefusedKeys = QStringLiteral("|");
+}
+
+int FrmHistoria::repairDamagedFile(int step, QString& workFile)
+{
+    ProgramState& p = Prog();
+    // The record views read MIRVODAT.MDB: a damaged page found there is its fault, not the
+    // drugs file's.
+    if (step == OpenPetRecordsets || step == OpenNoteRecordset) {
+        workFile = kMainDbFile;
+        IDRecordset.reset();
+        PetNamesList.reset();
+        WorkRecordset.reset();
+        IgnoringErrors([&] {
+            if (p.FarmacosDb) p.FarmacosDb->Close();
+        });
+        p.FarmacosDb.reset();
+    }
+    p.MessageText = QStringLiteral("La Base de Datos [") + workFile +
+                    QStringLiteral("] tiene errores. Se intentará repararla. En caso de falla en la "
+                                   "reparación, use el programa [") +
+                    ToolsProgramFile + QStringLiteral("] que se encuentra en el mismo directorio que Mirvo.");
+    MsgBox(p.MessageText, vb::Information, QStringLiteral("Mirvo"));
+    // An open file cannot be compacted: a failure after the open goes back to it.
+    if (workFile == kMainDbFile && p.MainDb) {
+        IgnoringErrors([&] { p.MainDb->Close(); });
+        p.MainDb.reset();
+        step = OpenMainDb;
+    } else if (workFile == kFarmacosDbFile && step > OpenFarmacosDb && p.FarmacosDb) {
+        IgnoringErrors([&] { p.FarmacosDb->Close(); });
+        p.FarmacosDb.reset();
+        step = OpenFarmacosDb;
+    }
+    IgnoringErrors([&] { CompactRepairDbase(AppPath(workFile), false); });
+    return step;
+}
+
+void FrmHistoria::endFailedLoad(const QString& message)
+{
+    ProgramState& p = Prog();
+    p.MessageText = message;
+    MsgBox(p.MessageText, vb::Critical, QStringLiteral("Mirvo"));
+    p.NormalExit = false;
+    CloseAllDAO();
+    UnloadProgressWindow();
+    UnloadAllForms();
+    hide();
+    emit programEnds();
 }
 
 bool FrmHistoria::Form_QueryUnload()
