@@ -440,8 +440,10 @@ private:
     void setNoteBoxesOpen(bool open);
     void stepHist(const QString& location, bool forward);
     bool m_selectingEntry = false;
-    // Date-list entries that read as no date and time, listed after the sorted ones.
+    // Date-list entries that read as no date and time, listed after the sorted ones; the
+    // entries of the notes that the last filling of the list found undated.
     QStringList m_unsortedEntries;
+    QStringList m_undatedEntries;
     // The date-list entry of the note shown, and whether the last move away from a changed
     // note was refused (its save failed): the list then goes back to that entry.
     QString m_shownEntry;

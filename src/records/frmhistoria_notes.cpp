@@ -293,9 +293,11 @@ void FrmHistoria::FillcboDate()
         // into the boxes (and without running its statement again, bound values and all).
         bool images = false;
         QStringList entries;
-        notedates::ForEachInListOrder(*datHist, [&](const dao::Recordset& row) {
+        m_undatedEntries.clear();
+        notedates::ForEachInListOrder(*datHist, [&](const dao::Recordset& row, bool dated) {
             entries << notedates::EntryText(row.Value(QStringLiteral("FechaDeLaHistoria")),
                                             row.Value(QStringLiteral("HoraDeLaHistoria")));
+            if (!dated) m_undatedEntries << entries.last();
             images = images || HasImages(row.Value(QStringLiteral("Imagenes")));
         });
         cboDate->addItems(entries);
@@ -366,8 +368,10 @@ void FrmHistoria::ConvertComboToArray()
         NoteDateCount = 0;
         NoteDates.resize(cboDate->ListCount() + 1);
         // A note stored with no date or a time that is none (older files, other tools) keeps its
-        // entry as stored, listed after the others.
+        // entry as stored, listed after the others. A date stored as text may read as one: the
+        // list's filling told which entries are such notes.
         m_unsortedEntries.clear();
+        QStringList undated = m_undatedEntries;
         for (int i = 1; i <= cboDate->ListCount(); ++i) {
             if (i > kMaxDateEntries) {
                 MsgBox(QStringLiteral("Listado de fechas lleno."), vb::Exclamation | vb::OKOnly, kTitle);
@@ -375,7 +379,8 @@ void FrmHistoria::ConvertComboToArray()
                 break;
             }
             const QString entry = cboDate->List(i - 1);
-            if (const auto moment = notedates::EntryMoment(entry))
+            const bool listedUndated = undated.removeOne(entry);
+            if (const auto moment = listedUndated ? std::nullopt : notedates::EntryMoment(entry))
                 NoteDates[++NoteDateCount] = *moment;
             else
                 m_unsortedEntries << entry;
@@ -427,14 +432,30 @@ void FrmHistoria::cboDate_Click()
         const QString dateText = entry.left(qMax(blank, 0));
         auto day = blank > 0 ? ParseDateText(dateText) : std::nullopt;
         if (day && Format(*day, QStringLiteral("dd/mm/yyyy")) != dateText) day.reset();
+        const QString anyDate = QStringLiteral("FechaDeLaHistoria Is Not Null");
         const QString criteria =
             day ? QStringLiteral("FechaDeLaHistoria = #") + Format(day->date(), QStringLiteral("mm/dd/yyyy")) +
                       QStringLiteral("#")
             : blank == 0 ? QStringLiteral("FechaDeLaHistoria Is Null")
-                         : QStringLiteral("FechaDeLaHistoria Is Not Null");
-        m_leaveRefused = false;
-        rs->FindFirst(criteria);
-        if (m_leaveRefused) {
+                         : anyDate;
+        // Goes to the first note the criterion finds whose entry this is (false: leaving the
+        // shown note was refused); found tells whether the criterion found any note.
+        bool found = false;
+        const auto goTo = [&](const QString& where) {
+            m_leaveRefused = false;
+            rs->FindFirst(where);
+            if (m_leaveRefused) return false;
+            found = !rs->NoMatch();
+            while (!rs->NoMatch() && notedates::EntryText(rs->Value(QStringLiteral("FechaDeLaHistoria")),
+                                                          rs->Value(QStringLiteral("HoraDeLaHistoria"))) != entry)
+                rs->FindNext(where);
+            return true;
+        };
+        bool moved = goTo(criteria);
+        const bool dayFound = found;
+        // A date that another tool stored as text reads as the day but is no date to the search.
+        if (moved && day && rs->NoMatch()) moved = goTo(anyDate);
+        if (!moved) {
             // The shown note kept its changes because their save was refused: it stays chosen.
             m_leaveRefused = false;
             m_selectingEntry = true;
@@ -443,13 +464,8 @@ void FrmHistoria::cboDate_Click()
             txtHistory->setFocus();
             return;
         }
-        if (rs->NoMatch()) {
+        if (rs->NoMatch() && !dayFound)
             MsgBox(QStringLiteral("Error no encuentro = FechaDeLaHistoria: ") + dateText, vb::OKOnly, kTitle);
-        } else {
-            while (!rs->NoMatch() && notedates::EntryText(rs->Value(QStringLiteral("FechaDeLaHistoria")),
-                                                          rs->Value(QStringLiteral("HoraDeLaHistoria"))) != entry)
-                rs->FindNext(criteria);
-        }
         m_shownEntry = entry;
         txtHistory->setFocus();
     });

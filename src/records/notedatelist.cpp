@@ -41,10 +41,13 @@ std::optional<QDateTime> EntryMoment(const QString& entry)
 
 bool IsDated(const dao::Recordset& note)
 {
-    return EntryMoment(EntryText(note.Value(kDate), note.Value(kTime))).has_value();
+    const QVariant date = note.Value(kDate);
+    if (date.typeId() != QMetaType::QDateTime && date.typeId() != QMetaType::QDate) return false;
+    return EntryMoment(EntryText(date, note.Value(kTime))).has_value();
 }
 
-void ForEachInListOrder(DataControl& view, const std::function<void(const dao::Recordset& note)>& read)
+void ForEachInListOrder(DataControl& view,
+                        const std::function<void(const dao::Recordset& note, bool dated)>& read)
 {
     // The dated notes as they are met, the places of the others kept for a second walk, which
     // a view of dated notes alone never needs.
@@ -53,7 +56,7 @@ void ForEachInListOrder(DataControl& view, const std::function<void(const dao::R
     view.forEachRowQuietly([&](const dao::Recordset& note) {
         const qsizetype here = place++;
         if (IsDated(note))
-            read(note);
+            read(note, true);
         else
             undated << here;
     });
@@ -63,7 +66,7 @@ void ForEachInListOrder(DataControl& view, const std::function<void(const dao::R
     view.forEachRowQuietly([&](const dao::Recordset& note) {
         if (next < undated.size() && undated.at(next) == place++) {
             ++next;
-            read(note);
+            read(note, false);
         }
     });
 }

@@ -24,11 +24,14 @@ QString TimeText(const QVariant& time);
 QString EntryText(const QVariant& date, const QVariant& time);
 // The moment an entry names: none when the entry is not a whole "dd/mm/yyyy hh:mm".
 std::optional<QDateTime> EntryMoment(const QString& entry);
-// True when the stored note takes its place by date and time.
+// True when the stored note takes its place by date and time: its date is stored as a date (a
+// text such as "02/03/2026" that another tool wrote is none: no date search finds it) and its
+// entry names a moment.
 bool IsDated(const dao::Recordset& note);
 
 // Reads the notes of a view in its order, the notes that are not dated after all the others
 // (in the view's order too), with the view standing still (DataControl::forEachRowQuietly).
-void ForEachInListOrder(DataControl& view, const std::function<void(const dao::Recordset& note)>& read);
+void ForEachInListOrder(DataControl& view,
+                        const std::function<void(const dao::Recordset& note, bool dated)>& read);
 
 } // namespace notedates

@@ -205,7 +205,8 @@ private slots:
         };
         QTest::newRow("the pet's notes") << false
                                          << QStringList{row("28/02/2026  9:05", 6), row("02/03/2026  10:00", 1),
-                                                        row("  09:00", 2),           row("01/03/2026  ", 3),
+                                                        row("  09:00", 2),           row("02/03/2026  11:00", 8),
+                                                        row("01/03/2026  ", 3),
                                                         row("01/03/2026  99:99", 4), row("03/03/2026  1O:3O", 5),
                                                         row("31/02/2026  08:00", 7)};
         QTest::newRow("a date search") << true

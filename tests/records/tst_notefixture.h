@@ -69,9 +69,10 @@ inline void makeDatabases(const QStringList& pets, const QList<Note>& notes, con
 
 // Luna's notes as an older file or another tool may have left them, written straight into the
 // file: two whose date and time read as such (D6 on 28/02/2026 at "9:05", D1 on 02/03/2026 at
-// 10:00) and five that the program lists as stored, after those: D2 with no date, D3 with no
-// time, D4 at "99:99", D5 at "1O:3O" (letter O), D7 on the date text "31/02/2026". The view,
-// ordered by date (none first) and time text, holds them as D2 D6 D3 D4 D1 D5 D7.
+// 10:00) and six that the program lists as stored, after those: D2 with no date, D8 on the date
+// stored as the text "02/03/2026" at 11:00, D3 with no time, D4 at "99:99", D5 at "1O:3O"
+// (letter O), D7 on the date text "31/02/2026". The view, ordered by date (none first, texts
+// as texts) and time text, holds them as D2 D8 D6 D3 D4 D1 D5 D7.
 inline void makeOddlyDatedNotes()
 {
     makeDatabases({QStringLiteral("Luna")},
@@ -87,10 +88,13 @@ inline void makeOddlyDatedNotes()
                    {6, 1, QDate(2026, 2, 28), QStringLiteral("9:05"), QStringLiteral("N6"), QStringLiteral("D6"),
                     QStringLiteral("T6")},
                    {7, 1, QDate(2026, 3, 5), QStringLiteral("08:00"), QStringLiteral("N7"), QStringLiteral("D7"),
-                    QStringLiteral("T7")}});
+                    QStringLiteral("T7")},
+                   {8, 1, QDate(2026, 3, 6), QStringLiteral("11:00"), QStringLiteral("N8"), QStringLiteral("D8"),
+                    QStringLiteral("T8")}});
     dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
     db->Execute(QStringLiteral("UPDATE Historias SET FechaDeLaHistoria = Null WHERE IDHistoria = 2"));
     db->Execute(QStringLiteral("UPDATE Historias SET FechaDeLaHistoria = '31/02/2026' WHERE IDHistoria = 7"));
+    db->Execute(QStringLiteral("UPDATE Historias SET FechaDeLaHistoria = '02/03/2026' WHERE IDHistoria = 8"));
     db->Close();
     CloseAllDAO();
 }

@@ -601,11 +601,12 @@ private slots:
         QVERIFY((w = start()));
         openNotes();
         const QStringList entries = {QStringLiteral("28/02/2026 09:05"), QStringLiteral("02/03/2026 10:00"),
-                                     QStringLiteral(" 09:00"),           QStringLiteral("01/03/2026 "),
+                                     QStringLiteral(" 09:00"),           QStringLiteral("02/03/2026 11:00"),
+                                     QStringLiteral("01/03/2026 "),
                                      QStringLiteral("01/03/2026 99:99"), QStringLiteral("03/03/2026 1O:3O"),
                                      QStringLiteral("31/02/2026 08:00")};
-        QStringList notes = {QStringLiteral("D6"), QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D3"),
-                             QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D7")};
+        QStringList notes = {QStringLiteral("D6"), QStringLiteral("D1"), QStringLiteral("D2"), QStringLiteral("D8"),
+                             QStringLiteral("D3"), QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D7")};
         for (const bool updated : {false, true}) {
             if (updated) {
                 w->cboDate->setListIndex(0);

@@ -653,6 +653,7 @@ private slots:
         QCOMPARE(dates, (QStringList{"Fecha de consulta: 28/02/2026 a las 9:05 hr.",
                                      "Fecha de consulta: 02/03/2026 a las 10:00 hr.",
                                      "Fecha de consulta: a las 09:00 hr.",
+                                     "Fecha de consulta: 02/03/2026 a las 11:00 hr.",
                                      "Fecha de consulta: 01/03/2026 a las hr.",
                                      "Fecha de consulta: 01/03/2026 a las 99:99 hr.",
                                      "Fecha de consulta: 03/03/2026 a las 1O:3O hr.",
