@@ -209,17 +209,7 @@ void FrmOptions02::SetDefaultHeaderOptions()
     WriteRecipeHeaderFont();
 }
 
-void FrmOptions02::keepGroups()
-{
-    m_keptOptions = Prog().RecipeHeaderOptions;
-    m_keptFont = Prog().RecipeHeaderFontOptions;
-}
-
-void FrmOptions02::restoreGroups()
-{
-    Prog().RecipeHeaderOptions = m_keptOptions;
-    Prog().RecipeHeaderFontOptions = m_keptFont;
-}
+void FrmOptions02::keepGroups() { keepForCancel(Prog().RecipeHeaderOptions, Prog().RecipeHeaderFontOptions); }
 
 void ShowRecipeHeaderOptions(QWidget* parent)
 {

@@ -27,7 +27,6 @@ public:
 protected:
     void RefreshPreview() override;
     void keepGroups() override;
-    void restoreGroups() override;
 
 private:
     void Form_Load();
@@ -35,9 +34,6 @@ private:
     void cmdSaveOptions_Click();
     void cmdPrintHeader_Click();
     void installHints();
-
-    RecipeHeaderOptionsGroup m_keptOptions;
-    RecipeHeaderFontGroup m_keptFont;
 };
 
 // Shows the window modally (the prescription panel's "Encabezado").

@@ -181,17 +181,7 @@ void FrmOptions03::SetDefaultRecipeOptions()
     WriteRecipeFont();
 }
 
-void FrmOptions03::keepGroups()
-{
-    m_keptOptions = Prog().RecipeOptions;
-    m_keptFont = Prog().RecipeFontOptions;
-}
-
-void FrmOptions03::restoreGroups()
-{
-    Prog().RecipeOptions = m_keptOptions;
-    Prog().RecipeFontOptions = m_keptFont;
-}
+void FrmOptions03::keepGroups() { keepForCancel(Prog().RecipeOptions, Prog().RecipeFontOptions); }
 
 void ShowRecipeBodyOptions(QWidget* parent)
 {

@@ -26,7 +26,6 @@ public:
 protected:
     void RefreshPreview() override;
     void keepGroups() override;
-    void restoreGroups() override;
 
 private:
     void Form_Load();
@@ -34,9 +33,6 @@ private:
     void cmdSaveOptions_Click();
     void cmdPrintRecipe_Click();
     void installHints();
-
-    RecipeOptionsGroup m_keptOptions;
-    RecipeFontGroup m_keptFont;
 };
 
 // Shows the window modally (the prescription panel's "Receta").

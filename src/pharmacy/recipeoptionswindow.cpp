@@ -311,7 +311,7 @@ void RecipeOptionsWindow::printSample(QPushButton* key, std::initializer_list<co
 
 void RecipeOptionsWindow::reject()
 {
-    restoreGroups();
+    if (m_putBackGroups) m_putBackGroups();
     QDialog::reject();
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <tuple>
 
 class QGridLayout;
 class QLabel;
@@ -121,7 +122,12 @@ protected:
     void runLoad(const std::function<void()>& steps, const QString& limitsMessage,
                  const std::function<void()>& setDefaults);
     virtual void keepGroups() = 0;
-    virtual void restoreGroups() = 0;
+    // What keepGroups runs: remembers these program-wide groups as they are now, to be put back
+    // on leaving without applying.
+    template <class... Groups> void keepForCancel(Groups&... groups)
+    {
+        m_putBackGroups = [&groups..., kept = std::make_tuple(groups...)] { std::tie(groups...) = kept; };
+    }
 
     // "Cam&biar": the font chooser on the whole preview and the group; true when one was chosen.
     bool Fonts(const FontOptionsRef& font);
@@ -142,6 +148,7 @@ private:
     FocusColour* m_boxColours;
     RichTextBox* m_preview = nullptr;
     QTextCharFormat m_previewFormat;
+    std::function<void()> m_putBackGroups;
 };
 
 // A preview's appointment line in bold: from the first "Próxima cita:" (any letter case) found

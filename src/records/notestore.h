@@ -2,6 +2,8 @@
 // The rules a consultation note must meet to be stored, in one place for every way of saving it
 // (the save and update commands, the save questions of the arrows, the date list, the toolbar
 // keys and the exit, the prescription's hand-back).
+#include "records/storecheck.h"
+
 #include "platform/db/dao.h"
 
 #include <QString>
@@ -12,12 +14,7 @@ namespace notestore {
 
 // The box at fault when a note may not be stored.
 enum class NoteFault { None, Date, Time, TooLarge, PetGone };
-
-struct NoteCheck {
-    NoteFault fault = NoteFault::None;
-    QString message; // the critical message that tells the user why
-    bool ok() const { return fault == NoteFault::None; }
-};
+using NoteCheck = StoreCheck<NoteFault>;
 
 // The note as typed.
 struct NoteEntry {

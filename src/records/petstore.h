@@ -2,6 +2,8 @@
 // The rules a pet must meet to be stored, in one place for every way of saving it (the save and
 // update commands, the save questions of the arrows, the toolbar keys, "Nuevo", the search and
 // the exit).
+#include "records/storecheck.h"
+
 #include "platform/db/dao.h"
 
 #include <QString>
@@ -11,12 +13,7 @@ namespace petstore {
 
 // The box at fault when a pet may not be stored.
 enum class PetFault { None, NoName, NameTaken, BirthDate };
-
-struct PetCheck {
-    PetFault fault = PetFault::None;
-    QString message; // the critical message that tells the user why
-    bool ok() const { return fault == PetFault::None; }
-};
+using PetCheck = StoreCheck<PetFault>;
 
 // The pet as typed, with the key of its row (Null for a pet being added).
 struct PetEntry {
