@@ -34,6 +34,12 @@ QString ErrorAdvice(int number)
     }
 }
 
+QString ErrorNumberLine(int number, const QString& description)
+{
+    return QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") + description +
+           QStringLiteral(".");
+}
+
 QString ShowErrorText(const QString& location, int number, const QString& description)
 {
     return QStringLiteral("Error no. ") + QString::number(number) + QStringLiteral(" en ") + location +

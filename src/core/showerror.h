@@ -19,6 +19,9 @@ class VbError;
 void ShowError(const QString& location, int number, const QString& description);
 // The box text ShowError shows (exposed for callers that build the same text elsewhere).
 QString ShowErrorText(const QString& location, int number, const QString& description);
+// "Error Nº <number> = <description>.": the line that closes the program's own failure messages.
+QString ErrorNumberLine(int number, const QString& description);
+
 // The advice lines for an error number ("" for most numbers), lines joined by CR LF.
 QString ErrorAdvice(int number);
 

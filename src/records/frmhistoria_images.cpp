@@ -53,20 +53,9 @@ const QColor kFocusColour(255, 255, 192);
 // The panel's own failure message: what was being done, then the error's number and text.
 void showFailure(const QString& what, std::exception_ptr error)
 {
-    int number = vberr::InvalidProcedureCall;
-    QString description;
-    try {
-        std::rethrow_exception(error);
-    } catch (const VbError& e) {
-        number = e.number();
-        description = e.description();
-    } catch (const std::exception& e) {
-        description = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    const VbError e = CaughtError(error);
     ProgramState& p = Prog();
-    p.MessageText = what + kCrLf + QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") +
-                    description + QStringLiteral(".");
+    p.MessageText = what + kCrLf + ErrorNumberLine(e.number(), e.description());
     MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
 }
 

@@ -42,12 +42,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 // The maker, as the program's version information names it.
 const QString kMaker = QStringLiteral("Ventoral");
-
-QString errorTail(int number, const QString& description)
-{
-    return kCrLf + QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") + description +
-           QStringLiteral(".");
-}
 } // namespace
 
 void FrmHistoria::bindRecordViews()
@@ -144,22 +138,19 @@ void bringMainDbUpToDate()
     EnsureNoteLookupIndex();
 }
 
-QString loadFailureText(int number, const QString& description)
+QString loadFailureText(const VbError& error)
 {
-    if (number == 429)
+    const QString errorLine = kCrLf + ErrorNumberLine(error.number(), error.description());
+    if (error.number() == 429)
         return QStringLiteral("Existe un error al cargar Mirvo, es probable que algo eliminó archivos "
                               "necesariospara que el programa funcione. Necesita reinstalar el programa.") +
-               errorTail(number, description);
-    if (number == 3051 && (IsWinVista() || IsWin7()))
+               errorLine;
+    if (error.number() == 3051 && (IsWinVista() || IsWin7()))
         return QStringLiteral("Para que este programa funcione adecuadamente en Windows Vista") + kCrLf +
                QStringLiteral("debe de ejecutarlo con privilegios de administrador.") + kCrLf +
                QStringLiteral("Efectúe un clic con el botón derecho sobre el ícono de ") + kCrLf +
-               QStringLiteral("Mirvo y elija la opción de ejecutar como administrador.") + kCrLf +
-               errorTail(number, description);
-    return QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria "
-                          "o de recursos del sistema de Windows. Cierre otras aplicaciones que tenga abiertas "
-                          "e inténtelo de nuevo. Si esto no funciona, necesitará reinstalar el programa.") +
-           errorTail(number, description);
+               QStringLiteral("Mirvo y elija la opción de ejecutar como administrador.") + kCrLf + errorLine;
+    return StartFailureText(error);
 }
 } // namespace
 
@@ -229,13 +220,13 @@ bool FrmHistoria::Form_Load()
             return true;
         } catch (...) {
             SetDefaultPointer();
-            const auto [number, description] = StartErrorOf(std::current_exception());
-            if (number == 3049 && !retried) {
+            const VbError error = CaughtError(std::current_exception());
+            if (error.number() == 3049 && !retried) {
                 step = repairDamagedFile(step, workFile);
                 retried = true;
                 continue;
             }
-            endFailedLoad(loadFailureText(number, description));
+            endFailedLoad(loadFailureText(error));
             return false;
         }
     }

@@ -205,11 +205,14 @@ void FrmHistoria::Fonts(bool& setDefault)
         const bool accepted = ShowFontDialog(request);
         lastFontEffects() = {request.underline, request.strikeout};
         RaiseIfCancelled(accepted);
-        if (!setDefault) {
+        const auto fontToSelection = [&] {
             box->SetSelFontName(request.name);
             box->SetSelFontSize(request.size);
             box->SetSelBold(request.bold);
             box->SetSelItalic(request.italic);
+        };
+        if (!setDefault) {
+            fontToSelection();
         } else {
             QFont whole = box->font();
             whole.setFamily(request.name);
@@ -221,10 +224,7 @@ void FrmHistoria::Fonts(bool& setDefault)
             const int start = box->SelStart(), length = box->SelLength();
             box->SetSelStart(0);
             box->SetSelLength(box->TextLength());
-            box->SetSelFontName(request.name);
-            box->SetSelFontSize(request.size);
-            box->SetSelBold(request.bold);
-            box->SetSelItalic(request.italic);
+            fontToSelection();
             box->SetSelStart(start);
             box->SetSelLength(length);
             ProgramState& p = Prog();

@@ -53,21 +53,7 @@ constexpr int kMaxDateEntries = 32500;
 constexpr int kNormalEditorTwips = 2145;
 constexpr int kEnlargedEditorTwips = 5565;
 
-QString describe(std::exception_ptr error, int* number = nullptr)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const VbError& e) {
-        if (number) *number = e.number();
-        return e.description();
-    } catch (const std::exception& e) {
-        if (number) *number = 5;
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        if (number) *number = 5;
-        return QStringLiteral("Error desconocido");
-    }
-}
+QString describe(std::exception_ptr error) { return CaughtError(error).description(); }
 
 // Writes the caption of a bound label; the write counts as a change of its field.
 void setBoundCaption(QLabel* label, long value) { static_cast<BoundLabel*>(label)->setCaption(QString::number(value)); }

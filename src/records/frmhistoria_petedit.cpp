@@ -127,18 +127,9 @@ struct PendingEdits {
 // The number and description of the exception being handled.
 void currentError(int& number, QString& description)
 {
-    try {
-        throw;
-    } catch (const VbError& e) {
-        number = e.number();
-        description = e.description();
-    } catch (const std::exception& e) {
-        number = 5;
-        description = QString::fromUtf8(e.what());
-    } catch (...) {
-        number = 5;
-        description = QStringLiteral("Llamada a procedimiento o argumento no válido");
-    }
+    const VbError error = CaughtError(std::current_exception());
+    number = error.number();
+    description = error.description();
 }
 
 // The photo file of a stored photo name, inside the photo folder; empty for a name that
@@ -1032,8 +1023,7 @@ void FrmHistoria::cmdInsertFileFoto_Click()
         currentError(number, description);
         SetDefaultPointer();
         p.MessageText = QStringLiteral("Existe un error al insertar la imagen desde archivo, ") + kCrLf +
-                        QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") + description +
-                        QStringLiteral(".");
+                        ErrorNumberLine(number, description);
         MsgBox(p.MessageText, vb::Critical, kTitle);
     }
 }

@@ -147,13 +147,7 @@ StartResult FormInitialize()
         return StartResult::Running;
     } catch (...) {
         SetDefaultPointer();
-        const auto [number, description] = StartErrorOf(std::current_exception());
-        p.MessageText =
-            QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria o de "
-                           "recursos del sistema de Windows. Cierre otras aplicaciones que tenga abiertas e inténtelo "
-                           "de nuevo. Si esto no funciona, necesitará reinstalar el programa.") +
-            kCrLf + QStringLiteral("Error Nº ") + QString::number(number) + QStringLiteral(" = ") + description +
-            QStringLiteral(".");
+        p.MessageText = StartFailureText(CaughtError(std::current_exception()));
         MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
         p.NormalExit = false;
         CloseAllDAO();
@@ -163,10 +157,12 @@ StartResult FormInitialize()
     }
 }
 
-StartError StartErrorOf(std::exception_ptr error)
+QString StartFailureText(const VbError& error)
 {
-    const VbError e = CaughtError(error);
-    return {e.number(), e.description()};
+    return QStringLiteral("Existe un error al cargar Mirvo, es probable que sea debido a la falta de memoria o de "
+                          "recursos del sistema de Windows. Cierre otras aplicaciones que tenga abiertas e inténtelo "
+                          "de nuevo. Si esto no funciona, necesitará reinstalar el programa.") +
+           kCrLf + ErrorNumberLine(error.number(), error.description());
 }
 
 void FormTerminate()

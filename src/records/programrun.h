@@ -7,6 +7,7 @@
 #include <functional>
 
 class FrmHistoria;
+class VbError;
 
 enum class StartResult {
     Running, // the main window is in use
@@ -16,13 +17,9 @@ enum class StartResult {
 
 // The start-up, once per run. Creates the main window object and loads it.
 StartResult FormInitialize();
-// The number and description a failed start-up or load reports: a VbError's own; any other
-// exception is error 5 with its message (CaughtError, platform/sys/vberror.h).
-struct StartError {
-    int number;
-    QString description;
-};
-StartError StartErrorOf(std::exception_ptr error);
+// The message of a failed start-up or load (the general one), closed by the error's number and
+// description.
+QString StartFailureText(const VbError& error);
 // The termination, once, when the program ends after the main window was unloaded.
 void FormTerminate();
 // The main window object (nullptr before the start-up).
