@@ -177,8 +177,6 @@ public:
     void cmdChangeFont_Click();
     void cmdShowMoreHist_Click();
     void cmdShowNormalHist_Click();
-    // "Receta": the note's treatment to the drug window and back.
-    void cmdRecipe_Click();
     void imgCopyDiag_Click();
     void imgCopyTto_Click();
     void txtFechaDeLaHistoria_LostFocus();
@@ -253,6 +251,11 @@ public:
     void ResetSpecialSearch();
     // Runs the search its pieces make up; no hit brings all pets back.
     void FindData();
+
+    // ---- Prescription (frmhistoria_recipe.cpp) ----
+    // "Receta": the note's treatment to the drug window and back.
+    void cmdRecipe_Click();
+
     // ---- Lists (frmhistoria_lists.cpp) ----
     // The notes on view as a tab-separated list on the clipboard, headed by the last date
     // search's range.
@@ -334,6 +337,7 @@ signals:
     void noteKeyChanged(long oldKey, long newKey);
 
 protected:
+    // The window's events (frmhistoria.cpp; the close in frmhistoria_load.cpp).
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
