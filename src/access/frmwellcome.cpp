@@ -337,6 +337,7 @@ void FrmWellcome::admit()
 // window turns to the password entry when `passwordNow` (read from the store again) is set.
 void FrmWellcome::runUserWindow(const QString& errorLocation, QString ProgramState::*passwordNow)
 {
+    PointerGuard pointer;
     Trapped(errorLocation, [&] {
         SetHourglass();
         ShowUserWindow(this);

@@ -253,6 +253,7 @@ void FrmAgenda::cmdDelAll_Click()
         QStringLiteral("].\r\nSi está seguro elija [Aceptar] para eliminar todas las citas.");
     Prog().LastAnswer = MsgBox(Prog().MessageText, vb::OKCancel | vb::Critical | vb::DefaultButton2, QStringLiteral("Mirvo"));
     if (Prog().LastAnswer != vb::OK) return;
+    PointerGuard pointer;
     SetHourglass();
     Trapped(QStringLiteral("frmAgenda/cmdDelAll"), [&] {
         dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
@@ -266,7 +267,6 @@ void FrmAgenda::cmdDelAll_Click()
             off->setEnabled(false);
         ShowRecordCount();
     });
-    SetDefaultPointer();
 }
 
 void FrmAgenda::refreshPetView()

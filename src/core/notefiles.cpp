@@ -137,6 +137,7 @@ void OpenFile(RichTextBox* box, const QString& path)
 
 void SaveFileAs(RichTextBox* box, const QString& path)
 {
+    PointerGuard pointer;
     SetHourglass();
     std::exception_ptr failure;
     try {
@@ -153,6 +154,7 @@ bool OpenTextFile(const QString& path)
 {
     const QString onDisk = FileToOpen(path);
     if (onDisk.isEmpty()) return false;
+    PointerGuard pointer;
     SetHourglass();
     const bool read = Trapped(QStringLiteral("modFile/OpenTextFile() "), [&] {
         QFile file(onDisk);
@@ -161,7 +163,6 @@ bool OpenTextFile(const QString& path)
         if (file.error() != QFileDevice::NoError) RaiseVbError(VbNumberForFileError(file.error(), onDisk));
         Prog().WorkText = TextFromFile(bytes);
     });
-    SetDefaultPointer();
     return read;
 }
 
@@ -185,6 +186,7 @@ void SaveTextFile(QWidget* textBox, const QString& path)
         if (!file.open(QIODevice::WriteOnly)) RaiseVbError(VbNumberForFileError(file.error(), full));
         opened = true;
     });
+    PointerGuard pointer;
     SetHourglass();
     bool written = false;
     step([&] {

@@ -64,9 +64,11 @@ void CheckIDFields()
     try {
         const QStringList names = fieldNamesOf(QStringLiteral("Identificacion"));
         if (names.contains(QStringLiteral("Foto")) && names.contains(QStringLiteral("Aviso"))) return;
-        SetHourglass();
-        CreateIDFields();
-        SetDefaultPointer();
+        {
+            PointerGuard pointer;
+            SetHourglass();
+            CreateIDFields();
+        }
         DoEvents();
     } catch (const VbError& e) {
         SetDefaultPointer();
@@ -96,9 +98,11 @@ void CheckHistFields()
     try {
         const QStringList names = fieldNamesOf(QStringLiteral("Historias"));
         if (names.contains(QStringLiteral("HistoriaT")) && names.contains(QStringLiteral("Imagenes"))) return;
-        SetHourglass();
-        if (CreateHistFields()) ProcessHistTField();
-        SetDefaultPointer();
+        {
+            PointerGuard pointer;
+            SetHourglass();
+            if (CreateHistFields()) ProcessHistTField();
+        }
         DoEvents();
     } catch (const VbError& e) {
         SetDefaultPointer();
@@ -108,6 +112,7 @@ void CheckHistFields()
 
 void ProcessHistTField()
 {
+    PointerGuard pointer;
     try {
         SetHourglass();
         UnloadProgressWindow();
@@ -122,7 +127,6 @@ void ProcessHistTField()
         }
         DoEvents();
         UnloadProgressWindow();
-        SetDefaultPointer();
     } catch (const VbError& e) {
         report(QStringLiteral("modDB/ProcessHistTField"), e, kSearchTail);
         UnloadProgressWindow();
@@ -184,7 +188,7 @@ void RepairColorField()
 void EnsureNoteLookupIndex()
 {
     if (!Prog().MainDb || !Prog().MainDb->IsOpen()) return;
+    PointerGuard pointer;
     SetHourglass();
     Prog().MainDb->EnsureLookupIndex(QStringLiteral("Historias"), QStringLiteral("IDPac"));
-    SetDefaultPointer();
 }

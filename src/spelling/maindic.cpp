@@ -219,10 +219,10 @@ void LoadMainDictionary()
         s.DicSignature = BytesToText(stream.left(29));
         CheckDicSignature(s.DicSignature);
         if (!s.DicLoaded) return;
+        PointerGuard pointer;
         SetHourglass();
         SplitBlocks(stream);
         s.DicLoaded = true;
-        SetDefaultPointer();
     } catch (...) {
         ShowCaughtError(QString::fromUtf8(kLoadFailure), std::current_exception());
         SetDefaultPointer();

@@ -142,6 +142,7 @@ void Spelling(QWidget* window)
     SpellState& s = Spell();
     ProgramState& p = Prog();
     s.CheckedBox = window && window->focusWidget() ? window->focusWidget() : ActiveControl();
+    PointerGuard pointer;
     SetHourglass();
     p.StopSpelling = false;
     Check_limits();

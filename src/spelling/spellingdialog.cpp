@@ -219,9 +219,11 @@ void SpellingDialog::cmdSearch_Click()
     const QString word = LowerCase1252(Trim(editText()));
     if (word.isEmpty()) return;
     Spell().CurrentWord = word;
-    SetHourglass();
-    fillSuggestions(false);
-    SetDefaultPointer();
+    {
+        PointerGuard pointer;
+        SetHourglass();
+        fillSuggestions(false);
+    }
     setKeys(false, true, true, true, true, true);
 }
 

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/mousepointer.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -246,6 +247,22 @@ private slots:
             rs->Update();
         }
         db->Close();
+        QVERIFY(mirvotest::boxes().shown().isEmpty());
+    }
+
+    // The load runs the checks inside its busy stretch: they give its hourglass back as they found it.
+    void checksKeepTheLoadsHourglass()
+    {
+        makeOldFile({false, false, false, false, 15});
+        Prog().MainDb = OpenDatabase(Prog().MainDbPath);
+        SetHourglass();
+        CheckIDFields();
+        CheckHistFields();
+        EnsureNoteLookupIndex();
+        const bool busy = HourglassShown();
+        SetDefaultPointer();
+        ::CloseAllDAO();
+        QVERIFY(busy);
         QVERIFY(mirvotest::boxes().shown().isEmpty());
     }
 
