@@ -3,6 +3,7 @@
 #include "platform/sys/vberror.h"
 #include "platform/ui/richclipboard.h"
 #include "platform/ui/richtextbox.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -61,12 +62,12 @@ struct EditWindow {
 const char* const kBoldRtf = "{\\rtf1\\ansi normal \\b negrita\\b0}";
 } // namespace
 
-class EditCommandsTest : public QObject {
+class EditCommandsTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         QApplication::clipboard()->clear();
     }
 

@@ -6,6 +6,7 @@
 #include "platform/sys/clock.h"
 #include "platform/sys/desktopopen.h"
 #include "platform/sys/vberror.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/vberrors.h"
 #include "support/testmain.h"
@@ -28,7 +29,7 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 }
 } // namespace
 
-class OutputFilesTest : public QObject {
+class OutputFilesTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     QString m_folder; // the Documents folder's "Mirvo"
     QList<QUrl> m_opened;
@@ -37,7 +38,7 @@ class OutputFilesTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         m_folder = GetMyDocumentsPath() + "/Mirvo";
         SetClockForTests(QDateTime(QDate(2026, 12, 12), QTime(10, 31, 5)));
         m_opened.clear();
@@ -50,7 +51,7 @@ private slots:
     void cleanup()
     {
         SetDesktopOpener(nullptr);
-        SetClockForTests(QDateTime());
+        FreshFolderTest::cleanup();
     }
 
     void nameFromLabelAndClockInACreatedFolder()

@@ -1,8 +1,10 @@
 #include "core/globals.h"
 #include "core/windowutils.h"
+#include "platform/sys/appfolder.h"
 #include "platform/sys/desktopopen.h"
 #include "platform/sys/doevents.h"
 #include "platform/sys/vberror.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/vberrors.h"
 #include "support/testmain.h"
@@ -117,12 +119,13 @@ private slots:
     }
 };
 
-class WindowUtilsTest : public QObject {
+class WindowUtilsTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        m_home = mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
+        m_home = AppFolder();
         SetHelpFile(QString());
         m_opened.clear();
         SetDesktopOpener([this](const QUrl& url) {
@@ -131,7 +134,11 @@ private slots:
         });
         m_viewerWorks = true;
     }
-    void cleanup() { SetDesktopOpener(nullptr); }
+    void cleanup()
+    {
+        SetDesktopOpener(nullptr);
+        FreshFolderTest::cleanup();
+    }
 
     void helpFileOpensAsSpelledOnDisk()
     {

@@ -8,6 +8,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vberror.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -45,7 +46,7 @@ QStringList filesIn(const QString& folder)
 }
 } // namespace
 
-class NoteImagesTest : public QObject {
+class NoteImagesTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 
     QString folder;
@@ -53,7 +54,8 @@ class NoteImagesTest : public QObject {
 private slots:
     void init()
     {
-        folder = mirvotest::freshProgramFolder() + QStringLiteral("Imagenes/");
+        FreshFolderTest::init();
+        folder = AppFolder() + QStringLiteral("Imagenes/");
         QDir().mkpath(folder);
     }
 

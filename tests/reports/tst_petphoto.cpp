@@ -2,6 +2,7 @@
 #include "reports/petphoto.h"
 
 #include "platform/sys/appfolder.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -12,13 +13,13 @@
 #include <QImageReader>
 #include <QTest>
 
-class PetPhotoTest : public QObject {
+class PetPhotoTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         QDir().mkpath(AppFolder() + QStringLiteral("Fotos"));
     }
 

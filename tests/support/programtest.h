@@ -1,17 +1,12 @@
 #pragma once
-// The fixture of test classes whose every test function starts on a fresh program: a new program
-// folder and settings (freshProgramFolder), the program's variables as at its start, no database
-// open and no write fault left in the file copies. cleanup() closes every database the test left
-// open, removes its write fault and sets the clock back to real time. A class that needs more
-// calls these from its own init() and cleanup().
-#include <QObject>
-#include <QString>
+// The fixture of test classes whose every test function starts on a fresh program: a fresh
+// program folder (FreshFolderTest) and the program's variables as at its start.
+#include "support/freshfoldertest.h"
 
 namespace mirvotest {
-class ProgramTest : public QObject {
+class ProgramTest : public FreshFolderTest {
     Q_OBJECT
 protected slots:
     void init();
-    void cleanup();
 };
 } // namespace mirvotest

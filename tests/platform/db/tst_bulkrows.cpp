@@ -2,6 +2,7 @@
 // store them, the checks of Update, keys given to the autonumber.
 #include "dbfixture.h"
 #include "platform/sys/appfolder.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 #include "support/vberrors.h"
@@ -49,21 +50,19 @@ QString storedForm(const QString& path, const QString& table, const QString& fie
 }
 } // namespace
 
-class BulkRowsTest : public QObject {
+class BulkRowsTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     QString sourcePath, targetPath;
 
 private slots:
     void init()
     {
-        dao::CloseAllDAO();
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         sourcePath = AppPath(QStringLiteral("old.mdb"));
         targetPath = AppPath(QStringLiteral("new.mdb"));
         dbtest::createSample(sourcePath)->Close();
         dbtest::createSample(targetPath)->Close();
     }
-    void cleanup() { dao::CloseAllDAO(); }
 
     // By name and by number alike, each value as the recordsets give it.
     void streamReadsByNameAndNumber()

@@ -4,6 +4,7 @@
 #include "platform/db/jetsql.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vbconv.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 #include "support/vberrors.h"
@@ -37,16 +38,9 @@ struct RawDb {
 };
 } // namespace
 
-class DatabaseTest : public QObject {
+class DatabaseTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        dao::CloseAllDAO();
-        mirvotest::freshProgramFolder();
-    }
-    void cleanup() { dao::CloseAllDAO(); }
-
     void openingRefusals()
     {
         const QString path = AppPath("MIRVODAT.MDB");

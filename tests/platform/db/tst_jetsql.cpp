@@ -2,17 +2,16 @@
 #include "dbfixture.h"
 #include "platform/db/jetsql.h"
 #include "platform/sys/appfolder.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
 #include <QTest>
 #include <algorithm>
 
-class JetSqlTest : public QObject {
+class JetSqlTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
-    void init() { mirvotest::freshProgramFolder(); }
-
     void translation_data()
     {
         QTest::addColumn<QString>("jet");

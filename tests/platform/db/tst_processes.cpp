@@ -3,6 +3,7 @@
 // again with MIRVO_DB_HELPER set: it does its part, says "ready" and waits.
 #include "dbfixture.h"
 #include "platform/sys/appfolder.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 #include "support/vberrors.h"
@@ -98,15 +99,14 @@ struct Helper {
 
 } // namespace
 
-class ProcessesTest : public QObject {
+class ProcessesTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     QString path;
 
 private slots:
     void init()
     {
-        dao::CloseAllDAO();
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         path = AppPath("MIRVODAT.MDB");
         dao::DatabasePtr db = dbtest::createSample(path);
         for (const char* n : {"Rex", "Misi", "Toby", "Kira", "Bruno"})
@@ -116,7 +116,7 @@ private slots:
     }
     void cleanup()
     {
-        dao::CloseAllDAO();
+        FreshFolderTest::cleanup();
         dao::SetLockTimeout(5000);
     }
 

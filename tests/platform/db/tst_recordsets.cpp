@@ -2,6 +2,7 @@
 // Find*, edits and snapshots.
 #include "dbfixture.h"
 #include "platform/sys/appfolder.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 #include "support/vberrors.h"
@@ -23,15 +24,14 @@ QStringList names(const dao::RecordsetPtr& rs)
 }
 } // namespace
 
-class RecordsetTest : public QObject {
+class RecordsetTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     dao::DatabasePtr db;
 
 private slots:
     void init()
     {
-        dao::CloseAllDAO();
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         db = dbtest::createSample(AppPath("MIRVODAT.MDB"));
         for (const char* n : {"Rex", "Misi", "Toby", "Kira", "Bruno"})
             dbtest::addPet(db, n);
@@ -39,7 +39,7 @@ private slots:
     void cleanup()
     {
         db.reset();
-        dao::CloseAllDAO();
+        FreshFolderTest::cleanup();
     }
 
     // Len counts as VB does, in UTF-16 units: a letter beyond the basic plane counts twice.

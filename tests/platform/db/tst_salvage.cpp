@@ -2,6 +2,7 @@
 // half of a file cut short, and nothing invented.
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -178,12 +179,9 @@ struct Watch {
 };
 } // namespace
 
-class SalvageTest : public QObject {
+class SalvageTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
-    void init() { mirvotest::freshProgramFolder(); }
-    void cleanup() { dao::CloseAllDAO(); }
-
     void aSoundFileIsCopiedWhole()
     {
         const QString path = makeNumbered();

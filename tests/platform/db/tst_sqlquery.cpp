@@ -1,17 +1,23 @@
 // Queries with bound values: their Jet text form, and Format over stored dates.
 #include "dbfixture.h"
 #include "platform/db/sqlquery.h"
+#include "platform/sys/appfolder.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
 #include <QTest>
 
-class SqlQueryTest : public QObject {
+class SqlQueryTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     QString m_folder;
 
 private slots:
-    void init() { m_folder = mirvotest::freshProgramFolder(); }
+    void init()
+    {
+        FreshFolderTest::init();
+        m_folder = AppFolder();
+    }
 
     void jetText_data()
     {

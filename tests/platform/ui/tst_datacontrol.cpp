@@ -1,5 +1,6 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 #include "tst_datacontrol_fake.h"
@@ -96,11 +97,9 @@ struct PetsWindow {
 };
 } // namespace
 
-class DataControlTest : public QObject {
+class DataControlTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
-    void init() { mirvotest::freshProgramFolder(); }
-
     void showsTheCurrentRow()
     {
         PetsWindow w;

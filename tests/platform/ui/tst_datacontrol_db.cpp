@@ -1,9 +1,11 @@
 // Record views over real database files: what the boxes store, read back on a second
 // connection.
 #include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -99,7 +101,7 @@ void typeText(QWidget* widget, const QString& text)
 }
 } // namespace
 
-class DataControlDbTest : public QObject {
+class DataControlDbTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     QString m_path;
     dao::DatabasePtr m_db;
@@ -107,12 +109,13 @@ class DataControlDbTest : public QObject {
 private slots:
     void init()
     {
-        m_path = mirvotest::freshProgramFolder() + "MIRVODAT.MDB";
+        FreshFolderTest::init();
+        m_path = AppFolder() + "MIRVODAT.MDB";
         DBTRY(m_db = createClinic(m_path); addPets(m_db, {"Bruno", "Ñoño", "Ángel", "Nube"});)
     }
     void cleanup()
     {
-        dao::CloseAllDAO();
+        FreshFolderTest::cleanup();
         m_db.reset();
     }
 

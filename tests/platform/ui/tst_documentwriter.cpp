@@ -1,6 +1,7 @@
 #include "platform/sys/vberror.h"
 #include "platform/ui/documentwriter.h"
 #include "platform/ui/rtfreader.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/vberrors.h"
 #include "support/outputtext.h"
@@ -146,7 +147,7 @@ QStringList Trimmed(QStringList lines)
 using Typing = std::function<void(WordDocument&)>;
 } // namespace
 
-class DocumentWriterTest : public QObject {
+class DocumentWriterTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
@@ -161,8 +162,6 @@ private:
     }
 
 private slots:
-    void init() { mirvotest::freshProgramFolder(); }
-
     // Each call sequence is written as ODT and as RTF and read back: the same text, and each
     // run in the font, size, weight, underline and alignment it was typed in.
     void callSequencesComeBackFromBothFormats_data()

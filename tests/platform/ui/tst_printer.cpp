@@ -1,6 +1,7 @@
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/printer.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/vberrors.h"
 #include "support/testmain.h"
@@ -68,7 +69,7 @@ PrinterDialogRequest PaperRequest(QPageSize::PageSizeId paper)
 }
 } // namespace
 
-class PrinterLayerTest : public QObject {
+class PrinterLayerTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_pdf;
@@ -76,7 +77,7 @@ class PrinterLayerTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         m_pdf = m_dir.filePath("job.pdf");
         QFile::remove(m_pdf);
         SetPrinterRouteForTests(PrinterRoute::Pdf, m_pdf);
@@ -176,7 +177,7 @@ private slots:
     }
 };
 
-class LinePrinterTest : public QObject {
+class LinePrinterTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_pdf;
@@ -193,7 +194,7 @@ class LinePrinterTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         m_pdf = m_dir.filePath("lines.pdf");
         QFile::remove(m_pdf);
         SetPrinterRouteForTests(PrinterRoute::Pdf, m_pdf);

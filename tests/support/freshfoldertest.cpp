@@ -1,0 +1,22 @@
+#include "support/freshfoldertest.h"
+#include "support/testenv.h"
+
+#include "platform/db/dao.h"
+#include "platform/sys/clock.h"
+#include "platform/sys/dbfiles.h"
+
+namespace mirvotest {
+void FreshFolderTest::init()
+{
+    dao::CloseAllDAO();
+    freshProgramFolder();
+    dbfiles::SetWriteHookForTests({});
+}
+
+void FreshFolderTest::cleanup()
+{
+    SetClockForTests(QDateTime());
+    dbfiles::SetWriteHookForTests({});
+    dao::CloseAllDAO();
+}
+} // namespace mirvotest
