@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/statushints.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -32,19 +33,19 @@ void retype(QLineEdit* box, const QString& text)
 }
 } // namespace
 
-class DateTimeWindowTest : public QObject {
+class DateTimeWindowTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         SetClockForTests(QDateTime(QDate(2026, 12, 12), QTime(9, 7, 30)));
         SetDateTimeSettingsCandidates({QStringLiteral("no-such-settings-program")});
     }
     void cleanup()
     {
-        SetClockForTests(QDateTime());
         SetDateTimeSettingsCandidates({});
+        FreshFolderTest::cleanup();
     }
 
     // The window opens on the clock, with Aplicar disabled and the lists on the hour and

@@ -57,10 +57,8 @@ void clickListRow(DataCombo* combo, const QString& text)
 }
 } // namespace
 
-class DrugSearchTest : public QObject {
+class DrugSearchTest : public drugfixture::DrugWindowFixture {
     Q_OBJECT
-
-    QWidget* mainStandIn = nullptr;
 
     // "Buscar" on the search panel with field `caption`, answering the dialog with `text`
     // (null: the empty field); the state the dialog saw goes to `stateSeen`.
@@ -87,12 +85,9 @@ class DrugSearchTest : public QObject {
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
-        VbTimer::StopAllForTests(true);
+        DrugWindowFixture::init();
         RegisterFindDataWindow();
-        mainStandIn = new QWidget;
         mainStandIn->setGeometry(0, 0, 1000, 800);
-        SetFarmacosWindowFactory([this] { return new FrmFarmacos(mainStandIn); });
         Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
         CreateFarmacosDbase();
         Prog().FarmacosDb = dao::OpenDatabase(Prog().FarmacosDbPath);
@@ -102,10 +97,8 @@ private slots:
     }
     void cleanup()
     {
-        SetFarmacosWindowFactory(nullptr);
         SetFindDataWindowFactory(nullptr);
-        CloseAllDAO();
-        delete mainStandIn;
+        DrugWindowFixture::cleanup();
     }
 
     void searchByField_data()

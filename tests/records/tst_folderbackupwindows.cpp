@@ -43,8 +43,6 @@ const QString kNoDriveHint = QStringLiteral(
 
 template <class T> T* child(QWidget* window, const char* name) { return window->findChild<T*>(QLatin1String(name)); }
 
-void click(QWidget* window, const char* button) { QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton); }
-
 FrmShowBkp* backupWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -53,7 +51,7 @@ FrmShowBkp* backupWindow()
 }
 } // namespace
 
-class FolderBackupWindowsTest : public QObject {
+class FolderBackupWindowsTest : public notefixture::MainWindowFixture {
     Q_OBJECT
 
     QTemporaryDir m_disks;
@@ -96,7 +94,7 @@ class FolderBackupWindowsTest : public QObject {
 private slots:
     void init()
     {
-        notefixture::freshStart();
+        MainWindowFixture::init();
         m_stick = m_disks.path() + QStringLiteral("/RESPALDO");
         m_gone = m_disks.path() + QStringLiteral("/VIEJO");
         QDir(m_stick).removeRecursively();
@@ -115,9 +113,7 @@ private slots:
     {
         SetVolumeSource(nullptr);
         SetBackupFaultHook(nullptr);
-        dbfiles::SetWriteHookForTests({});
-        DestroyMainWindow();
-        CloseAllDAO();
+        MainWindowFixture::cleanup();
         UnloadProgressWindow();
     }
 

@@ -15,6 +15,7 @@
 #include "records/searchdialogs.h"
 #include "platform/sys/desktopopen.h"
 #include "platform/ui/statushints.h"
+#include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -45,12 +46,12 @@ QString builtPage()
 
 Q_DECLARE_METATYPE(WindowMaker)
 
-class HelpTest : public QObject {
+class HelpTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
     void init()
     {
-        mirvotest::freshProgramFolder();
+        FreshFolderTest::init();
         // The drug window is made over the drug database and a main window.
         Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
         CreateFarmacosDbase();
@@ -60,7 +61,7 @@ private slots:
     void cleanup()
     {
         SetDesktopOpener([](const QUrl&) { return true; });
-        dao::CloseAllDAO();
+        FreshFolderTest::cleanup();
     }
 
     // The page the build wrote has a section for each window with every fixed hint of it.

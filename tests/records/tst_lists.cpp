@@ -99,7 +99,6 @@ private slots:
     {
         Clipboard::SetWriteHookForTests({});
         MainWindowFixture::cleanup();
-        SetClockForTests(QDateTime());
     }
 
     // One note in a month's date search: the seven lines, the last two empty.
@@ -289,7 +288,6 @@ private slots:
     void cleanup()
     {
         MainWindowFixture::cleanup();
-        SetClockForTests(QDateTime());
         SetDesktopOpener([](const QUrl&) { return true; });
     }
 

@@ -115,20 +115,6 @@ inline void typeText(QWidget* widget, const QString& text)
     }
 }
 
-// A fresh program folder and program state, with no main window and no database open.
-inline void freshStart()
-{
-    mirvotest::freshProgramFolder();
-    ResetProgramState();
-    DestroyMainWindow();
-    CloseAllDAO();
-}
-inline void closeMainWindowAndDatabases()
-{
-    DestroyMainWindow();
-    CloseAllDAO();
-}
-
 // Starts the program (welcome window, full access) and makes its window the active one.
 inline FrmHistoria* start()
 {
@@ -178,6 +164,13 @@ protected:
         QCOMPARE(w->lblNameHist->text(), pet);
     }
     static void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Clicks the button of that object name in a window.
+    static void click(QWidget* window, const char* button)
+    {
+        auto* found = window->findChild<QPushButton*>(QLatin1String(button));
+        QVERIFY2(found, button);
+        click(found);
+    }
     bool keyEnabled(const char* key) const { return w->toolbarButton(QLatin1String(key))->isEnabled(); }
 
 protected slots:

@@ -111,11 +111,6 @@ private slots:
         MainWindowFixture::init();
         SetClockForTests(kNow);
     }
-    void cleanup()
-    {
-        MainWindowFixture::cleanup();
-        SetClockForTests(QDateTime());
-    }
 
     // One search: field, text (null: as the mode button leaves it), mode, ages, sex; the
     // message it shows, the pets listed and the text form of its query (empty: not compared).

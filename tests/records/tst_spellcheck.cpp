@@ -132,7 +132,6 @@ private slots:
     {
         SetFarmacosWindowFactory(nullptr);
         MainWindowFixture::cleanup();
-        SetClockForTests(QDateTime());
         QLocale::setDefault(QLocale::c());
     }
 

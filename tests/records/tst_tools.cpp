@@ -87,7 +87,7 @@ private slots:
     }
 };
 
-class ToolsWindowTest : public QObject {
+class ToolsWindowTest : public notefixture::MainWindowFixture {
     Q_OBJECT
 
     FrmHistoria* window() const { return MainWindow(); }
@@ -128,13 +128,9 @@ class ToolsWindowTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        notefixture::freshStart();
-    }
     void cleanup()
     {
-        notefixture::closeMainWindowAndDatabases();
+        MainWindowFixture::cleanup();
         UnloadProgressWindow();
         dao::SetLockTimeout(5000);
     }
