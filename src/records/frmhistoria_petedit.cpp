@@ -48,6 +48,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <utility>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -125,11 +126,11 @@ struct PendingEdits {
 };
 
 // The number and description of the exception being handled.
-void currentError(int& number, QString& description)
+// The number and text of the error being handled.
+std::pair<int, QString> currentError()
 {
     const VbError error = CaughtError(std::current_exception());
-    number = error.number();
-    description = error.description();
+    return {error.number(), error.description()};
 }
 
 // The photo file of a stored photo name, inside the photo folder; empty for a name that
@@ -403,9 +404,7 @@ void FrmHistoria::cmdNewID_Click()
         m_photoInserted = false;
         txtAnimalName->setFocus();
     } catch (...) {
-        int number = 0;
-        QString description;
-        currentError(number, description);
+        const auto [number, description] = currentError();
         SetDefaultPointer();
         MsgBox(description, vb::Critical, kTitle);
         txtAnimalName->setFocus();
@@ -522,9 +521,7 @@ bool FrmHistoria::SaveNewID()
         m_photoInserted = false;
         return true;
     } catch (...) {
-        int number = 0;
-        QString description;
-        currentError(number, description);
+        const auto [number, description] = currentError();
         SetDefaultPointer();
         if (!pending.isEmpty()) QFile::remove(pending);
         if (AddingPet) {
@@ -588,9 +585,7 @@ bool FrmHistoria::SaveIDChanges()
         SetFocusLastIDField();
         return true;
     } catch (...) {
-        int number = 0;
-        QString description;
-        currentError(number, description);
+        const auto [number, description] = currentError();
         SetDefaultPointer();
         if (!pending.isEmpty()) QFile::remove(pending);
         if (number == 3167) {
@@ -788,9 +783,7 @@ void FrmHistoria::cmdDeleteID_Click()
         SetDefaultPointer();
         if (!AddingPet) txtAnimalName->setFocus();
     } catch (...) {
-        int number = 0;
-        QString description;
-        currentError(number, description);
+        const auto [number, description] = currentError();
         if (inTransaction) IgnoringErrors([&] { p.MainDb->Rollback(); });
         SetDefaultPointer();
         UpdatingRecord = false;
@@ -831,9 +824,7 @@ void FrmHistoria::cmdDelPhoto_Click()
             p.CurrentSQL = QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?");
             p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError, {rs->Value(QStringLiteral("IDPac"))});
         } catch (...) {
-            int number = 0;
-            QString description;
-            currentError(number, description);
+            const auto [number, description] = currentError();
             if (!ReportIDWriteError(number, description))
                 ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), number, description);
             return;
@@ -1018,9 +1009,7 @@ void FrmHistoria::cmdInsertFileFoto_Click()
         StretchPicture(photo, picFoto);
         txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));
     } catch (...) {
-        int number = 0;
-        QString description;
-        currentError(number, description);
+        const auto [number, description] = currentError();
         SetDefaultPointer();
         p.MessageText = QStringLiteral("Existe un error al insertar la imagen desde archivo, ") + kCrLf +
                         ErrorNumberLine(number, description);
