@@ -280,7 +280,7 @@ private slots:
     // waits for "&Salida"; the main window comes back. A second backup copies nothing.
     void backupKeyCopiesTheProgramFolder()
     {
-        QVERIFY(notefixture::start());
+        QVERIFY(startProgram());
         QAction* key = MainWindow()->toolbarButton(QStringLiteral("BackUp"));
         QVERIFY(key->isEnabled());
         QDir().mkpath(AppFolder() + QStringLiteral("Imagenes/vacía"));
@@ -330,7 +330,7 @@ private slots:
     // "&Cancelar" in the drive window: no backup window, CancelFlag False, the main window back.
     void abandonedChoiceComesBack()
     {
-        QVERIFY(notefixture::start());
+        QVERIFY(startProgram());
         mirvotest::windows().expect(QStringLiteral("frmSetDrives"), [&](QDialog* drives) {
             // The key's hourglass gives way to the normal pointer while the window waits.
             QVERIFY(!QApplication::overrideCursor());
@@ -348,7 +348,7 @@ private slots:
     // and the window closes by itself.
     void leaveDuringAPause()
     {
-        QVERIFY(notefixture::start());
+        QVERIFY(startProgram());
         int opened = 0;
         int openedWhilePaused = -1;
         QString pausedStatus;
@@ -383,7 +383,7 @@ private slots:
     // A program folder that cannot be listed ends the run with its error; the main window comes back.
     void failedListingBringsTheMainWindowBack()
     {
-        QVERIFY(notefixture::start());
+        QVERIFY(startProgram());
         SetBackupFaultHook([](BackupAction action, const QString&) { return action == BackupAction::ListFolder ? EACCES : 0; });
         expectStickChosen();
         mirvotest::boxes()
@@ -407,7 +407,7 @@ private slots:
                 mirvotest::windows().showModeless(window);
             }
         } refusing;
-        QVERIFY(notefixture::start());
+        QVERIFY(startProgram());
         expectStickChosen();
         mirvotest::boxes().expectMessage(QStringLiteral("Error no. 7 en frmShowBkp/Form_Load.\r\nMemoria insuficiente\r\n*"));
         SetWindowRunner(&refusing);
@@ -436,7 +436,7 @@ private slots:
     {
         QFETCH(int, err);
         QFETCH(QString, message);
-        QVERIFY(notefixture::start());
+        QVERIFY(startProgram());
         int writes = 0;
         SetBackupFaultHook([&](BackupAction action, const QString&) {
             return action == BackupAction::WriteTarget && ++writes == 2 ? err : 0;
@@ -463,7 +463,7 @@ private slots:
     {
         faults::Volume stick(m_stick, 4096);
         if (!stick.ok()) QSKIP("no volume can be mounted here (needs root)");
-        QVERIFY(notefixture::start());
+        QVERIFY(startProgram());
         dbfiles::SetWriteHookForTests([&](const QString&, qint64) { stick.unplug(); });
         expectStickChosen();
         mirvotest::boxes().expectMessage(QStringLiteral("El respaldo está incompleto (Error 71: *"));

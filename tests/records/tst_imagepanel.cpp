@@ -76,7 +76,7 @@ class ImagePanelTest : public notefixture::MainWindowFixture {
         QDir().mkpath(imagesFolder());
         for (auto it = files.cbegin(); it != files.cend(); ++it)
             QVERIFY(filled(QSize(64, 48), it.value()).save(imagesFolder() + it.key(), "JPG"));
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         openNotes();
         QCOMPARE(w->frontGroup(), 2);
     }
@@ -564,7 +564,7 @@ class NewNoteImagesTest : public notefixture::MainWindowFixture {
     {
         makeDatabases({QStringLiteral("Bruno")}, {});
         QDir().mkpath(imagesFolder());
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         openNotes();
         QVERIFY(w->AddingNote);
         w->txtHistory->setFocus();

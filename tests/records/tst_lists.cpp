@@ -63,8 +63,7 @@ class PeriodListTest : public notefixture::MainWindowFixture {
             db->Close();
             CloseAllDAO();
         }
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         openNotes();
         QCOMPARE(w->lblNameHist->text(), QString("Bruno"));
     }
@@ -217,7 +216,7 @@ private slots:
         QFETCH(bool, searched);
         QFETCH(QStringList, rows);
         makeOddlyDatedNotes();
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         w->Toolbar_ButtonClick("Hist");
         if (searched) dateSearch("01/03/2026", "03/03/2026");
         const QStringList lines = copied();
@@ -260,8 +259,7 @@ class OwnersDirectoryTest : public notefixture::MainWindowFixture {
                         {o.owner, o.tel, o.address, QString::fromUtf8(o.pet)});
         db->Close();
         CloseAllDAO();
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         click(w->cmdSearchName);
         QVERIFY(w->cmdReportEmail->isVisible());
         QCOMPARE(w->cmdReportEmail->text(), QString("Reporte"));

@@ -373,8 +373,7 @@ private slots:
 
         DestroyMainWindow();
         ResetProgramState();
-        w = notefixture::start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         QCOMPARE(w->txtHistory->font().pointSize(), stored);
         QVERIFY(w->txtHistory->font().bold());
         QCOMPARE(QFontInfo(w->txtHistory->font()).family(), family);

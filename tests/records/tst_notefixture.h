@@ -136,14 +136,18 @@ class MainWindowFixture : public mirvotest::ProgramTest {
 protected:
     FrmHistoria* w = nullptr;
 
-    // Both databases with these pets and notes (makeDatabases), then the program started; false
-    // when it did not start.
+    // Starts the program on the databases made; false when it did not start.
+    [[nodiscard]] bool startProgram()
+    {
+        w = start();
+        return w != nullptr;
+    }
+    // Both databases with these pets and notes (makeDatabases), then the program started.
     [[nodiscard]] bool startProgram(const QStringList& pets, const QList<Note>& notes = {},
                                     const QStringList& alerts = {})
     {
         makeDatabases(pets, notes, alerts);
-        w = start();
-        return w != nullptr;
+        return startProgram();
     }
     // Moves through the pets view with its Next key until `name` is shown.
     void showPet(const QString& name)

@@ -598,7 +598,7 @@ private slots:
     void oddlyDatedNotesAreListedLastAndReached()
     {
         makeOddlyDatedNotes();
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         openNotes();
         const QStringList entries = {QStringLiteral("28/02/2026 09:05"), QStringLiteral("02/03/2026 10:00"),
                                      QStringLiteral(" 09:00"),           QStringLiteral("02/03/2026 11:00"),
@@ -651,7 +651,7 @@ private slots:
             db->Close();
             CloseAllDAO();
         }
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         openNotes();
         QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/03/2026 10:00"), QStringLiteral("01/02/2026 ")}));
         QCOMPARE(w->imgExistImagenes->isVisible(), lit);
@@ -1182,7 +1182,7 @@ private slots:
                       {QString(), QStringLiteral("Muerde. Alérgico a la penicilina")});
         QStringList alerts;
         mirvotest::boxes().allowBeeps();
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         mirvotest::windows().expect(QStringLiteral("frmAlerta"), [&](QDialog* d) {
             alerts << d->findChild<QTextEdit*>(QStringLiteral("rtfAlertaText"))->toPlainText();
             d->accept();

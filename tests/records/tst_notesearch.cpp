@@ -228,8 +228,7 @@ private slots:
         MainWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
         makeFixture();
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
     }
 
     // Text and treatment searches: the statement with its values written out, and the notes

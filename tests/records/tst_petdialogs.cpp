@@ -355,8 +355,7 @@ private slots:
                                         "Raza='Boxer', Color='Cafe', Tel=?, Domicilio=?, Notas='Chip' "
                                         "WHERE IDPac = 2"),
                          {QStringLiteral("555\r\n556"), QStringLiteral("Calle 1\r\nCentro")});
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         openNotesOf(QStringLiteral("O'Malley"));
         const QString age = AgeText(QStringLiteral("15/01/2020"));
         mirvotest::windows().expect(QStringLiteral("frmShowID"), [&](QDialog* d) {
@@ -405,7 +404,7 @@ private slots:
         makeDatabases({QStringLiteral("Bruno")}, {});
         const QString notes(before, QLatin1Char('x'));
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Notas = ?"), {notes});
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         Prog().ShowIDPetName = QStringLiteral("Bruno");
         const QString stamped = fits ? notes + QStringLiteral("05/03/2026 ") : notes;
         {

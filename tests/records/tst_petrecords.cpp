@@ -331,8 +331,7 @@ private slots:
     {
         makeDatabases({}, {});
         mirvotest::boxes().expectMessage(kTitleEmpty);
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         QVERIFY(w->txtNameID->isReadOnly());
         click(w->cmdNewID);
         QVERIFY(!w->txtNameID->isReadOnly());

@@ -88,8 +88,7 @@ class PetSearchTest : public notefixture::MainWindowFixture {
     void openPanel()
     {
         makeClinic();
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         QVERIFY(w->cmdSearchName->isEnabled());
         click(w->cmdSearchName);
         QVERIFY(w->PicSearchID->isVisible());
@@ -429,8 +428,7 @@ private slots:
     void emptyStateUndoneWhenPetsComeBack()
     {
         makeClinic();
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         petfixture::executeElsewhere("DELETE FROM Identificacion");
         mirvotest::boxes().expectMessage("No hay registros, proceda a agregar a una mascota, y guárdela. *");
         click(w->cmdRefresh);
@@ -486,8 +484,7 @@ private slots:
     void searchPressedInCodeWithThePanelHidden()
     {
         makeClinic();
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         QVERIFY(!w->PicSearchID->isVisible());
         w->comboSpecialSearchID->setEditText("Propietario");
         w->comboSpecialSearchID_Click();

@@ -81,8 +81,7 @@ private slots:
             picture.fill(Qt::darkCyan);
             QVERIFY(picture.save(AppFolder() + "Fotos/" + QString::fromUtf8(photo), "JPG"));
         }
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
         QCOMPARE(storedNoteCount(2), 2);
         // Weights emptied are stored as Mirvo stores them.

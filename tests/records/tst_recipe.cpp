@@ -79,7 +79,7 @@ class RecipeHandOffTest : public notefixture::MainWindowFixture {
             db->Close();
             CloseAllDAO();
         }
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         openNotes();
         QCOMPARE(w->frontGroup(), 2);
     }
@@ -295,8 +295,7 @@ private slots:
         const QString pdf = m_tmp.filePath(QStringLiteral("receta.pdf"));
         QFile::remove(pdf);
         SetPrinterRouteForTests(PrinterRoute::Pdf, pdf);
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         Prog().DirectPrint = true;
         openNotes();
 

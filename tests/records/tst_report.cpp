@@ -197,8 +197,7 @@ class ReportViewTest : public notefixture::MainWindowFixture {
             db->Close();
             CloseAllDAO();
         }
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         openNotes();
     }
 
@@ -630,8 +629,7 @@ private slots:
             return true;
         });
         makeOddlyDatedNotes();
-        w = start();
-        QVERIFY(w);
+        QVERIFY(startProgram());
         w->Toolbar_ButtonClick("Hist");
         pressReport();
         QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);

@@ -212,7 +212,7 @@ private slots:
         QFETCH(int, answer);
         makeDatabases({QStringLiteral("Bruno")}, {});
         if (ownerless) executeElsewhere(QStringLiteral("UPDATE Identificacion SET Propietario = Null"));
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         const QString before = storedPet(QStringLiteral("Bruno")).value(field).toString();
         const QString typed = QStringLiteral("Brunito");
         retype(w->findChild<QWidget*>(box), typed);
@@ -256,7 +256,7 @@ private slots:
                        {4, 1, QDate(2026, 3, 3), QStringLiteral("08:00"), QStringLiteral("Control"),
                         QStringLiteral("D4"), QStringLiteral("T4")}});
         executeElsewhere(QStringLiteral("UPDATE Historias SET FechaDeLaHistoria = Null WHERE IDHistoria = 2"));
-        QVERIFY((w = start()));
+        QVERIFY(startProgram());
         openNotes();
         // An update sorts the list again.
         retype(w->txtDx, QStringLiteral("D4b"));

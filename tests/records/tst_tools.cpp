@@ -99,7 +99,7 @@ class ToolsWindowTest : public notefixture::MainWindowFixture {
                                    {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Vacuna"),
                                      QStringLiteral("Sano"), QStringLiteral("Nada")}});
         petfixture::executeElsewhere(QStringLiteral("UPDATE Historias SET NoDepurable = True"));
-        QVERIFY(notefixture::start());
+        QVERIFY(startProgram());
     }
 
     // Presses Tools; each step drives one showing of the tools window.
