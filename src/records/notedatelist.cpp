@@ -39,11 +39,38 @@ std::optional<QDateTime> EntryMoment(const QString& entry)
     return moment;
 }
 
+namespace {
+// The day of a stored date with no time of day, as the database reads it; none otherwise.
+std::optional<QDate> StoredDay(const QVariant& date)
+{
+    if (date.typeId() == QMetaType::QDate) return date.toDate();
+    if (date.typeId() != QMetaType::QDateTime) return std::nullopt;
+    const QDateTime moment = date.toDateTime();
+    if (moment.time() != QTime(0, 0)) return std::nullopt;
+    return moment.date();
+}
+
+// A time stored exactly as "hh:mm".
+bool IsPlainTime(const QString& time)
+{
+    if (time.size() != 5 || time.at(2) != QLatin1Char(':')) return false;
+    for (const int i : {0, 1, 3, 4})
+        if (!time.at(i).isDigit()) return false;
+    return time.left(2).toInt() < 24 && time.mid(3).toInt() < 60;
+}
+} // namespace
+
 bool IsDated(const dao::Recordset& note)
 {
     const QVariant date = note.Value(kDate);
     if (date.typeId() != QMetaType::QDateTime && date.typeId() != QMetaType::QDate) return false;
-    return EntryMoment(EntryText(date, note.Value(kTime))).has_value();
+    // Most notes: a day and a time as the program stores them, which always make an entry that
+    // reads back; the rest are judged by their entry.
+    const QVariant time = note.Value(kTime);
+    if (const auto day = StoredDay(date); day && day->year() >= 1000 && day->year() <= 9999 &&
+                                          time.typeId() == QMetaType::QString && IsPlainTime(time.toString()))
+        return true;
+    return EntryMoment(EntryText(date, time)).has_value();
 }
 
 void ForEachInListOrder(DataControl& view,
