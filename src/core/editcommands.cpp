@@ -33,6 +33,19 @@ bool IsReadOnly(const QWidget* control)
     return true;
 }
 
+// Runs one edit command on the control, whichever kind of text box it is; nothing for another
+// control.
+template <typename Command>
+void OnTextBox(QWidget* control, Command command)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        command(line);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        command(plain);
+    else if (auto* edit = qobject_cast<QTextEdit*>(control))
+        command(edit);
+}
+
 [[noreturn]] void NotATextControl() { RaiseVbError(vberr::NoSuchPropertyOrMethod); }
 
 // The cursor of a multi-line control that is not a RichTextBox.
@@ -133,35 +146,17 @@ void SetControlBackColor(QWidget* control, const QColor& colour)
 
 void SendPaste(QWidget* control)
 {
-    if (IsReadOnly(control)) return;
-    if (auto* line = qobject_cast<QLineEdit*>(control))
-        line->paste();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
-        plain->paste();
-    else if (auto* edit = qobject_cast<QTextEdit*>(control))
-        edit->paste();
+    if (!IsReadOnly(control)) OnTextBox(control, [](auto* box) { box->paste(); });
 }
 
 void SendCut(QWidget* control)
 {
-    if (IsReadOnly(control)) return;
-    if (auto* line = qobject_cast<QLineEdit*>(control))
-        line->cut();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
-        plain->cut();
-    else if (auto* edit = qobject_cast<QTextEdit*>(control))
-        edit->cut();
+    if (!IsReadOnly(control)) OnTextBox(control, [](auto* box) { box->cut(); });
 }
 
 void SendUndo(QWidget* control)
 {
-    if (IsReadOnly(control)) return;
-    if (auto* line = qobject_cast<QLineEdit*>(control))
-        line->undo();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
-        plain->undo();
-    else if (auto* edit = qobject_cast<QTextEdit*>(control))
-        edit->undo();
+    if (!IsReadOnly(control)) OnTextBox(control, [](auto* box) { box->undo(); });
 }
 
 void EditUndo()
@@ -176,13 +171,7 @@ void EditUndo()
 
 void EditCopy()
 {
-    QWidget* control = ActiveControl();
-    if (auto* line = qobject_cast<QLineEdit*>(control))
-        line->copy();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
-        plain->copy();
-    else if (auto* edit = qobject_cast<QTextEdit*>(control))
-        edit->copy();
+    OnTextBox(ActiveControl(), [](auto* box) { box->copy(); });
 }
 
 void EditCut()

@@ -443,6 +443,9 @@ private:
     void showNoNote();
     void setNoteBoxesOpen(bool open);
     void stepHist(const QString& location, bool forward);
+    // The pet arrows; location names the command in error reports.
+    void movePet(const QString& location, const std::function<void(dao::Recordset&)>& move);
+    void stepPet(const QString& location, bool forward);
     bool m_selectingEntry = false;
     // Date-list entries that read as no date and time, listed after the sorted ones; the
     // entries of the notes that the last filling of the list found undated.

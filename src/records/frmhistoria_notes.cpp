@@ -49,8 +49,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
 const QString kDiskProblem = QStringLiteral("Existen problemas en su disco o al escribir en la base de datos.");
 constexpr int kMaxDateEntries = 32500;
-// Heights of the note editor, in twips at the window's loading height.
-constexpr int kNormalEditorTwips = 2145;
+// The enlarged note editor's height, in twips at the window's loading height.
 constexpr int kEnlargedEditorTwips = 5565;
 
 QString describe(std::exception_ptr error) { return CaughtError(error).description(); }
@@ -1016,7 +1015,7 @@ void FrmHistoria::cmdShowMoreHist_Click()
 
 void FrmHistoria::cmdShowNormalHist_Click()
 {
-    txtHistory->resize(txtHistory->width(), TwipsToPixelsY(qRound(HeightRatio * kNormalEditorTwips)));
+    txtHistory->resize(txtHistory->width(), TwipsToPixelsY(qRound(HeightRatio * kNoteBoxTwips)));
     cmdShowMoreHist->show();
     cmdShowNormalHist->hide();
     fraHistNumNotas->show();

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVector>
 
+// The note box's normal height, in twips at the window's loading height.
+inline constexpr int kNoteBoxTwips = 2145;
+
 struct NotesViewState {
     // A new note is being entered: from New to its save or its cancel.
     bool AddingNote = false;

@@ -39,8 +39,7 @@ const QString kNotFound = QStringLiteral("No encontré los datos buscados.");
 const QString kFirstVisitOnlyCaption = QStringLiteral("Sólo de Primera vez");
 const QString kAllVisitsCaption = QStringLiteral("Primera vez y subsecuentes");
 
-// The normal heights of the note boxes, in twips at the window's load size.
-constexpr int kNoteTwips = 2145;
+// The normal heights of the diagnosis and treatment boxes, in twips at the window's load size.
 constexpr int kDiagnosisTwips = 585;
 constexpr int kTreatmentTwips = 1065;
 
@@ -427,7 +426,7 @@ void FrmHistoria::DBComboSearchDiag_Click(int area)
 
 void FrmHistoria::fraGroup_Click(int index)
 {
-    for (const auto& [box, twips] : {std::pair<QWidget*, int>{txtHistory, kNoteTwips}, {txtDx, kDiagnosisTwips},
+    for (const auto& [box, twips] : {std::pair<QWidget*, int>{txtHistory, kNoteBoxTwips}, {txtDx, kDiagnosisTwips},
                                      {txtTTO, kTreatmentTwips}})
         box->resize(box->width(), TwipsToPixelsY(qRound(HeightRatio * twips)));
     cmdShowMoreHist->show();

@@ -187,58 +187,40 @@ void FrmHistoria::SetFocusLastIDField()
 }
 
 // The navigation buttons act only on a current pet; the move raises the view's events.
+// The pet arrows: settle the shown pet, move, and give the name box the focus.
+void FrmHistoria::movePet(const QString& location, const std::function<void(dao::Recordset&)>& move)
+{
+    Trapped(location, [&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (!rs || !rs->HasCurrent()) return;
+        if (!AskSaveID()) return;
+        move(*rs);
+        txtAnimalName->setFocus();
+    });
+}
+
+// Moves one pet back or forward; past either end it stays on the first or last pet.
+void FrmHistoria::stepPet(const QString& location, bool forward)
+{
+    movePet(location, [&](dao::Recordset& rs) {
+        const auto atEnd = [&] { return forward ? rs.IsEOF() : rs.IsBOF(); };
+        if (!atEnd()) forward ? rs.MoveNext() : rs.MovePrevious();
+        if (atEnd()) forward ? rs.MoveLast() : rs.MoveFirst();
+    });
+}
+
 void FrmHistoria::cmdFirstID_Click()
 {
-    Trapped(QStringLiteral("frmHistoria/cmdFirstID_Click"), [&] {
-        const dao::RecordsetPtr rs = datID->Recordset();
-        if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveID()) return;
-        rs->MoveFirst();
-        txtAnimalName->setFocus();
-    });
+    movePet(QStringLiteral("frmHistoria/cmdFirstID_Click"), [](dao::Recordset& rs) { rs.MoveFirst(); });
 }
 
-void FrmHistoria::cmdPreviousID_Click()
-{
-    Trapped(QStringLiteral("frmHistoria/cmdPreviousID_Click"), [&] {
-        const dao::RecordsetPtr rs = datID->Recordset();
-        if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveID()) return;
-        if (rs->IsBOF()) {
-            rs->MoveFirst();
-        } else {
-            rs->MovePrevious();
-            if (rs->IsBOF()) rs->MoveFirst();
-        }
-        txtAnimalName->setFocus();
-    });
-}
+void FrmHistoria::cmdPreviousID_Click() { stepPet(QStringLiteral("frmHistoria/cmdPreviousID_Click"), false); }
 
-void FrmHistoria::cmdNextID_Click()
-{
-    Trapped(QStringLiteral("frmHistoria/cmdNextID_Click"), [&] {
-        const dao::RecordsetPtr rs = datID->Recordset();
-        if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveID()) return;
-        if (rs->IsEOF()) {
-            rs->MoveLast();
-        } else {
-            rs->MoveNext();
-            if (rs->IsEOF()) rs->MoveLast();
-        }
-        txtAnimalName->setFocus();
-    });
-}
+void FrmHistoria::cmdNextID_Click() { stepPet(QStringLiteral("frmHistoria/cmdNextID_Click"), true); }
 
 void FrmHistoria::cmdLastID_Click()
 {
-    Trapped(QStringLiteral("frmHistoria/cmdLastID_Click"), [&] {
-        const dao::RecordsetPtr rs = datID->Recordset();
-        if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveID()) return;
-        rs->MoveLast();
-        txtAnimalName->setFocus();
-    });
+    movePet(QStringLiteral("frmHistoria/cmdLastID_Click"), [](dao::Recordset& rs) { rs.MoveLast(); });
 }
 
 void FrmHistoria::lblIDPacID_Change()
