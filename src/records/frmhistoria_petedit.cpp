@@ -727,7 +727,6 @@ void FrmHistoria::cmdDeleteID_Click()
     }
     PointerGuard pointer;
     SetHourglass();
-    bool inTransaction = false;
     bool leftView = false;
     try {
         const dao::RecordsetPtr rs = datID->Recordset();
@@ -737,17 +736,12 @@ void FrmHistoria::cmdDeleteID_Click()
         }
         CurrentIDPac = rs->Value(QStringLiteral("IDPac")).toLongLong();
         const QString photo = txtFotoFilename->text().trimmed();
-        // The notes and the pet go together or not at all.
-        p.MainDb->BeginTrans();
-        inTransaction = true;
-        p.CurrentSQL = QStringLiteral("DELETE FROM Historias WHERE Historias.IDPac = ?");
-        p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError, {qlonglong(CurrentIDPac)});
-        UpdatingRecord = true;
-        if (deleteHook()) deleteHook()();
-        rs->Delete();
-        leftView = true;
-        p.MainDb->CommitTrans();
-        inTransaction = false;
+        petstore::DeletePetWithNotes(p.MainDb, qlonglong(CurrentIDPac), [&] {
+            UpdatingRecord = true;
+            if (deleteHook()) deleteHook()();
+            rs->Delete();
+            leftView = true;
+        });
         UpdatingRecord = false;
         IgnoringErrors([&] {
             if (datHist->Recordset()) datHist->Refresh();
@@ -784,7 +778,6 @@ void FrmHistoria::cmdDeleteID_Click()
         if (!AddingPet) txtAnimalName->setFocus();
     } catch (...) {
         const auto [number, description] = currentError();
-        if (inTransaction) IgnoringErrors([&] { p.MainDb->Rollback(); });
         SetDefaultPointer();
         UpdatingRecord = false;
         if (leftView) {
@@ -821,8 +814,7 @@ void FrmHistoria::cmdDelPhoto_Click()
         // The row first: a refused write keeps the photo and its name, and says why. Only the
         // photo name is written; the other boxes keep their unsaved changes.
         try {
-            p.CurrentSQL = QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?");
-            p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError, {rs->Value(QStringLiteral("IDPac"))});
+            petstore::ClearPhotoName(p.MainDb, rs->Value(QStringLiteral("IDPac")));
         } catch (...) {
             const auto [number, description] = currentError();
             if (!ReportIDWriteError(number, description))
@@ -928,9 +920,7 @@ void FrmHistoria::cmdIDAviso_Click()
     }
     if (!p.AlertText.isEmpty() || !p.CancelFlag) {
         // Only the alert is written: the pet boxes keep their own pending changes.
-        p.CurrentSQL = QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?");
-        p.MainDb->Execute(p.CurrentSQL, dao::dbFailOnError,
-                          {bound::ToStoredText(p.AlertText.trimmed()), rs->Value(QStringLiteral("IDPac"))});
+        petstore::StoreAlert(p.MainDb, rs->Value(QStringLiteral("IDPac")), p.AlertText.trimmed());
     }
     p.CancelFlag = false;
 }

@@ -1,6 +1,8 @@
 #include "records/petstore.h"
 
+#include "core/globals.h"
 #include "platform/sys/vbconv.h"
+#include "platform/ui/boundcontrols.h"
 
 namespace petstore {
 namespace {
@@ -20,6 +22,32 @@ bool NameTaken(const dao::DatabasePtr& db, const QString& name, const QVariant& 
     const bool taken = rs->HasCurrent();
     rs->Close();
     return taken;
+}
+
+void DeletePetWithNotes(const dao::DatabasePtr& db, const QVariant& pet, const std::function<void()>& deleteRow)
+{
+    db->BeginTrans();
+    try {
+        Prog().CurrentSQL = QStringLiteral("DELETE FROM Historias WHERE Historias.IDPac = ?");
+        db->Execute(Prog().CurrentSQL, dao::dbFailOnError, {pet});
+        deleteRow();
+        db->CommitTrans();
+    } catch (...) {
+        if (db->InTransaction()) db->Rollback();
+        throw;
+    }
+}
+
+void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet)
+{
+    Prog().CurrentSQL = QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?");
+    db->Execute(Prog().CurrentSQL, dao::dbFailOnError, {pet});
+}
+
+void StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QString& alert)
+{
+    Prog().CurrentSQL = QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?");
+    db->Execute(Prog().CurrentSQL, dao::dbFailOnError, {bound::ToStoredText(alert), pet});
 }
 
 PetCheck CheckPet(const dao::DatabasePtr& db, const PetEntry& entry)

@@ -1,13 +1,14 @@
 #pragma once
-// The rules a pet must meet to be stored, in one place for every way of saving it (the save and
-// update commands, the save questions of the arrows, the toolbar keys, "Nuevo", the search and
-// the exit).
+// What is stored of a pet: the rules it must meet to be stored, in one place for every way of
+// saving it (the save and update commands, the save questions of the arrows, the toolbar keys,
+// "Nuevo", the search and the exit), its deletion with its notes, and the fields written alone.
 #include "records/storecheck.h"
 
 #include "platform/db/dao.h"
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace petstore {
 
@@ -32,6 +33,13 @@ bool NameTaken(const dao::DatabasePtr& db, const QString& name, const QVariant& 
 // What keeps a pet from being stored: no name, a name another pet has, a birth date that is no
 // date. `entry.name` is taken as stored (see StoredName).
 PetCheck CheckPet(const dao::DatabasePtr& db, const PetEntry& entry);
+
+// Deletes the pet's notes and then, by `deleteRow`, the pet's own row: together or not at all.
+void DeletePetWithNotes(const dao::DatabasePtr& db, const QVariant& pet, const std::function<void()>& deleteRow);
+
+// These write one field of the stored pet; its other fields stay as stored.
+void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet);
+void StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QString& alert);
 
 QString NoNameText();
 QString DuplicateNameText();
