@@ -39,24 +39,24 @@ Stamp stampOf(const QString& path)
 }
 } // namespace
 
-void CompactRepairDbase(const QString& pathArg, bool& ask)
+namespace {
+// The lock test: nobody else may have the file open. False, told, when the compaction cannot
+// go on; a file that opens with another error is compacted after the user is told, and then
+// asked before its safety copy.
+bool PassesLockTest(const QString& path, const QString& pathArg, bool& ask, int& lockError)
 {
-    Prog().CancelFlag = true;
-    const QString path = AppPath(pathArg);
-
-    // Lock test: nobody else may have the file open.
-    const int lockError = maintenance::LockTest(path, false);
+    lockError = maintenance::LockTest(path, false);
     switch (lockError) {
-    case 0: break;
-    case jet::ExclusiveByOther: showBox(maintenance::InUseByOtherText(), vb::Critical | vb::OKOnly); return;
-    case jet::NotAPassword: return;
+    case 0: return true;
+    case jet::ExclusiveByOther: showBox(maintenance::InUseByOtherText(), vb::Critical | vb::OKOnly); return false;
+    case jet::NotAPassword: return false;
     case jet::FileNotFound:
         showBox(QStringLiteral("No se encuentra la base de datos. ") + pathArg, vb::Information | vb::OKOnly);
-        return;
+        return false;
     default:
         if (lockError == jet::CannotOpen && IsVistaOrLater()) {
             showBox(maintenance::AdministratorAdvice(), vb::Exclamation | vb::OKOnly);
-            return;
+            return false;
         }
         showBox(QStringLiteral("Se generó un error ") + QString::number(lockError) +
                     QStringLiteral(" al intentar abrir la base de datos: ") + CrLf + pathArg + CrLf +
@@ -66,25 +66,19 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
                     QStringLiteral("en la misma carpeta que este programa."),
                 vb::Information | vb::OKOnly);
         ask = true;
-        break;
+        return true;
     }
+}
 
-    PointerGuard pointer;
-    SetHourglass();
+// The safety copy, as the file is now (the older one is replaced only once this is whole), made
+// while nobody can write to it; a file in use since the lock test is told as such. False, told,
+// when it could not be made.
+bool MakeSafetyCopy(const QString& path, const QString& pathArg, bool lockTestPassed)
+{
     const QString safetyShown = BackupCopyName(pathArg, QStringLiteral("BAK"));
-    const QString safety = BackupCopyName(path, QStringLiteral("BAK"));
-    if (ask) {
-        const int answer = showBox(QStringLiteral("Su base de datos ") + pathArg + CrLf +
-                                       QStringLiteral(" se copiará a: ") + safetyShown,
-                                   vb::Information | vb::OKCancel, QStringLiteral("Compactando la Base de Datos"));
-        if (answer != vb::OK) return;
-    }
-
-    // The safety copy, as the file is now (the older one is replaced only once this is whole),
-    // made while nobody can write to it; a file in use since the lock test is told as such.
     try {
         std::unique_ptr<maintenance::ExclusiveHold> hold;
-        if (lockError == 0) {
+        if (lockTestPassed) {
             try {
                 hold = std::make_unique<maintenance::ExclusiveHold>(path);
             } catch (const VbError&) {
@@ -92,7 +86,8 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
             }
             maintenance::RemoveLeftovers(path);
         }
-        dbfiles::ReplaceWithCopy(path, safety, {}, kOperation);
+        dbfiles::ReplaceWithCopy(path, BackupCopyName(path, QStringLiteral("BAK")), {}, kOperation);
+        return true;
     } catch (const VbError& e) {
         SetDefaultPointer();
         if (e.number() == vberr::PermissionDenied) {
@@ -104,28 +99,32 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
             ShowError(QStringLiteral("copiado de ") + pathArg + QStringLiteral(" a ") + safetyShown, e.number(),
                       maintenance::StandardText(e.number()));
         }
-        return;
+        return false;
     }
-    DoEvents();
+}
 
-    // The compaction goes to a temporary file beside the database; the database is untouched.
-    const QString compacted = dbfiles::TemporaryNameFor(path, kOperation);
-    dbfiles::RemoveTemporary(compacted);
-    const Stamp before = stampOf(path);
+// Compacts the database into the temporary file `compacted` beside it; the database is
+// untouched. False, told, on failure.
+bool CompactToTemporary(const QString& path, const QString& compacted)
+{
     try {
         dbfiles::CallWriteHook(compacted, 0);
         dao::CompactDatabase(path, compacted, DbLocale, dao::dbVersion40 | dao::dbEncrypt);
         dbfiles::CallWriteHook(compacted, QFileInfo(compacted).size());
         maintenance::CheckTemporaryCopy(compacted);
+        return true;
     } catch (const VbError& e) {
         dbfiles::RemoveTemporary(compacted);
         SetDefaultPointer();
         ShowError(QStringLiteral("compactado de la base de datos"), e.number(), e.description());
-        return;
+        return false;
     }
+}
 
-    // Replace the database by the compacted file while holding it exclusively, and only when
-    // nobody wrote to it since the compaction read it.
+// Replaces the database by the compacted file while holding it exclusively, and only when nobody
+// wrote to it since `before`. False, told, when it was not replaced.
+bool ReplaceWithCompacted(const QString& path, const QString& compacted, const Stamp& before)
+{
     try {
         dao::DatabasePtr guard = dao::OpenDatabase(path, true, false);
         const bool unchanged = stampOf(path) == before;
@@ -137,13 +136,41 @@ void CompactRepairDbase(const QString& pathArg, bool& ask)
             throw;
         }
         IgnoringErrors([&] { guard->Close(); });
+        return true;
     } catch (const VbError& e) {
         dbfiles::RemoveTemporary(compacted);
         SetDefaultPointer();
         ShowError(QStringLiteral(" eliminando la base de datos durante el compactado."), e.number(),
                   maintenance::StandardText(e.number()));
-        return;
+        return false;
     }
+}
+} // namespace
+
+void CompactRepairDbase(const QString& pathArg, bool& ask)
+{
+    Prog().CancelFlag = true;
+    const QString path = AppPath(pathArg);
+    int lockError = 0;
+    if (!PassesLockTest(path, pathArg, ask, lockError)) return;
+
+    PointerGuard pointer;
+    SetHourglass();
+    if (ask) {
+        const int answer = showBox(QStringLiteral("Su base de datos ") + pathArg + CrLf +
+                                       QStringLiteral(" se copiará a: ") +
+                                       BackupCopyName(pathArg, QStringLiteral("BAK")),
+                                   vb::Information | vb::OKCancel, QStringLiteral("Compactando la Base de Datos"));
+        if (answer != vb::OK) return;
+    }
+    if (!MakeSafetyCopy(path, pathArg, lockError == 0)) return;
+    DoEvents();
+
+    const QString compacted = dbfiles::TemporaryNameFor(path, kOperation);
+    dbfiles::RemoveTemporary(compacted);
+    const Stamp before = stampOf(path);
+    if (!CompactToTemporary(path, compacted)) return;
+    if (!ReplaceWithCompacted(path, compacted, before)) return;
     dbfiles::RemoveTemporary(compacted);
     DoEvents();
 
