@@ -216,9 +216,8 @@ void StretchPicture(const QImage& picture, QLabel* target)
         if (QWidget* button = target->window()->findChild<QWidget*>(QStringLiteral("cmdFullScr")))
             button->setEnabled(true);
     } catch (const VbError& e) {
-        Prog().MessageText = QStringLiteral("Existe un error al estrechar la imagen, \r\nError Nº ") +
-                             QString::number(e.number()) + QStringLiteral(" = ") + e.description() +
-                             QStringLiteral(".");
+        Prog().MessageText = QStringLiteral("Existe un error al estrechar la imagen, \r\n") +
+                             ErrorNumberLine(e.number(), e.description());
         MsgBox(Prog().MessageText, vb::OKOnly | vb::Critical, QStringLiteral("Mirvo"));
     }
 }
