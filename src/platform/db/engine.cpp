@@ -354,6 +354,8 @@ void BindAll(sqlite3_stmt* st, const QVariantList& params)
 Conn::~Conn() { close(); }
 
 namespace {
+QString lockPathOf(const QString& path) { return path + QStringLiteral("-mirvolock"); }
+
 // Whether the name still leads to the open file.
 bool namesSameFile(int fd, const QString& name)
 {
@@ -370,7 +372,7 @@ bool namesSameFile(int fd, const QString& name)
 void releaseSideLock(int fd, const QString& lockedPath, bool readOnly)
 {
     if (fd < 0) return;
-    const QString lockPath = lockedPath + QStringLiteral("-mirvolock");
+    const QString lockPath = lockPathOf(lockedPath);
     if (!readOnly && QFileInfo::exists(lockedPath)) {
         ::close(fd);
         return;
@@ -689,10 +691,6 @@ Registry& registry()
     return r;
 }
 
-QString lockPathOf(const QString& path) { return path + QStringLiteral("-mirvolock"); }
-
-int lockSideFile(const QString& path, bool exclusive, bool readOnly);
-
 // The files this process holds (HoldFile), by their cleaned absolute path.
 QSet<QString>& heldFiles()
 {
@@ -701,19 +699,6 @@ QSet<QString>& heldFiles()
 }
 
 QString holdKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
-
-// Takes the side lock; returns the descriptor or raises 3356/3051. A file this process holds
-// needs none: -1.
-int takeSideLock(const QString& path, bool exclusive, bool readOnly)
-{
-    if (heldFiles().contains(holdKey(path))) return -1;
-    for (;;) {
-        const int fd = lockSideFile(path, exclusive, readOnly);
-        // The last holder removed the file before this lock was taken: lock the new one.
-        if (fd < 0 || namesSameFile(fd, lockPathOf(path))) return fd;
-        ::close(fd);
-    }
-}
 
 int lockSideFile(const QString& path, bool exclusive, bool readOnly)
 {
@@ -736,6 +721,19 @@ int lockSideFile(const QString& path, bool exclusive, bool readOnly)
         RaiseJetError(jet::CannotOpen);
     }
     return fd;
+}
+
+// Takes the side lock; returns the descriptor or raises 3356/3051. A file this process holds
+// needs none: -1.
+int takeSideLock(const QString& path, bool exclusive, bool readOnly)
+{
+    if (heldFiles().contains(holdKey(path))) return -1;
+    for (;;) {
+        const int fd = lockSideFile(path, exclusive, readOnly);
+        // The last holder removed the file before this lock was taken: lock the new one.
+        if (fd < 0 || namesSameFile(fd, lockPathOf(path))) return fd;
+        ::close(fd);
+    }
 }
 
 class FileHoldImpl : public FileHold {
