@@ -345,7 +345,6 @@ void FrmWellcome::runUserWindow(const QString& errorLocation, QString ProgramSta
         login::GetMainKey();
         if (!(Prog().*passwordNow).isEmpty()) SetFormForPsWrd();
     });
-    SetDefaultPointer();
 }
 
 void FrmWellcome::activateClicked()
