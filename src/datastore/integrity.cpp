@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "core/windowutils.h"
+#include "datastore/maintenance_p.h"
 #include "datastore/toolshooks.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
@@ -131,11 +132,7 @@ void repairNote(const RecordsetPtr& notes, PetKeys& pets, qint64& orphans)
 int noteCount(const DatabasePtr& db)
 {
     RecordsetPtr counting = db->OpenRecordset(QStringLiteral("SELECT * FROM Historias"), dbOpenDynaset);
-    int n = 0;
-    if (!(counting->IsBOF() && counting->IsEOF())) {
-        counting->MoveLast();
-        n = counting->RecordCount();
-    }
+    const int n = maintenance::CountOf(counting);
     counting->Close();
     return n;
 }

@@ -28,4 +28,11 @@ QString StandardText(int number)
 
 void RemoveLeftovers(const QString& path) { dbfiles::RemoveLeftoverTemporaries(path, {ThirdCopyFolder()}); }
 
+int CountOf(const dao::RecordsetPtr& rs)
+{
+    if (rs->IsBOF() && rs->IsEOF()) return 0;
+    rs->MoveLast();
+    return rs->RecordCount();
+}
+
 } // namespace maintenance

@@ -1,6 +1,6 @@
 #pragma once
-// Texts shared by the maintenance operations of this folder (not for other subsystems); the
-// file handling they share is the layer's (platform/db/maintenance.h).
+// Texts and helpers shared by the maintenance operations of this folder (not for other
+// subsystems); the file handling they share is the layer's (platform/db/maintenance.h).
 #include "platform/db/maintenance.h"
 
 #include <QString>
@@ -15,4 +15,6 @@ QString StandardText(int number);
 // Deletes what killed operations left of the database (temporary files beside it and beside its
 // third copy). Call it once the database is held exclusively, before writing anything.
 void RemoveLeftovers(const QString& path);
+// How many records rs holds, 0 when none (it is left on its last record).
+int CountOf(const dao::RecordsetPtr& rs);
 } // namespace maintenance

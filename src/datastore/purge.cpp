@@ -4,6 +4,7 @@
 #include "core/showerror.h"
 #include "core/windowutils.h"
 #include "datastore/compact.h"
+#include "datastore/maintenance_p.h"
 #include "datastore/toolshooks.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
@@ -18,13 +19,6 @@ using namespace dao;
 const QString CrLf = QStringLiteral("\r\n");
 
 const QString PetsDelete = QStringLiteral("DELETE FROM Identificacion WHERE Identificacion.NoDepurable = False");
-
-int countOf(const RecordsetPtr& rs)
-{
-    if (rs->IsBOF() && rs->IsEOF()) return 0;
-    rs->MoveLast();
-    return rs->RecordCount();
-}
 
 // A question whose default is Cancel; true on OK.
 bool confirm(const QString& text)
@@ -49,7 +43,7 @@ int unmarkedNoteCount(const DatabasePtr& db)
 {
     Prog().CurrentSQL = QStringLiteral("SELECT * FROM [Historias] WHERE Historias.NoDepurable = False");
     RecordsetPtr doomed = db->OpenRecordset(Prog().CurrentSQL, dbOpenDynaset);
-    const int count = countOf(doomed);
+    const int count = maintenance::CountOf(doomed);
     doomed->Close();
     return count;
 }
@@ -133,7 +127,7 @@ void PurgeDbase()
         Prog().CurrentSQL = QStringLiteral("SELECT * FROM [Historias]");
         RecordsetPtr notes = db->OpenRecordset(Prog().CurrentSQL, dbOpenDynaset);
         // An empty pets table is no error: there is simply no pet to delete.
-        const int petCount = countOf(pets);
+        const int petCount = maintenance::CountOf(pets);
         Prog().ProgressText = QStringLiteral("Procesando datos...");
         if (FrmSowProcess* w = ProgressWindow()) w->ProgressBar->setValue(0);
 
