@@ -27,6 +27,9 @@ const QString kEditing = QStringLiteral("Editando citas");
 
 enum CitaFound { NotFound = 0, SameLine = 1, SameTime = 2 };
 
+// Two lines of the day at the same time: a line starts with its "hh:mm".
+bool atSameTime(const QString& a, const QString& b) { return a.left(5) == b.left(5); }
+
 // Looks for `line` among the list's lines: the line itself, or else the first line of its
 // time; the line found becomes the selected one.
 CitaFound FindCitaInCombo(const QString& line, SimpleCombo* list)
@@ -37,7 +40,7 @@ CitaFound FindCitaInCombo(const QString& line, SimpleCombo* list)
             return SameLine;
         }
     for (int i = 0; i < list->ListCount(); ++i)
-        if (list->List(i).left(5) == line.left(5)) {
+        if (atSameTime(list->List(i), line)) {
             list->setListIndex(i);
             return SameTime;
         }
@@ -148,7 +151,7 @@ FrmAgenda::BookingStored FrmAgenda::storeBooking(const QString& line, bool sameT
                 db, QDate::fromString(lblMainDate->text(), kDayFormat),
                 [&](QStringList& lines) {
                     const bool timeTaken = std::any_of(lines.cbegin(), lines.cend(),
-                                                       [&](const QString& l) { return l.left(5) == line.left(5); });
+                                                       [&](const QString& l) { return atSameTime(l, line); });
                     if (lines.contains(line) || (timeTaken && !sameTimeAgreed)) throw DayChanged{};
                     lines << line;
                 },
