@@ -14,6 +14,9 @@
 namespace {
 // VB's zero date (30/12/1899) reads as a bare time: it is no date to open on.
 bool isUsableDate(const QDate& date) { return date.isValid() && date != QDate(1899, 12, 30); }
+
+// The keys that pick the selected day: Enter and the space bar.
+bool isPickKey(int key) { return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter; }
 } // namespace
 
 FrmCalendar::FrmCalendar(QWidget* parent) : QDialog(parent)
@@ -58,13 +61,14 @@ void FrmCalendar::pick()
 bool FrmCalendar::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter: pick(); return true;
-        case Qt::Key_Escape: reject(); return true;
-        default: break;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (isPickKey(key)) {
+            pick();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            reject();
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -73,7 +77,7 @@ bool FrmCalendar::eventFilter(QObject* watched, QEvent* event)
 void FrmCalendar::keyPressEvent(QKeyEvent* event)
 {
     // Enter on the window itself picks too; Esc keeps the date.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+    if (isPickKey(event->key()))
         pick();
     else
         QDialog::keyPressEvent(event);
