@@ -15,10 +15,10 @@ VbError CaughtError(std::exception_ptr error)
     } catch (const VbError& e) {
         return e;
     } catch (const std::exception& e) {
-        return VbError(5, QString::fromUtf8(e.what()));
+        return VbError(vberr::InvalidProcedureCall, QString::fromUtf8(e.what()));
     } catch (...) {
     }
-    return VbError(5, VbErrorText(5));
+    return VbError(vberr::InvalidProcedureCall, VbErrorText(vberr::InvalidProcedureCall));
 }
 
 QString VbErrorText(int number)
