@@ -51,9 +51,11 @@ bool FrmAgenda::Form_Load()
     const bool loaded = Trapped(QStringLiteral("frmAgenda/Form_Load"), [&] {
         datAgenda->setDatabaseName(Prog().MainDbPath);
         lblNamePac->setText(Prog().CurrentPetName);
-        m_settingCalendar = true;
-        Calendar->setSelectedDate(Today());
-        m_settingCalendar = false;
+        {
+            // The window itself sets the day: no pick.
+            const QSignalBlocker quiet(Calendar);
+            Calendar->setSelectedDate(Today());
+        }
         lblMainDate->setText(Calendar->selectedDate().toString(kDayFormat));
         cboCitasAplicadas->Clear();
         for (QPushButton* off : {cmdCancelaCita, cmdFind, cmdShowAll})

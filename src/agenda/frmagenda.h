@@ -184,7 +184,6 @@ private:
     QString m_citaDateTime;
     bool m_citaAdded = false;
     bool m_unloaded = false;
-    bool m_settingCalendar = false; // the window itself sets the calendar's day
 };
 
 // Opens the window modally for the pet of petView (CurrentPetName set by the caller).

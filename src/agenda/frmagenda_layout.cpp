@@ -172,9 +172,7 @@ QFrame* FrmAgenda::buildDayPanel()
     connect(Calendar, &QCalendarWidget::clicked, this, dayPicked);
     // A day reached with the keys (arrows, pages, the month buttons) is picked as a click picks
     // it: the day highlighted is always the day shown and booked.
-    connect(Calendar, &QCalendarWidget::selectionChanged, this, [this, dayPicked] {
-        if (!m_settingCalendar) dayPicked();
-    });
+    connect(Calendar, &QCalendarWidget::selectionChanged, this, dayPicked);
     (new QVBoxLayout(fraCalendario))->addWidget(Calendar);
 
     auto* fraFecha = named(new QGroupBox, "fraFecha");
