@@ -142,7 +142,7 @@ void SetBackupFaultHook(std::function<int(BackupAction, const QString&)> hook) {
 FolderBackup::FolderBackup(const QString& source, const QString& targetMount, unsigned long long targetDevice,
                            BackupView& view)
     : m_source(QDir::cleanPath(source)), m_target(QDir::cleanPath(targetMount)), m_view(view),
-      m_targetMount(targetMount), m_targetDevice(targetDevice)
+      m_targetDevice(targetDevice)
 {
     if (m_target == QLatin1String("/")) m_target.clear();
 }
@@ -156,11 +156,12 @@ void FolderBackup::setFirstFiles(const QStringList& paths)
 
 QString FolderBackup::targetPathOf(const QString& sourcePath) const { return m_target + sourcePath; }
 
+QString FolderBackup::targetMount() const { return m_target.isEmpty() ? QStringLiteral("/") : m_target; }
+
 bool FolderBackup::targetStillMounted() const
 {
     struct stat st {};
-    return ::stat(native(m_target.isEmpty() ? QStringLiteral("/") : m_target).constData(), &st) == 0 &&
-           st.st_dev == m_targetDevice;
+    return ::stat(native(targetMount()).constData(), &st) == 0 && st.st_dev == m_targetDevice;
 }
 
 void FolderBackup::statusOfListing()
@@ -274,7 +275,7 @@ void FolderBackup::listAndCreateFolders()
     m_incomplete.clear();
     filesCopied = filesSkipped = filesFailed = foldersMade = 0;
     kBytesCopied = bytesTotal = bytesDone = 0;
-    if (CopyFallsInsideSource(m_source, m_targetMount)) RaiseVbError(vberr::PathFileAccessError, kOntoItselfText);
+    if (CopyFallsInsideSource(m_source, targetMount())) RaiseVbError(vberr::PathFileAccessError, kOntoItselfText);
     m_view.statusText(QStringLiteral("Construyendo lista de archivos: 0 Archivos"));
     walk();
     m_view.statusText(QStringLiteral("Analizando %1 Archivos para respaldo").arg(m_rows.size()));
@@ -388,8 +389,7 @@ void FolderBackup::copyChangedFiles()
 
 void FolderBackup::flushTarget()
 {
-    const int fd = ::open(native(m_target.isEmpty() ? QStringLiteral("/") : m_target).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(native(targetMount()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int err = fd < 0 || ::syncfs(fd) != 0 ? errno : 0;
     if (fd >= 0) ::close(fd);
     if (err && m_incomplete.isEmpty()) m_incomplete = incompleteText(VbNumberForErrno(err));

@@ -88,6 +88,8 @@ private:
     void createTargetFolder(const QString& folder);
     // Copies one file row; false when the target can take no more.
     bool handleFileRow(int row, const QString& path);
+    // The mount point as a path ("/" for the root).
+    QString targetMount() const;
     bool targetStillMounted() const;
     void statusOfListing();
     // Whether the real folder behind folder (links resolved) is met for the first time.
@@ -99,7 +101,6 @@ private:
     QString m_source; // without trailing "/"
     QString m_target; // the mount point, without trailing "/" ("" for "/")
     BackupView& m_view;
-    QString m_targetMount;
     QStringList m_rows;
     QStringList m_firstFiles;
     QString m_incomplete;
