@@ -7,8 +7,6 @@
 #include "fuzzsupport.h"
 #include "platform/sys/vberror.h"
 
-#include <QFile>
-
 namespace {
 fuzz::Seeds seeds()
 {
@@ -36,11 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        QFile f(fuzz::SettingsFile());
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) fuzz::Fail("cannot write the settings file");
-        f.write(fuzz::BytesOf(data, size));
-    }
+    fuzz::WriteSettingsFile(fuzz::BytesOf(data, size));
     Prog() = ProgramState();
     try {
         readEverything();

@@ -25,19 +25,19 @@ public:
     bool printerDialog(PrinterDialogRequest&) override { return false; }
 };
 
-QString& settingsFolder()
+// The file at path with exactly these bytes (replacing what was there), or the run stops.
+void writeFile(const QString& path, const QByteArray& bytes, const char* failure)
 {
-    static QString folder;
-    return folder;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) Fail(failure);
 }
 
 void writeSeeds(const QString& folder, const Seeds& seeds)
 {
     QDir().mkpath(folder);
-    for (qsizetype i = 0; i < seeds.size(); ++i) {
-        QFile f(folder + QStringLiteral("/seed%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-        if (!f.open(QIODevice::WriteOnly) || f.write(seeds[i]) != seeds[i].size()) Fail("cannot write a seed");
-    }
+    for (qsizetype i = 0; i < seeds.size(); ++i)
+        writeFile(folder + QStringLiteral("/seed%1").arg(i + 1, 2, 10, QLatin1Char('0')), seeds[i],
+                  "cannot write a seed");
 }
 } // namespace
 
@@ -52,9 +52,8 @@ void SetUp(int* argc, char*** argv, const std::function<Seeds()>& seeds)
     QDir(root.path()).mkpath(QStringLiteral("settings"));
     qputenv("MIRVO_HOME", QFile::encodeName(root.path() + QStringLiteral("/home")));
     qputenv("MIRVO_DOCUMENTS", QFile::encodeName(root.path() + QStringLiteral("/home")));
-    settingsFolder() = root.path() + QStringLiteral("/settings");
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + QStringLiteral("/settings"));
     ResetAppFolder();
     static SilentBoxes boxes;
     SetBoxHost(&boxes);
@@ -68,16 +67,15 @@ void SetUp(int* argc, char*** argv, const std::function<Seeds()>& seeds)
 QString WriteProgramFile(const QString& name, const QByteArray& bytes)
 {
     const QString path = AppFolder() + name;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) Fail("cannot write");
+    writeFile(path, bytes, "cannot write");
     return path;
 }
 
-QString SettingsFile()
+void WriteSettingsFile(const QByteArray& bytes)
 {
     const QString path = QSettings().fileName();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return path;
+    writeFile(path, bytes, "cannot write the settings file");
 }
 
 QByteArray BytesOf(const uint8_t* data, size_t size)

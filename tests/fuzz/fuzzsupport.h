@@ -15,8 +15,8 @@ using Seeds = QList<QByteArray>;
 void SetUp(int* argc, char*** argv, const std::function<Seeds()>& seeds);
 // A file of the program folder with these bytes (replacing what was there).
 QString WriteProgramFile(const QString& name, const QByteArray& bytes);
-// The settings file the program reads and writes.
-QString SettingsFile();
+// The settings file the program reads and writes, with these bytes.
+void WriteSettingsFile(const QByteArray& bytes);
 QByteArray BytesOf(const uint8_t* data, size_t size);
 // Stops the run with a message: what was read broke a rule of the reader.
 [[noreturn]] void Fail(const char* what);
