@@ -56,11 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Sandbox sandbox;
     NoteImageList changed = images;
     std::optional<VbError> renameFailure;
-    DeleteNoteImage(changed, sandbox.images, QStringLiteral("12"), images.first().file, renameFailure);
+    ImageFileChanges files(sandbox.images);
+    DeleteNoteImage(changed, files, QStringLiteral("12"), images.first().file, renameFailure);
     try {
-        RenumberImages(changed, sandbox.images, QStringLiteral("12"));
+        RenumberImages(changed, files, QStringLiteral("12"));
     } catch (const VbError&) {
     }
+    files.keep();
     MoveImagesToKey(changed, sandbox.images, 13);
     DeleteImageFiles(changed, sandbox.images);
     if (!sandbox.untouched()) fuzz::Fail("a file outside the images folder was touched");
