@@ -72,8 +72,6 @@ QStringList listed(FrmHistoria* w)
     return names;
 }
 
-void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
 void retypeBox(QLineEdit* box, const QString& text)
 {
     box->setFocus();
