@@ -106,13 +106,6 @@ public:
         if (m_mounted) ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
         m_mounted = false;
     }
-    // Bytes still free on the volume.
-    qint64 freeBytes() const
-    {
-        struct statvfs st {};
-        if (::statvfs(QFile::encodeName(m_folder).constData(), &st) != 0) return -1;
-        return qint64(st.f_bavail) * qint64(st.f_frsize);
-    }
 
 private:
     QString m_folder;
