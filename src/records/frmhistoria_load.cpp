@@ -243,8 +243,6 @@ void FrmHistoria::openPetRecordsets()
     const ProgramState& p = Prog();
     IDRecordset =
         p.MainDb->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"), dao::dbOpenDynaset);
-    PetNamesList = p.MainDb->OpenRecordset(QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas"),
-                                           dao::dbOpenSnapshot);
     for (DataControl* view : {datID, datHist, datHistDiag}) {
         view->setDatabaseName(p.MainDbPath);
         view->setDatabase(p.MainDb);
@@ -297,7 +295,6 @@ int FrmHistoria::repairDamagedFile(int step, QString& workFile)
     if (step == OpenPetRecordsets || step == OpenNoteRecordset) {
         workFile = kMainDbFile;
         IDRecordset.reset();
-        PetNamesList.reset();
         WorkRecordset.reset();
         IgnoringErrors([&] {
             if (p.FarmacosDb) p.FarmacosDb->Close();
@@ -371,7 +368,6 @@ void FrmHistoria::Form_Unload()
         datHist->setRecordset(nullptr);
         datHistDiag->setRecordset(nullptr);
         IDRecordset.reset();
-        PetNamesList.reset();
         WorkRecordset.reset();
         CloseAllDAO();
         UnloadAllForms();

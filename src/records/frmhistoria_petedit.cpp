@@ -514,8 +514,6 @@ bool FrmHistoria::SaveNewID()
         dbcboIDShowNames->setEnabled(true);
         SetButtons(1);
         SetAllFromID();
-        p.CurrentSQL = QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas");
-        PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);
         SetFocusLastIDField();
         Picture2->clearPicture();
         m_photoInserted = false;
@@ -770,8 +768,6 @@ void FrmHistoria::cmdDeleteID_Click()
             MsgBox(p.MessageText, vb::Critical, kTitle);
             cmdNewID_Click();
         }
-        p.CurrentSQL = QStringLiteral("SELECT Mascotas FROM Identificacion ORDER BY Mascotas");
-        PetNamesList = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenSnapshot);
         DoEvents();
         dao::Idle(dao::dbFreeLocks);
         SetDefaultPointer();

@@ -9,8 +9,6 @@ struct PetEditState {
     bool AddingPet = false;
     // The pet save was started by datID's Validate event.
     bool SaveFromValidate = false;
-    // Every pet's name, for the duplicate-name check of a new pet.
-    dao::RecordsetPtr PetNamesList;
     // The folder of the pet photos.
     QString PhotosFolder;
     // Refused entries of the birth-date box, for the life of the window.
