@@ -159,7 +159,6 @@ public:
     void SortFecha();
     void ConvertComboToArray();
     void ConvertArrayToCombo();
-    void CheckHistSize();
     void SetFocusLastHistField();
     void New_History();
     void cmdNewHist_Click();

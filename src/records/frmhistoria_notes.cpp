@@ -5,7 +5,6 @@
 #include "records/frmfind.h"
 #include "records/notedatelist.h"
 #include "records/notekeys.h"
-#include "records/notesize.h"
 #include "records/notestore.h"
 #include "records/petfieldrules.h"
 #include "reports/noteimages.h"
@@ -579,18 +578,6 @@ bool FrmHistoria::NoteReadyToStore()
     if (txtDx->toPlainText().trimmed().isEmpty()) txtDx->setPlainText(notestore::DefaultDiagnosis());
     if (txtTTO->toPlainText().trimmed().isEmpty()) txtTTO->setPlainText(notestore::DefaultTreatment());
     return true;
-}
-
-void FrmHistoria::CheckHistSize()
-{
-    ProgramState& p = Prog();
-    if (NoteFitsSize(txtHistory->TextRTF())) {
-        p.CancelFlag = false;
-        return;
-    }
-    p.MessageText = NoteTooLargeMessage();
-    MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
-    p.CancelFlag = true;
 }
 
 void FrmHistoria::SetFocusLastHistField()
