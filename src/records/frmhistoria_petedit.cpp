@@ -125,7 +125,6 @@ struct PendingEdits {
     }
 };
 
-// The number and description of the exception being handled.
 // The number and text of the error being handled.
 std::pair<int, QString> currentError()
 {
