@@ -37,6 +37,9 @@ struct Note {
 
 inline const QString kClosing = QStringLiteral("Siempre que cierre el programa, espere a que\r\naparezca este mensaje "
                                                "antes de cerrar la tapa\r\ndel portátil o antes de apagar el equipo.");
+// The question on leaving a note with changes.
+inline const QString kAskNote =
+    QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
 
 // Both databases with these pets (IDPac 1, 2, ... in order; an optional alert each) and notes.
 inline void makeDatabases(const QStringList& pets, const QList<Note>& notes, const QStringList& alerts = {})

@@ -32,8 +32,6 @@
 using namespace notefixture;
 
 namespace {
-const QString kAskLeave =
-    QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
 const QString kAskValidate = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
 const QString kDeleteQuestion =
     QStringLiteral("¿Está seguro que desea eliminar esta consulta?\r\n Ya que no podrá recuperarla.");
@@ -707,7 +705,7 @@ private slots:
             locker->Execute(QStringLiteral("UPDATE Historias SET Tratamiento = 'T1' WHERE IDHistoria = 1"));
         }
 
-        mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskLeave, answer);
+        mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskNote, answer);
         if (trouble == QLatin1String("large")) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
         if (trouble == QLatin1String("deleted"))
             mirvotest::boxes().expectMessage(dao::JetErrorText(jet::RecordDeleted) + QStringLiteral("*"));
@@ -735,7 +733,7 @@ private slots:
             if (byList && trouble != QLatin1String("large"))
                 QVERIFY(mirvotest::boxes().shown().last().text.endsWith(kDiskProblem));
             // Dropping the changes then lets the user go on.
-            mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskLeave, vb::No);
+            mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskNote, vb::No);
             if (byList)
                 w->cboDate->setListIndex(1);
             else
@@ -766,7 +764,7 @@ private slots:
         openNotesOf(QStringLiteral("Luna"));
         click(w->checkNoDepurable);
         if (tooLarge) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
-        mirvotest::boxes().expectMessage(kAskLeave, answer);
+        mirvotest::boxes().expectMessage(kAskNote, answer);
         if (tooLarge) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
         Toolbar_ID();
         QCOMPARE(storedNote(4).value(QStringLiteral("NoDepurable")).toBool(), answer == vb::Yes && !tooLarge);
@@ -776,7 +774,7 @@ private slots:
             QVERIFY(w->checkNoDepurable->isChecked());
             QVERIFY(keyEnabled("ID"));
             w->txtHistory->SetText(QStringLiteral("Control"));
-            mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+            mirvotest::boxes().expectMessage(kAskNote, vb::Yes);
             Toolbar_ID();
             QCOMPARE(storedNote(4).value(QStringLiteral("NoDepurable")).toBool(), true);
         }
@@ -834,7 +832,7 @@ private slots:
         typeText(w->txtHistory, QStringLiteral("Última consulta"));
         if (tooLarge) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
-        mirvotest::boxes().expectMessage(kAskLeave, answer);
+        mirvotest::boxes().expectMessage(kAskNote, answer);
         if (tooLarge) {
             // The window stays open on the new note, with everything typed.
             mirvotest::boxes().expectMessage(NoteTooLargeMessage());
@@ -845,7 +843,7 @@ private slots:
             QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
             w->txtHistory->SetText(QStringLiteral("Última consulta"));
             mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
-            mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+            mirvotest::boxes().expectMessage(kAskNote, vb::Yes);
         }
         QVERIFY(w->close());
         mirvotest::boxes().expectMessage(kClosing);
@@ -1083,7 +1081,7 @@ private slots:
         click(w->cmdPreviousHist);
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D905"));
         click(w->checkPrimeraVez);
-        mirvotest::boxes().expectMessage(kAskLeave, vb::No);
+        mirvotest::boxes().expectMessage(kAskNote, vb::No);
         click(w->cmdNextHist);
         QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
         click(w->cmdPreviousHist);

@@ -10,6 +10,11 @@
 #include <QPlainTextEdit>
 
 namespace petfixture {
+// The question on leaving a pet with changes, and the refusal of a pet without a name.
+inline const QString kAskPet =
+    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
+inline const QString kNoName =
+    QStringLiteral("No hay nombre de mascota para este registro.\r\nNo es posible guardarlo.");
 
 inline QString mainDbPath() { return AppFolder() + QStringLiteral("MIRVODAT.MDB"); }
 

@@ -31,14 +31,11 @@ namespace {
 const QString kTitleEmpty = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. \r\n"
                                            "Para agregar la mascota debe hacer clic en botón [Nuevo].\r\n"
                                            "Observe hacia donde apunta la mano.");
-const QString kAskLeave =
-    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
 const QString kAskMove =
     QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
 const QString kNoPermission = QStringLiteral("No tiene permiso para modificar datos en la identificación. Informe al "
                                              "administrador del programa.");
 const QString kDuplicate = QStringLiteral("El nombre de este registro ya existe.\r\nNo se admiten duplicados.");
-const QString kNoName = QStringLiteral("No hay nombre de mascota para este registro.\r\nNo es posible guardarlo.");
 const QString kLocked =
     QStringLiteral("Otro usuario está revisando estos registros, espere un minuto e inténtelo de nuevo.");
 const QString kDeleteQuestion = QStringLiteral("¿Está seguro que desea eliminar esta mascota?\r\n%1\r\nNo podrá "
@@ -488,7 +485,7 @@ private slots:
         QVERIFY(!w->cmdDeleteID->isEnabled());
         // Leaving a changed pet: the question, then the permission message; the change dropped.
         retype(w->txtRaza, QStringLiteral("Boxer"));
-        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
         mirvotest::boxes().expectMessage(kNoPermission);
         click(w->cmdNextID);
         QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
@@ -544,7 +541,7 @@ private slots:
         QFETCH(bool, byList);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         retype(w->txtColor, QStringLiteral("Negro"));
-        mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, answer);
+        mirvotest::boxes().expectMessage(byList ? kAskMove : kAskPet, answer);
         if (byList) {
             pickFromList(2);
             QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
@@ -647,7 +644,7 @@ private slots:
         if (refusal == QLatin1String("locked")) held.emplace();
         // A pet without a name is not asked about (there is no name to save it under).
         const bool asked = colourTyped && !(noName && byList);
-        if (asked) mirvotest::boxes().expectMessage(byList ? kAskMove : kAskLeave, vb::Yes);
+        if (asked) mirvotest::boxes().expectMessage(byList ? kAskMove : kAskPet, vb::Yes);
         mirvotest::boxes().expectMessage(refusal == QLatin1String("taken name") ? kDuplicate
                                          : noName                               ? kNoName
                                                                                 : kLocked);
@@ -669,7 +666,7 @@ private slots:
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QString());
         // Corrected (or the lock gone), the move stores it; the name counts as a change.
         retype(w->txtAnimalName, QStringLiteral("Brunito"));
-        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
         click(w->cmdNextID);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedPet(QStringLiteral("Brunito")).value(QStringLiteral("Color")).toString(),
@@ -850,7 +847,7 @@ private slots:
         }
         retype(w->txtColor, QStringLiteral("Blanco"));
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
-        mirvotest::boxes().expectMessage(kAskLeave, answer);
+        mirvotest::boxes().expectMessage(kAskPet, answer);
         w->close();
         mirvotest::boxes().expectMessage(kClosing);
         FormTerminate();
@@ -887,7 +884,7 @@ private slots:
             retype(w->txtColor, QStringLiteral("Gris"));
         }
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
-        mirvotest::boxes().expectMessage(kAskLeave, vb::Yes);
+        mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
         mirvotest::boxes().expectMessage(kDuplicate);
         QVERIFY(!w->close());
         QVERIFY(mirvotest::boxes().pending().isEmpty());
@@ -897,7 +894,7 @@ private slots:
         QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
         // Left without saving, the window closes.
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
-        mirvotest::boxes().expectMessage(kAskLeave, vb::No);
+        mirvotest::boxes().expectMessage(kAskPet, vb::No);
         QVERIFY(w->close());
         mirvotest::boxes().expectMessage(kClosing);
         FormTerminate();

@@ -24,17 +24,12 @@ using namespace petfixture;
 namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
 const QString kExit = QStringLiteral("¿Desea salir del programa?");
-const QString kAskNote =
-    QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
-const QString kAskPet =
-    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
 const QString kBadDateLeaving =
     QStringLiteral("La fecha de la nota de consulta no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
 const QString kBadTimeLeaving =
     QStringLiteral("La hora de la nota de consulta no es válida. Ejemplos: 4:30 PM  ó  16:30");
 const QString kBadDate = QStringLiteral("La fecha de la nota de consulta no es válida.");
 const QString kBadTime = QStringLiteral("La hora de la nota de consulta no es válida.");
-const QString kNoName = QStringLiteral("No hay nombre de mascota para este registro.\r\nNo es posible guardarlo.");
 const QString kPetGone = QStringLiteral("La mascota fue eliminada.\r\nLa nota de consulta no fue guardada.");
 const char* kDeletePetDb = "MIRVO_DELETE_PET_DB";
 const char* kDeletePetHoldMs = "MIRVO_DELETE_PET_HOLD_MS";
