@@ -6,7 +6,7 @@
 // thousands of notes would otherwise load every note into the boxes. The view ends where a
 // user walking it would leave it (the last note, the first pet).
 #include "records/frmhistoria.h"
-#include "records/notedatelist.h"
+#include "recordstore/notedatelist.h"
 
 #include "core/agetext.h"
 #include "core/documents.h"

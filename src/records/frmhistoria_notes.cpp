@@ -3,10 +3,10 @@
 // rules, the editor's size and font, and the toolbar's Hist key.
 #include "records/frmhistoria.h"
 #include "records/frmfind.h"
-#include "records/notedatelist.h"
-#include "records/notekeys.h"
-#include "records/notestore.h"
-#include "records/petfieldrules.h"
+#include "recordstore/notedatelist.h"
+#include "recordstore/notekeys.h"
+#include "recordstore/notestore.h"
+#include "recordstore/petfieldrules.h"
 #include "reports/noteimages.h"
 
 #include "core/editcommands.h"

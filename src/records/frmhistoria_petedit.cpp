@@ -5,8 +5,8 @@
 #include "records/frmalert.h"
 #include "records/frmhistoria.h"
 #include "records/frmshowid.h"
-#include "records/petfieldrules.h"
-#include "records/petstore.h"
+#include "recordstore/petfieldrules.h"
+#include "recordstore/petstore.h"
 
 #include "core/agetext.h"
 #include "core/globals.h"

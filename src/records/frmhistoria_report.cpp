@@ -2,7 +2,7 @@
 // note or of all the pet's notes, its printing, its copy to the clipboard and its document for
 // the word processor.
 #include "records/frmhistoria.h"
-#include "records/notedatelist.h"
+#include "recordstore/notedatelist.h"
 
 #include "core/documents.h"
 #include "core/editcommands.h"

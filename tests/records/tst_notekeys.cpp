@@ -6,7 +6,7 @@
 #include "tst_notefixture.h"
 #include "tst_workers.h"
 
-#include "records/notekeys.h"
+#include "recordstore/notekeys.h"
 
 #include "core/globals.h"
 #include "datastore/schema.h"

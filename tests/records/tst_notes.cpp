@@ -3,7 +3,7 @@
 // a changed note is left, the size limit, the note boxes' rules and the editor's size.
 #include "tst_notefixture.h"
 
-#include "records/notesize.h"
+#include "recordstore/notesize.h"
 
 #include "core/globals.h"
 #include "core/options.h"

@@ -3,7 +3,7 @@
 // real one does on its "Volver a historiales".
 #include "tst_notefixture.h"
 
-#include "records/notesize.h"
+#include "recordstore/notesize.h"
 
 #include "core/windowutils.h"
 #include "platform/sys/clock.h"

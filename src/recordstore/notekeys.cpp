@@ -1,4 +1,4 @@
-#include "records/notekeys.h"
+#include "recordstore/notekeys.h"
 
 #include "platform/db/jeterrors.h"
 #include "platform/sys/vberror.h"

@@ -2,7 +2,7 @@
 // The rules a consultation note must meet to be stored, in one place for every way of saving it
 // (the save and update commands, the save questions of the arrows, the date list, the toolbar
 // keys and the exit, the prescription's hand-back).
-#include "records/storecheck.h"
+#include "recordstore/storecheck.h"
 
 #include "platform/db/dao.h"
 

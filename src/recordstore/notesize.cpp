@@ -1,4 +1,4 @@
-#include "records/notesize.h"
+#include "recordstore/notesize.h"
 
 QString NoteTooLargeMessage()
 {

@@ -1,4 +1,4 @@
-#include "records/notedatelist.h"
+#include "recordstore/notedatelist.h"
 
 #include "platform/db/dao.h"
 #include "platform/sys/vbconv.h"

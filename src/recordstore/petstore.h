@@ -2,7 +2,7 @@
 // What is stored of a pet: the rules it must meet to be stored, in one place for every way of
 // saving it (the save and update commands, the save questions of the arrows, the toolbar keys,
 // "Nuevo", the search and the exit), its deletion with its notes, and the fields written alone.
-#include "records/storecheck.h"
+#include "recordstore/storecheck.h"
 
 #include "platform/db/dao.h"
 

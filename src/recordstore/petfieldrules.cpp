@@ -1,4 +1,4 @@
-#include "records/petfieldrules.h"
+#include "recordstore/petfieldrules.h"
 
 #include "core/globals.h"
 #include "platform/ui/boxes.h"

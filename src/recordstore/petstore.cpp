@@ -1,4 +1,4 @@
-#include "records/petstore.h"
+#include "recordstore/petstore.h"
 
 #include "core/globals.h"
 #include "platform/sys/vbconv.h"

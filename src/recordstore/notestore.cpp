@@ -1,6 +1,6 @@
-#include "records/notestore.h"
+#include "recordstore/notestore.h"
 
-#include "records/notesize.h"
+#include "recordstore/notesize.h"
 
 #include "platform/sys/vbconv.h"
 
