@@ -17,8 +17,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <tuple>
 
 namespace {
 const QString kMarkers = QStringLiteral("abcdefghijklmnñopqrstuvwxyz");
@@ -157,6 +160,45 @@ void takeItems(const QStringList& items)
     s.AuxDic.append(missing);
     s.AuxDicLast = int(s.AuxDic.size()) - 1;
     SortAuxDic();
+    s.AuxDicFileWords = QSet<QString>(s.AuxDic.cbegin(), s.AuxDic.cend()) + QSet<QString>(s.AuxDicOverflow.cbegin(), s.AuxDicOverflow.cend());
+}
+
+// The items of the file at `path` as stored now, with this run's changes: the words added since
+// the list was read or last written join them, the words taken out leave them; the words another
+// workstation added or took out meanwhile stay as it left them. A file that is gone meanwhile is
+// taken as it was read.
+QStringList joinedWithFile(const QString& path)
+{
+    const SpellState& s = Spell();
+    const QStringList listed = s.AuxDic.mid(0, s.AuxDicLast + 1) + s.AuxDicOverflow;
+    const QSet<QString> inList(listed.cbegin(), listed.cend());
+    const QStringList stored =
+        FileExists(path) ? readItems(path) : QStringList(s.AuxDicFileWords.cbegin(), s.AuxDicFileWords.cend()) + s.AuxDicOddItems;
+    QStringList items;
+    QSet<QString> words;
+    for (const QString& item : stored) {
+        if (!isWordItem(item)) {
+            items.append(item);
+            continue;
+        }
+        const QString word = LowerCase1252(item);
+        const bool takenOutHere = s.AuxDicFileWords.contains(word) && !inList.contains(word);
+        if (takenOutHere || words.contains(word)) continue;
+        items.append(word);
+        words.insert(word);
+    }
+    for (const QString& word : listed) {
+        if (s.AuxDicFileWords.contains(word) || words.contains(word)) continue;
+        items.append(word);
+        words.insert(word);
+    }
+    return items;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The items of a side file, or none when it is missing, unreadable or refused.
@@ -190,6 +232,7 @@ void joinSideFile(const QString& path)
     SpellState& s = Spell();
     const QString side = AuxDicSidePath(path);
     if (!FileExists(side)) return;
+    const QByteArray read = fileBytes(side);
     const QStringList items = sideFileItems(side);
     if (items.isEmpty() && QFileInfo(side).size() > 0) return; // unreadable or refused: kept
     bool added = false;
@@ -210,7 +253,8 @@ void joinSideFile(const QString& path)
         SaveAuxDic();
         if (!s.AuxDicSaved) return;
     }
-    QFile::remove(side);
+    // Words another workstation added to the side file meanwhile keep it.
+    if (fileBytes(side) == read) QFile::remove(side);
 }
 } // namespace
 
@@ -331,7 +375,17 @@ void SaveAuxDic()
         // Names are case-sensitive here: a file whose extension differs only in case is
         // written over, not left stale beside a new one.
         if (path.compare(target, Qt::CaseInsensitive) == 0) path = target;
-        SortAuxDic();
+        // One workstation at a time joins its words with the file (another one holding it
+        // longer than a few seconds has left it behind).
+        QLockFile turn(path + QStringLiteral(".lck"));
+        turn.tryLock(5000);
+        // The list becomes the file as now stored, joined with this run's changes, once it is
+        // written; until then it stays as it was.
+        auto keep = std::make_tuple(s.AuxDic, s.AuxDicLast, s.AuxDicOverflow, s.AuxDicOddItems, s.AuxDicFileWords);
+        auto restore = qScopeGuard([&] {
+            std::tie(s.AuxDic, s.AuxDicLast, s.AuxDicOverflow, s.AuxDicOddItems, s.AuxDicFileWords) = std::move(keep);
+        });
+        takeItems(joinedWithFile(path));
         QString text;
         for (const QString& word : std::as_const(s.AuxDic))
             text += word + kCrLf;
@@ -342,6 +396,7 @@ void SaveAuxDic()
         if (!file.open(QIODevice::WriteOnly)) RaiseVbError(VbNumberForFileError(file.error(), path));
         const QByteArray bytes = ToCp1252(text);
         if (file.write(bytes) != bytes.size() || !file.commit()) RaiseWriteFailure(file, path, bytes.size());
+        restore.dismiss();
         s.AuxDicPath = path;
         s.AuxDicFileName = Extract_Filename(path);
         s.AuxDicSaved = true;

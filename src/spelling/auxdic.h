@@ -31,7 +31,9 @@ void LoadAuxDic();
 // Adds Spell().CurrentWord unless the main dictionary knows it (full list and overlong words
 // get their messages).
 void AddToAuxDic();
-// Writes the list to AuxDicPath (replacing the file only once the new one is complete).
+// Writes the list to AuxDicPath, joined with that file as stored at that moment: the words this
+// run added or took out change it, another workstation's words stay (the file is replaced only
+// once the new one is complete). The list then holds the file's words.
 void SaveAuxDic();
 // Writes the list when it is loaded and changed since it was read or written.
 void SaveAuxDicIfChanged();

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -52,6 +53,9 @@ struct SpellState {
     QStringList AuxDicOverflow;
     // The items of the file that are no words (a digit, a hyphen): kept for the save, unread.
     QStringList AuxDicOddItems;
+    // The words of the list as last read from or written to its file: what this run added or
+    // took out since is told against it when the file, as stored then, is saved.
+    QSet<QString> AuxDicFileWords;
     bool AuxDicLoaded = false;
     bool AuxDicSaved = false;
     int AuxDicFoundIndex = 0;

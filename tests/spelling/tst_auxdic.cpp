@@ -45,6 +45,34 @@ void addWord(const QString& word)
     Spell().CurrentWord = word;
     AddToAuxDic();
 }
+
+const char* kOtherHome = "MIRVO_OTHER_DIC_HOME";
+const char* kOtherWord = "MIRVO_OTHER_DIC_WORD";
+
+// Another workstation on this program folder: it loads the dictionaries, adds `word` and saves,
+// as its spelling dialog and its exit do.
+void otherWorkstationAdds(const QString& word)
+{
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kOtherHome), AppFolder());
+    env.insert(QLatin1String(kOtherWord), word);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("OtherWorkstationDic")});
+    QVERIFY(other.waitForFinished(60000));
+    QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0, other.readAll().constData());
+}
+
+// The words of a personal dictionary file, markers left out.
+QStringList wordsIn(const QByteArray& file)
+{
+    QStringList words;
+    for (const QString& line : FromCp1252(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (!kMarkers.contains(line)) words << line;
+    return words;
+}
 } // namespace
 
 class TstAuxDic : public spelltest::SpellTest {
@@ -339,6 +367,50 @@ private slots:
         QVERIFY(!Spell().AuxDicSaved);
     }
 
+    // Two workstations loaded the dictionary; the other one saved its word first: this one's
+    // save keeps it, in the file or, while the file is refused, in its side file.
+    void twoWorkstationsKeepEachOthersWords_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("savedIn");
+        QTest::newRow("accepted file") << QByteArray("gatito\r\n") << "PERSONAL.DIC";
+        QTest::newRow("refused file") << QByteArray("gatito\r\nabcdefghijklmnopqrstuvwxyz\r\n") << "PERSONAL-nuevo.DIC";
+    }
+    void twoWorkstationsKeepEachOthersWords()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, savedIn);
+        const bool refused = savedIn != QLatin1String("PERSONAL.DIC");
+        if (refused) mirvotest::boxes().expectMessage(personalPath() + QStringLiteral("\r\nNo parece Diccionario Personal"));
+        loadWithPersonal(file);
+        otherWorkstationAdds(QStringLiteral("zarigueya"));
+        addWord(QStringLiteral("xilofono"));
+        SaveAuxDicIfChanged();
+        QVERIFY(Spell().AuxDicSaved);
+        QStringList expected{"xilofono", "zarigueya"};
+        if (!refused) expected.prepend("gatito");
+        QCOMPARE(wordsIn(ReadFile(AppFolder() + savedIn)), expected);
+        if (refused) QCOMPARE(ReadFile(personalPath()), file);
+        // The other's word is known here too from now on.
+        QVERIFY(SearchAuxDic(QStringLiteral("zarigueya")) == spell::Found);
+        QCOMPARE(QDir(AppFolder()).entryList({"*.dic", "*.DIC", "*.tmp", "*.lck"}, QDir::Files),
+                 refused ? QStringList({"PERSONAL-nuevo.DIC", "PERSONAL.DIC"}) : QStringList{"PERSONAL.DIC"});
+    }
+
+    // A word taken out of the file elsewhere (by hand) is not brought back by this workstation's
+    // save, and one taken out here is not kept by the file's copy.
+    void wordsTakenOutStayOut()
+    {
+        loadWithPersonal(lines({"gatito", "perrito", "zorrito"}));
+        WriteFile(personalPath(), lines({"a", "gatito", "zorrito", "zarigueya"}));
+        Spell().AuxDic.removeOne(QStringLiteral("zorrito"));
+        Spell().AuxDicLast = int(Spell().AuxDic.size()) - 1;
+        addWord(QStringLiteral("xilofono"));
+        SaveAuxDicIfChanged();
+        QCOMPARE(wordsIn(ReadFile(personalPath())), QStringList({"gatito", "xilofono", "zarigueya"}));
+        QVERIFY(SearchAuxDic(QStringLiteral("perrito")) == spell::NotFound);
+    }
+
     // Damaged personal dictionaries never crash: loaded, or refused with a message.
     void fuzzedFiles()
     {
@@ -369,5 +441,25 @@ private slots:
     }
 };
 
+// The other workstation's side: runs only inside a process started by TstAuxDic.
+class OtherWorkstationDic : public QObject {
+    Q_OBJECT
+private slots:
+    void addAndSave()
+    {
+        const QString home = qEnvironmentVariable(kOtherHome);
+        if (home.isEmpty()) QSKIP("runs only as the other workstation of TstAuxDic");
+        qputenv("MIRVO_HOME", home.toLocal8Bit());
+        ResetAppFolder();
+        ResetSpellState();
+        mirvotest::AnsweringBoxes refusals;
+        LoadDictionaries();
+        addWord(qEnvironmentVariable(kOtherWord));
+        SaveAuxDicIfChanged();
+        QVERIFY(Spell().AuxDicSaved);
+    }
+};
+
 MIRVO_TEST_CLASS(TstAuxDic)
+MIRVO_TEST_CLASS(OtherWorkstationDic)
 #include "tst_auxdic.moc"
