@@ -46,17 +46,21 @@ void SetNextAppointment(const dao::DatabasePtr& db, const QVariant& petKey, cons
                 {proxCita, petKey});
 }
 
-void ClearNextAppointment(const dao::DatabasePtr& db, const QString& petName, const QString& proxCita)
+void ClearNextAppointment(const dao::DatabasePtr& db, const QString& petName, const QString& proxCita,
+                          const QStringList& stillBooked)
 {
     const QString clear = QStringLiteral("UPDATE Identificacion SET ProxCita = Null WHERE ProxCita = ?");
     db->Execute(clear + QStringLiteral(" AND Mascotas = ?"), dao::dbFailOnError, {proxCita, petName});
     if (db->RecordsAffected() > 0) return;
-    dao::RecordsetPtr carriers = db->OpenRecordset(QStringLiteral("SELECT IDPac FROM Identificacion WHERE ProxCita = ?"),
-                                                   dao::dbOpenSnapshot, 0, {proxCita});
-    const int count = carriers->RecordCount();
-    const QVariant only = count == 1 ? carriers->Value(QStringLiteral("IDPac")) : QVariant();
+    dao::RecordsetPtr carriers = db->OpenRecordset(
+        QStringLiteral("SELECT IDPac, Mascotas FROM Identificacion WHERE ProxCita = ?"), dao::dbOpenSnapshot, 0, {proxCita});
+    QVariantList unbooked;
+    for (; carriers->HasCurrent(); carriers->MoveNext())
+        if (!stillBooked.contains(carriers->Value(QStringLiteral("Mascotas")).toString()))
+            unbooked << carriers->Value(QStringLiteral("IDPac"));
     carriers->Close();
-    if (count == 1) db->Execute(clear + QStringLiteral(" AND IDPac = ?"), dao::dbFailOnError, {proxCita, only});
+    if (unbooked.size() == 1)
+        db->Execute(clear + QStringLiteral(" AND IDPac = ?"), dao::dbFailOnError, {proxCita, unbooked.first()});
 }
 
 } // namespace agenda

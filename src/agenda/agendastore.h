@@ -23,7 +23,9 @@ void ChangeDay(const dao::DatabasePtr& db, const QDate& day, const std::function
 void SetNextAppointment(const dao::DatabasePtr& db, const QVariant& petKey, const QString& proxCita);
 
 // Clears the next appointment `proxCita` of the pet a cancelled line named, when that pet
-// carries it; when no pet of that name does, of the one pet that carries it, never of one
-// among several.
-void ClearNextAppointment(const dao::DatabasePtr& db, const QString& petName, const QString& proxCita);
+// carries it. When no pet of that name does (the booking went to the pet the main window
+// showed, whatever name the line took), of the one pet that carries it and is not among
+// `stillBooked`, the pets that keep a line of that day and time; never of one among several.
+void ClearNextAppointment(const dao::DatabasePtr& db, const QString& petName, const QString& proxCita,
+                          const QStringList& stillBooked);
 } // namespace agenda

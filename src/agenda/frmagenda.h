@@ -144,6 +144,9 @@ private:
     void cmdCancelaCita_Click();
     void cmdDelete_Click();
     void Borrar_Cita(SimpleCombo* list, const QString& dayText);
+    // Takes the line out of the day as stored, and the next appointment it gave out of its
+    // pet; false (nothing written) when the stored day no longer holds the line.
+    bool removeStoredLine(const QString& line, const QString& dayText);
     void cboCitasAplicadas_Change();
     void cboDepurarCitas_Change();
     void cmdDelAll_Click();

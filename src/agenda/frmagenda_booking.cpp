@@ -204,32 +204,48 @@ void FrmAgenda::Borrar_Cita(SimpleCombo* list, const QString& dayText)
     const bool dayList = list == cboCitasAplicadas;
     Trapped(QStringLiteral("frmAgenda/Borrar_Cita"), [&] {
         const QString typed = list->Text().trimmed();
-        if (FindCitaInCombo(typed, list) == NotFound) {
+        if (FindCitaInCombo(typed, list) == NotFound || !removeStoredLine(list->List(list->ListIndex()), dayText)) {
             MsgBox(QStringLiteral("Esa cita no existe."), vb::Information, QStringLiteral(" Aviso"));
-        } else {
-            const QString line = list->List(list->ListIndex());
-            const QDate day = QDate::fromString(dayText, kDayFormat);
-            const QString proxCita = dayText + QLatin1Char(' ') + line.left(5);
-            const dao::DatabasePtr db = bookDatabase();
-            agenda::ChangeDay(
-                db, day, [&](QStringList& lines) { lines.removeOne(line); },
-                [&] {
-                    // A past appointment stays the pet's last one.
-                    if (day > Today()) agenda::ClearNextAppointment(db, petOfLine(line), proxCita);
-                });
-            if (petOfLine(line) == Prog().CurrentPetName) {
-                if (dayList)
-                    setKeys(false, true, true, false);
-                else
-                    setKeys(true, false, true, false);
-            }
-            refreshPetView();
+            return;
         }
+        if (petOfLine(list->List(list->ListIndex())) == Prog().CurrentPetName) {
+            if (dayList)
+                setKeys(false, true, true, false);
+            else
+                setKeys(true, false, true, false);
+        }
+        refreshPetView();
     });
     // Both lists as stored now.
     if (dayList) SetDataBase();
     LoadComboSearch();
     LoadComboCitas();
+}
+
+bool FrmAgenda::removeStoredLine(const QString& line, const QString& dayText)
+{
+    struct LineGone {};
+    const QDate day = QDate::fromString(dayText, kDayFormat);
+    const QString proxCita = dayText + QLatin1Char(' ') + line.left(5);
+    const dao::DatabasePtr db = bookDatabase();
+    QStringList stillBooked;
+    try {
+        agenda::ChangeDay(
+            db, day,
+            [&](QStringList& lines) {
+                // Another workstation cancelled it meanwhile: nothing to do here.
+                if (!lines.removeOne(line)) throw LineGone{};
+                for (const QString& left : std::as_const(lines))
+                    if (atSameTime(left, line)) stillBooked << petOfLine(left);
+            },
+            [&] {
+                // A past appointment stays the pet's last one.
+                if (day > Today()) agenda::ClearNextAppointment(db, petOfLine(line), proxCita, stillBooked);
+            });
+    } catch (const LineGone&) {
+        return false;
+    }
+    return true;
 }
 
 void FrmAgenda::cboCitasAplicadas_Change()

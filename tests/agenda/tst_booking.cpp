@@ -328,6 +328,57 @@ private slots:
         QCOMPARE(nextAppointments(), expected);
     }
 
+    // Rex and Luna both had 09:00 on the 20th; Rex was given the 21st at 10:00 since. Cancelling
+    // Rex's 09:00 line leaves Luna's next appointment, and a line another workstation removed
+    // after this one showed the day removes nothing and clears nothing.
+    void cancellingLeavesOtherPetsAppointments_data()
+    {
+        QTest::addColumn<bool>("searchList");
+        QTest::addColumn<bool>("goneMeanwhile");
+        QTest::newRow("day list") << false << false;
+        QTest::newRow("day list, line removed elsewhere") << false << true;
+        QTest::newRow("search list") << true << false;
+        QTest::newRow("search list, line removed elsewhere") << true << true;
+    }
+    void cancellingLeavesOtherPetsAppointments()
+    {
+        QFETCH(bool, searchList);
+        QFETCH(bool, goneMeanwhile);
+        const QDate dayAfter = kLater.addDays(1);
+        storeDay(kLater, QStringLiteral("09:00  Luna\r\n09:00  Rex\r\n"));
+        storeDay(dayAfter, QStringLiteral("10:00  Rex\r\n"));
+        addPet(QStringLiteral("Luna"), QStringLiteral("20/12/2026 09:00"));
+        addPet(QStringLiteral("Rex"), QStringLiteral("21/12/2026 10:00"));
+        MainPetView pets(QStringLiteral("Rex"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                clickDay(agenda->Calendar, kLater);
+                if (searchList) pressKey(agenda, "Buscar");
+                SimpleCombo* list = searchList ? agenda->cboDepurarCitas : agenda->cboCitasAplicadas;
+                QCOMPARE(items(list), QStringList({QStringLiteral("09:00  Luna"), QStringLiteral("09:00  Rex")}));
+                if (goneMeanwhile) {
+                    dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
+                    other->Execute(QStringLiteral("UPDATE Agenda SET Citas = ? WHERE Fecha = ?"), 0,
+                                   {QStringLiteral("09:00  Luna\r\n"), kLater});
+                    other->Close();
+                }
+                QListWidget* lines = list->listPart();
+                QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(1)).center());
+                mirvotest::boxes().expectMessage(QStringLiteral("Las citas canceladas no pueden recuperarse.\r\n09:00  Rex\r\n*"),
+                                                 vb::Yes);
+                if (goneMeanwhile) mirvotest::boxes().expectMessage(QStringLiteral("Esa cita no existe."));
+                QTest::mouseClick(searchList ? agenda->cmdDelete : agenda->cmdCancelaCita, Qt::LeftButton);
+                // The list shows the day as stored.
+                QCOMPARE(items(list), QStringList({QStringLiteral("09:00  Luna")}));
+                pressKey(agenda, "Cancelar");
+            },
+            pets.view.get());
+        QCOMPARE(citasOf(kLater), QStringLiteral("09:00  Luna\r\n"));
+        QCOMPARE(citasOf(dayAfter), QStringLiteral("10:00  Rex\r\n"));
+        QCOMPARE(nextAppointments(),
+                 QStringList({QStringLiteral("Luna|20/12/2026 09:00"), QStringLiteral("Rex|21/12/2026 10:00")}));
+    }
+
     // The pet's own line cancelled gives the exits back as before the booking.
     void cancellingTheOwnLineGivesCancelarBack()
     {
