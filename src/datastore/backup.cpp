@@ -2,9 +2,9 @@
 
 #include "core/filehelpers.h"
 #include "core/globals.h"
+#include "core/shared/restorefiles.h"
 #include "core/showerror.h"
 #include "core/systemchecks.h"
-#include "datastore/dbcheck.h"
 #include "platform/sys/dbfiles.h"
 #include "datastore/maintenance_p.h"
 #include "platform/db/dao.h"
@@ -57,29 +57,6 @@ void checkedCopy(const QString& source, const QString& target, const QString& op
     dbfiles::ReplaceWithCopy(source, target, maintenance::CheckTemporaryCopy, operation);
 }
 const QString kBackup = QStringLiteral("backup");
-const QString kRestore = QStringLiteral("restore");
-
-bool sameBytes(const QString& a, const QString& b)
-{
-    QFile first(a), second(b);
-    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) return false;
-    if (first.size() != second.size()) return false;
-    constexpr qint64 chunk = 1 << 20;
-    while (!first.atEnd())
-        if (first.read(chunk) != second.read(chunk)) return false;
-    return true;
-}
-
-// After a restore the CPY holds, as the BK2 does, the data the restore replaced: no automatic
-// copy may overwrite it until the user restores again or backs up on purpose.
-bool replacedDataKept(const QString& path)
-{
-    const QString cpy = BackupCopyName(path, QStringLiteral("CPY"));
-    const QString bk2 = BackupCopyName(path, QStringLiteral("BK2"));
-    const QFileInfo copy(cpy), safety(bk2);
-    return copy.exists() && safety.exists() && copy.size() == safety.size() &&
-           copy.lastModified() == safety.lastModified() && sameBytes(cpy, bk2);
-}
 } // namespace
 
 void WriteBackupCopy(const QString& source, const QString& target) { checkedCopy(source, target, kBackup); }
@@ -215,21 +192,14 @@ void RestoreDbase(const QString& pathArg, bool ask)
         return;
     }
 
-    const QString bk2 = BackupCopyName(path, QStringLiteral("BK2"));
+    RestoredFiles kept;
     try {
-        // The copy must be sound before it replaces anything.
-        CheckDatabaseFile(cpy);
         std::unique_ptr<maintenance::ExclusiveHold> hold;
         if (lockError == 0) {
             hold = std::make_unique<maintenance::ExclusiveHold>(path);
             maintenance::RemoveLeftovers(path);
         }
-        // The safety copy of the database as it is: without it nothing is replaced.
-        if (!databaseMissing) dbfiles::ReplaceWithCopy(path, bk2, {}, kRestore);
-        checkedCopy(cpy, path, kRestore);
-        // The CPY now keeps the database as it was, so that a second restore undoes the first;
-        // when that database is not sound (or there was none), the CPY stays the last backup.
-        if (!databaseMissing) IgnoringErrors([&] { checkedCopy(bk2, cpy, kRestore); });
+        kept = PutBackupCopyInPlace(path);
     } catch (const VbError& e) {
         SetDefaultPointer();
         ShowError(QStringLiteral("Error recuperando base de datos"), e.number(), e.description());
@@ -237,9 +207,7 @@ void RestoreDbase(const QString& pathArg, bool ask)
     }
 
     SetDefaultPointer();
-    if (ask)
-        showBox(QStringLiteral("Restauración completa de [") + pathArg + QStringLiteral("]"),
-                vb::Information | vb::OKOnly);
+    if (ask) showBox(RestoreDoneLines(pathArg, kept).join(CrLf), vb::Information | vb::OKOnly);
 }
 
 void MonthlyCopy(const QString& copyPathArg, const QString& dbPathArg)
@@ -253,7 +221,6 @@ void MonthlyCopy(const QString& copyPathArg, const QString& dbPathArg)
         }
         const QFileInfo db(dbPath);
         if (!db.exists()) RaiseVbError(vberr::FileNotFound);
-        if (replacedDataKept(dbPath)) return;
         const int dbMonth = db.lastModified().date().month();
         const int copyMonth = QFileInfo(copyPath).lastModified().date().month();
         if (dbMonth == copyMonth || Prog().NewDbCreated) return;

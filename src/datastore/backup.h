@@ -5,7 +5,8 @@
 //   CPY beside the database   the last backup; after a restore, the database as it was before
 //   BK3 beside the database   second copy of the last backup
 //   BK4 in "Respaldo QZ" of the Documents folder (created when missing)   third copy
-//   BK2 beside the database   the database as it was just before the last restore
+//   BK2 beside the database   the database as it was just before the last restore; one an
+//                             earlier restore kept moves to MIRVODAT-2.BK2 ... (restorefiles.h)
 // Every copy is written whole to a temporary file and checked before it replaces the older one,
 // so a failed backup never costs the previous one.
 #include <QString>
@@ -14,14 +15,13 @@
 // success. Prog().CancelFlag: False after a complete backup (or an empty path), True after a
 // refusal, a Cancel or a failed copy.
 void BackupDbase(const QString& path, bool ask);
-// Puts the CPY copy in place of the database, keeping the database as it was in the BK2 and,
-// when that copy is sound, as the new CPY. Stops when the database exists and its safety copy
-// cannot be made. A missing database is restored from the CPY, which is then kept. Leaves
+// Puts the CPY copy in place of the database through PutBackupCopyInPlace (core/shared/
+// restorefiles.h); the closing box names where the replaced files are kept. Leaves
 // Prog().CancelFlag alone.
 void RestoreDbase(const QString& path, bool ask);
 // At start: a silent backup when there is no copy yet, an asked one when the months of the
-// database's and the copy's last change differ (unless this run created MIRVODAT.MDB, or the
-// CPY still keeps the data the last restore replaced).
+// database's and the copy's last change differ (unless this run created MIRVODAT.MDB). It may
+// overwrite a CPY that a restore wrote: the replaced data stays in the BK2.
 void MonthlyCopy(const QString& copyPath, const QString& dbPath);
 // The copy every backup makes of a closed database: written whole under a temporary name beside
 // target, checked as a database, then renamed over target. Throws VbError on failure.

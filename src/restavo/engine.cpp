@@ -1,6 +1,7 @@
 #include "restavo/engine.h"
 
 #include "core/shared/fileattributes.h"
+#include "core/shared/restorefiles.h"
 #include "core/shared/windowsversion.h"
 #include "platform/db/dao.h"
 #include "platform/db/maintenance.h"
@@ -92,7 +93,6 @@ QString shownCopy(const QString& path, const char* code) { return BackupCopyName
 // The names of each operation's temporary files.
 const QString Compaction = QStringLiteral("compact");
 const QString Backup = QStringLiteral("backup");
-const QString Restore = QStringLiteral("restore");
 
 // A copy made by operation, checked before it replaces its target.
 void checkedCopy(const QString& source, const QString& target, const QString& operation)
@@ -282,7 +282,6 @@ void RestoreDbase(const QString& path, bool ask)
         ShowError(QStringLiteral("Error recuperando base de datos."), test.error, test.description);
         return;
     }
-    const bool databaseExists = FileExists(full);
 
     const QString copyShown = shownCopy(path, "CPY");
     const QString copy = AppPath(copyShown);
@@ -305,29 +304,17 @@ void RestoreDbase(const QString& path, bool ask)
         return;
     }
 
-    // Nothing is replaced unless the backup copy is sound and the database as it is has been
-    // kept in the BK2.
-    const QString replaced = AppPath(shownCopy(path, "BK2"));
+    RestoredFiles kept;
     try {
         dbfiles::RemoveLeftoverTemporaries(full);
-        dao::CheckDatabase(copy);
-        if (databaseExists) dbfiles::ReplaceWithCopy(full, replaced, {}, Restore);
-        checkedCopy(copy, full, Restore);
+        kept = PutBackupCopyInPlace(full);
     } catch (const VbError& e) {
         ShowError(QStringLiteral("Error recuperando base de datos"), e.number(), e.description());
         return;
     }
-    // The database as it was becomes the backup copy, so that a second restore brings it back;
-    // one that is not sound (or none) leaves the backup copy as it is.
-    if (databaseExists) {
-        try {
-            checkedCopy(replaced, copy, Restore);
-        } catch (const VbError&) {
-        }
-    }
     test.hold.reset();
     SetDefaultPointer();
-    if (ask) showBox({QStringLiteral("Restauración completa de [") + path + QStringLiteral("]")}, vb::Information | vb::OKOnly);
+    if (ask) showBox(RestoreDoneLines(path, kept), vb::Information | vb::OKOnly);
 }
 
 void ShowProgress(int& percent)

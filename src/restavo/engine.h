@@ -1,7 +1,7 @@
 #pragma once
 // Restavo's maintenance of whole database files: compaction with its safety copy (.BAK), the
-// backup copy (.CPY), the restore from it (keeping the replaced file as .BK2 and as the next
-// .CPY), the progress bar and the format version. Paths are bare names of the program folder
+// backup copy (.CPY), the restore from it (its file work shared with Mirvo,
+// core/shared/restorefiles.h), the progress bar and the format version. Paths are bare names of the program folder
 // ("MIRVODAT.MDB") or full paths; boxes show them as given.
 //
 // Mirvo must stay out of a file while Restavo works on it. The open test holds the file
@@ -27,8 +27,8 @@ enum class CompactionOutcome { Done, Declined, Failed };
 CompactionOutcome CompactRepairDbase(const QString& path, bool ask, bool skip);
 // Writes the backup copy (.CPY) of the database, checked before it replaces the older one.
 void BackupDbase(const QString& path, bool ask);
-// Puts the backup copy in place of the database. The database as it was becomes the .BK2 and,
-// when sound, the new backup copy, so that a second restore undoes the first.
+// Puts the backup copy in place of the database (PutBackupCopyInPlace); the closing box names
+// where the replaced files are kept.
 void RestoreDbase(const QString& path, bool ask);
 
 // Clamps percent to 0..100 (in the caller's variable too) and draws it on the progress bar

@@ -2,6 +2,7 @@
 
 #include "core/shared/fileattributes.h"
 #include "platform/sys/appfolder.h"
+#include "platform/sys/copynames.h"
 #include "platform/sys/dbfiles.h"
 #include "platform/sys/doevents.h"
 #include "platform/sys/endprogram.h"
@@ -267,9 +268,8 @@ void keepEarlierImport(const ImportFiles& files)
     run.EarlierListKeptAs.clear();
     const bool kept = QFileInfo::exists(files.kept), listed = QFileInfo::exists(files.list);
     if (!kept && !listed) return;
-    int number = 2;
-    while (QFileInfo::exists(AppFolder() + keptName(number)) || QFileInfo::exists(AppFolder() + listName(number)))
-        ++number;
+    const int number =
+        FirstFreeNumber([](int n) { return QStringList{AppFolder() + keptName(n), AppFolder() + listName(n)}; });
     if (kept) {
         dbfiles::RenameAsNew(files.kept, AppFolder() + keptName(number));
         run.EarlierKeptAs = keptName(number);

@@ -244,7 +244,8 @@ private slots:
         mirvotest::boxes()
             .expectMessage(warning)
             .expectMessage("Su base de datos [" + dir + "MIRVODAT.CPY]\r\n se copiará a [" + db + "]")
-            .expectMessage("Restauración completa de [" + db + "]");
+            .expectMessage("Restauración completa de [" + db +
+                           "]\r\nLa base de datos reemplazada se conserva en MIRVODAT.BK2.");
         Prog().CancelFlag = true;
         RestoreDbase(db, true);
         QVERIFY(Prog().CancelFlag); // left alone
@@ -260,34 +261,85 @@ private slots:
         RestoreDbase(db, false);
         QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
         QCOMPARE(pets(dir + "MIRVODAT.CPY"), QStringList{"Firulais"});
+        // The BK2 the first restore wrote held the data that is now in place: nothing more is kept.
+        QCOMPARE(QDir(dir).entryList({"MIRVODAT-*"}, QDir::Files), QStringList());
         // Nothing is left beside the copies that were only opened to be checked.
         QCOMPARE(QDir(dir).entryList({"MIRVODAT.[CB]*-mirvolock"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // After a restore the data it replaced stays in a copy that no automatic copy overwrites: the
-    // restored file carries its copy's older date, so the next start finds the months differing,
-    // but the monthly copy leaves the copy alone and a second restore still brings the data back.
-    void restoredDataOutlivesTheMonthlyCopy()
+    // After a restore the monthly copy goes on, month after month, and the data the restore
+    // replaced stays in the BK2, which no copy overwrites.
+    void monthlyCopyGoesOnAfterARestore()
     {
-        BackupDbase(db, false);
         const QString cpy = dir + "MIRVODAT.CPY";
-        fixtures::setModified(cpy, QDateTime::currentDateTime().addMonths(-2));
+        BackupDbase(db, false);
         addPet("Zeus");
         mirvotest::boxes().expectMessage("Restaurando: *");
         RestoreDbase(db, false);
         QCOMPARE(pets(db), QStringList{"Firulais"});
+        const QByteArray replaced = fixtures::digest(dir + "MIRVODAT.BK2");
+        QCOMPARE(pets(dir + "MIRVODAT.BK2"), QStringList({"Firulais", "Zeus"}));
+        const QDateTime restoredAt = QDateTime::currentDateTime();
+        for (int month = 1; month <= 3; ++month) {
+            addPet(QStringLiteral("Mes %1").arg(month));
+            fixtures::setModified(db, restoredAt.addMonths(month));
+            mirvotest::boxes()
+                .expectMessage("Su base de datos [" + db + "]*")
+                .expectMessage("Respaldo completo de [" + db + "]")
+                .expectMessage("Se efectuó copia mensual automática*")
+                .expectMessage("Muy importante:*");
+            MonthlyCopy(cpy, db);
+            for (const QString& copy : {cpy, dir + "MIRVODAT.BK3", respaldo + "MIRVODAT.BK4"})
+                QCOMPARE(fixtures::digest(copy), fixtures::digest(db));
+            QCOMPARE(fixtures::digest(dir + "MIRVODAT.BK2"), replaced);
+        }
+        // In the month of the last copy nothing more is asked.
         MonthlyCopy(cpy, db);
-        QVERIFY(mirvotest::boxes().shown().size() == 1);
-        QCOMPARE(pets(cpy), QStringList({"Firulais", "Zeus"}));
-        mirvotest::boxes().expectMessage("Restaurando: *");
-        RestoreDbase(db, false);
-        QCOMPARE(pets(db), QStringList({"Firulais", "Zeus"}));
-        // A backup made on purpose replaces the copy, and the months are compared again.
-        BackupDbase(db, false);
-        fixtures::setModified(cpy, QDateTime::currentDateTime().addMonths(-2));
-        mirvotest::boxes().expectMessage("Su base de datos [" + db + "]*", vb::Cancel);
-        mirvotest::boxes().expectMessage("Muy importante:*");
-        MonthlyCopy(cpy, db);
+    }
+
+    // A restore never overwrites the only copy of a database: the damaged file the first restore
+    // kept in the BK2 goes to the first free numbered name at the second, and each closing box
+    // says where the replaced files are.
+    void secondRestoreKeepsWhatTheFirstKept_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("taken"); // a file already there under the first numbered name
+        QTest::addColumn<QString>("keptAs");
+        QTest::newRow("main") << "MIRVODAT" << QString() << "MIRVODAT-2.BK2";
+        QTest::newRow("main, number taken") << "MIRVODAT" << "MIRVODAT-2.BK2" << "MIRVODAT-3.BK2";
+        QTest::newRow("drugs") << "FARMACOS" << QString() << "FARMACOS-2.BK2";
+    }
+    void secondRestoreKeepsWhatTheFirstKept()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, taken);
+        QFETCH(QString, keptAs);
+        const QString path = database == "MIRVODAT" ? db : drugs;
+        const QString bk2 = dir + database + ".BK2";
+        BackupDbase(path, false);
+        const QByteArray backup = fixtures::digest(path);
+        fixtures::writeFile(path, QByteArray(8192, 'q'));
+        const QByteArray damaged = fixtures::digest(path);
+        if (!taken.isEmpty()) fixtures::writeFile(dir + taken, "an earlier restore's");
+        const QString done = "Restauración completa de [" + path + "]\r\nLa base de datos reemplazada se conserva en " +
+                             database + ".BK2.";
+        mirvotest::boxes().expectMessage("Restaurando: *").expectMessage("Su base de datos *").expectMessage(done);
+        RestoreDbase(path, true);
+        QCOMPARE(fixtures::digest(path), backup);
+        QCOMPARE(fixtures::digest(bk2), damaged);
+
+        mirvotest::boxes()
+            .expectMessage("Restaurando: *")
+            .expectMessage("Su base de datos *")
+            .expectMessage(done + "\r\nLa que se conservaba de la restauración anterior pasó a " + keptAs + ".");
+        RestoreDbase(path, true);
+        QCOMPARE(fixtures::digest(path), backup);
+        QCOMPARE(fixtures::digest(bk2), backup);
+        QCOMPARE(fixtures::digest(dir + keptAs), damaged);
+        if (!taken.isEmpty())
+            QCOMPARE(fixtures::digest(dir + taken),
+                     QCryptographicHash::hash("an earlier restore's", QCryptographicHash::Sha1).toHex());
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
 
     void restoreMissingDatabaseKeepsTheCopy()

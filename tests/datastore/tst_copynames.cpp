@@ -67,6 +67,11 @@ private slots:
         QCOMPARE(CopyNameIn("/docs/Respaldo QZ/", "/x.y/FARMACOS.MDB", "BK4"),
                  QStringLiteral("/docs/Respaldo QZ/FARMACOS.BK4"));
     }
+    void numberedCopyStaysBesideItsDatabase()
+    {
+        QCOMPARE(NumberedCopyName("/home/ana.lopez/Mirvo/MIRVODAT.MDB", "BK2", 3),
+                 QStringLiteral("/home/ana.lopez/Mirvo/MIRVODAT-3.BK2"));
+    }
 };
 MIRVO_TEST_CLASS(CopyNamesTest)
 

@@ -308,7 +308,8 @@ private slots:
                                "\r\nEsta opción repone la actual base de datos con la copia de respaldo. Puede perder "
                                "\r\nlos últimos datos que anotó. ÚSESE SOLO COMO ÚLTIMO RECURSO.")
             .expectMessage("Su base de datos [MIRVODAT.CPY]\r\n se copiará a [MIRVODAT.MDB]")
-            .expectMessage("Restauración completa de [MIRVODAT.MDB]");
+            .expectMessage("Restauración completa de [MIRVODAT.MDB]\r\n"
+                           "La base de datos reemplazada se conserva en MIRVODAT.BK2.");
         RestoreDbase(Main, true);
         QCOMPARE(rfix::contentOf(rfix::mainDb()), backedUp);
         QCOMPARE(rfix::contentOf(bk2), later);
@@ -319,6 +320,8 @@ private slots:
         QCOMPARE(rfix::contentOf(rfix::mainDb()), later);
         QCOMPARE(rfix::contentOf(cpy), backedUp);
         QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+        // The BK2 the first restore wrote held what is now in place: nothing more is kept.
+        QCOMPARE(QDir(dir).entryList({"MIRVODAT-*"}, QDir::Files), QStringList());
     }
 
     // No backup copy: both prompts still come (the first without a date), then the refusal.
@@ -472,7 +475,7 @@ private slots:
         if (operation == "restore") mirvotest::boxes().expectMessage("Restaurando: *");
         const QString done = operation == "compact" ? "Compactación y reparación completa."
                              : operation == "backup" ? "Respaldo completo de [MIRVODAT.MDB]"
-                                                     : "Restauración completa de [MIRVODAT.MDB]";
+                                                     : "Restauración completa de [MIRVODAT.MDB]\r\n*";
         mirvotest::boxes().expectMessage("Su base de datos *").expectMessage(done);
         if (operation == "compact") CompactRepairDbase(Main, true, false);
         if (operation == "backup") BackupDbase(Main, true);

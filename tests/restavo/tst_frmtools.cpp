@@ -43,9 +43,13 @@ const QString RestoreWarningMain =
 const QString RestoreWarningDrugs =
     QStringLiteral("Activando esta opción puede perder  los datos últimas mascotas \r\nanotados en el mes.\r\n"
                    "Solo use esta característica, si no puede recuperar su base de datos.");
+const QString RestoredMain = QStringLiteral("Restauración completa de [MIRVODAT.MDB]");
+const QString ReplacedKept = QStringLiteral("\r\nLa base de datos reemplazada se conserva en %1.BK2.");
 const QStringList RestoreMain{RestoreWarningMain, "Restaurando: MIRVODAT.CPY de fecha *",
                               "Su base de datos [MIRVODAT.CPY]\r\n se copiará a [MIRVODAT.MDB]",
-                              "Restauración completa de [MIRVODAT.MDB]"};
+                              RestoredMain + ReplacedKept.arg("MIRVODAT")};
+// A missing database: nothing was replaced, so nothing is kept.
+const QStringList RestoreMissingMain = RestoreMain.mid(0, 3) << RestoredMain;
 const QStringList BackupMain{"Su base de datos [MIRVODAT.MDB]\r\n se copiará a [MIRVODAT.CPY]",
                              "Respaldo completo de [MIRVODAT.MDB]"};
 
@@ -184,7 +188,7 @@ private slots:
             << "sound"
             << "cmdRestoreFarma"
             << QStringList{RestoreWarningDrugs, "Restaurando: FARMACOS.CPY de fecha *", "Su base de datos *",
-                           "Restauración completa de [FARMACOS.MDB]"}
+                           "Restauración completa de [FARMACOS.MDB]" + ReplacedKept.arg("FARMACOS")}
             << "same" << false;
 
         // Bytes overwritten in the notes table: the file opens, its pets read, its notes do not.
@@ -223,7 +227,7 @@ private slots:
         QTest::newRow("missing: backup") << "missing"
                                          << "cmdBackupConsulta" << QStringList{OpenFailed} << "same" << true;
         QTest::newRow("missing: restore") << "missing"
-                                          << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+                                          << "cmdRestoreConsulta" << RestoreMissingMain << "restored" << false;
 
         // Mirvo holds the file: the compaction is refused, and nothing else writes into it either.
         QTest::newRow("busy: repair") << "busy"
@@ -281,6 +285,51 @@ private slots:
                  forceEnabled || clicked == "cmdForzarIDRepair");
         QCOMPARE(button(window.get(), "cmdForzarFarmaRepair")->isEnabled(), forceEnabled);
         QCOMPARE(button(window.get(), "cmdImportingRepair")->isEnabled(), clicked == "cmdRepairConsulta");
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
+    }
+
+    // Restoring a damaged database twice: the second restore moves the damaged file the first
+    // one kept in the BK2 to the first free numbered name, and its closing box says so.
+    void secondRestoreKeepsTheDamagedDatabase_data()
+    {
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("clinical") << "cmdRestoreConsulta" << "MIRVODAT" << RestoreWarningMain;
+        QTest::newRow("drugs") << "cmdRestoreFarma" << "FARMACOS" << RestoreWarningDrugs;
+    }
+    void secondRestoreKeepsTheDamagedDatabase()
+    {
+        QFETCH(QString, clicked);
+        QFETCH(QString, database);
+        QFETCH(QString, warning);
+        rfix::makeDatabases();
+        const QString path = dir + database + ".MDB", cpy = dir + database + ".CPY", bk2 = dir + database + ".BK2";
+        dbfiles::ReplaceWithCopy(path, cpy);
+        const QByteArray backup = rfix::digest(cpy);
+        dao::DatabasePtr db = dao::OpenDatabase(path);
+        if (database == "MIRVODAT") rfix::addPet(db, QStringLiteral("Tardío"));
+        else db->Execute(QStringLiteral("DELETE FROM Farmacos"));
+        db->Close();
+        rfix::cutInHalf(path);
+        const QByteArray damaged = rfix::digest(path);
+        openWindow();
+        const QString restored = "Restauración completa de [" + database + ".MDB]" + ReplacedKept.arg(database);
+        const QStringList firstBoxes{warning, "Restaurando: *", "Su base de datos *", restored};
+        for (const QString& text : firstBoxes)
+            mirvotest::boxes().expectMessage(text);
+        click(window.get(), clicked);
+        QCOMPARE(rfix::digest(bk2), damaged);
+        QCOMPARE(rfix::digest(path), backup);
+
+        for (const QString& text : firstBoxes.mid(0, 3))
+            mirvotest::boxes().expectMessage(text);
+        mirvotest::boxes().expectMessage(restored + "\r\nLa que se conservaba de la restauración anterior pasó a " +
+                                         database + "-2.BK2.");
+        click(window.get(), clicked);
+        QCOMPARE(rfix::digest(dir + database + "-2.BK2"), damaged);
+        for (const QString& file : {path, bk2, cpy})
+            QCOMPARE(rfix::digest(file), backup);
         QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
 

@@ -1,5 +1,8 @@
 #include "platform/sys/copynames.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 namespace {
 // Position just after the last folder separator ("/" or "\"), 0 when there is none.
 qsizetype fileNameStart(const QString& path)
@@ -8,16 +11,17 @@ qsizetype fileNameStart(const QString& path)
     const qsizetype backslash = path.lastIndexOf(QLatin1Char('\\'));
     return std::max(slash, backslash) + 1;
 }
-} // namespace
 
-QString CopyFileName(const QString& dbPath, const QString& code)
+// The file name up to its first "." (a leading "." of a hidden file is part of the name).
+QString stemOf(const QString& dbPath)
 {
     const QString name = dbPath.mid(fileNameStart(dbPath));
-    // A leading "." (a hidden file) is part of the name, not its extension.
     const qsizetype dot = name.indexOf(QLatin1Char('.'), 1);
-    const QString stem = dot < 0 ? name : name.left(dot);
-    return stem + QLatin1Char('.') + code;
+    return dot < 0 ? name : name.left(dot);
 }
+} // namespace
+
+QString CopyFileName(const QString& dbPath, const QString& code) { return stemOf(dbPath) + QLatin1Char('.') + code; }
 
 QString BackupCopyName(const QString& dbPath, const QString& code)
 {
@@ -29,4 +33,20 @@ QString CopyNameIn(const QString& folder, const QString& dbPath, const QString& 
     QString dir = folder;
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\'))) dir += QLatin1Char('/');
     return dir + CopyFileName(dbPath, code);
+}
+
+QString NumberedCopyName(const QString& dbPath, const QString& code, int number)
+{
+    return dbPath.left(fileNameStart(dbPath)) + stemOf(dbPath) + QStringLiteral("-%1.").arg(number) + code;
+}
+
+int FirstFreeNumber(const std::function<QStringList(int number)>& namesFor)
+{
+    const auto taken = [](const QStringList& names) {
+        return std::any_of(names.begin(), names.end(), [](const QString& name) { return QFileInfo::exists(name); });
+    };
+    int number = 2;
+    while (taken(namesFor(number)))
+        ++number;
+    return number;
 }

@@ -1,0 +1,24 @@
+#pragma once
+// The file work of "Restaurar", the same in Mirvo and Restavo (each asks, holds the database and
+// reports in its own way). The backup copy (CPY) takes the database's place; the database as it
+// was is kept in its BK2 and, when sound, becomes the new CPY, so that a second restore undoes
+// the first. A restore never overwrites the only copy of a database: a BK2 whose data neither
+// the database nor the CPY holds goes first to the first free numbered name ("MIRVODAT-2.BK2").
+#include <QString>
+#include <QStringList>
+
+// Where the restore kept what it replaced (file names, in the database's folder).
+struct RestoredFiles {
+    QString replacedKeptAs; // the database as it was ("MIRVODAT.BK2"); empty when there was none
+    QString earlierKeptAs;  // the BK2 an earlier restore left ("MIRVODAT-2.BK2"); empty when not moved
+};
+
+// Puts the CPY of the database at path in place, as described above, while the caller holds the
+// database against every other open and has cleared the leftovers of killed operations. Throws
+// VbError (3049 for a CPY that is no sound database) when the CPY could not take the database's
+// place; the database is then as it was.
+RestoredFiles PutBackupCopyInPlace(const QString& path);
+
+// The closing box's lines: "Restauración completa de [" shownPath "]", then where the replaced
+// files are kept.
+QStringList RestoreDoneLines(const QString& shownPath, const RestoredFiles& kept);
