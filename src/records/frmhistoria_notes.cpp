@@ -459,7 +459,10 @@ void FrmHistoria::datHist_Reposition()
 {
     const dao::RecordsetPtr rs = datHist->Recordset();
     if (SearchView) {
-        const long idPac = lblIDPacHist->text().toLong();
+        long idPac = 0;
+        IgnoringErrors([&] {
+            if (rs && rs->HasCurrent()) idPac = long(rs->Value(QStringLiteral("IDPac")).toLongLong());
+        });
         if (idPac != 0) {
             const dao::RecordsetPtr pets = datID->Recordset();
             IgnoringErrors([&] {
@@ -560,7 +563,7 @@ bool FrmHistoria::NoteReadyToStore()
     // An empty note is stored with its short default text.
     if (!txtHistory->Text().trimmed().isEmpty()) entry.rtf = txtHistory->TextRTF();
     entry.adding = AddingNote;
-    entry.pet = lblIDPacHist->text().toLong();
+    entry.pet = NewNotePet;
     const notestore::NoteCheck check = notestore::CheckNote(p.MainDb, entry);
     if (!check.ok()) {
         p.MessageText = check.message;
@@ -673,7 +676,8 @@ void FrmHistoria::New_History()
         LastIDHistoria = ReserveNoteKey(Prog().MainDb, LastIDHistoria);
         setBoundCaption(lblIDHistoria, LastIDHistoria);
         CurrentIDPac = long(datID->Recordset()->Value(QStringLiteral("IDPac")).toLongLong());
-        setBoundCaption(lblIDPacHist, CurrentIDPac);
+        NewNotePet = CurrentIDPac;
+        setBoundCaption(lblIDPacHist, NewNotePet);
         txtFechaDeLaHistoria->setText(Format(Today(), QStringLiteral("dd/mm/yyyy")));
         txtHoraDeLaHistoria->setText(Format(Now(), QStringLiteral("h:mm")));
         fraHistEdit->hide();
@@ -725,7 +729,7 @@ bool FrmHistoria::saveNewHist()
         // once the row is stored.
         const NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
         long stored = 0;
-        const bool petStored = notestore::WriteWhilePetStored(p.MainDb, lblIDPacHist->text().toLong(), [&] {
+        const bool petStored = notestore::WriteWhilePetStored(p.MainDb, NewNotePet, [&] {
             stored = StoreNoteUnderFreeKey(
                 p.MainDb, reserved,
                 [&](long key) {

@@ -478,7 +478,7 @@ bool FrmHistoria::SaveNewID()
         return list;
     }();
     try {
-        const QString shownNumber = lblIDPacID->text();
+        const QString shownNumber = ShownPetKey.toString();
         pending = writePhotoForSave(true);
         const dao::RecordsetPtr rs = datID->Recordset();
         rs->SetValue(QStringLiteral("NoDepurable"), true);
@@ -670,6 +670,11 @@ bool FrmHistoria::AskSaveNewID()
 
 void FrmHistoria::datID_Reposition()
 {
+    ShownPetKey = QVariant();
+    IgnoringErrors([&] {
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (rs && rs->HasCurrent()) ShownPetKey = rs->Value(QStringLiteral("IDPac"));
+    });
     if (RefreshIDCombo) {
         dbcboIDShowNames->ReFill();
         RefreshIDCombo = false;
@@ -869,7 +874,7 @@ bool FrmHistoria::PetReadyToStore()
     const QString name = petstore::StoredName(txtAnimalName->text());
     if (name != txtAnimalName->text()) txtAnimalName->setText(name);
     // The shown pet's number as the view loaded it: its row may have been deleted since.
-    const QVariant key = AddingPet ? QVariant() : QVariant(lblIDPacID->text().toLongLong());
+    const QVariant key = AddingPet ? QVariant() : ShownPetKey;
     const petstore::PetCheck check = petstore::CheckPet(p.MainDb, {name, txtBirthDate->text(), key});
     if (check.ok()) return true;
     p.MessageText = check.message;
@@ -992,7 +997,7 @@ void FrmHistoria::cmdInsertFileFoto_Click()
         Picture2->setPicture(photo);
         m_photoInserted = true;
         StretchPicture(photo, picFoto);
-        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));
+        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), ShownPetKey.toString()));
     } catch (...) {
         const auto [number, description] = currentError();
         SetDefaultPointer();
@@ -1015,7 +1020,7 @@ void FrmHistoria::cmdInsertFileClipB_Click()
         m_photoInserted = true;
         StretchPicture(Picture2, picFoto);
         txtFotoFilename->clear();
-        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), lblIDPacID->text()));
+        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), ShownPetKey.toString()));
     });
 }
 
