@@ -1,16 +1,22 @@
 # Checks the layering of src/ against the order docs/architecture.md gives on its line
 # "Order, lowest first: a < b, c < d ...": a library (folder) includes headers of its own
 # and of the layers below it only, never of one above it or beside it, and links (in its
-# CMakeLists.txt) only libraries whose headers it includes.
-#   cmake -DROOT=<checkout> -P checklayers.cmake
+# CMakeLists.txt) only libraries below it whose headers it includes. An include counts however
+# it is written: in quotes or angle brackets, by a path from src/ or from the including file.
+#   cmake -DROOT=<checkout> [-DORDER=<file with the order line>] -P checklayers.cmake
+# With ORDER, the tree under ROOT may hold only some of the folders the order names.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "layering: ROOT not set")
 endif()
 
-file(STRINGS "${ROOT}/docs/architecture.md" orderLine REGEX "^Order, lowest first:")
+if(NOT ORDER)
+  set(ORDER "${ROOT}/docs/architecture.md")
+  set(wholeTree TRUE)
+endif()
+file(STRINGS "${ORDER}" orderLine REGEX "^Order, lowest first:")
 if(NOT orderLine)
-  message(FATAL_ERROR "layering: no \"Order, lowest first:\" line in docs/architecture.md")
+  message(FATAL_ERROR "layering: no \"Order, lowest first:\" line in ${ORDER}")
 endif()
 string(REGEX REPLACE "^Order, lowest first:([^.]*)\\..*$" "\\1" order "${orderLine}")
 string(REPLACE "`" "" order "${order}")
@@ -42,19 +48,34 @@ function(folder_of path out)
   set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+# The path below src/ that an include of `source` (a path below src/) names: one starting with
+# ./ or ../, or one found beside the including file, is taken from the file's folder (as the
+# compiler takes a quoted one), any other from src/, the include folder.
+function(included_path source header out)
+  get_filename_component(sourceFolder "${source}" DIRECTORY)
+  if(header MATCHES "^\\.\\.?/" OR EXISTS "${ROOT}/src/${sourceFolder}/${header}")
+    set(header "${sourceFolder}/${header}")
+  endif()
+  cmake_path(SET header NORMALIZE "${header}")
+  set(${out} "${header}" PARENT_SCOPE)
+endfunction()
+
 set(faults "")
 foreach(folder IN LISTS folders)
   if(NOT IS_DIRECTORY "${ROOT}/src/${folder}")
-    list(APPEND faults "src/${folder}, named in the order, does not exist")
+    if(wholeTree)
+      list(APPEND faults "src/${folder}, named in the order, does not exist")
+    endif()
     continue()
   endif()
   file(GLOB sources RELATIVE "${ROOT}/src" "${ROOT}/src/${folder}/*.cpp" "${ROOT}/src/${folder}/*.h"
        "${ROOT}/src/${folder}/*.inc")
   set(used_${folder} "")
   foreach(source IN LISTS sources)
-    file(STRINGS "${ROOT}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/[^\"]*\"")
+    file(STRINGS "${ROOT}/src/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]*[>\"]")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
+      string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]*)[>\"].*$" "\\1" written "${line}")
+      included_path("${source}" "${written}" header)
       folder_of("${header}" target)
       if(target STREQUAL "" OR target STREQUAL folder)
         continue()
@@ -86,6 +107,8 @@ foreach(folder IN LISTS folders)
         endforeach()
         if(linked STREQUAL "")
           list(APPEND faults "src/${folder}/CMakeLists.txt links ${word}, which is in no layer")
+        elseif(NOT rank_${linked} LESS rank_${folder})
+          list(APPEND faults "src/${folder}/CMakeLists.txt links ${word}: ${linked} is not below ${folder}")
         elseif(NOT linked IN_LIST used_${folder})
           list(APPEND faults "src/${folder}/CMakeLists.txt links ${word} but includes none of its headers")
         endif()

@@ -1,2 +1,6 @@
 #include "low/low.h"
+#include <low/angled.h>
+#include "../low/relative.h"
+#include "high.h"
+#include <QString>
 #include "side/side.h"
