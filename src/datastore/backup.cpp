@@ -194,11 +194,10 @@ void RestoreDbase(const QString& pathArg, bool ask)
 
     RestoredFiles kept;
     try {
-        std::unique_ptr<maintenance::ExclusiveHold> hold;
-        if (lockError == 0) {
-            hold = std::make_unique<maintenance::ExclusiveHold>(path);
-            maintenance::RemoveLeftovers(path);
-        }
+        // Held without opening it, so that a damaged or missing file is kept from every other
+        // program too until it has been replaced.
+        const dao::FileHoldPtr hold = dao::HoldFile(path);
+        maintenance::RemoveLeftovers(path);
         kept = PutBackupCopyInPlace(path);
     } catch (const VbError& e) {
         SetDefaultPointer();

@@ -103,10 +103,11 @@ inline void writeFile(const QString& path, const QByteArray& data)
 // Another process that holds a database until the object goes away (it runs this test
 // program's LockHolder class): open exclusively, or (writing) open shared inside a transaction
 // that has begun to write, so that every other writer waits for it, or (spilling) inside a
-// transaction that wrote more than the page cache holds, so that the file has changed already.
+// transaction that wrote more than the page cache holds, so that the file has changed already,
+// or (held) holding the file without opening it, as Restavo holds a damaged one.
 class OtherProcessLock {
 public:
-    enum class Mode { Exclusive, Writing, Spilling };
+    enum class Mode { Exclusive, Writing, Spilling, Held };
     explicit OtherProcessLock(const QString& path, bool writing = false)
         : OtherProcessLock(path, writing ? Mode::Writing : Mode::Exclusive)
     {}

@@ -444,6 +444,39 @@ private slots:
         if (fault != "cpy") QCOMPARE(fixtures::digest(dir + "MIRVODAT.CPY"), cpyBefore);
     }
 
+    // Another program that takes the database while the restore's warning is up (Restavo's
+    // import holds even a damaged file): nothing is replaced.
+    void restoreOfADatabaseTakenMeanwhile_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("sound") << false;
+        QTest::newRow("damaged") << true;
+    }
+    void restoreOfADatabaseTakenMeanwhile()
+    {
+        QFETCH(bool, damaged);
+        BackupDbase(db, false);
+        if (damaged) fixtures::writeFile(db, QByteArray(8192, 'q'));
+        else addPet("Nube");
+        const QByteArray before = fixtures::digest(db), cpyBefore = fixtures::digest(dir + "MIRVODAT.CPY");
+        std::unique_ptr<fixtures::OtherProcessLock> other;
+        {
+            fixtures::WatchingBoxes watch([&](const MessageBoxRequest& r) {
+                if (!r.prompt.startsWith("Restaurando:")) return;
+                other = std::make_unique<fixtures::OtherProcessLock>(db, fixtures::OtherProcessLock::Mode::Held);
+                QVERIFY(other->ok());
+            });
+            mirvotest::boxes()
+                .expectMessage("Restaurando: *")
+                .expectMessage("Error no. 3356 en Error recuperando base de datos*");
+            RestoreDbase(db, false);
+        }
+        other.reset();
+        QCOMPARE(fixtures::digest(db), before);
+        QCOMPARE(fixtures::digest(dir + "MIRVODAT.CPY"), cpyBefore);
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.BK2"));
+    }
+
     // A real small file system that fills up at a backup's copies, at the restore's safety copy
     // or at its copy over the database: the database and the older copies stay as they were.
     void realFullDisk_data()

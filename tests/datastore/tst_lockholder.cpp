@@ -1,5 +1,5 @@
 // Runs in a second process, started by fixtures::OtherProcessLock: holds the database named
-// by MIRVOTEST_HOLD_DB open exclusively until its standard input closes.
+// by MIRVOTEST_HOLD_DB (open exclusively, writing, or held unopened) until its standard input closes.
 #include "fixtures.h"
 #include "support/testmain.h"
 
@@ -14,6 +14,7 @@ OtherProcessLock::OtherProcessLock(const QString& path, Mode mode)
     env.insert(QStringLiteral("MIRVOTEST_HOLD_DB"), path);
     if (mode == Mode::Writing) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("1"));
     if (mode == Mode::Spilling) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("spill"));
+    if (mode == Mode::Held) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("held"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("LockHolder")});
@@ -52,9 +53,12 @@ private slots:
         const QString path = qEnvironmentVariable("MIRVOTEST_HOLD_DB");
         if (path.isEmpty()) QSKIP("only run as the lock-holding process");
         dao::DatabasePtr db;
+        dao::FileHoldPtr held;
         try {
             const QString writing = qEnvironmentVariable("MIRVOTEST_HOLD_WRITING");
-            if (writing == QLatin1String("spill")) {
+            if (writing == QLatin1String("held")) {
+                held = dao::HoldFile(path);
+            } else if (writing == QLatin1String("spill")) {
                 db = dao::OpenDatabase(path);
                 db->BeginTrans();
                 db->Execute(QStringLiteral("CREATE TABLE Relleno (Texto MEMO)"));
@@ -79,7 +83,7 @@ private slots:
         char c;
         while (::read(0, &c, 1) > 0) {
         }
-        db->Close();
+        if (db) db->Close();
     }
 };
 MIRVO_TEST_CLASS(LockHolder)
