@@ -52,8 +52,9 @@ void ClearNextAppointment(const dao::DatabasePtr& db, const QString& petName, co
     const QString clear = QStringLiteral("UPDATE Identificacion SET ProxCita = Null WHERE ProxCita = ?");
     db->Execute(clear + QStringLiteral(" AND Mascotas = ?"), dao::dbFailOnError, {proxCita, petName});
     if (db->RecordsAffected() > 0) return;
-    dao::RecordsetPtr carriers = db->OpenRecordset(
-        QStringLiteral("SELECT IDPac, Mascotas FROM Identificacion WHERE ProxCita = ?"), dao::dbOpenSnapshot, 0, {proxCita});
+    dao::RecordsetPtr carriers =
+        db->OpenRecordset(QStringLiteral("SELECT IDPac, Mascotas FROM Identificacion WHERE ProxCita = ?"),
+                          dao::dbOpenSnapshot, 0, {proxCita});
     QVariantList unbooked;
     for (; carriers->HasCurrent(); carriers->MoveNext())
         if (!stillBooked.contains(carriers->Value(QStringLiteral("Mascotas")).toString()))

@@ -160,7 +160,8 @@ void takeItems(const QStringList& items)
     s.AuxDic.append(missing);
     s.AuxDicLast = int(s.AuxDic.size()) - 1;
     SortAuxDic();
-    s.AuxDicFileWords = QSet<QString>(s.AuxDic.cbegin(), s.AuxDic.cend()) + QSet<QString>(s.AuxDicOverflow.cbegin(), s.AuxDicOverflow.cend());
+    s.AuxDicFileWords = QSet<QString>(s.AuxDic.cbegin(), s.AuxDic.cend()) +
+                        QSet<QString>(s.AuxDicOverflow.cbegin(), s.AuxDicOverflow.cend());
 }
 
 // The items of the file at `path` as stored now, with this run's changes: the words added since
@@ -173,7 +174,8 @@ QStringList joinedWithFile(const QString& path)
     const QStringList listed = s.AuxDic.mid(0, s.AuxDicLast + 1) + s.AuxDicOverflow;
     const QSet<QString> inList(listed.cbegin(), listed.cend());
     const QStringList stored =
-        FileExists(path) ? readItems(path) : QStringList(s.AuxDicFileWords.cbegin(), s.AuxDicFileWords.cend()) + s.AuxDicOddItems;
+        FileExists(path) ? readItems(path)
+                         : QStringList(s.AuxDicFileWords.cbegin(), s.AuxDicFileWords.cend()) + s.AuxDicOddItems;
     QStringList items;
     QSet<QString> words;
     for (const QString& item : stored) {

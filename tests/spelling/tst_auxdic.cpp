@@ -381,7 +381,8 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, savedIn);
         const bool refused = savedIn != QLatin1String("PERSONAL.DIC");
-        if (refused) mirvotest::boxes().expectMessage(personalPath() + QStringLiteral("\r\nNo parece Diccionario Personal"));
+        if (refused)
+            mirvotest::boxes().expectMessage(personalPath() + QStringLiteral("\r\nNo parece Diccionario Personal"));
         loadWithPersonal(file);
         otherWorkstationAdds(QStringLiteral("zarigueya"));
         addWord(QStringLiteral("xilofono"));
