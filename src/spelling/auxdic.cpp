@@ -185,7 +185,7 @@ QStringList joinedWithFile(const QString& path)
         }
         const QString word = LowerCase1252(item);
         const bool takenOutHere = s.AuxDicFileWords.contains(word) && !inList.contains(word);
-        if (takenOutHere || words.contains(word)) continue;
+        if (takenOutHere) continue;
         items.append(word);
         words.insert(word);
     }
