@@ -79,6 +79,9 @@ QString descriptionFromFileName(const QString& fileName)
 // A save whose conversion failed: its message was shown, nothing is stored.
 struct ConversionRefused {};
 
+// The image chosen is no longer stored as the panel shows it: nothing is changed.
+struct ShownImageChanged {};
+
 // The description box's colours and key rule, and the double click on the picture.
 class ImagePanelRules : public QObject {
 public:
@@ -445,6 +448,20 @@ void FrmHistoria::cmdSaveIMG_Click()
     }
 }
 
+NoteImage FrmHistoria::shownImage(int index) const { return {cboFNameImg->List(index), cboDescrImg->List(index)}; }
+
+void FrmHistoria::showStoredImagesAgain(const NoteImage& shown)
+{
+    Prog().MessageText = QStringLiteral("La imagen «") + shown.description +
+                         QStringLiteral("» cambió o se eliminó en otra estación de trabajo.") + kCrLf +
+                         QStringLiteral("No se cambió nada; se muestra de nuevo la lista guardada.");
+    MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
+    // As at the opening: nothing chosen yet, nothing pending.
+    FillComboimagenes();
+    cmdDeleteIMG->setEnabled(false);
+    cmdEditIMG->setEnabled(false);
+}
+
 void FrmHistoria::cmdEditIMG_Click()
 {
     const int chosen = cboDescrImg->ListIndex();
@@ -452,19 +469,26 @@ void FrmHistoria::cmdEditIMG_Click()
         cmdEditIMG->setEnabled(false);
         return;
     }
+    const NoteImage shown = shownImage(chosen);
+    bool changedElsewhere = false;
     EditingImage = true;
     Trapped(QStringLiteral("frmHistoria/cmdEditIMG_Click"), [&] {
-        const QString file = cboFNameImg->List(chosen);
-        const QString description = txtIMGDescrip->text();
-        const NoteImageList images = changeNoteImages([&](NoteImageList& list) {
-            for (NoteImage& image : list)
-                if (image.file == file) image.description = description;
-        });
-        showImageList(images);
-        for (int i = 0; i < cboFNameImg->ListCount(); ++i)
-            if (cboFNameImg->List(i) == file) cboDescrImg->setListIndex(i);
+        const QString description = OneLineDescription(txtIMGDescrip->text());
+        try {
+            const NoteImageList images = changeNoteImages([&](NoteImageList& list) {
+                const qsizetype at = IndexOfShownImage(list, shown);
+                if (at < 0) throw ShownImageChanged{};
+                list[at].description = description;
+            });
+            showImageList(images);
+            for (int i = 0; i < cboFNameImg->ListCount(); ++i)
+                if (cboFNameImg->List(i) == shown.file) cboDescrImg->setListIndex(i);
+        } catch (const ShownImageChanged&) {
+            changedElsewhere = true;
+        }
     });
     EditingImage = false;
+    if (changedElsewhere) showStoredImagesAgain(shown);
     cmdEditIMG->setEnabled(false);
 }
 
@@ -482,24 +506,33 @@ void FrmHistoria::DeleteIMGs()
 {
     if (cboDescrImg->Text().isEmpty()) return;
     std::optional<VbError> renameFailure;
+    std::optional<NoteImage> changedElsewhere;
     Trapped(QStringLiteral("frmHistoria/DeleteIMGs()"), [&] {
         const int chosen = cboDescrImg->ListIndex();
         if (chosen < 0) RaiseVbError(vberr::InvalidPropertyValue);
-        const QString file = cboFNameImg->List(chosen);
+        const NoteImage shown = shownImage(chosen);
         const QString prefix = imagePrefix();
         // The files change with the stored list or not at all: a list that cannot be written
         // gives every file its name back.
         ImageFileChanges files(ImagesFolder);
-        changeNoteImages([&](NoteImageList& list) {
-            renameFailure.reset();
-            files.putBack();
-            DeleteNoteImage(list, files, prefix, file, renameFailure);
-        });
+        try {
+            changeNoteImages([&](NoteImageList& list) {
+                renameFailure.reset();
+                files.putBack();
+                if (!DeleteNoteImage(list, files, prefix, shown, renameFailure)) throw ShownImageChanged{};
+            });
+        } catch (const ShownImageChanged&) {
+            changedElsewhere = shown;
+            return;
+        }
         files.keep();
     });
     if (renameFailure)
         ShowError(QStringLiteral("frmHistoria/RenameIMG"), renameFailure->number(), renameFailure->description());
-    FillComboimagenes();
+    if (changedElsewhere)
+        showStoredImagesAgain(*changedElsewhere);
+    else
+        FillComboimagenes();
 }
 
 // ---- Exporting and the whole-screen view ----

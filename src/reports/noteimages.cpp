@@ -2,6 +2,7 @@
 
 #include "platform/sys/vberror.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -13,6 +14,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kDefault = QStringLiteral("Descripción");
 
 QString twoDigits(int number) { return QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')); }
+
+// Every image this program names is a ".jpg" file.
+bool namesJpeg(const QString& line) { return line.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive); }
 } // namespace
 
 bool IsPlainImageName(const QString& file)
@@ -48,9 +52,12 @@ void ImageFileChanges::remove(const QString& file)
         return;
     }
     const QString aside = file + QStringLiteral(".borrando-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    // A file that cannot even be set aside is deleted at once, as before: its entry goes anyway.
+    // A file that cannot be set aside is deleted at once; one that cannot be deleted either
+    // keeps its entry.
     if (!QFile::rename(m_folder + file, m_folder + aside)) {
-        QFile::remove(m_folder + file);
+        if (!QFile::remove(m_folder + file))
+            RaiseVbError(vberr::PermissionDenied, QStringLiteral("No se puede escribir en la carpeta de imágenes: ") +
+                                                       QDir::cleanPath(m_folder));
         return;
     }
     m_moves.append({file, aside});
@@ -89,9 +96,15 @@ NoteImageList ReadImageList(const QVariant& stored)
     QStringList lines = stored.toString().split(kCrLf);
     // Every piece ends in CR LF, so the text after the last one is empty.
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    for (qsizetype i = 0; i < lines.size(); i += 2) {
+    qsizetype i = 0;
+    while (i < lines.size()) {
         // A file name without its description line still names a file of the note.
-        images.append({lines[i], i + 1 < lines.size() ? lines[i + 1] : QString()});
+        NoteImage image{lines[i++], QString()};
+        if (i < lines.size()) image.description = lines[i++];
+        while (i < lines.size() && !namesJpeg(lines[i]))
+            image.description += QLatin1Char(' ') + lines[i++];
+        image.description = OneLineDescription(image.description);
+        images.append(image);
     }
     return images;
 }
@@ -101,7 +114,15 @@ QString WriteImageList(const NoteImageList& images)
     if (images.isEmpty()) return NoImagesText();
     QString text;
     for (const NoteImage& image : images)
-        text += image.file + kCrLf + image.description + kCrLf;
+        text += image.file + kCrLf + OneLineDescription(image.description) + kCrLf;
+    return text;
+}
+
+QString OneLineDescription(QString text)
+{
+    text.replace(kCrLf, QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
 }
 
@@ -136,7 +157,7 @@ bool IsDefaultImageDescription(const QString& description)
 
 QString DescriptionToStore(const QString& typed, int number)
 {
-    const QString text = typed.trimmed();
+    const QString text = OneLineDescription(typed).trimmed();
     return text.isEmpty() || text == kDefault ? DefaultImageDescription(number) : text;
 }
 
@@ -151,13 +172,19 @@ QString NewNoteImagePrefix()
     return QStringLiteral("nueva-") + QUuid::createUuid().toString(QUuid::Id128).left(16);
 }
 
-bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const QString& file,
+qsizetype IndexOfShownImage(const NoteImageList& images, const NoteImage& shown)
+{
+    const auto at = std::find_if(images.begin(), images.end(), [&](const NoteImage& i) { return i.file == shown.file; });
+    return at != images.end() && at->description == shown.description ? at - images.begin() : -1;
+}
+
+bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const NoteImage& shown,
                      std::optional<VbError>& renameFailure)
 {
-    const auto at = std::find_if(images.begin(), images.end(), [&](const NoteImage& i) { return i.file == file; });
-    if (at == images.end()) return false;
-    if (IsPlainImageName(file)) files.remove(file);
-    images.erase(at);
+    const qsizetype at = IndexOfShownImage(images, shown);
+    if (at < 0) return false;
+    if (IsPlainImageName(shown.file)) files.remove(shown.file);
+    images.removeAt(at);
     try {
         RenumberImages(images, files, prefix);
     } catch (const VbError& e) {

@@ -4,8 +4,10 @@
 //
 // The stored list is, for every image in display order, its file name, CR LF, its description,
 // CR LF; "No hay imagenes" once the last image was deleted; Null when the note never had one.
-// It is read as lines taken in pairs, so an empty description stays with its own file and a
-// list of any length is read whole.
+// A description is one line: every line break written into one becomes a blank. The list is
+// read as lines taken in pairs, so an empty description stays with its own file and a list of
+// any length is read whole; the lines after a description up to the next ".jpg" name belong to
+// that description (a line break an earlier version stored), each joined with a blank.
 //
 // Files are named "<prefix>_<nn>.jpg": the note's IDHistoria (or, while the note is new, a
 // prefix of its own, NewNoteImagePrefix) and the image's number of at least two digits.
@@ -54,9 +56,11 @@ int NextImageNumber(const NoteImageList& images);
 QString DefaultImageDescription(int number);
 // True for "Descripción", a blank and digits: a description the program gave.
 bool IsDefaultImageDescription(const QString& description);
-// The description a saved image gets: the trimmed text, or the numbered default when that is
-// empty or "Descripción".
+// The description a saved image gets: the trimmed text on one line, or the numbered default
+// when that is empty or "Descripción".
 QString DescriptionToStore(const QString& typed, int number);
+// The text with every line break (CR LF, CR or LF) replaced by a blank.
+QString OneLineDescription(QString text);
 
 // The filter of the dialogs that choose a picture file.
 QString PictureFileFilter();
@@ -78,7 +82,8 @@ public:
     const QString& folder() const { return m_folder; }
     // Renames within the folder; raises 58 when `to` is taken, 75 for any other refusal.
     void rename(const QString& from, const QString& to);
-    // Sets the file aside (a file already gone is no failure).
+    // Sets the file aside (a file already gone is no failure); a file that can be neither set
+    // aside nor deleted raises 70, "No se puede escribir en la carpeta de imágenes: <folder>".
     void remove(const QString& file);
     // The list was stored: the files set aside are deleted.
     void keep();
@@ -95,10 +100,17 @@ private:
     QStringList m_setAside;
 };
 
-// Takes the image `file` out of the list, deletes its file (a file already gone is no failure)
-// and renumbers the rest (RenumberImages). False when the list holds no such image. A failed
-// rename is handed back in `renameFailure`; the list then names the files as they are.
-bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const QString& file,
+// The position of the image `shown` (as a window read it earlier) in the list as it is now: of
+// the entry naming its file, while that entry still has its description; -1 when another
+// workstation deleted, renumbered or described it anew since.
+qsizetype IndexOfShownImage(const NoteImageList& images, const NoteImage& shown);
+
+// Takes the image `shown` out of the list, deletes its file (a file already gone is no
+// failure; one that cannot be deleted raises, the list unchanged) and renumbers the rest
+// (RenumberImages). False, with nothing changed, when the list no longer holds it as shown
+// (IndexOfShownImage). A failed rename is handed back in `renameFailure`; the list then names
+// the files as they are.
+bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const NoteImage& shown,
                      std::optional<VbError>& renameFailure);
 
 // Gives the images the numbers 1..N of their positions: files renamed to

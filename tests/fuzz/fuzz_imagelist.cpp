@@ -57,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NoteImageList changed = images;
     std::optional<VbError> renameFailure;
     ImageFileChanges files(sandbox.images);
-    DeleteNoteImage(changed, files, QStringLiteral("12"), images.first().file, renameFailure);
+    try {
+        DeleteNoteImage(changed, files, QStringLiteral("12"), images.first(), renameFailure);
+    } catch (const VbError&) {
+    }
     try {
         RenumberImages(changed, files, QStringLiteral("12"));
     } catch (const VbError&) {

@@ -13,6 +13,7 @@
 #include "platform/ui/statushints.h"
 #include "platform/ui/simplecombo.h"
 #include "records/viewers.h"
+#include "support/faults.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -62,6 +63,21 @@ QString listText(const QStringList& pairs)
         text += piece + QStringLiteral("\r\n");
     return text;
 }
+
+// Note 125's three pictures, each in a file of its colour.
+const QStringList kRedGreenBlue = {QStringLiteral("125_01.jpg"), QStringLiteral("Rojo"), QStringLiteral("125_02.jpg"),
+                                   QStringLiteral("Verde"), QStringLiteral("125_03.jpg"), QStringLiteral("Azul")};
+
+// "Imagenes" holds exactly 125_01.jpg, 125_02.jpg ... of these colours, in this order.
+void expectFiles(const QList<QColor>& colours)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        names << QStringLiteral("125_%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
+    QCOMPARE(imageFiles(), names);
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        QVERIFY2(near(centreColour(names[i]), colours[i]), qPrintable(names[i]));
+}
 } // namespace
 
 class ImagePanelTest : public notefixture::MainWindowFixture {
@@ -85,6 +101,13 @@ class ImagePanelTest : public notefixture::MainWindowFixture {
         dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
         db->Execute(sql, 0, params);
         db->Close();
+    }
+    void openOnRedGreenBlue()
+    {
+        startOnNote(listText(kRedGreenBlue), {{QStringLiteral("125_01.jpg"), Qt::red},
+                                              {QStringLiteral("125_02.jpg"), Qt::green},
+                                              {QStringLiteral("125_03.jpg"), Qt::blue}});
+        openPanel();
     }
     void openPanel()
     {
@@ -118,6 +141,13 @@ class ImagePanelTest : public notefixture::MainWindowFixture {
         w->txtIMGDescrip->selectAll();
         QTest::keyClick(w->txtIMGDescrip, Qt::Key_Delete);
         typeText(w->txtIMGDescrip, text);
+    }
+    // Text pasted with Ctrl+V at the end of the description.
+    void pasteIntoDescription(const QString& text)
+    {
+        Clipboard::SetText(text);
+        w->txtIMGDescrip->end(false);
+        QTest::keyClick(w->txtIMGDescrip, Qt::Key_V, Qt::ControlModifier);
     }
     QStringList descriptions() const
     {
@@ -414,12 +444,7 @@ private slots:
     // is free deletes the picture chosen.
     void aRefusedDeletionChangesNoFile()
     {
-        const QVariant three = listText({QStringLiteral("125_01.jpg"), QStringLiteral("Rojo"), QStringLiteral("125_02.jpg"),
-                                         QStringLiteral("Verde"), QStringLiteral("125_03.jpg"), QStringLiteral("Azul")});
-        startOnNote(three, {{QStringLiteral("125_01.jpg"), Qt::red},
-                            {QStringLiteral("125_02.jpg"), Qt::green},
-                            {QStringLiteral("125_03.jpg"), Qt::blue}});
-        openPanel();
+        openOnRedGreenBlue();
         const int timeout = dao::LockTimeout();
         dao::SetLockTimeout(100);
         dao::DatabasePtr other = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
@@ -432,12 +457,8 @@ private slots:
         other->Rollback();
         other->Close();
         dao::SetLockTimeout(timeout);
-        QCOMPARE(storedList(), three);
-        QCOMPARE(imageFiles(), (QStringList{QStringLiteral("125_01.jpg"), QStringLiteral("125_02.jpg"),
-                                            QStringLiteral("125_03.jpg")}));
-        QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::red));
-        QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::green));
-        QVERIFY(near(centreColour(QStringLiteral("125_03.jpg")), Qt::blue));
+        QCOMPARE(storedList(), QVariant(listText(kRedGreenBlue)));
+        expectFiles({Qt::red, Qt::green, Qt::blue});
         QCOMPARE(descriptions(), (QStringList{QStringLiteral("Rojo"), QStringLiteral("Verde"), QStringLiteral("Azul")}));
 
         chooseEntry(0);
@@ -445,9 +466,129 @@ private slots:
         click(w->cmdDeleteIMG);
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Verde"),
                                                   QStringLiteral("125_02.jpg"), QStringLiteral("Azul")})));
-        QCOMPARE(imageFiles(), (QStringList{QStringLiteral("125_01.jpg"), QStringLiteral("125_02.jpg")}));
-        QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::green));
-        QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::blue));
+        expectFiles({Qt::green, Qt::blue});
+        leavePanel();
+        exitProgram();
+    }
+
+    // Another workstation changed the list after this panel read it, and the image chosen here
+    // is no longer stored as it is shown: nothing changes, the user is told and sees the list
+    // as it is stored.
+    void aListChangedElsewhereIsShownAgain_data()
+    {
+        QTest::addColumn<bool>("deleting");   // "Eliminar", else "Actualizar"
+        QTest::addColumn<bool>("renumbered"); // Rojo deleted there, else Verde described anew
+        QTest::newRow("Eliminar after a deletion") << true << true;
+        QTest::newRow("Actualizar after a deletion") << false << true;
+        QTest::newRow("Eliminar after a new description") << true << false;
+    }
+    void aListChangedElsewhereIsShownAgain()
+    {
+        QFETCH(bool, deleting);
+        QFETCH(bool, renumbered);
+        openOnRedGreenBlue();
+        QStringList elsewhere = kRedGreenBlue;
+        QList<QColor> colours = {Qt::red, Qt::green, Qt::blue};
+        if (renumbered) {
+            QVERIFY(QFile::remove(imagesFolder() + QStringLiteral("125_01.jpg")));
+            QVERIFY(QFile::rename(imagesFolder() + QStringLiteral("125_02.jpg"), imagesFolder() + QStringLiteral("125_01.jpg")));
+            QVERIFY(QFile::rename(imagesFolder() + QStringLiteral("125_03.jpg"), imagesFolder() + QStringLiteral("125_02.jpg")));
+            elsewhere = {QStringLiteral("125_01.jpg"), QStringLiteral("Verde"), QStringLiteral("125_02.jpg"),
+                         QStringLiteral("Azul")};
+            colours = {Qt::green, Qt::blue};
+        } else {
+            elsewhere[3] = QStringLiteral("Verde claro");
+        }
+        executeElsewhere(QStringLiteral("UPDATE Historias SET Imagenes = ?"), {listText(elsewhere)});
+
+        chooseEntry(1);
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Verde"));
+        const QString told = QStringLiteral("La imagen «Verde» cambió o se eliminó en otra estación de trabajo.\r\n"
+                                            "No se cambió nada; se muestra de nuevo la lista guardada.");
+        if (deleting) {
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Verde?*"), vb::OK);
+            mirvotest::boxes().expectMessage(told);
+            click(w->cmdDeleteIMG);
+        } else {
+            describe(QStringLiteral("Verde oscuro"));
+            mirvotest::boxes().expectMessage(told);
+            click(w->cmdEditIMG);
+        }
+        QCOMPARE(storedList(), QVariant(listText(elsewhere)));
+        expectFiles(colours);
+        QStringList shown;
+        for (qsizetype i = 1; i < elsewhere.size(); i += 2)
+            shown << elsewhere[i];
+        QCOMPARE(descriptions(), shown);
+        QCOMPARE(w->txtIMGDescrip->text(), shown.first());
+        QVERIFY(!w->cmdEditIMG->isEnabled());
+        QVERIFY(!w->cmdDeleteIMG->isEnabled());
+        leavePanel();
+        exitProgram();
+    }
+
+    // Text pasted with a line break into the description is stored on one line, by "Guardar"
+    // and by "Actualizar".
+    void aDescriptionIsStoredOnOneLine()
+    {
+        startOnNote(QVariant());
+        openPanel();
+        pasteFromClipboard(filled(QSize(80, 60), Qt::red));
+        describe(QStringLiteral("Oreja"));
+        pasteIntoDescription(QStringLiteral("\r\nderecha"));
+        click(w->cmdSaveIMG);
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja derecha")})));
+        QCOMPARE(descriptions(), QStringList{QStringLiteral("Oreja derecha")});
+
+        chooseEntry(0);
+        describe(QStringLiteral("Rx"));
+        pasteIntoDescription(QStringLiteral("\nlateral"));
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Rx\nlateral"));
+        QVERIFY(w->cmdEditIMG->isEnabled());
+        click(w->cmdEditIMG);
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Rx lateral")})));
+        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Rx lateral"));
+        leavePanel();
+        exitProgram();
+    }
+
+    // A list stored with such a line break by an earlier version shows the images it names, and
+    // deleting one of them renumbers the rest as usual.
+    void aListWithABrokenDescriptionIsReadWhole()
+    {
+        startOnNote(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"), QStringLiteral("derecha"),
+                              QStringLiteral("125_02.jpg"), QStringLiteral("Perfil")}),
+                    {{QStringLiteral("125_01.jpg"), Qt::red}, {QStringLiteral("125_02.jpg"), Qt::green}});
+        openPanel();
+        QCOMPARE(descriptions(), (QStringList{QStringLiteral("Oreja derecha"), QStringLiteral("Perfil")}));
+        chooseEntry(0);
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Oreja derecha?*"), vb::OK);
+        click(w->cmdDeleteIMG);
+        QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Perfil")})));
+        expectFiles({Qt::green});
+        leavePanel();
+        exitProgram();
+    }
+
+    // "Imagenes" cannot be written (a write-protected volume): the deletion is refused whole,
+    // and the user is told why.
+    void aReadOnlyFolderRefusesTheDeletionWhole()
+    {
+        openOnRedGreenBlue();
+        faults::ReadOnlyBind readOnly(imagesFolder());
+        if (!readOnly.ok()) QSKIP("a read-only bind mount in a mount namespace of its own needs root");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            chooseEntry(0);
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Rojo?*"), vb::OK);
+            mirvotest::boxes().expectMessage(QStringLiteral("Error no. 70 en frmHistoria/DeleteIMGs().\r\n"
+                                                            "No se puede escribir en la carpeta de imágenes: ") +
+                                             QDir::cleanPath(imagesFolder()) + QStringLiteral("*"));
+            click(w->cmdDeleteIMG);
+            QCOMPARE(storedList(), QVariant(listText(kRedGreenBlue)));
+            expectFiles({Qt::red, Qt::green, Qt::blue});
+            QCOMPARE(descriptions(),
+                     (QStringList{QStringLiteral("Rojo"), QStringLiteral("Verde"), QStringLiteral("Azul")}));
+        }
         leavePanel();
         exitProgram();
     }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+Q_DECLARE_METATYPE(NoteImage)
 Q_DECLARE_METATYPE(NoteImageList)
 
 namespace {
@@ -91,6 +92,18 @@ private slots:
             long40k += many.last().file + kCrLf + many.last().description + kCrLf;
         }
         QTest::newRow("40,000 characters") << QVariant(long40k) << many << long40k;
+        // A description stored with a line break by an earlier version: one description, no
+        // image named by its second line, and the pairs after it in step.
+        QTest::newRow("description over two lines")
+            << QVariant(QStringLiteral("125_01.jpg\r\nOreja\r\nderecha\r\n125_02.jpg\r\nPerfil\r\n"))
+            << NoteImageList{img(QStringLiteral("125_01.jpg"), QStringLiteral("Oreja derecha")),
+                             img(QStringLiteral("125_02.jpg"), QStringLiteral("Perfil"))}
+            << QStringLiteral("125_01.jpg\r\nOreja derecha\r\n125_02.jpg\r\nPerfil\r\n");
+        QTest::newRow("lone line feeds, last description over lines")
+            << QVariant(QStringLiteral("3_01.jpg\r\nA\nB\r\n3_02.jpg\r\nC\r\nD\r\n"))
+            << NoteImageList{img(QStringLiteral("3_01.jpg"), QStringLiteral("A B")),
+                             img(QStringLiteral("3_02.jpg"), QStringLiteral("C D"))}
+            << QStringLiteral("3_01.jpg\r\nA B\r\n3_02.jpg\r\nC D\r\n");
     }
     void listTextReadAndWrittenBack()
     {
@@ -125,11 +138,16 @@ private slots:
             {"Descripción 02", "Descripción 02", true},
             {"Radiografía 3", "Radiografía 3", false},
             {"Perfil", "Perfil", false},
+            {"Oreja\r\nderecha", "Oreja derecha", false},
+            {"Rx\nlateral\r", "Rx lateral", false},
         };
         for (const auto& c : cases) {
             QCOMPARE(DescriptionToStore(QString::fromUtf8(c.typed), 4), QString::fromUtf8(c.stored));
             QCOMPARE(IsDefaultImageDescription(QString::fromUtf8(c.typed)), c.isDefault);
         }
+        // Every way a description is written keeps it on one line.
+        QCOMPARE(WriteImageList({img(QStringLiteral("4_01.jpg"), QStringLiteral("Oreja\r\nderecha\rizquierda"))}),
+                 QStringLiteral("4_01.jpg\r\nOreja derecha izquierda\r\n"));
         QVERIFY(NewNoteImagePrefix() != NewNoteImagePrefix());
         QCOMPARE(ImageNumber(NoteImageFileName(NewNoteImagePrefix(), 7)), 7);
     }
@@ -137,14 +155,14 @@ private slots:
     void deletingRenumbersOnDisk_data()
     {
         QTest::addColumn<NoteImageList>("before");
-        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<NoteImage>("deleted");
         QTest::addColumn<NoteImageList>("after");
         QTest::addColumn<QStringList>("contents"); // what each file of `after` held before
         const NoteImageList three = {img(QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01")),
                                      img(QStringLiteral("125_02.jpg"), QStringLiteral("Perfil")),
                                      img(QStringLiteral("125_03.jpg"), QStringLiteral("Radiografía 3"))};
         QTest::newRow("first of three")
-            << three << QStringLiteral("125_01.jpg")
+            << three << three[0]
             << NoteImageList{img(QStringLiteral("125_01.jpg"), QStringLiteral("Perfil")),
                              img(QStringLiteral("125_02.jpg"), QStringLiteral("Radiografía 3"))}
             << QStringList{QStringLiteral("125_02.jpg"), QStringLiteral("125_03.jpg")};
@@ -152,13 +170,13 @@ private slots:
                                         img(QStringLiteral("125_02.jpg"), QStringLiteral("Descripción 02")),
                                         img(QStringLiteral("125_03.jpg"), QStringLiteral("Descripción 03"))};
         QTest::newRow("middle, defaults follow")
-            << defaults << QStringLiteral("125_02.jpg")
+            << defaults << defaults[1]
             << NoteImageList{img(QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01")),
                              img(QStringLiteral("125_02.jpg"), QStringLiteral("Descripción 02"))}
             << QStringList{QStringLiteral("125_01.jpg"), QStringLiteral("125_03.jpg")};
-        QTest::newRow("last of three") << three << QStringLiteral("125_03.jpg") << three.mid(0, 2)
+        QTest::newRow("last of three") << three << three[2] << three.mid(0, 2)
                                        << QStringList{QStringLiteral("125_01.jpg"), QStringLiteral("125_02.jpg")};
-        QTest::newRow("the only one") << three.mid(0, 1) << QStringLiteral("125_01.jpg") << NoteImageList{}
+        QTest::newRow("the only one") << three.mid(0, 1) << three[0] << NoteImageList{}
                                       << QStringList{};
         NoteImageList hundredAndOne, hundred;
         QStringList moved;
@@ -168,12 +186,12 @@ private slots:
             hundred << img(NoteImageFileName(QStringLiteral("8"), n - 1), QStringLiteral("Corte %1").arg(n));
             moved << NoteImageFileName(QStringLiteral("8"), n);
         }
-        QTest::newRow("a hundredth image") << hundredAndOne << QStringLiteral("8_01.jpg") << hundred << moved;
+        QTest::newRow("a hundredth image") << hundredAndOne << hundredAndOne[0] << hundred << moved;
     }
     void deletingRenumbersOnDisk()
     {
         QFETCH(NoteImageList, before);
-        QFETCH(QString, deleted);
+        QFETCH(NoteImage, deleted);
         QFETCH(NoteImageList, after);
         QFETCH(QStringList, contents);
         makeFiles(folder, before);
@@ -194,9 +212,13 @@ private slots:
         QCOMPARE(filesIn(folder), names);
         if (after.size() >= 100) QVERIFY(QFile::exists(folder + QStringLiteral("8_100.jpg")));
         QCOMPARE(WriteImageList(images), after.isEmpty() ? QStringLiteral("No hay imagenes") : WriteImageList(after));
-        // An image the list does not hold (deleted by another workstation) changes nothing.
-        QVERIFY(!DeleteNoteImage(images, files, prefix, QStringLiteral("125_09.jpg"), failure));
+        // An image the list no longer holds as it was shown (deleted or described anew by
+        // another workstation) changes nothing.
+        QVERIFY(!DeleteNoteImage(images, files, prefix, img(QStringLiteral("125_09.jpg"), {}), failure));
+        if (!after.isEmpty())
+            QVERIFY(!DeleteNoteImage(images, files, prefix, img(after[0].file, QStringLiteral("Otra")), failure));
         QCOMPARE(images, after);
+        QCOMPARE(filesIn(folder), names);
     }
 
     // The deleted image's file could not be removed (a folder holds its name), so the next
@@ -213,7 +235,7 @@ private slots:
         NoteImageList images = four;
         std::optional<VbError> failure;
         ImageFileChanges files(folder);
-        QVERIFY(DeleteNoteImage(images, files, QStringLiteral("4"), QStringLiteral("4_01.jpg"), failure));
+        QVERIFY(DeleteNoteImage(images, files, QStringLiteral("4"), four[0], failure));
         files.keep();
         QVERIFY(failure);
         QCOMPARE(failure->number(), 58);
@@ -270,8 +292,8 @@ private slots:
         std::optional<VbError> failure;
         ImageFileChanges files(folder);
         switch (operation) {
-        case 0: QVERIFY(DeleteNoteImage(images, files, "12", "12_01.jpg", failure)); break;
-        case 1: QVERIFY(DeleteNoteImage(images, files, "12", "../x", failure)); break;
+        case 0: QVERIFY(DeleteNoteImage(images, files, "12", img("12_01.jpg", "Rojo"), failure)); break;
+        case 1: QVERIFY(DeleteNoteImage(images, files, "12", img("../x", "Verde"), failure)); break;
         case 2: MoveImagesToKey(images, folder, 13); break;
         case 3: DeleteImageFiles(images, folder); break;
         }

@@ -112,6 +112,32 @@ private:
     bool m_mounted = false;
 };
 
+// folder seen read-only (bound read-only over itself) in the private mount namespace, for the
+// lifetime of the object (root only): renaming, creating and deleting in it fail as on a
+// write-protected volume.
+class ReadOnlyBind {
+public:
+    explicit ReadOnlyBind(const QString& folder) : m_path(QFile::encodeName(QDir::cleanPath(folder)))
+    {
+        if (!privateMounts() || ::mount(m_path.constData(), m_path.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        m_mounted = true;
+        m_ok = ::mount(nullptr, m_path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyBind()
+    {
+        if (m_mounted) ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    ReadOnlyBind(const ReadOnlyBind&) = delete;
+    ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_path;
+    bool m_mounted = false;
+    bool m_ok = false;
+};
+
 // The temporary files of database operations in folder, with their journals and side files:
 // none may be left once an operation ended, whether it succeeded or failed.
 inline QStringList temporaryFiles(const QString& folder)
