@@ -42,6 +42,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -406,19 +407,29 @@ std::unique_ptr<RowAppender> AppendRows(const DatabasePtr& db, const QString& ta
 
 // Copies every row of source that can still be read into destination, an empty database of the
 // layer that the program made from its own table definitions: the rows of each of its tables
-// come from the source table of the same name, field by field by name (a field the source lacks
-// stays Null), in key order, going on after each stretch of rows that cannot be read (a damaged
-// page, a file cut short). Nothing stored in source is run. Checks are not applied; a row with a
-// Null where a key or NOT NULL column refuses one is left out, and so is an index the rows read
-// no longer fit. The reading is bounded by the source's size, and progress (0-100) hears how far
-// it got; when progress answers false the copy stops, destination is left as it was and the
-// report says cancelled. 3049 when not even the list of tables can be read, 3024 when either
-// file is missing; what a failure leaves at destination is the caller's to remove. Source must
-// not be written meanwhile.
+// come from the source table of the same name (by any name its schema row still gives, else the
+// one with most of its fields), field by field by name (a field whose name is damaged by its
+// place and type; a field the source lacks stays Null), in key order, going on after each
+// stretch of rows that cannot be read (a damaged page, a file cut short). A row whose key runs
+// ahead of its neighbours or whose key field has the wrong type is suspect: the keys below it
+// are looked up one by one. A row with fields that cannot be read is carried with those left
+// empty (Null, or the field's default where it may not be Null). Nothing stored in source is
+// run. Checks are not applied; a row with a Null where a key or NOT NULL column refuses one is
+// left out, and so is an index the rows read no longer fit. The reading is bounded by the
+// source's size, and progress (0-100) hears how far it got; when progress answers false the
+// copy stops, destination is left as it was and the report says cancelled. 3049 when not even
+// the list of tables can be read, 3024 when either file is missing; what a failure leaves at
+// destination is the caller's to remove. Source must not be written meanwhile.
+struct PartlyReadRow {
+    QString table;                  // of destination
+    QStringList unreadFields;       // left empty
+    QHash<QString, QVariant> values; // the row as written, by field
+};
 struct SalvageReport {
     qint64 rowsRead = 0;
-    bool unreadableRows = false; // some stretch of some table could not be read
+    bool unreadableRows = false; // some stretch of some table, or a whole table, could not be read
     bool cancelled = false;
+    QList<PartlyReadRow> partlyRead;
 };
 using SalvageProgress = std::function<bool(int percent)>;
 SalvageReport SalvageDatabase(const QString& source, const QString& destination,

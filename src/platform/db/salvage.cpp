@@ -68,49 +68,179 @@ QString textOf(sqlite3_stmt* st, int column)
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
 }
 
-// Pairs of column 0 and column 1 of a query; a read error raises 3049.
-QList<std::pair<QString, QString>> pairsOf(sqlite3* db, const QString& sql)
+// The rows of a query as texts; a read error raises 3049.
+QList<QStringList> textRows(sqlite3* db, const QString& sql)
 {
     Statement st = prepare(db, sql);
-    QList<std::pair<QString, QString>> items;
+    QList<QStringList> rows;
     int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
-        items.append({textOf(st.get(), 0), textOf(st.get(), 1)});
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
+            row << textOf(st.get(), i);
+        rows.append(row);
+    }
     if (rc != SQLITE_DONE) RaiseJetError(jet::DatabaseDamaged);
-    return items;
+    return rows;
 }
 
-// The damaged file's plain tables, by name; virtual tables (code of an extension) are left out.
-QList<QString> plainTablesOf(sqlite3* db)
-{
-    static const QRegularExpression plainTable(QStringLiteral(R"(^\s*CREATE\s+TABLE\b)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    QList<QString> names;
-    for (const auto& [name, sql] : pairsOf(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                                                              "AND sql IS NOT NULL")))
-        if (plainTable.match(sql).hasMatch()) names << name;
-    return names;
-}
+// A field as a table's definition gives it.
+struct ColumnDef {
+    QString name;
+    QString type; // as declared, in capitals
+};
 
-// The tables the program made in the new file, the layer's own left out.
-QList<QString> tablesToFill(sqlite3* db)
+QList<ColumnDef> columnsOf(sqlite3* db, const QString& table)
 {
-    QList<QString> names;
-    for (const auto& [name, sql] : pairsOf(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                                                              "AND substr(name, 1, 7) <> 'sqlite_' AND substr(name, "
-                                                              "1, 4) <> 'MSys'")))
-        names << name;
-    return names;
-}
-
-QStringList columnsOf(sqlite3* db, const QString& table)
-{
-    QStringList names;
+    QList<ColumnDef> columns;
     Statement st = tryPrepare(db, QStringLiteral("SELECT * FROM %1").arg(quoted(table)));
     if (st)
         for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-            names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
-    return names;
+            columns.append({QString::fromUtf8(sqlite3_column_name(st.get(), i)),
+                            QString::fromUtf8(sqlite3_column_decltype(st.get(), i)).trimmed().toUpper()});
+    return columns;
+}
+
+int columnNamed(const QList<ColumnDef>& columns, const QString& name)
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+// The name a table's definition gives it, unquoted.
+QString definedName(const QString& sql)
+{
+    static const QRegularExpression created(
+        QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?("(?:[^"]|"")*"|\[[^\]]*\]|`(?:[^`]|``)*`|[^\s(]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = created.match(sql);
+    if (!m.hasMatch()) return {};
+    QString name = m.captured(1);
+    const QChar open = name.at(0);
+    if (open == u'"' || open == u'`') return name.mid(1, name.size() - 2).replace(QString(2, open), QString(open));
+    if (open == u'[') return name.mid(1, name.size() - 2);
+    return name;
+}
+
+// A plain table of the damaged file: the name SQLite reads it by, every name its schema row
+// gives (its own, its table's, its definition's; one damaged byte may have changed any) and its
+// fields. Virtual tables (code of an extension) are left out, and so are tables that cannot be
+// read at all.
+struct SourceTable {
+    QString name;
+    QStringList names;
+    QList<ColumnDef> columns;
+};
+
+QList<SourceTable> plainTablesOf(sqlite3* db)
+{
+    static const QRegularExpression plainTable(QStringLiteral(R"(^\s*CREATE\s+TABLE\b)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QList<SourceTable> tables;
+    QStringList taken;
+    for (const QStringList& row : textRows(db, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE "
+                                                              "type = 'table' AND sql IS NOT NULL"))) {
+        if (!plainTable.match(row[2]).hasMatch()) continue;
+        SourceTable table;
+        for (const QString& name : {definedName(row[2]), row[0], row[1]})
+            if (!name.isEmpty() && !table.names.contains(name, Qt::CaseInsensitive)) table.names << name;
+        for (const QString& name : std::as_const(table.names)) {
+            table.columns = columnsOf(db, name);
+            if (table.columns.isEmpty()) continue;
+            table.name = name;
+            break;
+        }
+        if (table.name.isEmpty() || taken.contains(table.name, Qt::CaseInsensitive)) continue;
+        taken << table.name;
+        tables.append(table);
+    }
+    return tables;
+}
+
+// A table the program made in the new file, with its fields and those its unique indexes key on.
+struct TargetTable {
+    QString name;
+    QList<ColumnDef> columns;
+    QList<bool> notNull;
+    QStringList defaults; // the fields' default expressions, empty for none
+    QStringList keyColumns;
+};
+
+// The tables the program made in the new file, the layer's own left out; read before its
+// indexes are set aside.
+QList<TargetTable> tablesToFill(sqlite3* db)
+{
+    QList<TargetTable> tables;
+    for (const QStringList& row : textRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                              "AND substr(name, 1, 7) <> 'sqlite_' AND substr(name, "
+                                                              "1, 4) <> 'MSys'"))) {
+        TargetTable table{row[0], columnsOf(db, row[0]), {}, {}, {}};
+        const QString literal = QLatin1Char('\'') + QString(table.name).replace('\'', "''") + QLatin1Char('\'');
+        for (const QStringList& info :
+             textRows(db, QStringLiteral("SELECT \"notnull\", ifnull(dflt_value, '') FROM pragma_table_info(%1) ORDER "
+                                         "BY cid").arg(literal))) {
+            table.notNull << (info[0] == QLatin1String("1"));
+            table.defaults << info[1];
+        }
+        for (const QStringList& key :
+             textRows(db, QStringLiteral("SELECT i.name FROM pragma_index_list(%1) l, pragma_index_info(l.name) i "
+                                         "WHERE l.\"unique\"").arg(literal)))
+            table.keyColumns << key[0];
+        tables.append(table);
+    }
+    return tables;
+}
+
+// Which damaged table fills each target: the one any of whose names is the target's, else,
+// among the rest, the one holding most of the target's fields (more than half of them); -1 for
+// none.
+QList<int> sourcesFor(const QList<TargetTable>& targets, const QList<SourceTable>& sources)
+{
+    QList<int> chosen(targets.size(), -1);
+    QList<bool> claimed(sources.size(), false);
+    for (int t = 0; t < targets.size(); ++t)
+        for (int s = 0; s < sources.size() && chosen[t] < 0; ++s)
+            if (!claimed[s] && sources[s].names.contains(targets[t].name, Qt::CaseInsensitive))
+                chosen[t] = s, claimed[s] = true;
+    for (int t = 0; t < targets.size(); ++t) {
+        if (chosen[t] >= 0) continue;
+        int best = -1;
+        qsizetype bestShared = targets[t].columns.size() / 2;
+        for (int s = 0; s < sources.size(); ++s) {
+            if (claimed[s]) continue;
+            qsizetype shared = 0;
+            for (const ColumnDef& column : targets[t].columns)
+                if (columnNamed(sources[s].columns, column.name) >= 0) ++shared;
+            if (shared > bestShared) best = s, bestShared = shared;
+        }
+        if (best >= 0) chosen[t] = best, claimed[best] = true;
+    }
+    return chosen;
+}
+
+// The source field each target field is filled from (-1: none): by name, then a field whose
+// name is damaged by its type and its place counted from the last field matched by name.
+QList<int> fieldsFor(const QList<ColumnDef>& target, const QList<ColumnDef>& source)
+{
+    QList<int> from(target.size(), -1);
+    QList<bool> used(source.size(), false);
+    for (int t = 0; t < target.size(); ++t) {
+        const int s = columnNamed(source, target[t].name);
+        if (s >= 0 && !used[s]) from[t] = s, used[s] = true;
+    }
+    int lastTarget = -1, lastSource = -1;
+    for (int t = 0; t < target.size(); ++t) {
+        if (from[t] >= 0) {
+            lastTarget = t, lastSource = from[t];
+            continue;
+        }
+        const int s = lastSource + (t - lastTarget);
+        if (s < 0 || s >= source.size() || used[s] || source[s].type != target[t].type) continue;
+        if (columnNamed(target, source[s].name) >= 0) continue; // a field of its own name
+        from[t] = s, used[s] = true;
+    }
+    return from;
 }
 
 // What every table's reading shares: a bound on the rows and keys visited, set by the damaged
@@ -178,29 +308,78 @@ private:
     }
 };
 
-// One table's readable rows, in rowid order, into the table of the same name in the new file,
-// field by field by name. Keys only ever rise: a row whose key is not above the last one copied
-// is damage, and the reading never goes back below a key already copied.
+using Value = std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>;
+
+Value copyOf(sqlite3_value* value) { return Value(sqlite3_value_dup(value), sqlite3_value_free); }
+
+QVariant variantOf(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: return sqlite3_value_double(value);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_value_blob(value)), sqlite3_value_bytes(value));
+    default: return {};
+    }
+}
+
+// The storage class a key field of this declared type holds in the program's files (days are
+// stored as text); 0 where any will do.
+int keyClassOf(const QString& type)
+{
+    if (type.contains(QLatin1String("INT")) || type == QLatin1String("LONG") || type == QLatin1String("COUNTER"))
+        return SQLITE_INTEGER;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")) ||
+        type.contains(QLatin1String("CLOB")) || type.startsWith(QLatin1String("DATE")) ||
+        type == QLatin1String("TIMESTAMP"))
+        return SQLITE_TEXT;
+    return 0;
+}
+
+// A row read, held until the next one tells whether its key is in order.
+struct HeldRow {
+    qint64 key = NoKey;
+    std::vector<Value> values;
+};
+
+// One table's readable rows, in rowid order, into its table in the new file, field by field.
+// Keys only ever rise: a row whose key is not above the last one copied is damage, and the
+// reading never goes back below a key already passed. A row whose key runs ahead of the rows
+// after it, or whose key field holds the wrong type, is suspect and is not copied as read: the
+// keys up to its own that the reading skips are looked up one by one. A row that cannot be read
+// whole is read field by field.
 class TableSalvage {
 public:
-    TableSalvage(sqlite3* from, sqlite3* to, const QString& source, const QString& target, Walk& walk)
-        : m_read(nullptr, sqlite3_finalize), m_write(nullptr, sqlite3_finalize), m_walk(walk)
+    TableSalvage(sqlite3* from, sqlite3* to, const SourceTable& source, const TargetTable& target, Walk& walk,
+                 SalvageReport& report)
+        : m_from(from), m_to(to), m_source(source.name), m_target(target.name), m_walk(walk), m_report(report)
     {
-        const QStringList wanted = columnsOf(to, target);
-        QStringList shared;
-        for (const QString& column : columnsOf(from, source))
-            if (wanted.contains(column, Qt::CaseInsensitive) && !shared.contains(column, Qt::CaseInsensitive))
-                shared << column;
-        if (shared.isEmpty()) return;
-        QStringList columns, marks;
-        for (const QString& column : shared)
-            columns << quoted(column), marks << QStringLiteral("?");
-        m_columns = int(shared.size());
+        const QList<int> fields = fieldsFor(target.columns, source.columns);
+        QStringList read, written, marks;
+        for (int t = 0; t < fields.size(); ++t) {
+            if (fields[t] < 0) continue;
+            const ColumnDef& column = target.columns[t];
+            read << quoted(source.columns[fields[t]].name);
+            written << quoted(column.name), marks << QStringLiteral("?");
+            m_fields << column.name;
+            m_empty.push_back(emptyValue(target, t));
+            if (target.keyColumns.contains(column.name, Qt::CaseInsensitive))
+                if (const int keyClass = keyClassOf(column.type)) m_keys.append({int(m_fields.size() - 1), keyClass});
+        }
+        if (m_fields.isEmpty()) return;
+        m_readColumns = read;
+        const QString columns = read.join(QLatin1Char(','));
         m_read = tryPrepare(from, QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid >= ? ORDER BY rowid")
-                                      .arg(columns.join(QLatin1Char(',')), quoted(source)));
+                                      .arg(columns, quoted(source.name)));
+        m_lookup = tryPrepare(from, QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid = ?").arg(columns, quoted(source.name)));
+        m_keyAt = tryPrepare(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT 1")
+                                       .arg(quoted(source.name)));
+        if (!m_lookup || !m_keyAt) m_read.reset();
         m_write = prepare(to, QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                                  .arg(quoted(target), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        Statement last = tryPrepare(from, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(source)));
+                                  .arg(quoted(target.name), written.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        Statement last = tryPrepare(from, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(source.name)));
         if (last && sqlite3_step(last.get()) == SQLITE_ROW && sqlite3_column_type(last.get(), 0) == SQLITE_INTEGER)
             m_lastKey = sqlite3_column_int64(last.get(), 0);
     }
@@ -208,14 +387,14 @@ public:
     bool readable() const { return m_read != nullptr; }
     qint64 lastKey() const { return m_lastKey; }
 
-    void copy(SalvageReport& report)
+    void copy()
     {
         std::optional<qint64> from = NoKey;
         while (from) {
-            if (readRun(*from, report)) return;
-            report.unreadableRows = true;
-            if (m_copiedLast) return; // the largest key there is was copied
-            from = readableStartFrom(m_next);
+            if (readRun(*from)) return;
+            m_report.unreadableRows = true;
+            if (m_copiedLast || m_walk.stopped() || m_walk.outOfBound()) return;
+            from = readNextRowAlone() ? m_next : readableStartFrom(m_next);
         }
     }
 
@@ -223,17 +402,89 @@ private:
     // Keys tried one by one past a stretch that cannot be read, before leaps: every row of a
     // damaged stretch of the program's tables (keys counted up one by one) is found this way.
     static constexpr qint64 KeysTriedOneByOne = 4096;
+    struct KeyField {
+        int field;
+        int storageClass;
+    };
 
-    Statement m_read;
-    Statement m_write;
+    sqlite3* m_from;
+    sqlite3* m_to;
+    QString m_source, m_target;
+    Statement m_read{nullptr, sqlite3_finalize};
+    Statement m_lookup{nullptr, sqlite3_finalize};
+    Statement m_keyAt{nullptr, sqlite3_finalize};
+    Statement m_write{nullptr, sqlite3_finalize};
     Walk& m_walk;
-    int m_columns = 0;
+    SalvageReport& m_report;
+    QStringList m_fields;      // of the target, in the order read
+    QStringList m_readColumns; // the source's, quoted
+    std::vector<Value> m_empty; // what a field that cannot be read is left as
+    QList<KeyField> m_keys;
     qint64 m_lastKey = NoKey;
     qint64 m_next = NoKey; // the smallest key not yet passed
+    qint64 m_suspectEnd = NoKey; // keys up to this one are looked up where the reading skips them
     bool m_copiedLast = false;
 
+    // Null, or for a field that may not be Null its default (else 0 or the empty text).
+    Value emptyValue(const TargetTable& target, int field)
+    {
+        QString expression = QStringLiteral("NULL");
+        if (target.notNull.value(field)) {
+            expression = target.defaults.value(field);
+            if (expression.isEmpty())
+                expression = keyClassOf(target.columns[field].type) == SQLITE_TEXT ? QStringLiteral("''") : QStringLiteral("0");
+        }
+        Statement st = prepare(m_to, QStringLiteral("SELECT ") + expression);
+        if (sqlite3_step(st.get()) != SQLITE_ROW) raiseFor(sqlite3_extended_errcode(m_to));
+        return copyOf(sqlite3_column_value(st.get(), 0));
+    }
+
+    HeldRow held(sqlite3_stmt* read) const
+    {
+        HeldRow row;
+        row.key = sqlite3_column_int64(read, int(m_fields.size()));
+        for (int i = 0; i < m_fields.size(); ++i)
+            row.values.push_back(copyOf(sqlite3_column_value(read, i)));
+        return row;
+    }
+
+    bool keyOfWrongType(const HeldRow& row) const
+    {
+        for (const KeyField& key : m_keys)
+            if (sqlite3_value_type(row.values[size_t(key.field)].get()) != key.storageClass) return true;
+        return false;
+    }
+
+    void write(const HeldRow& row)
+    {
+        for (int i = 0; i < m_fields.size(); ++i)
+            sqlite3_bind_value(m_write.get(), i + 1, row.values[size_t(i)].get());
+        const int written = sqlite3_step(m_write.get());
+        sqlite3_reset(m_write.get());
+        if (written == SQLITE_DONE && sqlite3_changes(m_to) > 0)
+            ++m_report.rowsRead;
+        else if (written != SQLITE_DONE && (written & 0xFF) != SQLITE_CONSTRAINT)
+            raiseFor(written);
+        m_walk.atKey(row.key);
+        passed(row.key);
+    }
+
+    // A row read in order; the keys of a suspect stretch that the reading skipped are looked
+    // up first.
+    void writeInOrder(const HeldRow& row)
+    {
+        lookUp(m_next, std::min(row.key - 1, m_suspectEnd));
+        write(row);
+    }
+
+    void passed(qint64 key)
+    {
+        if (key == LastKey) m_copiedLast = true;
+        else m_next = std::max(m_next, key + 1);
+    }
+
     // Copies rows from key `from` on until the end (true) or damage, or the walk ends (false).
-    bool readRun(qint64 from, SalvageReport& report)
+    bool readRun(qint64 from)
     {
         sqlite3_stmt* read = m_read.get();
         sqlite3_bind_int64(read, 1, from);
@@ -241,24 +492,105 @@ private:
             sqlite3_stmt* st;
             ~Reset() { sqlite3_reset(st); }
         } reset{read};
+        std::optional<HeldRow> pending;
         int rc = SQLITE_OK;
-        while (m_walk.visit() && (rc = sqlite3_step(read)) == SQLITE_ROW) {
-            const qint64 key = sqlite3_column_int64(read, m_columns);
-            if (key < std::max(from, m_next) || m_copiedLast) return false; // out of order: damage
-            for (int i = 0; i < m_columns; ++i)
-                sqlite3_bind_value(m_write.get(), i + 1, sqlite3_column_value(read, i));
-            const int written = sqlite3_step(m_write.get());
-            sqlite3_reset(m_write.get());
-            if (written == SQLITE_DONE && sqlite3_changes(sqlite3_db_handle(m_write.get())) > 0)
-                ++report.rowsRead;
-            else if (written != SQLITE_DONE && (written & 0xFF) != SQLITE_CONSTRAINT)
-                raiseFor(written);
-            m_walk.atKey(key);
-            if (key == LastKey) m_copiedLast = true;
-            else m_next = key + 1;
+        while (!m_copiedLast && m_walk.visit() && (rc = sqlite3_step(read)) == SQLITE_ROW) {
+            HeldRow row = held(read);
+            if (pending && row.key <= pending->key && row.key >= m_next) {
+                // The row held ran ahead of this one: suspect.
+                m_suspectEnd = std::max(m_suspectEnd, pending->key);
+                pending.reset();
+                m_report.unreadableRows = true;
+            }
+            if (row.key < m_next) { // behind what was passed: damage
+                m_report.unreadableRows = true;
+                continue;
+            }
+            if (pending) writeInOrder(*pending), pending.reset();
+            if (keyOfWrongType(row)) {
+                m_suspectEnd = std::max(m_suspectEnd, row.key);
+                continue;
+            }
+            pending = std::move(row);
         }
-        if (m_walk.stopped() || m_walk.outOfBound()) return false;
-        return rc == SQLITE_DONE;
+        if (m_walk.stopped()) return false;
+        if (pending) writeInOrder(*pending);
+        lookUp(m_next, m_suspectEnd);
+        m_suspectEnd = NoKey;
+        if (m_walk.outOfBound()) return false;
+        return rc == SQLITE_DONE || m_copiedLast;
+    }
+
+    // After damage: the next row by key, read alone (field by field if need be); false when
+    // there is none that way.
+    bool readNextRowAlone()
+    {
+        if (!m_walk.visit()) return false;
+        sqlite3_stmt* next = m_keyAt.get();
+        sqlite3_bind_int64(next, 1, m_next);
+        const bool found = sqlite3_step(next) == SQLITE_ROW;
+        const qint64 key = sqlite3_column_int64(next, 0);
+        sqlite3_reset(next);
+        return found && key >= m_next && lookUpKey(key) && !m_copiedLast;
+    }
+
+    // Looks up the keys first..last one by one, copying each row found; after a long stretch
+    // of keys that find nothing the rest is left to the reading in order.
+    void lookUp(qint64 first, qint64 last)
+    {
+        qint64 misses = 0;
+        if (m_copiedLast) return;
+        for (qint64 key = std::max<qint64>(first, 1); key <= last && misses < KeysTriedOneByOne; ++key) {
+            if (!m_walk.visit()) return;
+            misses = lookUpKey(key) ? 0 : misses + 1;
+            passed(key);
+        }
+    }
+
+    // Copies the row of key, whole or what can be read of it; false when there is none.
+    bool lookUpKey(qint64 key)
+    {
+        sqlite3_stmt* lookup = m_lookup.get();
+        sqlite3_bind_int64(lookup, 1, key);
+        const int rc = sqlite3_step(lookup);
+        std::optional<HeldRow> row;
+        if (rc == SQLITE_ROW && sqlite3_column_int64(lookup, int(m_fields.size())) == key) row = held(lookup);
+        sqlite3_reset(lookup);
+        if (row) {
+            write(*row);
+            return true;
+        }
+        return rc != SQLITE_ROW && rc != SQLITE_DONE && copyReadableFields(key);
+    }
+
+    // A row that cannot be read whole: each field read alone, those that cannot be read left
+    // empty, and the row told. False when no field reads.
+    bool copyReadableFields(qint64 key)
+    {
+        HeldRow row;
+        row.key = key;
+        PartlyReadRow told;
+        told.table = m_target;
+        bool anyRead = false;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (!m_walk.visit()) return false;
+            Statement field = tryPrepare(m_from, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                                     .arg(m_readColumns[i], quoted(m_source)));
+            if (field) sqlite3_bind_int64(field.get(), 1, key);
+            if (field && sqlite3_step(field.get()) == SQLITE_ROW) {
+                row.values.push_back(copyOf(sqlite3_column_value(field.get(), 0)));
+                anyRead = true;
+            } else {
+                row.values.push_back(copyOf(m_empty[size_t(i)].get()));
+                told.unreadFields << m_fields[i];
+            }
+            told.values.insert(m_fields[i], variantOf(row.values.back().get()));
+        }
+        if (!anyRead) return false;
+        const qint64 before = m_report.rowsRead;
+        write(row);
+        if (m_report.rowsRead > before) m_report.partlyRead.append(told);
+        return true;
     }
 
     // Whether reading from key on works: its first row reads, in order, or there is none.
@@ -268,7 +600,7 @@ private:
         sqlite3_stmt* read = m_read.get();
         sqlite3_bind_int64(read, 1, key);
         const int rc = sqlite3_step(read);
-        const bool works = rc == SQLITE_DONE || (rc == SQLITE_ROW && sqlite3_column_int64(read, m_columns) >= key);
+        const bool works = rc == SQLITE_DONE || (rc == SQLITE_ROW && sqlite3_column_int64(read, int(m_fields.size())) >= key);
         sqlite3_reset(read);
         return works;
     }
@@ -314,8 +646,9 @@ class IndexesAside {
 public:
     explicit IndexesAside(sqlite3* db) : m_db(db)
     {
-        m_indexes = pairsOf(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS "
-                                               "NOT NULL"));
+        for (const QStringList& index : textRows(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = "
+                                                                    "'index' AND sql IS NOT NULL")))
+            m_indexes.append({index[0], index[1]});
         for (const auto& index : m_indexes)
             exec(db, QStringLiteral("DROP INDEX %1").arg(quoted(index.first)));
     }
@@ -364,25 +697,26 @@ SalvageReport SalvageDatabase(const QString& source, const QString& destination,
     sqlite3_limit(out.db, SQLITE_LIMIT_ATTACHED, 0);
     exec(out.db, QStringLiteral("PRAGMA ignore_check_constraints = ON"));
 
-    const QList<QString> damagedTables = plainTablesOf(in.db);
+    const QList<SourceTable> damagedTables = plainTablesOf(in.db);
     exec(out.db, QStringLiteral("BEGIN"));
-    const QList<QString> targets = tablesToFill(out.db);
+    const QList<TargetTable> targets = tablesToFill(out.db);
+    const QList<int> sources = sourcesFor(targets, damagedTables);
     IndexesAside indexes(out.db);
     Walk walk(QFileInfo(from).size(), int(targets.size()), progress);
     SalvageReport report;
     for (int number = 0; number < targets.size() && !walk.stopped(); ++number) {
-        const QString& target = targets[number];
-        const auto found = std::find_if(damagedTables.begin(), damagedTables.end(), [&](const QString& name) {
-            return name.compare(target, Qt::CaseInsensitive) == 0;
-        });
-        if (found == damagedTables.end()) continue;
-        TableSalvage table(in.db, out.db, *found, target, walk);
+        // A table not found, or not read at all, is said.
+        if (sources[number] < 0) {
+            report.unreadableRows = true;
+            continue;
+        }
+        TableSalvage table(in.db, out.db, damagedTables[sources[number]], targets[number], walk, report);
         if (!table.readable()) {
             report.unreadableRows = true;
             continue;
         }
         walk.startTable(number, table.lastKey());
-        table.copy(report);
+        table.copy();
     }
     if (walk.stopped()) {
         exec(out.db, QStringLiteral("ROLLBACK"));

@@ -2,6 +2,7 @@
 // half of a file cut short, and nothing invented.
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
+#include "support/damagedfile.h"
 #include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -277,6 +278,86 @@ private slots:
         QCOMPARE(report.rowsRead, qint64(10));
         QCOMPARE(numbersIn(AppPath(Copy)).size(), 10);
         QCOMPARE(raw(AppPath(Copy), {QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE '%ATTACH%'")}).toInt(), 0);
+    }
+
+    // The table found by any name its schema row still gives, or by its fields; a field whose
+    // name is damaged by its place and type. A table not found at all is said.
+    void tablesAndFieldsFoundThroughDamagedNames_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("rows");
+        const QString names = QStringLiteral("UPDATE sqlite_master SET %1 WHERE name = 'Numbered'");
+        QTest::newRow("name") << names.arg("name = 'Nwmbered'") << 10;
+        QTest::newRow("table's name") << names.arg("tbl_name = 'Nwmbered'") << 10;
+        QTest::newRow("name in the definition") << names.arg("sql = replace(sql, 'Numbered', 'Nwmbered')") << 10;
+        QTest::newRow("every name")
+            << names.arg("name = 'Nwmbered', tbl_name = 'Nwmbered', sql = replace(sql, 'Numbered', 'Nwmbered')")
+            << 10;
+        QTest::newRow("a field's name") << names.arg("sql = replace(sql, 'N LONG', 'M LONG')") << 10;
+        QTest::newRow("gone") << QStringLiteral("DELETE FROM sqlite_master WHERE tbl_name = 'Numbered'") << 0;
+    }
+    void tablesAndFieldsFoundThroughDamagedNames()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, rows);
+        const QString path = makeNumbered(10);
+        raw(path, {QStringLiteral("PRAGMA writable_schema = ON"), damage});
+        const dao::SalvageReport report = salvage(path);
+        QCOMPARE(numbersIn(AppPath(Copy)).size(), rows);
+        QCOMPARE(report.rowsRead, qint64(rows));
+        QCOMPARE(report.unreadableRows, rows == 0);
+    }
+
+    // A row whose key runs ahead of its neighbours (the row of 5 read as 17): the rows below
+    // it are all carried.
+    void aKeyRunningAheadHidesNoRow()
+    {
+        const QString path = makeNumbered(100);
+        damage::setKey(path, QStringLiteral("Numbered"), 5, 17);
+        salvage(path);
+        const QList<int> numbers = numbersIn(AppPath(Copy));
+        for (int n = 6; n <= 16; ++n)
+            QVERIFY2(numbers.contains(n), qPrintable(QString::number(n)));
+        QVERIFY2(numbers.size() >= 98, qPrintable(QString::number(numbers.size())));
+    }
+
+    // The last row before an unreadable page comes back with a key well ahead and a key field
+    // of the wrong type: the readable rows below that key, past the bad page, are carried.
+    void aKeyOfTheWrongTypeHidesNoRow()
+    {
+        const QString path = makeNumbered(100);
+        const auto [leaves, pageSize] = damage::leavesOf(path, QStringLiteral("Numbered"));
+        QVERIFY(leaves.size() >= 4);
+        const QByteArray file = damage::contentOf(path);
+        const qint64 last = damage::cellsOn(file, leaves[0], pageSize).back().key;
+        const std::vector<damage::Cell> third = damage::cellsOn(file, leaves[2], pageSize);
+        const qint64 ahead = third[third.size() / 2].key;
+        damage::setFieldType(path, QStringLiteral("Numbered"), last, 0, 15); // N read as text
+        damage::setKey(path, QStringLiteral("Numbered"), last, ahead);
+        damage::overwritePage(path, leaves[1], pageSize);
+        const dao::SalvageReport report = salvage(path);
+        QVERIFY(report.unreadableRows);
+        const QList<int> numbers = numbersIn(AppPath(Copy));
+        for (const damage::Cell& cell : third)
+            QVERIFY2(numbers.contains(int(cell.key)), qPrintable(QString::number(cell.key)));
+    }
+
+    // A row whose last field runs past the record's end: carried with the fields that read, the
+    // other left empty, and told.
+    void aRowWithAnUnreadableFieldKeepsTheOthers()
+    {
+        const QString path = makeNumbered(30);
+        damage::setFieldType(path, QStringLiteral("Numbered"), 20, 1, 541); // Texto of 264 bytes
+        const dao::SalvageReport report = salvage(path);
+        QCOMPARE(report.rowsRead, qint64(30));
+        QCOMPARE(numbersIn(AppPath(Copy)).size(), 29);
+        QCOMPARE(raw(AppPath(Copy), {QStringLiteral("SELECT N || '|' || ifnull(Texto, 'Null') FROM Numbered WHERE N "
+                                                    "= 20")}),
+                 QVariant(QStringLiteral("20|Null")));
+        QCOMPARE(report.partlyRead.size(), 1);
+        QCOMPARE(report.partlyRead[0].table, QStringLiteral("Numbered"));
+        QCOMPARE(report.partlyRead[0].unreadFields, QStringList{"Texto"});
+        QCOMPARE(report.partlyRead[0].values.value("N").toInt(), 20);
     }
 
     void aFileCutShortGivesItsFirstPart()
