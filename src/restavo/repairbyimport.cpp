@@ -1,5 +1,6 @@
 #include "restavo/repairbyimport.h"
 
+#include "core/shared/databasetables.h"
 #include "core/shared/fileattributes.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/copynames.h"
@@ -17,9 +18,11 @@
 #include "restavo/newdatabase.h"
 #include "restavo/toolsstate.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <cerrno>
@@ -144,6 +147,7 @@ struct Transferred {
     std::optional<TransferFailure> agendaFailure; // shown after the pets' summary, as it happens
     bool unreadableRows = false;
     qint64 salvagedRows = -1; // rows the salvage read, when the old file was read through it
+    QList<dao::PartlyReadRow> partlyRead; // rows the salvage read without some of their fields
     StoredRows stored;        // what the damaged file counts, when it was read through the salvage
 };
 
@@ -191,13 +195,67 @@ bool hasTable(const dao::DatabasePtr& db, const QString& table)
     return db->TableNames().contains(table, Qt::CaseInsensitive);
 }
 
-// Builds the new file from source (the live file, or what could be salvaged of it).
-Transferred transferFrom(const QString& source, const ImportFiles& files, FrmTools& window)
+// A table of the old file that lacks a field of the program's and holds one the program never
+// made: a field's name damaged in the table's definition. Such a file is read through the
+// salvage, which finds that field by its place and type.
+bool fieldNameDamaged(const dao::DatabasePtr& db)
+{
+    for (const dao::TableSpec* spec : {&dbtables::Pets(), &dbtables::Notes(), &dbtables::Agenda()}) {
+        const QString table = QString::fromLatin1(spec->name);
+        if (!hasTable(db, table)) continue;
+        QStringList stored, own;
+        for (const dao::Field& field : db->TableDefs(table)->Fields())
+            stored << field.Name;
+        for (const dao::FieldSpec& field : spec->fields)
+            own << QString::fromLatin1(field.name);
+        const auto notIn = [](const QStringList& names) {
+            return [&names](const QString& name) { return !names.contains(name, Qt::CaseInsensitive); };
+        };
+        if (std::any_of(own.begin(), own.end(), notIn(stored)) && std::any_of(stored.begin(), stored.end(), notIn(own)))
+            return true;
+    }
+    return false;
+}
+
+// A row carried without some of its fields, as the list names it.
+LeftOutRow partlyReadRow(const dao::DatabasePtr& oldDb, const dao::PartlyReadRow& row)
+{
+    const auto value = [&row](const char* field) { return row.values.value(QLatin1String(field)); };
+    const auto day = [](const QVariant& stored) {
+        const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
+        return date.isValid() ? ListedValue(date) : ListedValue(stored);
+    };
+    const QString reason = row.unreadFields.size() == 1
+                               ? QStringLiteral("No pudo leerse el campo %1.").arg(row.unreadFields[0])
+                               : QStringLiteral("No pudieron leerse los campos %1.").arg(row.unreadFields.join(", "));
+    LeftOutRow listed{row.table, {}, {}, {}, {}, reason};
+    if (row.table == QLatin1String("Identificacion")) {
+        listed.key = ListedValue(value("IDPac"));
+        listed.petName = ListedValue(value("Mascotas"));
+        listed.owner = ListedValue(value("Propietario"));
+    } else if (row.table == QLatin1String("Historias")) {
+        listed.key = ListedValue(value("IDHistoria"));
+        listed.noteDate = day(value("FechaDeLaHistoria"));
+        dao::RecordsetPtr pet =
+            oldDb->OpenRecordset(QStringLiteral("SELECT Mascotas, Propietario FROM Identificacion WHERE IDPac = ?"),
+                                 dao::dbOpenSnapshot, 0, {value("IDPac")});
+        if (!pet->IsEOF()) listed.petName = ListedValue(pet->Value(0)), listed.owner = ListedValue(pet->Value(1));
+    } else {
+        listed.key = day(value("Fecha"));
+    }
+    return listed;
+}
+
+// Builds the new file from source (the live file, or what could be salvaged of it: its notes
+// hold HistoriaT where the damaged file had it, and partlyRead names its rows read in part).
+Transferred transferFrom(const QString& source, const ImportFiles& files, FrmTools& window,
+                         const QList<dao::PartlyReadRow>& partlyRead = {})
 {
     dbfiles::RemoveTemporary(files.built);
     dbfiles::RemoveTemporary(files.builtList);
     CreateMainDbase(files.built);
     dao::DatabasePtr oldDb = dao::OpenDatabase(source, true, true);
+    if (source == files.live && fieldNameDamaged(oldDb)) dao::RaiseJetError(jet::DatabaseDamaged);
     dao::DatabasePtr newDb = dao::OpenDatabase(files.built, true, false);
     Transferred result;
     ImportProgress progress(window, rowCount(oldDb, QStringLiteral("Identificacion")) +
@@ -221,7 +279,8 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     // Notes go with their pets; without pets, every note is left out (and a file without a
     // notes table has none).
     if (result.pets.read > 0 || hasTable(oldDb, QStringLiteral("Historias")))
-        result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent, rowDone, leftOut);
+        result.notes = TransferNotes(oldDb, newDb, result.pets, ImportRun().HistTPresent || source == files.salvaged,
+                                     rowDone, leftOut);
     progress.hide();
     try {
         result.agenda = TransferAgendaDays(oldDb, newDb, leftOut);
@@ -229,6 +288,9 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
         if (damaged(failure)) throw;
         result.agendaFailure = failure;
     }
+    for (const dao::PartlyReadRow& row : partlyRead)
+        list.add(partlyReadRow(oldDb, row));
+    result.partlyRead = partlyRead;
     list.finish();
     result.listed = !list.isEmpty();
     newDb->CommitTrans();
@@ -251,7 +313,7 @@ Transferred transferAll(const ImportFiles& files, FrmTools& window)
     dao::CloseAllDAO();
     const StoredRows stored = storedRows(files.live);
     const dao::SalvageReport salvaged = salvage(files, window);
-    Transferred result = transferFrom(files.salvaged, files, window);
+    Transferred result = transferFrom(files.salvaged, files, window, salvaged.partlyRead);
     dbfiles::RemoveTemporary(files.salvaged);
     result.unreadableRows = salvaged.unreadableRows;
     result.salvagedRows = salvaged.rowsRead;
@@ -349,7 +411,9 @@ void leftBehindBox()
 {
     const ImportState& run = ImportRun();
     QStringList lines = countedLines({run.PetsLeftOut, run.NotesLeftOut, run.DaysLeftOut},
-                                     QStringLiteral("guardarse en la nueva base de datos."));
+                                     QStringLiteral("guardarse en la nueva base de datos.")) +
+                        countedLines({run.PetsPartlyRead, run.NotesPartlyRead, run.DaysPartlyRead},
+                                     QStringLiteral("leerse en todos sus campos."));
     if (!lines.isEmpty())
         lines << QStringLiteral("La lista de lo que no se guardó está en \"") + listName(1) + QStringLiteral("\".");
     if (run.UnreadableRows)
@@ -380,6 +444,13 @@ void record(const Transferred& t)
     run.NotesUnread = unread(t.stored.notes, t.notes.read);
     run.DaysUnread = unread(t.stored.days, t.agenda.read);
     run.UnreadableRows = t.unreadableRows;
+    const auto partlyRead = [&t](const char* table) {
+        return int(std::count_if(t.partlyRead.begin(), t.partlyRead.end(),
+                                 [table](const dao::PartlyReadRow& row) { return row.table == QLatin1String(table); }));
+    };
+    run.PetsPartlyRead = partlyRead("Identificacion");
+    run.NotesPartlyRead = partlyRead("Historias");
+    run.DaysPartlyRead = partlyRead("Agenda");
 }
 
 // The box of a failure that ends the import; true when the program is to end then (the

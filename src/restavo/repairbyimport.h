@@ -29,6 +29,10 @@ struct ImportState {
     int PetsLeftOut = 0;
     int NotesLeftOut = 0;
     int DaysLeftOut = 0;
+    // Rows carried with fields that could not be read left empty; they are listed too.
+    int PetsPartlyRead = 0;
+    int NotesPartlyRead = 0;
+    int DaysPartlyRead = 0;
     bool UnreadableRows = false; // part of the old file could not be read
     // Rows a damaged file still counts but did not yield (known only where its count reads).
     int PetsUnread = 0;

@@ -12,6 +12,7 @@
 #include "restavo/repairbyimport.h"
 #include "restavo/toolsstate.h"
 #include "support/answeringboxes.h"
+#include "support/damagedfile.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 #include "support/watchingboxes.h"
@@ -338,6 +339,101 @@ private slots:
         QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-2.mdb"), damaged);
         QCOMPARE(rfix::digest(keptDb()), first);
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1"), firstNotes);
+    }
+
+    // One bit of the second letter of a table's name flipped in its schema row (its definition
+    // intact): every row of that table is carried all the same.
+    void aTableNameDamagedInTheSchemaLosesNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("damaged");
+        QTest::newRow("notes") << "Historias" << "Hhstorias";
+        QTest::newRow("agenda") << "Agenda" << "Afenda";
+        QTest::newRow("pets") << "Identificacion" << "Ieentificacion";
+    }
+    void aTableNameDamagedInTheSchemaLosesNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, damaged);
+        QStringList rows;
+        for (int i = 1; i <= 40; ++i)
+            rows << pet(i, QStringLiteral("Mascota %1").arg(i)) << note(QString::number(i), i)
+                 << note(QString::number(100 + i), i, "'2024-06-01'");
+        rows << "INSERT INTO Agenda (Fecha, Citas) VALUES ('2024-05-06', '10:00 Rex'), ('2024-05-07', '11:00 Luna')";
+        makeMainDb(rows);
+        rfix::execRaw(rfix::mainDb(), {"PRAGMA writable_schema = ON",
+                                       QStringLiteral("UPDATE sqlite_master SET name = '%1' WHERE name = '%2'")
+                                           .arg(damaged, table)});
+        expectBoxes({summary(40, 80), AgendaDone, Done});
+        clickImport();
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac FROM Identificacion").size(), 40);
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias").size(), 80);
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT Fecha FROM Agenda").size(), 2);
+    }
+
+    // The notes' "IDPac" damaged in their table's definition: the field is found by its place
+    // and type, and every note goes with its pet.
+    void aFieldNameDamagedInTheDefinitionLosesNothing()
+    {
+        QStringList rows;
+        for (int i = 1; i <= 20; ++i)
+            rows << pet(i, QStringLiteral("Mascota %1").arg(i)) << note(QString::number(i), i);
+        makeMainDb(rows);
+        rfix::execRaw(rfix::mainDb(), {"PRAGMA writable_schema = ON",
+                                       "UPDATE sqlite_master SET sql = replace(sql, '\"IDPac\"', '\"IDPbc\"') "
+                                       "WHERE name = 'Historias'"});
+        AnsweringBoxes boxes;
+        clickImport();
+        QCOMPARE(boxes.texts.first(), summary(20, 20));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, IDPac FROM Historias WHERE IDHistoria = IDPac").size(),
+                 20);
+    }
+
+    // A note's row comes back with a key well ahead of the rows after it (and a page elsewhere
+    // is lost): the notes below that key are carried all the same.
+    void aKeyRunningAheadHidesNoNote()
+    {
+        QStringList rows;
+        for (int i = 1; i <= 200; ++i)
+            rows << pet(i, QStringLiteral("Mascota %1").arg(i))
+                 << note(QString::number(i), i, "'2024-06-01'", "'10:30'",
+                         "'" + (i == 190 ? QStringLiteral("DAÑADA") : QString()) + QString(300, 'n') + "'");
+        makeMainDb(rows);
+        damage::setKey(rfix::mainDb(), "Historias", 103, 116);
+        rfix::damagePageHolding(rfix::mainDb(), "DAÑADA");
+        AnsweringBoxes boxes;
+        clickImport();
+        QCOMPARE(boxes.texts.last(), Done);
+        const QStringList notes = rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias");
+        for (int n = 104; n <= 116; ++n)
+            QVERIFY2(notes.contains(QString::number(n)), qPrintable(QString::number(n)));
+    }
+
+    // A pet's "Aviso" and a note's "PrimeraVez" (the last field of each) run past the end of
+    // their rows: both are carried with that field empty, counted and listed.
+    void aRowWithAnUnreadableFieldIsCarriedAndListed()
+    {
+        makeMainDb({pet(1, "Rex"), pet(2, "Luna"), pet(3, "Toby"),
+                    "UPDATE Identificacion SET Aviso = 'Muerde', Notas = 'Alérgico'",
+                    "INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, HoraDeLaHistoria, Historia, "
+                    "Diagnostico, Tratamiento, Imagenes, PrimeraVez) VALUES (7, 2, '2024-05-06', '10:30', 'Nota', "
+                    "'Otitis', 'Gotas', '7_01.jpg', 1)",
+                    note("8", 2, "'2024-05-07'")});
+        damage::setFieldType(rfix::mainDb(), "Identificacion", 3, 15, 127);
+        damage::setFieldType(rfix::mainDb(), "Historias", 1, 10, 126);
+        expectBoxes({summary(3, 2), NoAgenda,
+                     "1 mascota no pudo leerse en todos sus campos.\r\n1 historial no pudo leerse en todos sus "
+                     "campos.\r\n" + ListedIn + "\r\n" + Unreadable + "\r\n" + Originals,
+                     Done});
+        clickImport();
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas, Notas, Aviso FROM Identificacion ORDER BY 1"),
+                 QStringList({"1|Rex|Alérgico|Muerde", "2|Luna|Alérgico|Muerde", "3|Toby|Alérgico|Null"}));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, Historia, Diagnostico, Tratamiento, Imagenes, "
+                                              "PrimeraVez FROM Historias ORDER BY 1"),
+                 QStringList({"7|Nota|Otitis|Gotas|7_01.jpg|Null", "8|Nota 8|Null|Null|Null|Null"}));
+        QCOMPARE(linesOf(keptList()),
+                 QStringList({ListHeader, "Identificacion\t3\tToby\tAna\t\tNo pudo leerse el campo Aviso.",
+                              "Historias\t7\tLuna\tAna\t06/05/2024\tNo pudo leerse el campo PrimeraVez."}));
     }
 
     // While a damaged file is read the bar and "Cancelar" show; pressed, the import stops with

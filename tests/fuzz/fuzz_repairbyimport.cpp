@@ -1,0 +1,302 @@
+// Fuzz target: "Reparar por importación" on any MIRVODAT.MDB. Every row that a row-by-row read
+// of the file finds (each key of each table looked up alone) is in the new file or in the list
+// of rows left out; the new file passes SQLite's integrity check; an import that makes no new
+// file leaves MIRVODAT.MDB as it was; and SQLite writes nothing outside the program folder.
+#include "fuzzsupport.h"
+#include "platform/db/dao.h"
+#include "platform/db/jetsql.h"
+#include "platform/sys/appfolder.h"
+#include "platform/sys/endprogram.h"
+#include "restavo/frmtools.h"
+#include "restavo/newdatabase.h"
+#include "restavo/repairbyimport.h"
+#include "restavo/toolsstate.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+// Keys looked up in each table: the seeds' keys stay well below.
+constexpr int KeysRead = 400;
+const QString MainDb = QStringLiteral("MIRVODAT.MDB");
+
+// ---- Seeds: clinical databases as the program makes them ------------------------------------
+
+QString note(int key, int pet, int day, const QString& text)
+{
+    return QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, HoraDeLaHistoria, Historia, "
+                          "Diagnostico, Imagenes, NoDepurable, PrimeraVez) VALUES (%1, %2, #%3#, '%4', '%5', 'Dx "
+                          "%1', NULL, False, True)")
+        .arg(key)
+        .arg(pet)
+        .arg(QDate(2024, 1, 1).addDays(day).toString(QStringLiteral("MM/dd/yyyy")))
+        .arg(QStringLiteral("%1:%2").arg(9 + key % 8, 2, 10, QLatin1Char('0')).arg(key % 60, 2, 10, QLatin1Char('0')))
+        .arg(text);
+}
+
+QByteArray seedDatabase(int pets, int notesEach, int textLength, int days)
+{
+    const QString path = AppFolder() + QStringLiteral("seed.mdb");
+    QFile::remove(path);
+    restavo::CreateMainDbase(path);
+    dao::DatabasePtr db = dao::OpenDatabase(path);
+    db->BeginTrans();
+    int key = 0;
+    for (int pet = 1; pet <= pets; ++pet) {
+        db->Execute(QStringLiteral("INSERT INTO Identificacion (IDPac, Mascotas, Propietario, Especie, Aviso, "
+                                   "NoDepurable) VALUES (%1, 'Mascota %1', 'Dueño %1', 'Perro', 'Aviso %1', False)")
+                        .arg(pet));
+        for (int n = 0; n < notesEach; ++n, ++key)
+            db->Execute(note(key + 1, pet, key, QStringLiteral("Nota %1 ").arg(key + 1) + QString(textLength, u'x')));
+    }
+    for (int day = 0; day < days; ++day)
+        db->Execute(QStringLiteral("INSERT INTO Agenda (Fecha, Citas) VALUES (#%1#, '10:00 Mascota %2')")
+                        .arg(QDate(2024, 5, 1).addDays(day).toString(QStringLiteral("MM/dd/yyyy")))
+                        .arg(day + 1));
+    db->CommitTrans();
+    db->Close();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) fuzz::Fail("cannot read a seed");
+    const QByteArray bytes = f.readAll();
+    f.close();
+    QFile::remove(path);
+    return bytes;
+}
+
+fuzz::Seeds seeds()
+{
+    return {seedDatabase(6, 2, 20, 3), seedDatabase(30, 2, 300, 8), seedDatabase(3, 1, 5000, 1)};
+}
+
+// ---- Nothing written outside the program folder ---------------------------------------------
+
+sqlite3_vfs* g_system = nullptr;
+sqlite3_vfs g_guard;
+QByteArray g_folder;
+
+int guardedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    const bool writes = flags & (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (name && writes && std::strncmp(name, g_folder.constData(), size_t(g_folder.size())) != 0) {
+        std::fprintf(stderr, "written outside the program folder: %s\n", name);
+        fuzz::Fail("a file outside the program folder was opened for writing");
+    }
+    return g_system->xOpen(g_system, name, file, flags, outFlags);
+}
+
+void guardWrites()
+{
+    g_system = sqlite3_vfs_find(nullptr);
+    g_guard = *g_system;
+    g_guard.zName = "mirvo-fuzz-guard";
+    g_guard.xOpen = guardedOpen;
+    sqlite3_vfs_register(&g_guard, 1);
+    g_folder = QFile::encodeName(QDir::cleanPath(AppFolder())) + '/';
+}
+
+// ---- The row-by-row read --------------------------------------------------------------------
+
+QString textOf(sqlite3_stmt* st, int column)
+{
+    if (sqlite3_column_type(st, column) == SQLITE_NULL) return QStringLiteral("\x01null");
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                             sqlite3_column_bytes(st, column));
+}
+
+// A row found: its fields as text, by name.
+using Row = QHash<QString, QString>;
+
+struct Connection {
+    sqlite3* db = nullptr;
+    explicit Connection(const QString& path, bool damaged)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+        // A crafted file cannot make the read itself endless.
+        sqlite3_progress_handler(db, 100000, [](void* budget) { return --*static_cast<int*>(budget) < 0 ? 1 : 0; },
+                                 &m_budget);
+        if (damaged) sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
+    }
+    ~Connection() { sqlite3_close(db); }
+    int m_budget = 2000;
+};
+
+// Each key of the table looked up alone; the rows that read whole.
+QList<Row> rowsOf(sqlite3* db, const char* table)
+{
+    QList<Row> rows;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("SELECT * FROM \"") + table + "\" WHERE rowid = ?";
+    if (!db || sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) return rows;
+    for (int key = 1; key <= KeysRead; ++key) {
+        sqlite3_bind_int(st, 1, key);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            Row row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                row.insert(QString::fromUtf8(sqlite3_column_name(st, i)).toLower(), textOf(st, i));
+            rows << row;
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+struct Found {
+    QList<Row> pets, notes, days;
+};
+
+Found readRowByRow(const QString& path)
+{
+    Connection c(path, true);
+    return {rowsOf(c.db, "Identificacion"), rowsOf(c.db, "Historias"), rowsOf(c.db, "Agenda")};
+}
+
+// ---- What the import made -------------------------------------------------------------------
+
+QString folded(const QString& name) { return dao::FoldCase(name); }
+
+// The days as the list and the new file name them: "dd/mm/yyyy" and the stored text's day.
+QStringList dayNames(const QString& stored)
+{
+    QStringList names{stored, stored.left(10)};
+    const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
+    if (day.isValid()) names << day.toString(QStringLiteral("dd/MM/yyyy"));
+    return names;
+}
+
+struct Made {
+    QSet<QString> petNames, noteTexts, days;
+    QSet<QString> listed; // "table\tkey"
+};
+
+Made readMade()
+{
+    Made made;
+    Connection c(AppFolder() + MainDb, false);
+    // Rows may get keys of their own: all are read, whatever their keys.
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c.db, "SELECT Mascotas FROM Identificacion", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            made.petNames << folded(textOf(st, 0));
+    sqlite3_finalize(st);
+    if (sqlite3_prepare_v2(c.db, "SELECT Historia FROM Historias", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            made.noteTexts << textOf(st, 0);
+    sqlite3_finalize(st);
+    if (sqlite3_prepare_v2(c.db, "SELECT Fecha FROM Agenda", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            for (const QString& name : dayNames(textOf(st, 0)))
+                made.days << name;
+    sqlite3_finalize(st);
+    QFile list(AppFolder() + QStringLiteral("MIRVODAT3 no importados.txt"));
+    if (list.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(list.readAll()).split(u'\n'))
+            made.listed << line.section(u'\t', 0, 1);
+    return made;
+}
+
+bool integrityOk(const QString& path)
+{
+    Connection c(path, false);
+    sqlite3_stmt* st = nullptr;
+    if (!c.db || sqlite3_prepare_v2(c.db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) return false;
+    const bool ok = sqlite3_step(st) == SQLITE_ROW && textOf(st, 0) == QLatin1String("ok");
+    sqlite3_finalize(st);
+    return ok;
+}
+
+QString listedKey(const QString& stored) { return stored.startsWith(u'\x01') ? QString() : stored; }
+
+// Every row found is carried or listed. A note of a pet whose name another pet shares may be
+// merged away as the same note, by design: it is not asked for.
+void checkCarried(const Found& found, const Made& made)
+{
+    QHash<QString, int> sameName;
+    QHash<QString, QString> petNameByKey;
+    for (const Row& pet : found.pets) {
+        const QString name = folded(pet.value(QStringLiteral("mascotas")));
+        ++sameName[name];
+        petNameByKey.insert(pet.value(QStringLiteral("idpac")), name);
+    }
+    for (const Row& pet : found.pets)
+        if (!made.petNames.contains(folded(pet.value(QStringLiteral("mascotas")))) &&
+            !made.listed.contains(QStringLiteral("Identificacion\t") + listedKey(pet.value(QStringLiteral("idpac"))))) {
+            std::fprintf(stderr, "pet %s lost\n", qPrintable(pet.value(QStringLiteral("idpac"))));
+            fuzz::Fail("a pet that reads is neither carried nor listed");
+        }
+    for (const Row& note : found.notes) {
+        const QString pet = petNameByKey.value(note.value(QStringLiteral("idpac")));
+        if (sameName.value(pet) > 1) continue;
+        if (!made.noteTexts.contains(note.value(QStringLiteral("historia"))) &&
+            !made.listed.contains(QStringLiteral("Historias\t") + listedKey(note.value(QStringLiteral("idhistoria"))))) {
+            std::fprintf(stderr, "note %s lost\n", qPrintable(note.value(QStringLiteral("idhistoria"))));
+            fuzz::Fail("a note that reads is neither carried nor listed");
+        }
+    }
+    for (const Row& day : found.days) {
+        const QStringList names = dayNames(day.value(QStringLiteral("fecha")));
+        const bool carried = std::any_of(names.begin(), names.end(), [&](const QString& n) {
+            return made.days.contains(n) || made.listed.contains(QStringLiteral("Agenda\t") + n);
+        });
+        if (!carried) {
+            std::fprintf(stderr, "day %s lost\n", qPrintable(day.value(QStringLiteral("fecha"))));
+            fuzz::Fail("a day that reads is neither carried nor listed");
+        }
+    }
+}
+
+void emptyFolder()
+{
+    QDir folder(AppFolder());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        folder.remove(name);
+}
+
+restavo::FrmTools* g_window = nullptr;
+bool g_ended = false;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::SetUp(argc, argv, seeds);
+    guardWrites();
+    SetEndProgramHandler([] { g_ended = true; });
+    g_window = new restavo::FrmTools;
+    g_window->load();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    emptyFolder();
+    const QByteArray input = fuzz::BytesOf(data, size);
+    const QString live = fuzz::WriteProgramFile(MainDb, input);
+    const Found found = readRowByRow(live);
+    restavo::ResetTools();
+    restavo::ImportRun() = restavo::ImportState();
+    g_ended = false;
+    restavo::RepairByImport(*g_window);
+    dao::CloseAllDAO();
+
+    const bool made = QFile::exists(AppFolder() + QStringLiteral("MIRVODAT3.mdb"));
+    if (!made) {
+        QFile f(live);
+        if (!f.open(QIODevice::ReadOnly) || f.readAll() != input) fuzz::Fail("an import that failed changed the file");
+        return 0;
+    }
+    for (const QString& name : QDir(AppFolder()).entryList(QDir::Files | QDir::Hidden))
+        if (name.contains(QLatin1String(".partial"))) fuzz::Fail("a temporary file was left behind");
+    if (!integrityOk(live)) fuzz::Fail("the new file fails the integrity check");
+    checkCarried(found, readMade());
+    return 0;
+}
