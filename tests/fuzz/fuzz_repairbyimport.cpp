@@ -168,6 +168,7 @@ QString folded(const QString& name) { return dao::FoldCase(name); }
 // The days as the list and the new file name them: "dd/mm/yyyy" and the stored text's day.
 QStringList dayNames(const QString& stored)
 {
+    if (stored.startsWith(u'\x01')) return {QString()}; // Null
     QStringList names{stored, stored.left(10)};
     const QDate day = QDate::fromString(stored.left(10), Qt::ISODate);
     if (day.isValid()) names << day.toString(QStringLiteral("dd/MM/yyyy"));

@@ -124,9 +124,9 @@ QString definedName(const QString& sql)
 }
 
 // A plain table of the damaged file: the name SQLite reads it by, every name its schema row
-// gives (its own, its table's, its definition's; one damaged byte may have changed any) and its
-// fields. Virtual tables (code of an extension) are left out, and so are tables that cannot be
-// read at all.
+// gives (its own, its table's, its definition's; one damaged byte may have changed any, or its
+// type) and its fields. Virtual tables (code of an extension) are left out, and so are tables
+// that cannot be read at all.
 struct SourceTable {
     QString name;
     QStringList names;
@@ -139,8 +139,9 @@ QList<SourceTable> plainTablesOf(sqlite3* db)
                                                QRegularExpression::CaseInsensitiveOption);
     QList<SourceTable> tables;
     QStringList taken;
-    for (const QStringList& row : textRows(db, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE "
-                                                              "type = 'table' AND sql IS NOT NULL"))) {
+    // By the definition: a damaged type does not stop SQLite reading the table.
+    for (const QStringList& row :
+         textRows(db, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL"))) {
         if (!plainTable.match(row[2]).hasMatch()) continue;
         SourceTable table;
         for (const QString& name : {definedName(row[2]), row[0], row[1]})

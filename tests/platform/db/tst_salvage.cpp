@@ -68,31 +68,12 @@ QVariant raw(const QString& path, const QStringList& statements, const QVariantL
     return value;
 }
 
-// The table's leaf pages in key order, with the page size.
-std::pair<std::vector<int>, int> leavesOf(const QString& path)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name = 'Numbered' "
-                       "AND pagetype = 'leaf' ORDER BY path",
-                       -1, &st, nullptr);
-    std::vector<int> leaves;
-    int pageSize = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        leaves.push_back(sqlite3_column_int(st, 0));
-        pageSize = sqlite3_column_int(st, 1);
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return {leaves, pageSize};
-}
+const QString Table = QStringLiteral("Numbered");
 
 // The page of the table's leaf that holds row n of Rows, with the page size.
 std::pair<int, int> leafOf(const QString& path, int n)
 {
-    const auto [leaves, pageSize] = leavesOf(path);
+    const auto [leaves, pageSize] = damage::leavesOf(path, Table);
     // Rows are stored in order over the leaves, about as many on each.
     return {leaves.at(size_t(qint64(n) * qint64(leaves.size()) / Rows)), pageSize};
 }
@@ -105,29 +86,11 @@ void overwrite(const QString& path, qint64 at, qint64 length)
     f.write(QByteArray(length, '\x5A'));
 }
 
-void overwritePage(const QString& path, int page, int pageSize)
-{
-    overwrite(path, qint64(page - 1) * pageSize, pageSize);
-}
-
 // Gives the last row of a leaf page the key 0, out of order, as a damaged page can.
 void zeroLastKeyOf(const QString& path, int page, int pageSize)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    const qint64 base = qint64(page - 1) * pageSize;
-    f.seek(base);
-    const QByteArray bytes = f.read(pageSize);
-    QCOMPARE(uchar(bytes[0]), uchar(0x0D)); // a table leaf
-    const int cells = (uchar(bytes[3]) << 8) | uchar(bytes[4]);
-    const int pointer = 8 + 2 * (cells - 1);
-    int at = (uchar(bytes[pointer]) << 8) | uchar(bytes[pointer + 1]);
-    while (uchar(bytes[at]) & 0x80) // the payload's length
-        ++at;
-    ++at;
-    QVERIFY2(uchar(bytes[at]) < 0x80, "the key takes one byte");
-    f.seek(base + at);
-    f.write(QByteArray(1, '\0'));
+    const damage::Cell last = damage::cellsOn(damage::contentOf(path), page, pageSize).back();
+    damage::writeAt(path, last.keyAt, damage::varintOf(0, last.keyBytes));
 }
 
 // The numbers of the rows of the copy whose text came through whole.
@@ -213,7 +176,7 @@ private slots:
     {
         const QString path = makeNumbered();
         const auto [page, pageSize] = leafOf(path, Rows / 2);
-        overwritePage(path, page, pageSize);
+        damage::overwritePage(path, page, pageSize);
         const dao::SalvageReport report = salvage(path);
         QVERIFY(report.unreadableRows);
         const QList<int> numbers = numbersIn(AppPath(Copy));
@@ -245,10 +208,10 @@ private slots:
     {
         const int rows = 100;
         const QString path = makeNumbered(rows);
-        const auto [leaves, pageSize] = leavesOf(path);
+        const auto [leaves, pageSize] = damage::leavesOf(path, Table);
         QVERIFY(leaves.size() >= 4);
         zeroLastKeyOf(path, leaves[0], pageSize);
-        overwritePage(path, leaves[1], pageSize);
+        damage::overwritePage(path, leaves[1], pageSize);
         Watch watch;
         const dao::SalvageReport report = salvage(path, watch.progress());
         QVERIFY2(!report.cancelled, "the salvage did not end");
@@ -293,6 +256,7 @@ private slots:
         QTest::newRow("every name")
             << names.arg("name = 'Nwmbered', tbl_name = 'Nwmbered', sql = replace(sql, 'Numbered', 'Nwmbered')")
             << 10;
+        QTest::newRow("type") << names.arg("type = 'tabme'") << 10;
         QTest::newRow("a field's name") << names.arg("sql = replace(sql, 'N LONG', 'M LONG')") << 10;
         QTest::newRow("gone") << QStringLiteral("DELETE FROM sqlite_master WHERE tbl_name = 'Numbered'") << 0;
     }
@@ -313,7 +277,7 @@ private slots:
     void aKeyRunningAheadHidesNoRow()
     {
         const QString path = makeNumbered(100);
-        damage::setKey(path, QStringLiteral("Numbered"), 5, 17);
+        damage::setKey(path, Table, 5, 17);
         salvage(path);
         const QList<int> numbers = numbersIn(AppPath(Copy));
         for (int n = 6; n <= 16; ++n)
@@ -326,14 +290,14 @@ private slots:
     void aKeyOfTheWrongTypeHidesNoRow()
     {
         const QString path = makeNumbered(100);
-        const auto [leaves, pageSize] = damage::leavesOf(path, QStringLiteral("Numbered"));
+        const auto [leaves, pageSize] = damage::leavesOf(path, Table);
         QVERIFY(leaves.size() >= 4);
         const QByteArray file = damage::contentOf(path);
         const qint64 last = damage::cellsOn(file, leaves[0], pageSize).back().key;
         const std::vector<damage::Cell> third = damage::cellsOn(file, leaves[2], pageSize);
         const qint64 ahead = third[third.size() / 2].key;
-        damage::setFieldType(path, QStringLiteral("Numbered"), last, 0, 15); // N read as text
-        damage::setKey(path, QStringLiteral("Numbered"), last, ahead);
+        damage::setFieldType(path, Table, last, 0, 15); // N read as text
+        damage::setKey(path, Table, last, ahead);
         damage::overwritePage(path, leaves[1], pageSize);
         const dao::SalvageReport report = salvage(path);
         QVERIFY(report.unreadableRows);
@@ -347,7 +311,7 @@ private slots:
     void aRowWithAnUnreadableFieldKeepsTheOthers()
     {
         const QString path = makeNumbered(30);
-        damage::setFieldType(path, QStringLiteral("Numbered"), 20, 1, 541); // Texto of 264 bytes
+        damage::setFieldType(path, Table, 20, 1, 541); // Texto of 264 bytes
         const dao::SalvageReport report = salvage(path);
         QCOMPARE(report.rowsRead, qint64(30));
         QCOMPARE(numbersIn(AppPath(Copy)).size(), 29);
