@@ -3,6 +3,7 @@
 #include "records/frmhistoria.h"
 
 #include "core/agetext.h"
+#include "core/filehelpers.h"
 #include "core/globals.h"
 #include "core/notefiles.h"
 #include "core/showerror.h"
@@ -254,7 +255,18 @@ void FrmHistoria::lblNameHist_Change()
 
 void FrmHistoria::lblOtrosDatos_Click()
 {
-    if (!OpenTextFile(AppFolder() + kOtherDataFile)) return;
+    const QString path = AppFolder() + kOtherDataFile;
+    if (FindOnDisk(path).isEmpty()) {
+        // No text saved yet: the message says how to make one.
+        ProgramState& p = Prog();
+        p.MessageText = QStringLiteral("El archivo 'Otros datos.txt' no existe.") + kCrLf +
+                        QStringLiteral("Por favor coloque el texto predeterminado que desea") + kCrLf +
+                        QStringLiteral("se muestre en 'Otros datos' y guárdelo con el botón") + kCrLf +
+                        QStringLiteral("de abajo, solo admite 210 caracteres como máximo.");
+        MsgBox(p.MessageText, vb::Information | vb::OKOnly, QStringLiteral("Mirvo"));
+        return;
+    }
+    if (!OpenTextFile(path)) return;
     // The line end that saving the text adds is not part of it.
     QString text = Prog().WorkText;
     if (text.endsWith(kCrLf)) text.chop(kCrLf.size());

@@ -336,8 +336,19 @@ private slots:
         startWith({QStringLiteral("Bruno")});
         retype(w->txtObservaciones, QStringLiteral("Escrito"));
         Prog().WorkText = QStringLiteral("NOTA EN MAYUSCULAS");
-        mirvotest::boxes().expectMessage(QStringLiteral("Error el archivo no existe."));
+        // A file of another name, close to it, is not the one.
+        QFile near(AppFolder() + QStringLiteral("Otros datos.txt.bak"));
+        QVERIFY(near.open(QIODevice::WriteOnly));
+        near.close();
+        mirvotest::boxes().expectMessage(
+            QStringLiteral("El archivo 'Otros datos.txt' no existe.\r\n"
+                           "Por favor coloque el texto predeterminado que desea\r\n"
+                           "se muestre en 'Otros datos' y guárdelo con el botón\r\n"
+                           "de abajo, solo admite 210 caracteres como máximo."));
         QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
+        const RecordedBox told = mirvotest::boxes().shown().last();
+        QCOMPARE(told.style, int(vb::Information | vb::OKOnly));
+        QCOMPARE(told.title, QStringLiteral("Mirvo"));
         QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Escrito"));
         // Reading this file always fails, even with every permission.
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), AppFolder() + QStringLiteral("Otros datos.txt")));
