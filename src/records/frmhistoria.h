@@ -288,8 +288,10 @@ public:
 
     // ---- Pet records: new, save, update, cancel, delete, photo, pet dialogs (frmhistoria_petedit.cpp) ----
     // Every way of storing a pet runs this first: true when it may be stored (the name
-    // trimmed); false after the message that says why, with the focus in the box at fault.
+    // trimmed, line breaks in the one-line boxes made blanks); false after the message that
+    // says why, with the focus in the box at fault.
     bool PetReadyToStore();
+    void keepOneLineBoxesOneLine();
     void cmdNewID_Click();
     void cmdSaveID_Click();
     // The save command's work; false when nothing was stored (its message was shown).

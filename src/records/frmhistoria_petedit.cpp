@@ -868,9 +868,20 @@ void FrmHistoria::showTakenPet(const QString& name)
     txtAnimalName->setFocus();
 }
 
+void FrmHistoria::keepOneLineBoxesOneLine()
+{
+    for (BoundControl* binding : datID->bindings()) {
+        auto* box = qobject_cast<QLineEdit*>(binding->widget());
+        if (!box || !petstore::IsOneLineField(binding->dataField())) continue;
+        const QString text = petstore::OneLineText(box->text());
+        if (text != box->text()) box->setText(text);
+    }
+}
+
 bool FrmHistoria::PetReadyToStore()
 {
     ProgramState& p = Prog();
+    keepOneLineBoxesOneLine();
     const QString name = petstore::StoredName(txtAnimalName->text());
     if (name != txtAnimalName->text()) txtAnimalName->setText(name);
     // The shown pet's number as the view loaded it: its row may have been deleted since.

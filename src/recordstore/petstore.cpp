@@ -11,6 +11,25 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString StoredName(const QString& typed) { return typed.trimmed(); }
 
+bool IsOneLineField(const QString& field)
+{
+    static const QStringList oneLine = {
+        QStringLiteral("Mascotas"), QStringLiteral("BirthDate"),   QStringLiteral("Sexo"),
+        QStringLiteral("Especie"),  QStringLiteral("Raza"),        QStringLiteral("Color"),
+        QStringLiteral("Peso"),     QStringLiteral("Propietario"), QStringLiteral("ProxCita"),
+        QStringLiteral("Foto")};
+    return oneLine.contains(field, Qt::CaseInsensitive);
+}
+
+QString OneLineText(const QString& typed)
+{
+    QString text = typed;
+    text.replace(kCrLf, QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 bool NameTaken(const dao::DatabasePtr& db, const QString& name, const QVariant& exceptKey)
 {
     // The name is a parameter: quotes, brackets and wildcards are compared as typed.

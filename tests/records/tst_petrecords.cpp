@@ -10,10 +10,12 @@
 #include "platform/ui/picturebox.h"
 #include "platform/ui/datacombo.h"
 #include "reports/petphoto.h"
+#include "support/tabwalk.h"
 #include "support/testmain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QImage>
 #include <QImageReader>
@@ -423,6 +425,56 @@ private slots:
         click(w->cmdEditID);
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Lunita")}));
         QCOMPARE(w->dbcboIDShowNames->ListText(1), QStringLiteral("Lunita"));
+    }
+
+    // A line break pasted into a one-line box is stored as a blank, by every save: the pet's
+    // lines (the agenda's among them) stay one line each.
+    void oneLineBoxesStoreNoLineBreak_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("new pet's name, CR LF") << true << "txtAnimalName" << "Mascotas" << "Rex\r\nLuna"
+                                               << "Rex Luna";
+        QTest::newRow("name, LF") << false << "txtAnimalName" << "Mascotas" << "Rex\nLuna" << "Rex Luna";
+        QTest::newRow("name, trailing CR LF") << false << "txtAnimalName" << "Mascotas" << "Rex\r\n" << "Rex";
+        QTest::newRow("species, CR") << false << "txtEspecie" << "Especie" << "Gato\rX" << "Gato X";
+        QTest::newRow("breed") << false << "txtRaza" << "Raza" << "Siames\r\nCruza" << "Siames Cruza";
+        QTest::newRow("colour") << false << "txtColor" << "Color" << "Gris\r\n\r\nBlanco" << "Gris  Blanco";
+        QTest::newRow("weight") << false << "txtPeso" << "Peso" << "1\r\n2" << "1 2";
+        QTest::newRow("owner") << false << "txtNameID" << "Propietario" << "Ana\nRuiz" << "Ana Ruiz";
+    }
+    void oneLineBoxesStoreNoLineBreak()
+    {
+        QFETCH(bool, adding);
+        QFETCH(QString, box);
+        QFETCH(QString, field);
+        QFETCH(QString, pasted);
+        QFETCH(QString, stored);
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
+        if (adding) {
+            mirvotest::accessKey(w, Qt::Key_N);
+            QVERIFY(w->AddingPet);
+        }
+        auto* edit = w->findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(edit->text().contains(QLatin1Char('\n')) || edit->text().contains(QLatin1Char('\r')));
+        if (adding) {
+            retype(w->txtNameID, QStringLiteral("Ana"));
+            mirvotest::accessKey(w, Qt::Key_G);
+        } else {
+            mirvotest::accessKey(w, Qt::Key_C);
+        }
+        QVERIFY(!w->AddingPet);
+        const QString name = field == QLatin1String("Mascotas") ? stored : QStringLiteral("Bruno");
+        QCOMPARE(storedPet(name).value(field).toString(), stored);
+        QCOMPARE(edit->text(), stored);
     }
 
     void updateRefusedWithAMessage_data()
