@@ -410,12 +410,16 @@ QStringList countedLines(const std::array<int, 3>& counts, const QString& what)
 void leftBehindBox()
 {
     const ImportState& run = ImportRun();
+    const QStringList partly = countedLines({run.PetsPartlyRead, run.NotesPartlyRead, run.DaysPartlyRead},
+                                            QStringLiteral("leerse en todos sus campos."));
     QStringList lines = countedLines({run.PetsLeftOut, run.NotesLeftOut, run.DaysLeftOut},
                                      QStringLiteral("guardarse en la nueva base de datos.")) +
-                        countedLines({run.PetsPartlyRead, run.NotesPartlyRead, run.DaysPartlyRead},
-                                     QStringLiteral("leerse en todos sus campos."));
+                        partly;
     if (!lines.isEmpty())
-        lines << QStringLiteral("La lista de lo que no se guardó está en \"") + listName(1) + QStringLiteral("\".");
+        lines << (partly.isEmpty() ? QStringLiteral("La lista de lo que no se guardó está en \"")
+                                   : QStringLiteral("La lista de lo que no se guardó o se guardó sin algún campo está "
+                                                    "en \"")) +
+                     listName(1) + QStringLiteral("\".");
     if (run.UnreadableRows)
         lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.")
               << countedLines({run.PetsUnread, run.NotesUnread, run.DaysUnread}, QStringLiteral("leerse."));

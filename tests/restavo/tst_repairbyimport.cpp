@@ -423,7 +423,8 @@ private slots:
         damage::setFieldType(rfix::mainDb(), "Historias", 1, 10, 126);
         expectBoxes({summary(3, 2), NoAgenda,
                      "1 mascota no pudo leerse en todos sus campos.\r\n1 historial no pudo leerse en todos sus "
-                     "campos.\r\n" + ListedIn + "\r\n" + Unreadable + "\r\n" + Originals,
+                     "campos.\r\nLa lista de lo que no se guardó o se guardó sin algún campo está en \"MIRVODAT3 no "
+                     "importados.txt\".\r\n" + Unreadable + "\r\n" + Originals,
                      Done});
         clickImport();
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas, Notas, Aviso FROM Identificacion ORDER BY 1"),
