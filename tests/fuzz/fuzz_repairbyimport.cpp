@@ -216,7 +216,14 @@ bool integrityOk(const QString& path)
     return ok;
 }
 
-QString listedKey(const QString& stored) { return stored.startsWith(u'\x01') ? QString() : stored; }
+// Whether the list names the row of this table and key (a Null key is listed empty, or as the
+// default it was carried with).
+bool listed(const Made& made, const QString& table, const QString& key)
+{
+    const QStringList keys = key.startsWith(u'\x01') ? QStringList{QString(), QStringLiteral("0")} : QStringList{key};
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const QString& k) { return made.listed.contains(table + u'\t' + k); });
+}
 
 // Every row found is carried or listed. A note of a pet whose name another pet shares may be
 // merged away as the same note, by design: it is not asked for.
@@ -231,7 +238,7 @@ void checkCarried(const Found& found, const Made& made)
     }
     for (const Row& pet : found.pets)
         if (!made.petNames.contains(folded(pet.value(QStringLiteral("mascotas")))) &&
-            !made.listed.contains(QStringLiteral("Identificacion\t") + listedKey(pet.value(QStringLiteral("idpac"))))) {
+            !listed(made, QStringLiteral("Identificacion"), pet.value(QStringLiteral("idpac")))) {
             std::fprintf(stderr, "pet %s lost\n", qPrintable(pet.value(QStringLiteral("idpac"))));
             fuzz::Fail("a pet that reads is neither carried nor listed");
         }
@@ -239,8 +246,9 @@ void checkCarried(const Found& found, const Made& made)
         const QString pet = petNameByKey.value(note.value(QStringLiteral("idpac")));
         if (sameName.value(pet) > 1) continue;
         if (!made.noteTexts.contains(note.value(QStringLiteral("historia"))) &&
-            !made.listed.contains(QStringLiteral("Historias\t") + listedKey(note.value(QStringLiteral("idhistoria"))))) {
-            std::fprintf(stderr, "note %s lost\n", qPrintable(note.value(QStringLiteral("idhistoria"))));
+            !listed(made, QStringLiteral("Historias"), note.value(QStringLiteral("idhistoria")))) {
+            std::fprintf(stderr, "note %s lost; listed: %s\n", qPrintable(note.value(QStringLiteral("idhistoria"))),
+                         qPrintable(QStringList(made.listed.begin(), made.listed.end()).join(u'|')));
             fuzz::Fail("a note that reads is neither carried nor listed");
         }
     }

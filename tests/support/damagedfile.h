@@ -129,6 +129,32 @@ inline void setFieldType(const QString& path, const QString& table, qint64 key, 
     writeAt(path, at, varintOf(type, varint(file, at, value)));
 }
 
+// The table's root page, when it is an interior page: its children i and j change places (the
+// keys between them stay), so that a reading in order meets the rows of j before those of i.
+inline void swapChildren(const QString& path, const QString& table, int i, int j)
+{
+    const auto [leaves, pageSize] = leavesOf(path, table);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(st, 1, name.constData(), -1, SQLITE_TRANSIENT);
+    const int root = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    const QByteArray file = contentOf(path);
+    const qint64 base = qint64(root - 1) * pageSize;
+    QVERIFY2(root > 1 && uchar(file[base]) == 0x05, "the root is no interior page");
+    const auto childAt = [&](int cell) {
+        const qint64 pointer = base + 12 + 2 * cell;
+        return base + ((uchar(file[pointer]) << 8) | uchar(file[pointer + 1]));
+    };
+    const qint64 first = childAt(i), second = childAt(j);
+    writeAt(path, first, file.mid(second, 4));
+    writeAt(path, second, file.mid(first, 4));
+}
+
 // The whole page written over with one byte.
 inline void overwritePage(const QString& path, int page, int pageSize)
 {

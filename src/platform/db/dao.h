@@ -412,17 +412,17 @@ std::unique_ptr<RowAppender> AppendRows(const DatabasePtr& db, const QString& ta
 // place and type; a field the source lacks stays Null), in key order, going on after each
 // stretch of rows that cannot be read (a damaged page, a file cut short). A row whose key runs
 // ahead of its neighbours or whose key field has the wrong type is suspect: the keys below it
-// are looked up one by one. A row with fields that cannot be read is carried with those left
-// empty (Null, or the field's default where it may not be Null). Nothing stored in source is
-// run. Checks are not applied; a row with a Null where a key or NOT NULL column refuses one is
-// left out, and so is an index the rows read no longer fit. The reading is bounded by the
+// are looked up one by one. A row with fields that cannot be read, or Null where a field may not
+// be Null, is carried with those fields empty (Null, or the field's default where it may not be
+// Null) and told. Nothing stored in source is run. Checks are not applied; an index the rows
+// read no longer fit is left out. The reading is bounded by the
 // source's size, and progress (0-100) hears how far it got; when progress answers false the
 // copy stops, destination is left as it was and the report says cancelled. 3049 when not even
 // the list of tables can be read, 3024 when either file is missing; what a failure leaves at
 // destination is the caller's to remove. Source must not be written meanwhile.
 struct PartlyReadRow {
     QString table;                  // of destination
-    QStringList unreadFields;       // left empty
+    QStringList unreadFields;       // left empty (unreadable, or Null where it may not be)
     QHash<QString, QVariant> values; // the row as written, by field
 };
 struct SalvageReport {

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -346,8 +347,9 @@ struct HeldRow {
 };
 
 // One table's readable rows, in rowid order, into its table in the new file, field by field.
-// Keys only ever rise: a row whose key is not above the last one copied is damage, and the
-// reading never goes back below a key already passed. A row whose key runs ahead of the rows
+// Keys only ever rise: a row whose key is not above the last one copied is damage, unless it
+// falls in a stretch of keys the reading skipped (rows a damaged page hands out of order), and
+// the reading never goes back below a key already passed. A row whose key runs ahead of the rows
 // after it, or whose key field holds the wrong type, is suspect and is not copied as read: the
 // keys up to its own that the reading skips are looked up one by one. A row that cannot be read
 // whole is read field by field.
@@ -366,6 +368,7 @@ public:
             written << quoted(column.name), marks << QStringLiteral("?");
             m_fields << column.name;
             m_empty.push_back(emptyValue(target, t));
+            m_required.push_back(target.notNull.value(t));
             if (target.keyColumns.contains(column.name, Qt::CaseInsensitive))
                 if (const int keyClass = keyClassOf(column.type)) m_keys.append({int(m_fields.size() - 1), keyClass});
         }
@@ -395,6 +398,7 @@ public:
             if (readRun(*from)) return;
             m_report.unreadableRows = true;
             if (m_copiedLast || m_walk.stopped() || m_walk.outOfBound()) return;
+            lookUpHoles();
             from = readNextRowAlone() ? m_next : readableStartFrom(m_next);
         }
     }
@@ -420,10 +424,12 @@ private:
     QStringList m_fields;      // of the target, in the order read
     QStringList m_readColumns; // the source's, quoted
     std::vector<Value> m_empty; // what a field that cannot be read is left as
+    std::vector<bool> m_required; // the field may not be Null
     QList<KeyField> m_keys;
     qint64 m_lastKey = NoKey;
     qint64 m_next = NoKey; // the smallest key not yet passed
     qint64 m_suspectEnd = NoKey; // keys up to this one are looked up where the reading skips them
+    std::map<qint64, qint64> m_holes; // keys below m_next never copied: first -> last
     bool m_copiedLast = false;
 
     // Null, or for a field that may not be Null its default (else 0 or the empty text).
@@ -456,18 +462,60 @@ private:
         return false;
     }
 
-    void write(const HeldRow& row)
+    // Inserts the row, a Null where its field may not be Null given that field's default, and
+    // tells a row so filled, or read in part (told names the fields not read); whether it went
+    // in.
+    bool store(const HeldRow& row, PartlyReadRow told = {})
     {
+        std::vector<sqlite3_value*> values;
+        for (int i = 0; i < m_fields.size(); ++i) {
+            values.push_back(row.values[size_t(i)].get());
+            if (!m_required[size_t(i)] || sqlite3_value_type(values.back()) != SQLITE_NULL) continue;
+            values.back() = m_empty[size_t(i)].get();
+            if (!told.unreadFields.contains(m_fields[i])) told.unreadFields << m_fields[i];
+        }
         for (int i = 0; i < m_fields.size(); ++i)
-            sqlite3_bind_value(m_write.get(), i + 1, row.values[size_t(i)].get());
+            sqlite3_bind_value(m_write.get(), i + 1, values[size_t(i)]);
         const int written = sqlite3_step(m_write.get());
         sqlite3_reset(m_write.get());
-        if (written == SQLITE_DONE && sqlite3_changes(m_to) > 0)
-            ++m_report.rowsRead;
-        else if (written != SQLITE_DONE && (written & 0xFF) != SQLITE_CONSTRAINT)
-            raiseFor(written);
         m_walk.atKey(row.key);
-        passed(row.key);
+        if (written != SQLITE_DONE && (written & 0xFF) != SQLITE_CONSTRAINT) raiseFor(written);
+        if (written != SQLITE_DONE || sqlite3_changes(m_to) == 0) return false;
+        ++m_report.rowsRead;
+        if (!told.unreadFields.isEmpty()) {
+            told.table = m_target;
+            for (int i = 0; i < m_fields.size(); ++i)
+                told.values.insert(m_fields[i], variantOf(values[size_t(i)]));
+            m_report.partlyRead.append(told);
+        }
+        return true;
+    }
+
+    bool inHole(qint64 key) const
+    {
+        auto hole = m_holes.upper_bound(key);
+        return hole != m_holes.begin() && std::prev(hole)->second >= key;
+    }
+
+    // Copies a row unless its key was passed: above the keys passed, the keys skipped below it
+    // become a hole; in a hole, the hole closes over it. Whether it went in.
+    bool take(const HeldRow& row, const PartlyReadRow& told = {})
+    {
+        const qint64 key = row.key;
+        if (key >= m_next) {
+            const qint64 first = std::max<qint64>(m_next, 1);
+            if (key > first) m_holes[first] = key - 1;
+            passed(key);
+            return store(row, told);
+        }
+        auto hole = m_holes.upper_bound(key);
+        if (hole == m_holes.begin() || std::prev(hole)->second < key) return false;
+        --hole;
+        const auto [start, end] = *hole;
+        m_holes.erase(hole);
+        if (start < key) m_holes[start] = key - 1;
+        if (key < end) m_holes[key + 1] = end;
+        return store(row, told);
     }
 
     // A row read in order; the keys of a suspect stretch that the reading skipped are looked
@@ -475,7 +523,7 @@ private:
     void writeInOrder(const HeldRow& row)
     {
         lookUp(m_next, std::min(row.key - 1, m_suspectEnd));
-        write(row);
+        take(row);
     }
 
     void passed(qint64 key)
@@ -503,7 +551,7 @@ private:
                 pending.reset();
                 m_report.unreadableRows = true;
             }
-            if (row.key < m_next) { // behind what was passed: damage
+            if (row.key < m_next && !inHole(row.key)) { // behind what was passed: damage
                 m_report.unreadableRows = true;
                 continue;
             }
@@ -532,7 +580,7 @@ private:
         const bool found = sqlite3_step(next) == SQLITE_ROW;
         const qint64 key = sqlite3_column_int64(next, 0);
         sqlite3_reset(next);
-        return found && key >= m_next && lookUpKey(key) && !m_copiedLast;
+        return found && key >= m_next && copyAlone(key) && !m_copiedLast;
     }
 
     // Looks up the keys first..last one by one, copying each row found; after a long stretch
@@ -540,16 +588,31 @@ private:
     void lookUp(qint64 first, qint64 last)
     {
         qint64 misses = 0;
-        if (m_copiedLast) return;
-        for (qint64 key = std::max<qint64>(first, 1); key <= last && misses < KeysTriedOneByOne; ++key) {
+        for (qint64 key = std::max<qint64>(first, 1); key <= last && misses < KeysTriedOneByOne && !m_copiedLast; ++key) {
             if (!m_walk.visit()) return;
-            misses = lookUpKey(key) ? 0 : misses + 1;
+            misses = copyAlone(key) ? 0 : misses + 1;
             passed(key);
         }
     }
 
-    // Copies the row of key, whole or what can be read of it; false when there is none.
-    bool lookUpKey(qint64 key)
+    // After damage: the keys the reading skipped below the last one passed are looked up one
+    // by one, each stretch until a long run of them finds nothing.
+    void lookUpHoles()
+    {
+        const std::map<qint64, qint64> holes = m_holes;
+        for (const auto& [start, end] : holes) {
+            qint64 misses = 0;
+            for (qint64 key = start; key <= end && misses < KeysTriedOneByOne; ++key) {
+                if (!m_walk.visit()) return;
+                misses = copyAlone(key) ? 0 : misses + 1;
+            }
+        }
+        m_holes.clear();
+    }
+
+    // Copies the row of key read alone, whole or what can be read of it (then told); false
+    // when there is none.
+    bool copyAlone(qint64 key)
     {
         sqlite3_stmt* lookup = m_lookup.get();
         sqlite3_bind_int64(lookup, 1, key);
@@ -558,7 +621,7 @@ private:
         if (rc == SQLITE_ROW && sqlite3_column_int64(lookup, int(m_fields.size())) == key) row = held(lookup);
         sqlite3_reset(lookup);
         if (row) {
-            write(*row);
+            take(*row);
             return true;
         }
         return rc != SQLITE_ROW && rc != SQLITE_DONE && copyReadableFields(key);
@@ -571,7 +634,6 @@ private:
         HeldRow row;
         row.key = key;
         PartlyReadRow told;
-        told.table = m_target;
         bool anyRead = false;
         for (int i = 0; i < m_fields.size(); ++i) {
             if (!m_walk.visit()) return false;
@@ -585,13 +647,9 @@ private:
                 row.values.push_back(copyOf(m_empty[size_t(i)].get()));
                 told.unreadFields << m_fields[i];
             }
-            told.values.insert(m_fields[i], variantOf(row.values.back().get()));
         }
-        if (!anyRead) return false;
-        const qint64 before = m_report.rowsRead;
-        write(row);
-        if (m_report.rowsRead > before) m_report.partlyRead.append(told);
-        return true;
+        if (anyRead) take(row, told);
+        return anyRead;
     }
 
     // Whether reading from key on works: its first row reads, in order, or there is none.

@@ -285,6 +285,17 @@ private slots:
         QVERIFY2(numbers.size() >= 98, qPrintable(QString::number(numbers.size())));
     }
 
+    // The rows of one page come after those of the next (their places swapped in the page
+    // above them): both pages' rows are carried.
+    void rowsOutOfOrderAreCarried()
+    {
+        const QString path = makeNumbered(100);
+        damage::swapChildren(path, Table, 1, 2);
+        const dao::SalvageReport report = salvage(path);
+        QCOMPARE(report.rowsRead, qint64(100));
+        QCOMPARE(numbersIn(AppPath(Copy)).size(), 100);
+    }
+
     // The last row before an unreadable page comes back with a key well ahead and a key field
     // of the wrong type: the readable rows below that key, past the bad page, are carried.
     void aKeyOfTheWrongTypeHidesNoRow()
@@ -322,6 +333,24 @@ private slots:
         QCOMPARE(report.partlyRead[0].table, QStringLiteral("Numbered"));
         QCOMPARE(report.partlyRead[0].unreadFields, QStringList{"Texto"});
         QCOMPARE(report.partlyRead[0].values.value("N").toInt(), 20);
+    }
+
+    // A Null where the program's field may not be Null: the row is carried with the field's
+    // default, and told.
+    void aNullWhereNoneMayBeIsFilledAndTold()
+    {
+        const QString path = makeNumbered(3);
+        raw(path, {QStringLiteral("UPDATE Numbered SET N = NULL WHERE N = 2")});
+        const QString required = AppPath(QStringLiteral("required.mdb"));
+        dao::DatabasePtr copy = dao::CreateDatabase(required);
+        copy->Execute(QStringLiteral("CREATE TABLE Numbered (N LONG NOT NULL, Texto MEMO)"));
+        copy->Close();
+        const dao::SalvageReport report = dao::SalvageDatabase(path, required);
+        QCOMPARE(report.rowsRead, qint64(3));
+        QCOMPARE(raw(required, {QStringLiteral("SELECT group_concat(N) FROM Numbered")}), QVariant(QStringLiteral("1,0,3")));
+        QCOMPARE(report.partlyRead.size(), 1);
+        QCOMPARE(report.partlyRead[0].unreadFields, QStringList{"N"});
+        QCOMPARE(report.partlyRead[0].values.value("Texto").toString(), textOf(2));
     }
 
     void aFileCutShortGivesItsFirstPart()
