@@ -39,7 +39,9 @@ QString note(int key, int pet, int day, const QString& text)
         .arg(text);
 }
 
-QByteArray seedDatabase(int pets, int notesEach, int textLength, int days)
+// A seed database with statements run on it straight through SQLite (files the program never
+// makes: views, triggers, generated columns).
+QByteArray seedDatabase(int pets, int notesEach, int textLength, int days, const char* crafted = nullptr)
 {
     const QString path = AppFolder() + QStringLiteral("seed.mdb");
     QFile::remove(path);
@@ -60,6 +62,13 @@ QByteArray seedDatabase(int pets, int notesEach, int textLength, int days)
                         .arg(day + 1));
     db->CommitTrans();
     db->Close();
+    if (crafted) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &raw) != SQLITE_OK ||
+            sqlite3_exec(raw, crafted, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fuzz::Fail(sqlite3_errmsg(raw));
+        sqlite3_close(raw);
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) fuzz::Fail("cannot read a seed");
     const QByteArray bytes = f.readAll();
@@ -70,7 +79,16 @@ QByteArray seedDatabase(int pets, int notesEach, int textLength, int days)
 
 fuzz::Seeds seeds()
 {
-    return {seedDatabase(6, 2, 20, 3), seedDatabase(30, 2, 300, 8), seedDatabase(3, 1, 5000, 1)};
+    return {seedDatabase(6, 2, 20, 3), seedDatabase(30, 2, 300, 8), seedDatabase(3, 1, 5000, 1),
+            seedDatabase(4, 2, 20, 2,
+                         "ALTER TABLE Identificacion RENAME TO Pets; CREATE VIEW Identificacion AS SELECT * FROM "
+                         "Pets UNION ALL SELECT * FROM Pets"),
+            seedDatabase(4, 2, 20, 2,
+                         "CREATE TRIGGER Wipe AFTER INSERT ON Agenda BEGIN DELETE FROM Historias; END; CREATE "
+                         "TRIGGER Wipe2 BEFORE UPDATE ON Identificacion BEGIN DELETE FROM Agenda; END"),
+            seedDatabase(4, 2, 20, 2,
+                         "ALTER TABLE Historias ADD COLUMN Copia TEXT GENERATED ALWAYS AS (Historia || Historia) "
+                         "VIRTUAL; CREATE TABLE Extra (a INTEGER, b TEXT GENERATED ALWAYS AS (a * 2) STORED)")};
 }
 
 // ---- Nothing written outside the program folder ---------------------------------------------
