@@ -359,7 +359,8 @@ private slots:
         for (int i = 1; i <= 40; ++i)
             rows << pet(i, QStringLiteral("Mascota %1").arg(i)) << note(QString::number(i), i)
                  << note(QString::number(100 + i), i, "'2024-06-01'");
-        rows << "INSERT INTO Agenda (Fecha, Citas) VALUES ('2024-05-06', '10:00 Rex'), ('2024-05-07', '11:00 Luna')";
+        rows << "INSERT INTO Agenda (Fecha, Citas) VALUES ('2024-05-06', '10:00 Rex'), ('2024-05-07', '11:00 Luna')"
+             << "UPDATE Historias SET HistoriaT = 'Texto ' || IDHistoria";
         makeMainDb(rows);
         rfix::execRaw(rfix::mainDb(), {"PRAGMA writable_schema = ON",
                                        QStringLiteral("UPDATE sqlite_master SET name = '%1' WHERE name = '%2'")
@@ -369,6 +370,11 @@ private slots:
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac FROM Identificacion").size(), 40);
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias").size(), 80);
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT Fecha FROM Agenda").size(), 2);
+        // The plain text of the notes comes along, though the damaged file could not be opened
+        // to look for its field.
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias WHERE HistoriaT = 'Texto ' & "
+                                              "IDHistoria").size(),
+                 80);
     }
 
     // The notes' "IDPac" damaged in their table's definition: the field is found by its place
