@@ -2,13 +2,13 @@
 // read; the scan here starts again past it, seeking by rowid, so one bad page costs only the rows
 // on it. Nothing of the damaged file is ever run: its rows go into tables the program made.
 #include "platform/db/dao.h"
+#include "platform/db/salvage_p.h"
 #include "platform/sys/appfolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -18,7 +18,7 @@
 
 namespace dao {
 namespace {
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+using namespace salvage;
 constexpr qint64 NoKey = std::numeric_limits<qint64>::min();
 constexpr qint64 LastKey = std::numeric_limits<qint64>::max();
 
@@ -28,222 +28,6 @@ struct Connection {
 };
 
 QString fullPath(const QString& path) { return QDir::isAbsolutePath(path) ? path : AppPath(path); }
-
-bool isReadError(int rc)
-{
-    const int primary = rc & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR;
-}
-
-[[noreturn]] void raiseFor(int rc)
-{
-    if (isReadError(rc)) RaiseJetError(jet::DatabaseDamaged);
-    if ((rc & 0xFF) == SQLITE_FULL) RaiseJetError(jet::DiskFull);
-    RaiseJetError(jet::DiskIO);
-}
-
-Statement tryPrepare(sqlite3* db, const QString& sql)
-{
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) sqlite3_finalize(st), st = nullptr;
-    return Statement(st, sqlite3_finalize);
-}
-
-Statement prepare(sqlite3* db, const QString& sql)
-{
-    Statement st = tryPrepare(db, sql);
-    if (!st) raiseFor(sqlite3_extended_errcode(db));
-    return st;
-}
-
-void exec(sqlite3* db, const QString& sql)
-{
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        raiseFor(sqlite3_extended_errcode(db));
-}
-
-QString quoted(const QString& name) { return QLatin1Char('"') + QString(name).replace('"', "\"\"") + QLatin1Char('"'); }
-
-QString textOf(sqlite3_stmt* st, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)));
-}
-
-// The rows of a query as texts; a read error raises 3049.
-QList<QStringList> textRows(sqlite3* db, const QString& sql)
-{
-    Statement st = prepare(db, sql);
-    QList<QStringList> rows;
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        QStringList row;
-        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-            row << textOf(st.get(), i);
-        rows.append(row);
-    }
-    if (rc != SQLITE_DONE) RaiseJetError(jet::DatabaseDamaged);
-    return rows;
-}
-
-// A field as a table's definition gives it.
-struct ColumnDef {
-    QString name;
-    QString type; // as declared, in capitals
-};
-
-QList<ColumnDef> columnsOf(sqlite3* db, const QString& table)
-{
-    QList<ColumnDef> columns;
-    Statement st = tryPrepare(db, QStringLiteral("SELECT * FROM %1").arg(quoted(table)));
-    if (st)
-        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-            columns.append({QString::fromUtf8(sqlite3_column_name(st.get(), i)),
-                            QString::fromUtf8(sqlite3_column_decltype(st.get(), i)).trimmed().toUpper()});
-    return columns;
-}
-
-int columnNamed(const QList<ColumnDef>& columns, const QString& name)
-{
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
-// The name a table's definition gives it, unquoted.
-QString definedName(const QString& sql)
-{
-    static const QRegularExpression created(
-        QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?("(?:[^"]|"")*"|\[[^\]]*\]|`(?:[^`]|``)*`|[^\s(]+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = created.match(sql);
-    if (!m.hasMatch()) return {};
-    QString name = m.captured(1);
-    const QChar open = name.at(0);
-    if (open == u'"' || open == u'`') return name.mid(1, name.size() - 2).replace(QString(2, open), QString(open));
-    if (open == u'[') return name.mid(1, name.size() - 2);
-    return name;
-}
-
-// A plain table of the damaged file: the name SQLite reads it by, every name its schema row
-// gives (its own, its table's, its definition's; one damaged byte may have changed any, or its
-// type) and its fields. Virtual tables (code of an extension) are left out, and so are tables
-// that cannot be read at all.
-struct SourceTable {
-    QString name;
-    QStringList names;
-    QList<ColumnDef> columns;
-};
-
-QList<SourceTable> plainTablesOf(sqlite3* db)
-{
-    static const QRegularExpression plainTable(QStringLiteral(R"(^\s*CREATE\s+TABLE\b)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    QList<SourceTable> tables;
-    QStringList taken;
-    // By the definition: a damaged type does not stop SQLite reading the table.
-    for (const QStringList& row :
-         textRows(db, QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL"))) {
-        if (!plainTable.match(row[2]).hasMatch()) continue;
-        SourceTable table;
-        for (const QString& name : {definedName(row[2]), row[0], row[1]})
-            if (!name.isEmpty() && !table.names.contains(name, Qt::CaseInsensitive)) table.names << name;
-        for (const QString& name : std::as_const(table.names)) {
-            table.columns = columnsOf(db, name);
-            if (table.columns.isEmpty()) continue;
-            table.name = name;
-            break;
-        }
-        if (table.name.isEmpty() || taken.contains(table.name, Qt::CaseInsensitive)) continue;
-        taken << table.name;
-        tables.append(table);
-    }
-    return tables;
-}
-
-// A table the program made in the new file, with its fields and those its unique indexes key on.
-struct TargetTable {
-    QString name;
-    QList<ColumnDef> columns;
-    QList<bool> notNull;
-    QStringList defaults; // the fields' default expressions, empty for none
-    QStringList keyColumns;
-};
-
-// The tables the program made in the new file, the layer's own left out; read before its
-// indexes are set aside.
-QList<TargetTable> tablesToFill(sqlite3* db)
-{
-    QList<TargetTable> tables;
-    for (const QStringList& row : textRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                              "AND substr(name, 1, 7) <> 'sqlite_' AND substr(name, "
-                                                              "1, 4) <> 'MSys'"))) {
-        TargetTable table{row[0], columnsOf(db, row[0]), {}, {}, {}};
-        const QString literal = QLatin1Char('\'') + QString(table.name).replace('\'', "''") + QLatin1Char('\'');
-        for (const QStringList& info :
-             textRows(db, QStringLiteral("SELECT \"notnull\", ifnull(dflt_value, '') FROM pragma_table_info(%1) ORDER "
-                                         "BY cid").arg(literal))) {
-            table.notNull << (info[0] == QLatin1String("1"));
-            table.defaults << info[1];
-        }
-        for (const QStringList& key :
-             textRows(db, QStringLiteral("SELECT i.name FROM pragma_index_list(%1) l, pragma_index_info(l.name) i "
-                                         "WHERE l.\"unique\"").arg(literal)))
-            table.keyColumns << key[0];
-        tables.append(table);
-    }
-    return tables;
-}
-
-// Which damaged table fills each target: the one any of whose names is the target's, else,
-// among the rest, the one holding most of the target's fields (more than half of them); -1 for
-// none.
-QList<int> sourcesFor(const QList<TargetTable>& targets, const QList<SourceTable>& sources)
-{
-    QList<int> chosen(targets.size(), -1);
-    QList<bool> claimed(sources.size(), false);
-    for (int t = 0; t < targets.size(); ++t)
-        for (int s = 0; s < sources.size() && chosen[t] < 0; ++s)
-            if (!claimed[s] && sources[s].names.contains(targets[t].name, Qt::CaseInsensitive))
-                chosen[t] = s, claimed[s] = true;
-    for (int t = 0; t < targets.size(); ++t) {
-        if (chosen[t] >= 0) continue;
-        int best = -1;
-        qsizetype bestShared = targets[t].columns.size() / 2;
-        for (int s = 0; s < sources.size(); ++s) {
-            if (claimed[s]) continue;
-            qsizetype shared = 0;
-            for (const ColumnDef& column : targets[t].columns)
-                if (columnNamed(sources[s].columns, column.name) >= 0) ++shared;
-            if (shared > bestShared) best = s, bestShared = shared;
-        }
-        if (best >= 0) chosen[t] = best, claimed[best] = true;
-    }
-    return chosen;
-}
-
-// The source field each target field is filled from (-1: none): by name, then a field whose
-// name is damaged by its type and its place counted from the last field matched by name.
-QList<int> fieldsFor(const QList<ColumnDef>& target, const QList<ColumnDef>& source)
-{
-    QList<int> from(target.size(), -1);
-    QList<bool> used(source.size(), false);
-    for (int t = 0; t < target.size(); ++t) {
-        const int s = columnNamed(source, target[t].name);
-        if (s >= 0 && !used[s]) from[t] = s, used[s] = true;
-    }
-    int lastTarget = -1, lastSource = -1;
-    for (int t = 0; t < target.size(); ++t) {
-        if (from[t] >= 0) {
-            lastTarget = t, lastSource = from[t];
-            continue;
-        }
-        const int s = lastSource + (t - lastTarget);
-        if (s < 0 || s >= source.size() || used[s] || source[s].type != target[t].type) continue;
-        if (columnNamed(target, source[s].name) >= 0) continue; // a field of its own name
-        from[t] = s, used[s] = true;
-    }
-    return from;
-}
 
 // What every table's reading shares: a bound on the rows and keys visited, set by the damaged
 // file's size (a sound file never reaches it, a damaged one cannot make the reading go on for
@@ -359,7 +143,7 @@ public:
                  SalvageReport& report)
         : m_from(from), m_to(to), m_source(source.name), m_target(target.name), m_walk(walk), m_report(report)
     {
-        const QList<int> fields = fieldsFor(target.columns, source.columns);
+        const QList<int> fields = FieldsFor(target.columns, source.columns);
         QStringList read, written, marks;
         for (int t = 0; t < fields.size(); ++t) {
             if (fields[t] < 0) continue;
@@ -756,10 +540,10 @@ SalvageReport SalvageDatabase(const QString& source, const QString& destination,
     sqlite3_limit(out.db, SQLITE_LIMIT_ATTACHED, 0);
     exec(out.db, QStringLiteral("PRAGMA ignore_check_constraints = ON"));
 
-    const QList<SourceTable> damagedTables = plainTablesOf(in.db);
+    const QList<SourceTable> damagedTables = PlainTablesOf(in.db);
     exec(out.db, QStringLiteral("BEGIN"));
-    const QList<TargetTable> targets = tablesToFill(out.db);
-    const QList<int> sources = sourcesFor(targets, damagedTables);
+    const QList<TargetTable> targets = TablesToFill(out.db);
+    const QList<int> sources = SourcesFor(targets, damagedTables);
     IndexesAside indexes(out.db);
     Walk walk(QFileInfo(from).size(), int(targets.size()), progress);
     SalvageReport report;
