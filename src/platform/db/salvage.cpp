@@ -179,12 +179,14 @@ public:
     {
         std::optional<qint64> from = NoKey;
         while (from) {
-            if (readRun(*from)) return;
-            m_report.unreadableRows = true;
+            if (readRun(*from)) break;
+            damaged();
             if (m_copiedLast || m_walk.stopped() || m_walk.outOfBound()) return;
             lookUpHoles();
             from = readNextRowAlone() ? m_next : readableStartFrom(m_next);
         }
+        // The keys a damaged reading skipped may still be found one by one.
+        if (m_damaged) lookUpHoles();
     }
 
 private:
@@ -215,6 +217,9 @@ private:
     qint64 m_suspectEnd = NoKey; // keys up to this one are looked up where the reading skips them
     std::map<qint64, qint64> m_holes; // keys below m_next never copied: first -> last
     bool m_copiedLast = false;
+    bool m_damaged = false;
+
+    void damaged() { m_damaged = m_report.unreadableRows = true; }
 
     // Null, or for a field that may not be Null its default (else 0 or the empty text).
     Value emptyValue(const TargetTable& target, int field)
@@ -333,10 +338,10 @@ private:
                 // The row held ran ahead of this one: suspect.
                 m_suspectEnd = std::max(m_suspectEnd, pending->key);
                 pending.reset();
-                m_report.unreadableRows = true;
+                damaged();
             }
             if (row.key < m_next && !inHole(row.key)) { // behind what was passed: damage
-                m_report.unreadableRows = true;
+                damaged();
                 continue;
             }
             if (pending) writeInOrder(*pending), pending.reset();
