@@ -496,10 +496,10 @@ private:
     void showImageList(const NoteImageList& images);
     void showImageFile(const QString& path);
     // The image at `index` of the panel's lists, as the panel read it.
-    NoteImage shownImage(int index) const;
+    ShownImage shownImage(int index) const;
     // The image `shown` is no longer stored as the panel shows it: the user is told and the
     // stored list is shown again.
-    void showStoredImagesAgain(const NoteImage& shown);
+    void showStoredImagesAgain(const ShownImage& shown);
     // The file dialog of the panel with its remembered folder; true when a file was chosen.
     bool chooseImageFile(const QString& title, const QString& fileName, const QString& filter, int action,
                          const QString& defaultExt);

@@ -260,6 +260,7 @@ void FrmHistoria::FillComboimagenes()
         mnuToolsExport->setEnabled(false);
         picImg->clear();
         Picture2->clearPicture();
+        ListedImageStamps.clear();
         const NoteImageList images = shownNoteImages();
         if (images.isEmpty()) {
             cboDescrImg->setText(NoImagesText());
@@ -278,9 +279,11 @@ void FrmHistoria::showImageList(const NoteImageList& images)
 {
     cboDescrImg->Clear();
     cboFNameImg->Clear();
+    ListedImageStamps.clear();
     for (const NoteImage& image : images) {
         cboFNameImg->AddItem(image.file);
         cboDescrImg->AddItem(image.description);
+        ListedImageStamps.append(ShownImageNow(image, ImagesFolder).stamp);
     }
 }
 
@@ -448,11 +451,14 @@ void FrmHistoria::cmdSaveIMG_Click()
     }
 }
 
-NoteImage FrmHistoria::shownImage(int index) const { return {cboFNameImg->List(index), cboDescrImg->List(index)}; }
-
-void FrmHistoria::showStoredImagesAgain(const NoteImage& shown)
+ShownImage FrmHistoria::shownImage(int index) const
 {
-    Prog().MessageText = QStringLiteral("La imagen «") + shown.description +
+    return {{cboFNameImg->List(index), cboDescrImg->List(index)}, ListedImageStamps.value(index)};
+}
+
+void FrmHistoria::showStoredImagesAgain(const ShownImage& shown)
+{
+    Prog().MessageText = QStringLiteral("La imagen «") + shown.entry.description +
                          QStringLiteral("» cambió o se eliminó en otra estación de trabajo.") + kCrLf +
                          QStringLiteral("No se cambió nada; se muestra de nuevo la lista guardada.");
     MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
@@ -469,20 +475,20 @@ void FrmHistoria::cmdEditIMG_Click()
         cmdEditIMG->setEnabled(false);
         return;
     }
-    const NoteImage shown = shownImage(chosen);
+    const ShownImage shown = shownImage(chosen);
     bool changedElsewhere = false;
     EditingImage = true;
     Trapped(QStringLiteral("frmHistoria/cmdEditIMG_Click"), [&] {
         const QString description = OneLineDescription(txtIMGDescrip->text());
         try {
             const NoteImageList images = changeNoteImages([&](NoteImageList& list) {
-                const qsizetype at = IndexOfShownImage(list, shown);
+                const qsizetype at = IndexOfShownImage(list, ImagesFolder, shown);
                 if (at < 0) throw ShownImageChanged{};
                 list[at].description = description;
             });
             showImageList(images);
             for (int i = 0; i < cboFNameImg->ListCount(); ++i)
-                if (cboFNameImg->List(i) == shown.file) cboDescrImg->setListIndex(i);
+                if (cboFNameImg->List(i) == shown.entry.file) cboDescrImg->setListIndex(i);
         } catch (const ShownImageChanged&) {
             changedElsewhere = true;
         }
@@ -506,11 +512,11 @@ void FrmHistoria::DeleteIMGs()
 {
     if (cboDescrImg->Text().isEmpty()) return;
     std::optional<VbError> renameFailure;
-    std::optional<NoteImage> changedElsewhere;
+    std::optional<ShownImage> changedElsewhere;
     Trapped(QStringLiteral("frmHistoria/DeleteIMGs()"), [&] {
         const int chosen = cboDescrImg->ListIndex();
         if (chosen < 0) RaiseVbError(vberr::InvalidPropertyValue);
-        const NoteImage shown = shownImage(chosen);
+        const ShownImage shown = shownImage(chosen);
         const QString prefix = imagePrefix();
         // The files change with the stored list or not at all: a list that cannot be written
         // gives every file its name back.

@@ -1,5 +1,8 @@
 #pragma once
 // The images panel's state (frmhistoria_images.cpp).
+#include "reports/noteimages.h"
+
+#include <QList>
 #include <QString>
 
 struct ImagesPanelState {
@@ -9,4 +12,6 @@ struct ImagesPanelState {
     bool EditingImage = false;
     // The blink phase of the panel's frame while it is open.
     bool ShapePhase = false;
+    // The stamps of the listed images' files when the list was read, in list order.
+    QList<ImageFileStamp> ListedImageStamps;
 };

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -172,18 +173,30 @@ QString NewNoteImagePrefix()
     return QStringLiteral("nueva-") + QUuid::createUuid().toString(QUuid::Id128).left(16);
 }
 
-qsizetype IndexOfShownImage(const NoteImageList& images, const NoteImage& shown)
+ShownImage ShownImageNow(const NoteImage& image, const QString& folder)
 {
-    const auto at = std::find_if(images.begin(), images.end(), [&](const NoteImage& i) { return i.file == shown.file; });
-    return at != images.end() && at->description == shown.description ? at - images.begin() : -1;
+    ShownImage shown{image, {}};
+    struct stat st {};
+    if (IsPlainImageName(image.file) && ::stat(QFile::encodeName(folder + image.file).constData(), &st) == 0)
+        shown.stamp = {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size),
+                       qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return shown;
 }
 
-bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const NoteImage& shown,
+qsizetype IndexOfShownImage(const NoteImageList& images, const QString& folder, const ShownImage& shown)
+{
+    const auto at =
+        std::find_if(images.begin(), images.end(), [&](const NoteImage& i) { return i.file == shown.entry.file; });
+    if (at == images.end() || at->description != shown.entry.description) return -1;
+    return ShownImageNow(*at, folder).stamp == shown.stamp ? at - images.begin() : -1;
+}
+
+bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const ShownImage& shown,
                      std::optional<VbError>& renameFailure)
 {
-    const qsizetype at = IndexOfShownImage(images, shown);
+    const qsizetype at = IndexOfShownImage(images, files.folder(), shown);
     if (at < 0) return false;
-    if (IsPlainImageName(shown.file)) files.remove(shown.file);
+    if (IsPlainImageName(shown.entry.file)) files.remove(shown.entry.file);
     images.removeAt(at);
     try {
         RenumberImages(images, files, prefix);

@@ -100,17 +100,37 @@ private:
     QStringList m_setAside;
 };
 
-// The position of the image `shown` (as a window read it earlier) in the list as it is now: of
-// the entry naming its file, while that entry still has its description; -1 when another
-// workstation deleted, renumbered or described it anew since.
-qsizetype IndexOfShownImage(const NoteImageList& images, const NoteImage& shown);
+// What tells an image file from another one put under its name later: its number on its
+// volume, its size and its time of change. A renamed file keeps its stamp; a missing file, or
+// a name outside the folder, has the empty one.
+struct ImageFileStamp {
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 size = -1;
+    qint64 modified = 0;
+    bool operator==(const ImageFileStamp&) const = default;
+};
+
+// An image as a window read it: its entry and the stamp its file had then.
+struct ShownImage {
+    NoteImage entry;
+    ImageFileStamp stamp;
+};
+// The image with the stamp its file in `folder` has now.
+ShownImage ShownImageNow(const NoteImage& image, const QString& folder);
+
+// The position of the image `shown` in the list as it is now: of the entry naming its file,
+// while that entry still has its description and its file the same stamp; -1 when another
+// workstation deleted, renumbered or described it anew since (a renumbering keeps the
+// program's own descriptions with the numbers, over other pictures).
+qsizetype IndexOfShownImage(const NoteImageList& images, const QString& folder, const ShownImage& shown);
 
 // Takes the image `shown` out of the list, deletes its file (a file already gone is no
 // failure; one that cannot be deleted raises, the list unchanged) and renumbers the rest
 // (RenumberImages). False, with nothing changed, when the list no longer holds it as shown
 // (IndexOfShownImage). A failed rename is handed back in `renameFailure`; the list then names
 // the files as they are.
-bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const NoteImage& shown,
+bool DeleteNoteImage(NoteImageList& images, ImageFileChanges& files, const QString& prefix, const ShownImage& shown,
                      std::optional<VbError>& renameFailure);
 
 // Gives the images the numbers 1..N of their positions: files renamed to

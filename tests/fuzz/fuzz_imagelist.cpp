@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::optional<VbError> renameFailure;
     ImageFileChanges files(sandbox.images);
     try {
-        DeleteNoteImage(changed, files, QStringLiteral("12"), images.first(), renameFailure);
+        DeleteNoteImage(changed, files, QStringLiteral("12"), ShownImageNow(images.first(), sandbox.images),
+                        renameFailure);
     } catch (const VbError&) {
     }
     try {

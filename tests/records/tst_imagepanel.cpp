@@ -473,40 +473,58 @@ private slots:
 
     // Another workstation changed the list after this panel read it, and the image chosen here
     // is no longer stored as it is shown: nothing changes, the user is told and sees the list
-    // as it is stored.
+    // as it is stored. With the program's own descriptions a renumbering leaves the chosen
+    // entry's name and description as they were, over another picture.
     void aListChangedElsewhereIsShownAgain_data()
     {
-        QTest::addColumn<bool>("deleting");   // "Eliminar", else "Actualizar"
-        QTest::addColumn<bool>("renumbered"); // Rojo deleted there, else Verde described anew
-        QTest::newRow("Eliminar after a deletion") << true << true;
-        QTest::newRow("Actualizar after a deletion") << false << true;
-        QTest::newRow("Eliminar after a new description") << true << false;
+        QTest::addColumn<bool>("deleting");           // "Eliminar", else "Actualizar"
+        QTest::addColumn<bool>("renumbered");         // the first deleted there, else the second described anew
+        QTest::addColumn<QStringList>("descriptions"); // of the three pictures
+        const QStringList named = {QStringLiteral("Rojo"), QStringLiteral("Verde"), QStringLiteral("Azul")};
+        const QStringList defaults = {QStringLiteral("Descripción 01"), QStringLiteral("Descripción 02"),
+                                      QStringLiteral("Descripción 03")};
+        QTest::newRow("Eliminar after a deletion") << true << true << named;
+        QTest::newRow("Actualizar after a deletion") << false << true << named;
+        QTest::newRow("Eliminar after a new description") << true << false << named;
+        QTest::newRow("Eliminar after a deletion, default descriptions") << true << true << defaults;
+        QTest::newRow("Actualizar after a deletion, default descriptions") << false << true << defaults;
     }
     void aListChangedElsewhereIsShownAgain()
     {
         QFETCH(bool, deleting);
         QFETCH(bool, renumbered);
-        openOnRedGreenBlue();
-        QStringList elsewhere = kRedGreenBlue;
+        QFETCH(QStringList, descriptions);
+        QStringList read;
+        for (int i = 0; i < 3; ++i)
+            read << NoteImageFileName(QStringLiteral("125"), i + 1) << descriptions[i];
+        startOnNote(listText(read), {{QStringLiteral("125_01.jpg"), Qt::red},
+                                     {QStringLiteral("125_02.jpg"), Qt::green},
+                                     {QStringLiteral("125_03.jpg"), Qt::blue}});
+        openPanel();
+        QStringList elsewhere = read;
         QList<QColor> colours = {Qt::red, Qt::green, Qt::blue};
         if (renumbered) {
             QVERIFY(QFile::remove(imagesFolder() + QStringLiteral("125_01.jpg")));
             QVERIFY(QFile::rename(imagesFolder() + QStringLiteral("125_02.jpg"), imagesFolder() + QStringLiteral("125_01.jpg")));
             QVERIFY(QFile::rename(imagesFolder() + QStringLiteral("125_03.jpg"), imagesFolder() + QStringLiteral("125_02.jpg")));
-            elsewhere = {QStringLiteral("125_01.jpg"), QStringLiteral("Verde"), QStringLiteral("125_02.jpg"),
-                         QStringLiteral("Azul")};
+            // The program's own descriptions are renumbered with their files.
+            elsewhere = {QStringLiteral("125_01.jpg"), IsDefaultImageDescription(read[3]) ? read[1] : read[3],
+                         QStringLiteral("125_02.jpg"), IsDefaultImageDescription(read[5]) ? read[3] : read[5]};
             colours = {Qt::green, Qt::blue};
         } else {
-            elsewhere[3] = QStringLiteral("Verde claro");
+            elsewhere[3] = descriptions[1] + QStringLiteral(" claro");
         }
         executeElsewhere(QStringLiteral("UPDATE Historias SET Imagenes = ?"), {listText(elsewhere)});
 
         chooseEntry(1);
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Verde"));
-        const QString told = QStringLiteral("La imagen «Verde» cambió o se eliminó en otra estación de trabajo.\r\n"
+        QCOMPARE(w->txtIMGDescrip->text(), descriptions[1]);
+        const QString told = QStringLiteral("La imagen «") + descriptions[1] +
+                             QStringLiteral("» cambió o se eliminó en otra estación de trabajo.\r\n"
                                             "No se cambió nada; se muestra de nuevo la lista guardada.");
         if (deleting) {
-            mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Verde?*"), vb::OK);
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: ") + descriptions[1] +
+                                                 QStringLiteral("?*"),
+                                             vb::OK);
             mirvotest::boxes().expectMessage(told);
             click(w->cmdDeleteIMG);
         } else {
@@ -519,7 +537,7 @@ private slots:
         QStringList shown;
         for (qsizetype i = 1; i < elsewhere.size(); i += 2)
             shown << elsewhere[i];
-        QCOMPARE(descriptions(), shown);
+        QCOMPARE(this->descriptions(), shown);
         QCOMPARE(w->txtIMGDescrip->text(), shown.first());
         QVERIFY(!w->cmdEditIMG->isEnabled());
         QVERIFY(!w->cmdDeleteIMG->isEnabled());

@@ -199,7 +199,7 @@ private slots:
         std::optional<VbError> failure;
         const QString prefix = before.first().file.section(QLatin1Char('_'), 0, 0);
         ImageFileChanges files(folder);
-        QVERIFY(DeleteNoteImage(images, files, prefix, deleted, failure));
+        QVERIFY(DeleteNoteImage(images, files, prefix, ShownImageNow(deleted, folder), failure));
         files.keep();
         QVERIFY(!failure);
         QCOMPARE(images, after);
@@ -214,9 +214,11 @@ private slots:
         QCOMPARE(WriteImageList(images), after.isEmpty() ? QStringLiteral("No hay imagenes") : WriteImageList(after));
         // An image the list no longer holds as it was shown (deleted or described anew by
         // another workstation) changes nothing.
-        QVERIFY(!DeleteNoteImage(images, files, prefix, img(QStringLiteral("125_09.jpg"), {}), failure));
+        QVERIFY(!DeleteNoteImage(images, files, prefix, ShownImageNow(img(QStringLiteral("125_09.jpg"), {}), folder),
+                                 failure));
         if (!after.isEmpty())
-            QVERIFY(!DeleteNoteImage(images, files, prefix, img(after[0].file, QStringLiteral("Otra")), failure));
+            QVERIFY(!DeleteNoteImage(images, files, prefix,
+                                     ShownImageNow(img(after[0].file, QStringLiteral("Otra")), folder), failure));
         QCOMPARE(images, after);
         QCOMPARE(filesIn(folder), names);
     }
@@ -235,7 +237,7 @@ private slots:
         NoteImageList images = four;
         std::optional<VbError> failure;
         ImageFileChanges files(folder);
-        QVERIFY(DeleteNoteImage(images, files, QStringLiteral("4"), four[0], failure));
+        QVERIFY(DeleteNoteImage(images, files, QStringLiteral("4"), ShownImageNow(four[0], folder), failure));
         files.keep();
         QVERIFY(failure);
         QCOMPARE(failure->number(), 58);
@@ -244,6 +246,23 @@ private slots:
             QCOMPARE(contentOf(folder + i.file), i.file);
         // The next image is numbered after every name the list holds, never over 4_04.jpg.
         QCOMPARE(NextImageNumber(images), 5);
+    }
+
+    // The image a window read is found while its entry and its file stay as they were read;
+    // not once another picture took its name and description (a renumbering elsewhere).
+    void aShownImageIsFoundOnlyAsItWasRead()
+    {
+        const NoteImageList two = {img(QStringLiteral("6_01.jpg"), QStringLiteral("Descripción 01")),
+                                   img(QStringLiteral("6_02.jpg"), QStringLiteral("Descripción 02"))};
+        makeFiles(folder, two);
+        const ShownImage first = ShownImageNow(two[0], folder);
+        QCOMPARE(IndexOfShownImage(two, folder, first), 0);
+        QCOMPARE(IndexOfShownImage(two, folder, ShownImageNow(two[1], folder)), 1);
+        QCOMPARE(IndexOfShownImage(two, folder, {img(QStringLiteral("6_01.jpg"), QStringLiteral("Otra")), first.stamp}),
+                 -1);
+        QVERIFY(QFile::remove(folder + QStringLiteral("6_01.jpg")));
+        QVERIFY(QFile::rename(folder + QStringLiteral("6_02.jpg"), folder + QStringLiteral("6_01.jpg")));
+        QCOMPARE(IndexOfShownImage(two.mid(0, 1), folder, first), -1);
     }
 
     void aNewNotesFilesMoveUnderItsKey()
@@ -292,8 +311,8 @@ private slots:
         std::optional<VbError> failure;
         ImageFileChanges files(folder);
         switch (operation) {
-        case 0: QVERIFY(DeleteNoteImage(images, files, "12", img("12_01.jpg", "Rojo"), failure)); break;
-        case 1: QVERIFY(DeleteNoteImage(images, files, "12", img("../x", "Verde"), failure)); break;
+        case 0: QVERIFY(DeleteNoteImage(images, files, "12", ShownImageNow(img("12_01.jpg", "Rojo"), folder), failure)); break;
+        case 1: QVERIFY(DeleteNoteImage(images, files, "12", ShownImageNow(img("../x", "Verde"), folder), failure)); break;
         case 2: MoveImagesToKey(images, folder, 13); break;
         case 3: DeleteImageFiles(images, folder); break;
         }
