@@ -19,6 +19,14 @@ bool IsWordLetter(QChar c)
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 193 && u <= 252);
 }
 
+QString OneLineText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
 QString ConvertCase(const QString& text, int mode)
 {
     switch (mode) {

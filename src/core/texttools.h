@@ -21,6 +21,10 @@ enum TextToolMode { UpperCaseMode = 1, LowerCaseMode = 2, ProperCaseMode = 3 };
 // "Error al seleccionar texto/modMain/TextTool".
 void TextTool(int mode, QWidget* window);
 
+// The text with each line break (CR LF, a lone CR or LF) made a blank: what a one-line box
+// stores of a pasted text.
+QString OneLineText(QString text);
+
 // The text converted as TextTool converts it (other modes: unchanged).
 QString ConvertCase(const QString& text, int mode);
 

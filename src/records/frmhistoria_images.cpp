@@ -14,6 +14,7 @@
 #include "core/notefiles.h"
 #include "core/options.h"
 #include "core/showerror.h"
+#include "core/texttools.h"
 #include "core/windowutils.h"
 #include "platform/db/dao.h"
 #include "platform/sys/clipboard.h"
@@ -479,7 +480,7 @@ void FrmHistoria::cmdEditIMG_Click()
     bool changedElsewhere = false;
     EditingImage = true;
     Trapped(QStringLiteral("frmHistoria/cmdEditIMG_Click"), [&] {
-        const QString description = OneLineDescription(txtIMGDescrip->text());
+        const QString description = OneLineText(txtIMGDescrip->text());
         try {
             const NoteImageList images = changeNoteImages([&](NoteImageList& list) {
                 const qsizetype at = IndexOfShownImage(list, ImagesFolder, shown);

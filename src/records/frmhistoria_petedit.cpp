@@ -13,6 +13,7 @@
 #include "core/notefiles.h"
 #include "core/options.h"
 #include "core/showerror.h"
+#include "core/texttools.h"
 #include "core/windowutils.h"
 #include "platform/db/dao.h"
 #include "platform/db/jeterrors.h"
@@ -873,7 +874,7 @@ void FrmHistoria::keepOneLineBoxesOneLine()
     for (BoundControl* binding : datID->bindings()) {
         auto* box = qobject_cast<QLineEdit*>(binding->widget());
         if (!box || !petstore::IsOneLineField(binding->dataField())) continue;
-        const QString text = petstore::OneLineText(box->text());
+        const QString text = OneLineText(box->text());
         if (text != box->text()) box->setText(text);
     }
 }

@@ -21,15 +21,6 @@ bool IsOneLineField(const QString& field)
     return oneLine.contains(field, Qt::CaseInsensitive);
 }
 
-QString OneLineText(const QString& typed)
-{
-    QString text = typed;
-    text.replace(kCrLf, QStringLiteral(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text;
-}
-
 bool NameTaken(const dao::DatabasePtr& db, const QString& name, const QVariant& exceptKey)
 {
     // The name is a parameter: quotes, brackets and wildcards are compared as typed.

@@ -29,9 +29,6 @@ QString StoredName(const QString& typed);
 // True for the fields a pet's one-line boxes write (name, birth date, sex, species, breed,
 // colour, weight, owner, next appointment, photo name): none of them stores a line break.
 bool IsOneLineField(const QString& field);
-// The text of a one-line field as stored: each line break (CR LF, a lone CR or LF), which only
-// a paste brings into a one-line box, becomes a blank.
-QString OneLineText(const QString& typed);
 
 // True when a pet other than the one with `exceptKey` carries `name`, compared as the names of
 // the pets table are compared (capitals and small letters alike).

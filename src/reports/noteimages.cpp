@@ -1,5 +1,6 @@
 #include "reports/noteimages.h"
 
+#include "core/texttools.h"
 #include "platform/sys/vberror.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ NoteImageList ReadImageList(const QVariant& stored)
         if (i < lines.size()) image.description = lines[i++];
         while (i < lines.size() && !namesJpeg(lines[i]))
             image.description += QLatin1Char(' ') + lines[i++];
-        image.description = OneLineDescription(image.description);
+        image.description = OneLineText(image.description);
         images.append(image);
     }
     return images;
@@ -115,15 +116,7 @@ QString WriteImageList(const NoteImageList& images)
     if (images.isEmpty()) return NoImagesText();
     QString text;
     for (const NoteImage& image : images)
-        text += image.file + kCrLf + OneLineDescription(image.description) + kCrLf;
-    return text;
-}
-
-QString OneLineDescription(QString text)
-{
-    text.replace(kCrLf, QStringLiteral(" "));
-    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text += image.file + kCrLf + OneLineText(image.description) + kCrLf;
     return text;
 }
 
@@ -158,7 +151,7 @@ bool IsDefaultImageDescription(const QString& description)
 
 QString DescriptionToStore(const QString& typed, int number)
 {
-    const QString text = OneLineDescription(typed).trimmed();
+    const QString text = OneLineText(typed).trimmed();
     return text.isEmpty() || text == kDefault ? DefaultImageDescription(number) : text;
 }
 

@@ -56,11 +56,9 @@ int NextImageNumber(const NoteImageList& images);
 QString DefaultImageDescription(int number);
 // True for "Descripción", a blank and digits: a description the program gave.
 bool IsDefaultImageDescription(const QString& description);
-// The description a saved image gets: the trimmed text on one line, or the numbered default
-// when that is empty or "Descripción".
+// The description a saved image gets: the trimmed text on one line (OneLineText), or the
+// numbered default when that is empty or "Descripción".
 QString DescriptionToStore(const QString& typed, int number);
-// The text with every line break (CR LF, CR or LF) replaced by a blank.
-QString OneLineDescription(QString text);
 
 // The filter of the dialogs that choose a picture file.
 QString PictureFileFilter();
