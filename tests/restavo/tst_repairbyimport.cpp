@@ -377,6 +377,18 @@ private slots:
                  80);
     }
 
+    // The agenda's schema row lost: the days cannot be found, and the box says that a part of
+    // the file could not be read and where the whole of it is kept.
+    void aTableNotFoundIsSaid()
+    {
+        makeMainDb({pet(1, "Rex"), note("1", 1),
+                    "INSERT INTO Agenda (Fecha, Citas) VALUES ('2024-05-06', '10:00 Rex')"});
+        rfix::execRaw(rfix::mainDb(), {"PRAGMA writable_schema = ON", "DELETE FROM sqlite_master WHERE name = 'Agenda'"});
+        expectBoxes({summary(1, 1), NoAgenda, Unreadable + "\r\n" + Originals, Done});
+        clickImport();
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias"), QStringList{"1"});
+    }
+
     // The notes' "IDPac" damaged in their table's definition: the field is found by its place
     // and type, and every note goes with its pet.
     void aFieldNameDamagedInTheDefinitionLosesNothing()
