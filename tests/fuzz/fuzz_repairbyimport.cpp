@@ -126,8 +126,22 @@ QString textOf(sqlite3_stmt* st, int column)
                              sqlite3_column_bytes(st, column));
 }
 
-// A row found: its fields as text, by name.
+// A row found: its fields as text, by name and by place ("#0" ...).
 using Row = QHash<QString, QString>;
+
+// A field of the program's tables, by its name, or by its place where the file's definition
+// has the name damaged (the salvage finds it there too).
+QString field(const Row& row, const char* name, int place)
+{
+    const auto named = row.constFind(QLatin1String(name));
+    return named != row.cend() ? *named : row.value(QStringLiteral("#%1").arg(place));
+}
+QString petName(const Row& pet) { return field(pet, "mascotas", 1); }
+QString petKey(const Row& pet) { return field(pet, "idpac", 0); }
+QString noteKey(const Row& note) { return field(note, "idhistoria", 0); }
+QString notePet(const Row& note) { return field(note, "idpac", 1); }
+QString noteText(const Row& note) { return field(note, "historia", 4); }
+QString dayOf(const Row& day) { return field(day, "fecha", 0); }
 
 struct Connection {
     sqlite3* db = nullptr;
@@ -159,8 +173,10 @@ QList<Row> rowsOf(sqlite3* db, const char* table)
         sqlite3_bind_int(st, 1, key);
         if (sqlite3_step(st) == SQLITE_ROW) {
             Row row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
                 row.insert(QString::fromUtf8(sqlite3_column_name(st, i)).toLower(), textOf(st, i));
+                row.insert(QStringLiteral("#%1").arg(i), textOf(st, i));
+            }
             rows << row;
         }
         sqlite3_reset(st);
@@ -250,33 +266,31 @@ void checkCarried(const Found& found, const Made& made)
     QHash<QString, int> sameName;
     QHash<QString, QString> petNameByKey;
     for (const Row& pet : found.pets) {
-        const QString name = folded(pet.value(QStringLiteral("mascotas")));
+        const QString name = folded(petName(pet));
         ++sameName[name];
-        petNameByKey.insert(pet.value(QStringLiteral("idpac")), name);
+        petNameByKey.insert(petKey(pet), name);
     }
     for (const Row& pet : found.pets)
-        if (!made.petNames.contains(folded(pet.value(QStringLiteral("mascotas")))) &&
-            !listed(made, QStringLiteral("Identificacion"), pet.value(QStringLiteral("idpac")))) {
-            std::fprintf(stderr, "pet %s lost\n", qPrintable(pet.value(QStringLiteral("idpac"))));
+        if (!made.petNames.contains(folded(petName(pet))) && !listed(made, QStringLiteral("Identificacion"), petKey(pet))) {
+            std::fprintf(stderr, "pet %s lost\n", qPrintable(petKey(pet)));
             fuzz::Fail("a pet that reads is neither carried nor listed");
         }
     for (const Row& note : found.notes) {
-        const QString pet = petNameByKey.value(note.value(QStringLiteral("idpac")));
+        const QString pet = petNameByKey.value(notePet(note));
         if (sameName.value(pet) > 1) continue;
-        if (!made.noteTexts.contains(note.value(QStringLiteral("historia"))) &&
-            !listed(made, QStringLiteral("Historias"), note.value(QStringLiteral("idhistoria")))) {
-            std::fprintf(stderr, "note %s lost; listed: %s\n", qPrintable(note.value(QStringLiteral("idhistoria"))),
+        if (!made.noteTexts.contains(noteText(note)) && !listed(made, QStringLiteral("Historias"), noteKey(note))) {
+            std::fprintf(stderr, "note %s lost; listed: %s\n", qPrintable(noteKey(note)),
                          qPrintable(QStringList(made.listed.begin(), made.listed.end()).join(u'|')));
             fuzz::Fail("a note that reads is neither carried nor listed");
         }
     }
     for (const Row& day : found.days) {
-        const QStringList names = dayNames(day.value(QStringLiteral("fecha")));
+        const QStringList names = dayNames(dayOf(day));
         const bool carried = std::any_of(names.begin(), names.end(), [&](const QString& n) {
             return made.days.contains(n) || made.listed.contains(QStringLiteral("Agenda\t") + n);
         });
         if (!carried) {
-            std::fprintf(stderr, "day %s lost\n", qPrintable(day.value(QStringLiteral("fecha"))));
+            std::fprintf(stderr, "day %s lost\n", qPrintable(dayOf(day)));
             fuzz::Fail("a day that reads is neither carried nor listed");
         }
     }
