@@ -434,6 +434,9 @@ private:
     // Writes the note boxes into the shown note's row (its plain text too); a failure is raised
     // with the row's edit dropped and the boxes as typed.
     void storeShownNote();
+    // Gives the note row being written the plain text of the note it stores: the note box's
+    // when that changed, else the one stored now (another workstation's, when it wrote last).
+    void setPendingSearchText(dao::Recordset& rs);
     // Selects the date-list entry of the current note without moving to another note.
     void selectCurrentNoteEntry();
     // The previous/next note commands; location names the command in error reports.

@@ -504,7 +504,7 @@ void FrmHistoria::datHist_Validate(int& action, bool& save)
     UpdatingRecord = true;
     try {
         if (rs->EditMode() == dao::dbEditNone) rs->Edit();
-        rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
+        setPendingSearchText(*rs);
         datHist->UpdateRecord();
         UpdatingRecord = false;
         save = false; // written
@@ -724,7 +724,7 @@ bool FrmHistoria::saveNewHist()
     try {
         PointerGuard pointer;
         SetHourglass();
-        rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
+        setPendingSearchText(*rs);
         // The note's images are listed under the key it is stored with; their files follow
         // once the row is stored.
         const NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
@@ -829,13 +829,20 @@ bool FrmHistoria::saveEditedHist()
     return true;
 }
 
+void FrmHistoria::setPendingSearchText(dao::Recordset& rs)
+{
+    const QVariant historia = datHist->DataChanged(txtHistory) ? datHist->binding(txtHistory)->storedValue()
+                                                               : rs.Value(QStringLiteral("Historia"));
+    rs.SetValue(QStringLiteral("HistoriaT"), notestore::SearchText(historia));
+}
+
 void FrmHistoria::storeShownNote()
 {
     const dao::RecordsetPtr rs = datHist->Recordset();
     UpdatingRecord = true;
     try {
         rs->Edit();
-        rs->SetValue(QStringLiteral("HistoriaT"), txtHistory->Text());
+        setPendingSearchText(*rs);
         datHist->UpdateRecord();
         UpdatingRecord = false;
     } catch (...) {

@@ -3,6 +3,10 @@
 #include "recordstore/notesize.h"
 
 #include "platform/sys/vbconv.h"
+#include "platform/ui/richtextbox.h"
+#include "platform/ui/rtfreader.h"
+
+#include <QTextDocument>
 
 namespace notestore {
 
@@ -20,6 +24,19 @@ std::optional<QString> StoredTime(const QString& typed)
 QString DefaultNoteText() { return QStringLiteral("No recabada"); }
 QString DefaultDiagnosis() { return QStringLiteral("En estudio"); }
 QString DefaultTreatment() { return QStringLiteral("No anotado"); }
+
+QVariant SearchText(const QVariant& historia)
+{
+    if (dao::IsNull(historia)) return historia;
+    const QString stored = historia.toString();
+    const QByteArray bytes = rtf::RtfStringToBytes(stored);
+    QTextDocument document;
+    if (rtf::LooksLikeRtf(bytes))
+        rtf::ReadRtf(bytes, &document);
+    else
+        document.setPlainText(CrLfPositions::fromCrLf(stored));
+    return CrLfPositions::text(&document);
+}
 
 bool PetExists(const dao::DatabasePtr& db, long pet)
 {

@@ -7,6 +7,7 @@
 #include "platform/db/dao.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -32,6 +33,10 @@ std::optional<QString> StoredTime(const QString& typed);
 QString DefaultNoteText();
 QString DefaultDiagnosis();
 QString DefaultTreatment();
+
+// The plain text of a note's stored rich text (`Historia`), as the note box shows it: what the
+// text searches read (`HistoriaT`). Null stays Null; a text that is no rich text is its own.
+QVariant SearchText(const QVariant& historia);
 
 // True when the pet with this key is stored.
 bool PetExists(const dao::DatabasePtr& db, long pet);

@@ -4,6 +4,7 @@
 #include "tst_petfixture.h"
 
 #include "core/globals.h"
+#include "core/windowutils.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/codelistbox.h"
 #include "platform/ui/richtextbox.h"
@@ -11,6 +12,8 @@
 #include "support/testmain.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTextCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -74,6 +77,11 @@ private slots:
     {
         MainWindowFixture::init();
         SetClockForTests(kNow);
+    }
+    void cleanup()
+    {
+        SetFarmacosWindowFactory(nullptr);
+        MainWindowFixture::cleanup();
     }
 
     void badNoteDateOrTimeIsNeverStored_data()
@@ -145,6 +153,70 @@ private slots:
         expectBoxes(boxes);
         save(Way(way));
         QCOMPARE(storedNote(2).value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("16:30"));
+    }
+
+    // Another workstation changes the shown note's text between this window's reading and its
+    // save: the text searches read the text stored (HistoriaT is its plain text), whoever wrote
+    // it last, on every way of writing the note.
+    void searchTextIsThatOfTheStoredNote_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("retyped"); // this window changed the note's text as well
+        for (const char* way : {"Alt+C", "toolbar key", "date list", "prescription"}) {
+            QTest::newRow(way) << QString::fromLatin1(way) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, text retyped here").arg(QLatin1String(way))))
+                << QString::fromLatin1(way) << true;
+        }
+    }
+    void searchTextIsThatOfTheStoredNote()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, retyped);
+        SetFarmacosWindowFactory([] {
+            auto* window = new QDialog;
+            window->setObjectName(QStringLiteral("frmFarmacos"));
+            return window;
+        });
+        QVERIFY(startProgram({QStringLiteral("Bruno")}, brunoNotes()));
+        openNotes();
+        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Control"));
+        if (way == QLatin1String("prescription")) {
+            mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [](QDialog* drugs) {
+                Prog().RecipeChanged = true;
+                Prog().RecipeTreatmentText = QStringLiteral("Antibiotico");
+                drugs->accept();
+            });
+        } else {
+            retype(w->txtTTO, QStringLiteral("Antibiotico"));
+        }
+        if (retyped) {
+            w->txtHistory->setFocus();
+            w->txtHistory->moveCursor(QTextCursor::End);
+            typeText(w->txtHistory, QStringLiteral(" aqui"));
+        }
+        executeElsewhere(QStringLiteral("UPDATE Historias SET Historia = ? WHERE IDHistoria = 2"),
+                         {QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Control "
+                                         "\\b de otro\\b0\\par}")});
+
+        if (way == QLatin1String("Alt+C")) {
+            save(Way::AltC);
+        } else if (way == QLatin1String("toolbar key")) {
+            expectBoxes({kAskNote});
+            save(Way::ToolbarKey);
+        } else if (way == QLatin1String("date list")) {
+            expectBoxes({QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.")});
+            CodeListBox* dates = w->cboDate;
+            QListWidgetItem* other = dates->item(dates->ListIndex() == 0 ? 1 : 0);
+            QTest::mouseClick(dates->viewport(), Qt::LeftButton, {}, dates->visualItemRect(other).center());
+        } else {
+            click(w->cmdRecipe);
+        }
+
+        const QVariantMap row = storedNote(2);
+        QCOMPARE(row.value(QStringLiteral("Tratamiento")).toString(), QStringLiteral("Antibiotico"));
+        QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(),
+                 retyped ? QStringLiteral("Control aqui") : QStringLiteral("Control de otro"));
+        QVERIFY(row.value(QStringLiteral("Historia")).toString().contains(retyped ? "aqui" : "de otro"));
     }
 
     void takenPetNameIsNeverStoredTwice_data()
