@@ -285,12 +285,17 @@ void checkCarried(const Found& found, const Made& made)
         }
     }
     for (const Row& day : found.days) {
-        const QStringList names = dayNames(dayOf(day));
+        // A day stored as text that is no day is carried as the layer reads it: not followed.
+        const QString stored = dayOf(day);
+        if (!stored.startsWith(u'\x01') && !QDate::fromString(stored.left(10), Qt::ISODate).isValid()) continue;
+        const QStringList names = dayNames(stored);
         const bool carried = std::any_of(names.begin(), names.end(), [&](const QString& n) {
             return made.days.contains(n) || made.listed.contains(QStringLiteral("Agenda\t") + n);
         });
         if (!carried) {
-            std::fprintf(stderr, "day %s lost\n", qPrintable(dayOf(day)));
+            std::fprintf(stderr, "day %s lost; made: %s; listed: %s\n", qPrintable(dayOf(day)),
+                         qPrintable(QStringList(made.days.begin(), made.days.end()).join(u'|')),
+                         qPrintable(QStringList(made.listed.begin(), made.listed.end()).join(u'|')));
             fuzz::Fail("a day that reads is neither carried nor listed");
         }
     }
