@@ -511,6 +511,8 @@ bool DataControl::beforeLeave(int action)
     // is no longer current.
     if (m_moves != moves || m_view != view) return true;
     if (action == Update && rs->EditMode() == dao::dbEditNone) return true; // the code's Update fails as it should
+    // A new row is stored only by the code's own Update: leaving it drops it unwritten.
+    if (action != Update && rs->EditMode() == dao::dbEditAdd) return true;
     const QList<BoundControl*> written = writeChanged(action != Update);
     if (action == Update)
         for (BoundControl* b : written)

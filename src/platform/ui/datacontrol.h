@@ -23,9 +23,10 @@
 //                           not written; the boxes then show the row they come to).
 //   the changed boxes are written (only those whose DataChanged is True after Validate, so a
 //   handler that reloaded them with UpdateControls writes nothing): Edit, fields, Update;
-//   inside a pending AddNew or Edit the fields go into it, and for the Update action they
-//   go into the code's own Update (when the database refuses that Update, the boxes keep
-//   their changes: the next move validates them again). Delete writes nothing.
+//   inside a pending Edit the fields go into it, and for the Update action they go into the
+//   code's own Update (when the database refuses that Update, the boxes keep their changes:
+//   the next move validates them again). A pending AddNew is written only by the code's own
+//   Update: any other operation drops the new row unwritten. Delete writes nothing.
 //   the operation itself;
 //   the boxes show the row now current (blank boxes with the new row's values after AddNew;
 //   empty boxes when there is no current row);

@@ -373,6 +373,38 @@ private slots:
         QCOMPARE(w.name->text(), QStringLiteral("Bobby"));
     }
 
+    // Only the code's Update stores a new row: any other way of leaving it drops it unwritten,
+    // whatever its boxes hold.
+    void newRowIsWrittenOnlyByUpdate_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const char* op : {"MoveFirst", "MoveNext", "FindFirst", "Bookmark", "Refresh"})
+            QTest::newRow(op) << op;
+    }
+    void newRowIsWrittenOnlyByUpdate()
+    {
+        QFETCH(QString, op);
+        PetsWindow w;
+        dao::RecordsetPtr rs = w.view->Recordset();
+        const QByteArray first = rs->Bookmark();
+        rs->AddNew();
+        w.name->setText(QStringLiteral("Rex"));
+        w.owner->setText(QStringLiteral("Eva"));
+        if (op == "MoveFirst")
+            rs->MoveFirst();
+        else if (op == "MoveNext")
+            rs->MoveNext();
+        else if (op == "FindFirst")
+            rs->FindFirst(QStringLiteral("Mascotas = 'Canela'"));
+        else if (op == "Bookmark")
+            rs->SetBookmark(first);
+        else
+            w.view->Refresh();
+        QVERIFY(w.rs->writes.isEmpty());
+        QCOMPARE(w.rs->RecordCount(), 3);
+        QCOMPARE(w.view->Recordset()->EditMode(), int(dao::dbEditNone));
+    }
+
     void emptyBoxesPerFieldKind()
     {
         PetsWindow w;
