@@ -378,7 +378,7 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
         } else if (key == QLatin1String("Hist")) {
             HistKey();
         } else if (key == QLatin1String("Farmacos")) {
-            if (AskSaveID() && AskSaveHist()) {
+            if (SettlePending()) {
                 HideAllPanels();
                 ShowFarmacosModal();
                 SetButtons(Prog().HistoriaState);
@@ -389,9 +389,9 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
             LoadAgenda();
         } else if (key == QLatin1String("Tools")) {
             // The cycle drops whatever the views hold: a changed pet or note is settled first.
-            if (AskSaveID() && AskSaveHist()) RunToolsWindow();
+            if (SettlePending()) RunToolsWindow();
         } else if (key == QLatin1String("BackUp")) {
-            if (AskSaveID() && AskSaveHist()) RunBackupWindow();
+            if (SettlePending()) RunBackupWindow();
         } else if (key == QLatin1String("Calculator")) {
             StartCalculator();
         } else if (key == QLatin1String("Exit")) {
@@ -421,7 +421,7 @@ void FrmHistoria::LoadAgenda()
     SetHourglass();
     DisableAllExits();
     const bool shown = IgnoringErrors([&] {
-        if (!AskSaveHist() || !AskSaveID()) return;
+        if (!SettlePending()) return;
         Prog().CurrentPetName = txtAnimalName->text();
         ShowAgenda(datID, ShowIdentificationWindow, this);
     });

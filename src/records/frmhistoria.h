@@ -58,6 +58,16 @@ public:
     // A new pet or a new note is being entered.
     bool addingRecord() const { return AddingPet || AddingNote; }
 
+    // ---- The gate (frmhistoria_gate.cpp) ----
+    // Every action that changes the pet or the note shown runs this first. Nothing pending:
+    // true. A pet or a note being added, or changes of the one shown: its save question, once;
+    // "Sí" stores it through its record's check, "No" drops it (an addition ends). False when
+    // the save was refused or failed: the typed text stays and the view must not move.
+    // Who asks: a command of the window, or the record view that is about to leave the row
+    // (the lists that move it: its own wording of the question, and its rules).
+    enum class Asker { Command, RecordView };
+    bool SettlePending(Asker asker = Asker::Command);
+
     // ---- Load and shut-down (frmhistoria_load.cpp) ----
     // Opens the databases, binds the record views, shows the window in the pets view.
     // False when it failed: its message was shown and every database object and window closed.
@@ -74,9 +84,6 @@ public:
     // ---- Pets view (frmhistoria_pets.cpp) ----
     void CountIDs();
     void SetAllFromID();
-    // Settles a changed pet before it is left: false when its save was refused (the user
-    // stays on it).
-    bool AskSaveID();
     void SetFocusLastIDField();
     void cmdFirstID_Click();
     void cmdPreviousID_Click();
@@ -144,9 +151,6 @@ public:
     void lblHistorial_Click();
 
     // ---- Notes view (frmhistoria_notes.cpp) ----
-    // Settles a changed note before it is left: true when nothing is pending any more (saved
-    // or dropped), false when its save was refused or failed (the user stays on it).
-    bool AskSaveHist();
     // Every way of storing a note runs this first: true when it may be stored (the time
     // written "hh:mm", the empty note boxes given their texts); false after the message that
     // says why, with the text as typed and the focus in the box at fault.
@@ -307,9 +311,6 @@ public:
     // Yes to the pets view's save question: stores through the update command; false when
     // refused (the view then stays on the pet).
     bool ValidateSaveYes();
-    // While a new pet is being added (the window closing): asks to save it through
-    // cmdSaveID_Click, or drops it; false when its save was refused (it stays on screen).
-    bool AskSaveNewID();
     // Tells the user why the pets view could not write a change; false for other errors.
     bool ReportIDWriteError(int number, const QString& description);
     void txtAnimalName_LostFocus();
@@ -344,6 +345,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- The gate (frmhistoria_gate.cpp) ----
+    // Its halves: the pet shown or being added, the note shown or being added.
+    bool AskSaveID(Asker asker = Asker::Command);
+    bool AskSaveHist(Asker asker = Asker::Command);
+    bool settleNewPet();
+    // The message of a change made without the edit right; the change is dropped.
+    void refuseChangeWithoutRight();
+    // The note shown stored as its record view stores it on leaving: false after the message.
+    bool storeNoteAsShown();
+    // A move of a record view that would leave the new row it holds (the gate was not passed).
+    static bool leavesPendingRow(const DataControl* view, int action);
+    // While a panel covers the note, the keys that act on a note are off.
+    void watchNoteCovers();
+    void setNoteKeysForCovers();
+
     // ---- Layout (frmhistoria_layout.cpp) ----
     void buildMenus();
     void buildToolbar();
@@ -402,9 +418,10 @@ private:
     bool m_noPetsShown = false;
     // Undoes that state once there are pets again.
     void leaveNoPetsState();
-    // Moves to the pet chosen in the quick-locate list: false when nothing was chosen or the
+    // Moves to the pet chosen in a list of pets (quick locate, the search panel's list) once
+    // what is pending is settled: false when nothing was chosen, the gate kept the view, or the
     // move failed (reported under `location`).
-    bool locateChosenPet(const QString& location);
+    bool locateChosenPet(DataCombo* list, const QString& location);
 
     // ---- Pet records (frmhistoria_petedit.cpp) ----
     void setUpPetEditing();
@@ -439,6 +456,8 @@ private:
     void setPendingSearchText(dao::Recordset& rs);
     // Selects the date-list entry of the current note without moving to another note.
     void selectCurrentNoteEntry();
+    // Selects a date-list entry without moving to its note.
+    void showEntryChosen(const QString& entry);
     // The previous/next note commands; location names the command in error reports.
     void moveHist(const QString& location, const std::function<void(dao::Recordset&)>& move);
     // The Hist key's reading of the shown pet's notes: false when it failed (reported).

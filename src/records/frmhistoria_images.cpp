@@ -239,7 +239,7 @@ void FrmHistoria::deleteNewNoteImages()
 
 void FrmHistoria::imgImagenes_Click()
 {
-    if (!AddingNote && !AskSaveHist()) return;
+    if (!AddingNote && !SettlePending()) return;
     fraImagenes->show();
     fraImagenes->raise();
     picImg->raise();

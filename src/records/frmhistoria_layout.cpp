@@ -177,6 +177,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     connectMenus();
     buildImageCommands();
     buildNoteSearches();
+    watchNoteCovers();
 
     m_resize = new AutoResize(this, m_canvas);
     adjustSize();

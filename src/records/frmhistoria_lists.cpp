@@ -152,7 +152,7 @@ QString FrmHistoria::periodListText()
 
 void FrmHistoria::CopyReport()
 {
-    if (!AskSaveHist()) return;
+    if (!SettlePending()) return;
     QString text;
     std::exception_ptr failure;
     {

@@ -341,7 +341,7 @@ bool FrmHistoria::Form_QueryUnload()
     p.LastAnswer = MsgBox(p.MessageText, vb::Question | vb::YesNo, QStringLiteral("Mirvo"));
     if (p.LastAnswer != vb::Yes) return false;
     // A changed or new pet or note is settled first: a refused save keeps the window open on it.
-    return AskSaveHist() && AskSaveID();
+    return SettlePending();
 }
 
 void FrmHistoria::Form_Unload()
@@ -361,8 +361,7 @@ void FrmHistoria::Form_Unload()
             if (QFile::exists(picture)) QFile::remove(picture);
         });
         if (txtAnimalName->text() != QLatin1String("Clic en el botón [Nuevo]")) {
-            AskSaveID();
-            AskSaveHist();
+            SettlePending();
         }
         datID->setRecordset(nullptr);
         datHist->setRecordset(nullptr);

@@ -322,8 +322,14 @@ void FrmHistoria::selectCurrentNoteEntry()
 {
     if (!cboDate->isVisible()) return;
     IgnoringErrors([&] { m_shownEntry = currentNoteEntry(); });
+    showEntryChosen(m_shownEntry);
+}
+
+void FrmHistoria::showEntryChosen(const QString& entry)
+{
+    if (cboDate->Text() == entry) return;
     m_selectingEntry = true;
-    cboDate->setText(m_shownEntry);
+    cboDate->setText(entry);
     m_selectingEntry = false;
 }
 
@@ -407,6 +413,12 @@ void FrmHistoria::cboDate_Click()
     Trapped(QStringLiteral("frmHistoria/cboDate_Click"), [&] {
         const QString entry = cboDate->Text();
         if (entry.isEmpty()) return;
+        // The note shown is settled first; kept (its save refused), it stays chosen.
+        if (!SettlePending(Asker::RecordView)) {
+            showEntryChosen(m_shownEntry);
+            txtHistory->setFocus();
+            return;
+        }
         const dao::RecordsetPtr rs = datHist->Recordset();
         if (!rs) return;
         // The entry is the date, a blank and the time. A note with no date has none before the
@@ -442,14 +454,14 @@ void FrmHistoria::cboDate_Click()
         if (!moved) {
             // The shown note kept its changes because their save was refused: it stays chosen.
             m_leaveRefused = false;
-            m_selectingEntry = true;
-            cboDate->setText(m_shownEntry);
-            m_selectingEntry = false;
+            showEntryChosen(m_shownEntry);
             txtHistory->setFocus();
             return;
         }
         if (rs->NoMatch() && !dayFound)
             MsgBox(QStringLiteral("Error no encuentro = FechaDeLaHistoria: ") + dateText, vb::OKOnly, kTitle);
+        // A save by the gate may have filled the list again.
+        showEntryChosen(entry);
         m_shownEntry = entry;
         txtHistory->setFocus();
     });
@@ -485,74 +497,21 @@ void FrmHistoria::datHist_Reposition()
 
 void FrmHistoria::datHist_Validate(int& action, bool& save)
 {
-    if (!save || AddingNote || UpdatingRecord) return;
-    ProgramState& p = Prog();
-    p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
-    p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
-    if (p.LastAnswer != vb::Yes) {
-        datHist->UpdateControls();
-        save = false;
-        return;
-    }
-    if (!NoteReadyToStore()) {
-        // The note stays shown with its text, for the user to correct it.
+    if (leavesPendingRow(datHist, action)) {
         action = DataControl::Cancel;
-        m_leaveRefused = true;
         return;
     }
-    const dao::RecordsetPtr rs = datHist->Recordset();
-    UpdatingRecord = true;
-    try {
-        if (rs->EditMode() == dao::dbEditNone) rs->Edit();
-        setPendingSearchText(*rs);
-        datHist->UpdateRecord();
-        UpdatingRecord = false;
-        save = false; // written
-    } catch (...) {
-        UpdatingRecord = false;
-        const QString why = describe(std::current_exception());
-        IgnoringErrors([&] {
-            if (rs->EditMode() != dao::dbEditNone) rs->CancelUpdate();
-        });
-        // The typed text stays on screen and the note stays shown.
-        MsgBox(why + kCrLf + kDiskProblem, vb::Critical | vb::OKOnly, kTitle);
+    if (!save || AddingNote || UpdatingRecord) return;
+    if (AskSaveHist(Asker::RecordView)) {
+        save = false; // stored or dropped
+    } else {
+        // The note stays shown with its text, for the user to correct it.
         action = DataControl::Cancel;
         m_leaveRefused = true;
     }
 }
 
 // ---- Questions and checks ----
-
-bool FrmHistoria::AskSaveHist()
-{
-    ProgramState& p = Prog();
-    if (!datHist->Recordset()) return true; // no note shown: nothing to store
-    try {
-        bool changed = false;
-        for (QWidget* box :
-             {static_cast<QWidget*>(txtDx), static_cast<QWidget*>(txtTTO), static_cast<QWidget*>(txtFechaDeLaHistoria),
-              static_cast<QWidget*>(txtHoraDeLaHistoria), static_cast<QWidget*>(checkPrimeraVez),
-              static_cast<QWidget*>(checkNoDepurable), static_cast<QWidget*>(txtHistory)})
-            changed = changed || datHist->DataChanged(box);
-        if (!changed) return true;
-        p.MessageText =
-            QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
-        p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
-        if (p.LastAnswer != vb::Yes) {
-            if (AddingNote) {
-                cmdCancelHist_Click();
-            } else {
-                datHist->UpdateControls();
-            }
-            return true;
-        }
-        // A note being added is stored as a new note, never over the one shown before it.
-        return AddingNote ? saveNewHist() : saveEditedHist();
-    } catch (...) {
-        MsgBox(describe(std::current_exception()) + kCrLf + kDiskProblem, vb::Critical | vb::OKOnly, kTitle);
-        return false;
-    }
-}
 
 bool FrmHistoria::NoteReadyToStore()
 {
@@ -637,7 +596,7 @@ void FrmHistoria::txtHoraDeLaHistoria_LostFocus()
 
 void FrmHistoria::cmdNewHist_Click()
 {
-    if (!AskSaveHist()) return;
+    if (!SettlePending()) return;
     New_History();
 }
 
@@ -841,7 +800,7 @@ void FrmHistoria::storeShownNote()
     const dao::RecordsetPtr rs = datHist->Recordset();
     UpdatingRecord = true;
     try {
-        rs->Edit();
+        if (rs->EditMode() == dao::dbEditNone) rs->Edit();
         setPendingSearchText(*rs);
         datHist->UpdateRecord();
         UpdatingRecord = false;
@@ -942,7 +901,7 @@ void FrmHistoria::moveHist(const QString& location, const std::function<void(dao
     Trapped(location, [&] {
         const dao::RecordsetPtr rs = datHist->Recordset();
         if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveHist()) return;
+        if (!SettlePending()) return;
         move(*rs);
     });
 }
@@ -1037,7 +996,7 @@ void FrmHistoria::HistKey()
 {
     cmdShowNormalHist_Click();
     // A pet whose changes could not be stored stays shown, with them.
-    if (!AskSaveID()) return;
+    if (!SettlePending()) return;
     SearchView = false;
     const bool allRead = SetAllFromHistorias();
     if (IDSearchView) {
@@ -1080,7 +1039,7 @@ bool FrmHistoria::showPetNotes()
 
 void FrmHistoria::IDKey()
 {
-    if (!AskSaveHist()) return;
+    if (!SettlePending()) return;
     ShowIDGroup();
     SearchView = false;
     const dao::RecordsetPtr notes = datHist->Recordset();

@@ -166,7 +166,7 @@ void FrmHistoria::imgSearchDateHist_Click()
 {
     const QString location = QStringLiteral("frmHistoria/imgSearchDateHist_Click");
     Trapped(location, [&] {
-        if (!AskSaveHist()) return;
+        if (!SettlePending()) return;
         ProgramState& p = Prog();
         FrmFindDate dialog(this);
         ShowModal(&dialog);
@@ -198,7 +198,7 @@ void FrmHistoria::imgSearchTto_Click()
 void FrmHistoria::searchNoteColumn(const QString& location, const QString& column, const QString& selection)
 {
     Trapped(location, [&] {
-        if (!AskSaveHist()) return;
+        if (!SettlePending()) return;
         ProgramState& p = Prog();
         p.FindSelectedText = selection;
         FrmFind2 dialog(this);
@@ -296,7 +296,7 @@ void FrmHistoria::CountDiags()
 
 void FrmHistoria::imgSearchDiag_Click()
 {
-    if (!AskSaveHist()) return;
+    if (!SettlePending()) return;
     PicSearchDiag->show();
     PicSearchDiag->raise();
     // The notes on view stay what they are (a search result too) until a diagnosis is chosen.
@@ -386,6 +386,7 @@ void FrmHistoria::cmdCancelSearchDiag_Click()
 void FrmHistoria::DBComboSearchDiag_Click(int area)
 {
     if (area != DataCombo::ListArea) return;
+    if (!SettlePending()) return;
     ProgramState& p = Prog();
     const QString diagnosis = DBComboSearchDiag->Text();
     const QString firstVisit = DiagFirstVisitOnly ? QStringLiteral(" AND PrimeraVez= TRUE") : QString();

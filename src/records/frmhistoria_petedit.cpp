@@ -378,7 +378,7 @@ void FrmHistoria::cmdNewID_Click()
 {
     PointerGuard pointer;
     try {
-        if (!AskSaveID()) return;
+        if (!SettlePending()) return;
         SetHourglass();
         AddingPet = true;
         SetPanelsVisibleFalse();
@@ -645,28 +645,6 @@ void FrmHistoria::cmdCancelID_Click()
     });
 }
 
-bool FrmHistoria::AskSaveNewID()
-{
-    if (!AddingPet) return true;
-    ProgramState& p = Prog();
-    bool changed = false;
-    for (QWidget* box : petBoxes())
-        changed = changed || datID->DataChanged(box);
-    changed = changed || datID->DataChanged(txtFotoFilename);
-    if (changed) {
-        p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
-        p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, kTitle);
-        // Refused: the pet stays on screen as typed, to be corrected.
-        if (p.LastAnswer == vb::Yes && !SaveNewID()) return false;
-    }
-    if (AddingPet) {
-        // Not saved: the addition is dropped.
-        IgnoringErrors([&] { datID->UpdateControls(); });
-        AddingPet = false;
-    }
-    return true;
-}
-
 // ---- Record events, quick locate, deletion ----
 
 void FrmHistoria::datID_Reposition()
@@ -708,7 +686,8 @@ void FrmHistoria::datID_Reposition()
 void FrmHistoria::dbcboIDShowNames_DblClick(int area)
 {
     Q_UNUSED(area);
-    if (locateChosenPet(QStringLiteral("frmHistoria/dbcboIDShowNames_DblClick() ")) && Prog().UserFullAccess)
+    if (locateChosenPet(dbcboIDShowNames, QStringLiteral("frmHistoria/dbcboIDShowNames_DblClick() ")) &&
+        Prog().UserFullAccess)
         Toolbar_ButtonClick(QStringLiteral("Hist"));
 }
 

@@ -130,51 +130,6 @@ void FrmHistoria::SetAllFromID()
     });
 }
 
-bool FrmHistoria::AskSaveID()
-{
-    ProgramState& p = Prog();
-    // A pet being added is saved through the addition, never over the row shown before it.
-    if (AddingPet) return AskSaveNewID();
-    try {
-        const dao::RecordsetPtr rs = datID->Recordset();
-        if (!rs || !rs->HasCurrent()) {
-            datID->UpdateControls();
-            return true;
-        }
-        // Every box of the pet counts, whether or not an owner is typed; the name once it holds
-        // one (an emptied name is refused by the move itself: there is no name to save under).
-        QList<QWidget*> watched = petBoxes();
-        watched << txtFotoFilename << txtProxCitaID;
-        if (txtAnimalName->text().trimmed().isEmpty()) watched.removeOne(txtAnimalName);
-        bool changed = false;
-        for (QWidget* box : watched)
-            changed = changed || datID->DataChanged(box);
-        if (!changed) return true;
-        p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
-        p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, QStringLiteral("Mirvo"));
-        if (p.LastAnswer == vb::No) {
-            datID->UpdateControls();
-        } else if (p.UserFullAccess) {
-            // Saved by the update command; a refused save keeps the user on the pet.
-            return SaveIDChanges();
-        } else {
-            p.MessageText = QStringLiteral("No tiene permiso para modificar datos en la identificación. ") +
-                            QStringLiteral("Informe al administrador del programa.");
-            MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
-            datID->UpdateControls();
-        }
-    } catch (const VbError& e) {
-        MsgBox(e.description() + kCrLf +
-                   QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
-               vb::Critical, QStringLiteral("Mirvo"));
-    } catch (const std::exception& e) {
-        MsgBox(QString::fromUtf8(e.what()) + kCrLf +
-                   QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
-               vb::Critical, QStringLiteral("Mirvo"));
-    }
-    return true;
-}
-
 void FrmHistoria::SetFocusLastIDField()
 {
     IgnoringErrors([&] {
@@ -194,7 +149,7 @@ void FrmHistoria::movePet(const QString& location, const std::function<void(dao:
     Trapped(location, [&] {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs || !rs->HasCurrent()) return;
-        if (!AskSaveID()) return;
+        if (!SettlePending()) return;
         move(*rs);
         txtAnimalName->setFocus();
     });
@@ -291,16 +246,23 @@ void FrmHistoria::picFoto_DblClick()
 void FrmHistoria::dbcboIDShowNames_Click(int area)
 {
     if (area != 2) return;
-    locateChosenPet(QStringLiteral("frmHistoria/dbcboIDShowNames_Click() "));
+    locateChosenPet(dbcboIDShowNames, QStringLiteral("frmHistoria/dbcboIDShowNames_Click() "));
 }
 
-bool FrmHistoria::locateChosenPet(const QString& location)
+bool FrmHistoria::locateChosenPet(DataCombo* list, const QString& location)
 {
     try {
+        const QString name = list->Text();
+        const QByteArray chosen = list->SelectedItem();
         const dao::RecordsetPtr rs = datID->Recordset();
-        if (dbcboIDShowNames->Text().isEmpty() || !rs || !rs->HasCurrent() || !dbcboIDShowNames->hasSelectedItem())
-            return false;
-        rs->SetBookmark(dbcboIDShowNames->SelectedItem());
+        if (name.isEmpty() || !rs || !rs->HasCurrent() || chosen.isEmpty()) return false;
+        if (!SettlePending(Asker::RecordView)) return false;
+        // A pet stored by the gate had the pets read again: the chosen row is found by its name.
+        const dao::RecordsetPtr now = datID->Recordset();
+        if (now == rs)
+            now->SetBookmark(chosen);
+        else
+            now->FindFirst(QStringLiteral("Mascotas = ?"), {name});
         txtAnimalName->setFocus();
         return true;
     } catch (const VbError& e) {
@@ -311,32 +273,18 @@ bool FrmHistoria::locateChosenPet(const QString& location)
 
 void FrmHistoria::datID_Validate(int& action, bool& save)
 {
-    Q_UNUSED(action);
-    ProgramState& p = Prog();
+    // The gate settled what the moves of the window leave; a move that did not pass it never
+    // takes the view away from a new pet, nor writes it.
+    if (leavesPendingRow(datID, action)) {
+        action = DataControl::Cancel;
+        return;
+    }
     if (txtAnimalName->text() == kPlaceholder) {
         save = false;
         return;
     }
-    if (save && !p.UserFullAccess && !AddingPet) {
-        p.MessageText = QStringLiteral("No tiene permiso para modificar datos en la identificación. ") +
-                        QStringLiteral("Informe al administrador del programa.");
-        MsgBox(p.MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
-        save = false;
-        datID->UpdateControls();
-        return;
-    }
-    if (!txtAnimalName->text().isEmpty() && !AddingPet && !UpdatingRecord && save) {
-        p.MessageText = QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
-        p.LastAnswer = MsgBox(p.MessageText, vb::YesNo | vb::Information, QStringLiteral("Mirvo"));
-        if (p.LastAnswer == vb::No) {
-            datID->UpdateControls();
-            save = false;
-            RefreshIDCombo = false;
-        }
-        // Yes: stored by the update command; a refused save keeps the user on the pet.
-        else if (!ValidateSaveYes())
-            action = DataControl::Cancel;
-    }
+    if (!save || AddingPet || UpdatingRecord) return;
+    if (!AskSaveID(Asker::RecordView)) action = DataControl::Cancel;
 }
 
 void FrmHistoria::cmdRefresh_Click()
@@ -348,7 +296,7 @@ void FrmHistoria::cmdRefresh_Click()
             dao::Idle(dao::dbFreeLocks);
             return;
         }
-        AskSaveID();
+        if (!SettlePending()) return;
         dao::Idle(dao::dbFreeLocks);
         QCoreApplication::processEvents();
         SetAllFromID();

@@ -277,7 +277,7 @@ void FrmHistoria::ReportKey()
                vb::Critical | vb::OKOnly, kTitle);
     } catch (...) {
     }
-    if (!AskSaveHist()) return;
+    if (!SettlePending()) return;
     SetButtons(4);
     SetOneHistReport();
 }

@@ -179,7 +179,7 @@ QString FrmHistoria::BuscarEquivalente(const QString& caption)
 
 void FrmHistoria::cmdSearchName_Click()
 {
-    if (!AskSaveID()) return;
+    if (!SettlePending()) return;
     PicSearchID->show();
     PicSearchID->raise();
     comboSpecialSearchID->clear();
@@ -280,6 +280,7 @@ void FrmHistoria::buildTextCondition(const QString& column)
 void FrmHistoria::cmdSpecialSearchName_Click()
 {
     Trapped(QStringLiteral("frmHistoria/cmdSpecialSearchName_Click"), [&] {
+        if (!SettlePending()) return;
         ProgramState& p = Prog();
         if (!txtFinishAge->text().isEmpty() && ageOf(txtFinishAge) < ageOf(txtStartAge)) {
             const QString start = txtStartAge->text();
@@ -367,20 +368,14 @@ bool FrmHistoria::showFoundPets(const dao::SqlQuery& search)
 void FrmHistoria::DBComboIDNames_Click(int area)
 {
     if (area != DataCombo::ListArea) return;
-    try {
-        const dao::RecordsetPtr rs = datID->Recordset();
-        if (DBComboIDNames->Text().isEmpty() || !rs || !rs->HasCurrent() || !DBComboIDNames->hasSelectedItem()) return;
-        rs->SetBookmark(DBComboIDNames->SelectedItem());
-        ShowIDGroup();
-        txtAnimalName->setFocus();
-    } catch (const VbError& e) {
-        ShowError(QStringLiteral("frmHistoria/DBComboIDNames_Click() "), e.number(),
-                  QStringLiteral("Prob. Error no encuentro = lo seleccionado"));
-    }
+    if (!locateChosenPet(DBComboIDNames, QStringLiteral("frmHistoria/DBComboIDNames_Click() "))) return;
+    ShowIDGroup();
+    txtAnimalName->setFocus();
 }
 
 void FrmHistoria::cmdShowAllSearchID_Click()
 {
+    if (!SettlePending()) return;
     SetAllFromID();
     toolbarButton(QStringLiteral("Farmacos"))->setEnabled(true);
     DBComboIDNames->setFocus();
@@ -388,7 +383,7 @@ void FrmHistoria::cmdShowAllSearchID_Click()
 
 void FrmHistoria::cmdShowAllID_Click()
 {
-    if (!AskSaveID()) return;
+    if (!SettlePending()) return;
     IDSearchView = false;
     SetAllFromID();
     toolbarButton(QStringLiteral("Farmacos"))->setEnabled(true);
@@ -397,6 +392,7 @@ void FrmHistoria::cmdShowAllID_Click()
 
 void FrmHistoria::cmdShowPreviousSearch_Click()
 {
+    if (!SettlePending()) return;
     // The pets found then may no longer match: that is a search finding nothing.
     showFoundPets(LastSearchSQL);
     txtAnimalName->setFocus();

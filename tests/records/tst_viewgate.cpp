@@ -1,0 +1,411 @@
+// Every way of moving the main window's view first settles what is pending, once: a pet or a
+// note being added, or changes of the one shown. "Sí" stores through the record's check or
+// refuses and stays; "No" drops. And a key acts only on the record the user sees: while a
+// panel covers the note, the note's keys are off.
+#include "tst_petfixture.h"
+
+#include "records/searchdialogs.h"
+
+#include "platform/sys/clock.h"
+#include "platform/ui/codelistbox.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/richtextbox.h"
+#include "support/tabwalk.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using namespace notefixture;
+using namespace petfixture;
+
+namespace {
+const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
+const QString kDuplicate = QStringLiteral("El nombre de este registro ya existe.\r\nNo se admiten duplicados.");
+const QString kAskPetLeaving =
+    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
+const QString kAskNoteLeaving = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
+const QString kBadBirth = QStringLiteral("La fecha de nacimiento no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
+
+// Bruno (1), Luna (2), Rex (3); Rex's notes 1 and 2, Luna's note 3 ("Sarna").
+QList<Note> clinicNotes()
+{
+    return {{1, 3, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("Rex uno"), QStringLiteral("D1"),
+             QStringLiteral("T1")},
+            {2, 3, QDate(2026, 3, 3), QStringLiteral("11:00"), QStringLiteral("Rex dos"), QStringLiteral("D2"),
+             QStringLiteral("T2")},
+            {3, 2, QDate(2026, 3, 4), QStringLiteral("09:00"), QStringLiteral("Luna tres"), QStringLiteral("Sarna"),
+             QStringLiteral("T3")}};
+}
+const QStringList kPets = {QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Rex")};
+
+void pickInList(DataCombo* combo, const QString& text)
+{
+    if (combo->style() != DataCombo::Simple) combo->showList();
+    int row = -1;
+    for (int i = 0; i < combo->ListCount() && row < 0; ++i)
+        if (combo->ListText(i) == text) row = i;
+    QVERIFY2(row >= 0, qPrintable(text));
+    QListView* list = combo->listView();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+// The state a way of moving meets.
+enum class Mode {
+    AddingPet,        // the search panel open, "&Nuevo", the name "Max" typed
+    AddingPetNoName,  // the same with only an owner typed
+    EditingPet,       // Bruno's species changed
+    EditingPetInPanel, // the same, typed while the search panel is open
+    PetNameTaken,     // Bruno renamed "Luna"
+    AddingNote,       // a new note of Rex with "Fiebre" typed
+    EditingNote,      // Rex's note 2 with the diagnosis "D2b"
+};
+
+enum class Way {
+    PetArrow, QuickLocate, PanelPick, PanelShowAll, PanelSearch, Refresh, NewPet, HistKey, SearchPanel,
+    NoteArrow, DateList, IDKey, NewNote, DateSearch, DiagnosisPanel,
+};
+
+// What the answer leads to; Kept: no question, the record stays as typed.
+enum class Outcome { Stored, Dropped, Refused, Kept };
+
+struct Case {
+    const char* name;
+    Mode mode;
+    Way way;
+    Outcome outcome;
+    int view;           // the view in front afterwards: 1 pets, 2 notes
+    const char* shown;  // the pet's name (view 1) or the note's diagnosis (view 2) shown afterwards
+    bool adding;        // a record is being added afterwards
+};
+
+const Case kCases[] = {
+    {"adding a pet, pick in the panel, Sí", Mode::AddingPet, Way::PanelPick, Outcome::Stored, 1, "Luna", false},
+    {"adding a pet, pick in the panel, No", Mode::AddingPet, Way::PanelPick, Outcome::Dropped, 1, "Luna", false},
+    {"adding a pet, Muestra todo, Sí", Mode::AddingPet, Way::PanelShowAll, Outcome::Stored, 1, "Max", false},
+    {"adding a pet, panel's Buscar, No", Mode::AddingPet, Way::PanelSearch, Outcome::Dropped, 1, "Bruno", false},
+    // Reading the pets again leaves a record being added as it is.
+    {"adding a pet, Refrescar datos", Mode::AddingPet, Way::Refresh, Outcome::Kept, 1, "Max", true},
+    {"adding a nameless pet, pick in the panel", Mode::AddingPetNoName, Way::PanelPick, Outcome::Refused, 1, "", true},
+    {"adding a nameless pet, Muestra todo", Mode::AddingPetNoName, Way::PanelShowAll, Outcome::Refused, 1, "", true},
+    {"editing a pet, arrow, Sí", Mode::EditingPet, Way::PetArrow, Outcome::Stored, 1, "Luna", false},
+    {"editing a pet, quick locate, No", Mode::EditingPet, Way::QuickLocate, Outcome::Dropped, 1, "Rex", false},
+    {"editing a pet, Refrescar datos, Sí", Mode::EditingPet, Way::Refresh, Outcome::Stored, 1, "Bruno", false},
+    {"editing a pet, Nuevo, No", Mode::EditingPet, Way::NewPet, Outcome::Dropped, 1, "", true},
+    {"editing a pet, Hist key, Sí", Mode::EditingPet, Way::HistKey, Outcome::Stored, 2, "", true},
+    {"editing a pet, Buscar, No", Mode::EditingPet, Way::SearchPanel, Outcome::Dropped, 1, "Bruno", false},
+    {"editing in the panel, pick, Sí", Mode::EditingPetInPanel, Way::PanelPick, Outcome::Stored, 1, "Luna", false},
+    {"editing in the panel, Muestra todo, No", Mode::EditingPetInPanel, Way::PanelShowAll, Outcome::Dropped, 1, "Bruno",
+     false},
+    {"taken name, arrow", Mode::PetNameTaken, Way::PetArrow, Outcome::Refused, 1, "Luna", false},
+    {"taken name, Refrescar datos", Mode::PetNameTaken, Way::Refresh, Outcome::Refused, 1, "Luna", false},
+    {"taken name, Hist key", Mode::PetNameTaken, Way::HistKey, Outcome::Refused, 1, "Luna", false},
+    {"adding a note, Refrescar datos", Mode::AddingNote, Way::Refresh, Outcome::Kept, 2, "", true},
+    {"editing a note, arrow, Sí", Mode::EditingNote, Way::NoteArrow, Outcome::Stored, 2, "D1", false},
+    {"editing a note, date list, No", Mode::EditingNote, Way::DateList, Outcome::Dropped, 2, "D1", false},
+    {"editing a note, ID key, Sí", Mode::EditingNote, Way::IDKey, Outcome::Stored, 1, "Rex", false},
+    {"editing a note, Nueva consulta, No", Mode::EditingNote, Way::NewNote, Outcome::Dropped, 2, "", true},
+    {"editing a note, date search, Sí", Mode::EditingNote, Way::DateSearch, Outcome::Stored, 2, "D1", false},
+    {"editing a note, diagnosis panel, No", Mode::EditingNote, Way::DiagnosisPanel, Outcome::Dropped, 2, "D2", false},
+    {"editing a note, Refrescar datos, Sí", Mode::EditingNote, Way::Refresh, Outcome::Stored, 2, "D2b", false},
+};
+
+bool isNoteMode(Mode mode) { return mode == Mode::AddingNote || mode == Mode::EditingNote; }
+} // namespace
+
+class ViewGateTest : public notefixture::MainWindowFixture {
+    Q_OBJECT
+
+    void openPetSearch()
+    {
+        click(w->cmdSearchName);
+        QVERIFY(w->PicSearchID->isVisible());
+        w->txtTextToFind->setFocus();
+        typeText(w->txtTextToFind, QStringLiteral("u"));
+        click(w->cmdSpecialSearchName);
+        QCOMPARE(w->DBComboIDNames->ListCount(), 2);
+    }
+    // The search panel open, then "&Nuevo" by its access key.
+    void startPetInPanel()
+    {
+        openPetSearch();
+        mirvotest::accessKey(w, Qt::Key_N);
+        QVERIFY(w->AddingPet);
+    }
+    void chooseDate(int index)
+    {
+        QListWidgetItem* item = w->cboDate->item(index);
+        QTest::mouseClick(w->cboDate->viewport(), Qt::LeftButton, {}, w->cboDate->visualItemRect(item).center());
+    }
+
+    void enter(Mode mode)
+    {
+        switch (mode) {
+        case Mode::AddingPet:
+            startPetInPanel();
+            typeText(w->txtAnimalName, QStringLiteral("Max"));
+            break;
+        case Mode::AddingPetNoName:
+            startPetInPanel();
+            retype(w->txtNameID, QStringLiteral("Ana"));
+            break;
+        case Mode::EditingPet: retype(w->txtEspecie, QStringLiteral("Gato")); break;
+        case Mode::EditingPetInPanel:
+            openPetSearch();
+            retype(w->txtEspecie, QStringLiteral("Gato"));
+            break;
+        case Mode::PetNameTaken: retype(w->txtAnimalName, QStringLiteral("Luna")); break;
+        case Mode::AddingNote:
+            openNotesOf(QStringLiteral("Rex"));
+            click(w->cmdNewHist);
+            QVERIFY(w->AddingNote);
+            typeText(w->txtHistory, QStringLiteral("Fiebre"));
+            break;
+        case Mode::EditingNote:
+            openNotesOf(QStringLiteral("Rex"));
+            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D2"));
+            retype(w->txtDx, QStringLiteral("D2b"));
+            break;
+        }
+    }
+
+    void move(Way way)
+    {
+        switch (way) {
+        case Way::PetArrow: click(w->cmdNextID); break;
+        case Way::QuickLocate: pickInList(w->dbcboIDShowNames, QStringLiteral("Rex")); break;
+        case Way::PanelPick: pickInList(w->DBComboIDNames, QStringLiteral("Luna")); break;
+        case Way::PanelShowAll: click(w->cmdShowAllSearchID); break;
+        case Way::PanelSearch: click(w->cmdSpecialSearchName); break;
+        case Way::Refresh: click(w->cmdRefresh); break;
+        case Way::NewPet: mirvotest::accessKey(w, Qt::Key_N); break;
+        case Way::HistKey: w->Toolbar_ButtonClick(QStringLiteral("Hist")); break;
+        case Way::SearchPanel: click(w->cmdSearchName); break;
+        case Way::NoteArrow: click(w->cmdPreviousHist); break;
+        case Way::DateList: chooseDate(0); break;
+        case Way::IDKey: w->Toolbar_ButtonClick(QStringLiteral("ID")); break;
+        case Way::NewNote: click(w->cmdNewHist); break;
+        case Way::DateSearch:
+            mirvotest::windows().expect(QStringLiteral("frmFindDate"), [](QDialog* dialog) {
+                auto* d = static_cast<FrmFindDate*>(dialog);
+                d->txtDateStart->selectAll();
+                typeText(d->txtDateStart, QStringLiteral("01/03/2026"));
+                d->txtDateEnd->selectAll();
+                typeText(d->txtDateEnd, QStringLiteral("31/03/2026"));
+                click(d->cmdExec);
+            });
+            click(w->imgSearchDateHist);
+            break;
+        case Way::DiagnosisPanel: click(w->imgSearchDiag); break;
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // The question, then on "Sí" the refusal when there is one. The lists that move a record
+    // view ask in that view's own words about a record shown (not one being added).
+    static QList<std::pair<QString, int>> boxesFor(Mode mode, Way way, Outcome outcome)
+    {
+        const bool viewAsks = way == Way::QuickLocate || way == Way::PanelPick || way == Way::DateList;
+        const bool shown = mode != Mode::AddingPet && mode != Mode::AddingPetNoName && mode != Mode::AddingNote;
+        QString question = isNoteMode(mode) ? kAskNote : kAskPet;
+        if (viewAsks && shown) question = isNoteMode(mode) ? kAskNoteLeaving : kAskPetLeaving;
+        if (outcome == Outcome::Kept) return {};
+        if (outcome == Outcome::Dropped) return {{question, vb::No}};
+        if (outcome == Outcome::Stored) return {{question, vb::Yes}};
+        return {{question, vb::Yes}, {mode == Mode::AddingPetNoName ? kNoName : kDuplicate, vb::OK}};
+    }
+
+    void checkStored(Mode mode, Outcome outcome)
+    {
+        const bool stored = outcome == Outcome::Stored;
+        switch (mode) {
+        case Mode::AddingPet: {
+            const QVariantMap max = storedPet(QStringLiteral("Max"));
+            QCOMPARE(!max.isEmpty(), stored);
+            if (stored) QCOMPARE(max.value(QStringLiteral("NoDepurable")).toBool(), true);
+            break;
+        }
+        case Mode::AddingPetNoName:
+        case Mode::PetNameTaken: QCOMPARE(storedNames(), kPets); break;
+        case Mode::EditingPet:
+        case Mode::EditingPetInPanel:
+            QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Especie")).toString(),
+                     stored ? QStringLiteral("Gato") : QString());
+            break;
+        case Mode::AddingNote: {
+            QCOMPARE(storedKeys(), stored ? (QList<long>{1, 2, 3, 4}) : (QList<long>{1, 2, 3}));
+            if (!stored) break;
+            const QVariantMap note = storedNote(4);
+            QCOMPARE(note.value(QStringLiteral("IDPac")).toLongLong(), 3);
+            QCOMPARE(note.value(QStringLiteral("HistoriaT")).toString().trimmed(), QStringLiteral("Fiebre"));
+            QCOMPARE(note.value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("En estudio"));
+            QCOMPARE(note.value(QStringLiteral("Tratamiento")).toString(), QStringLiteral("No anotado"));
+            QCOMPARE(note.value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("09:07"));
+            break;
+        }
+        case Mode::EditingNote:
+            QCOMPARE(storedNote(2).value(QStringLiteral("Diagnostico")).toString(),
+                     stored ? QStringLiteral("D2b") : QStringLiteral("D2"));
+            QCOMPARE(storedKeys(), (QList<long>{1, 2, 3}));
+            break;
+        }
+    }
+
+    // The typed text of a refused save is still on screen, in the record being added or edited.
+    void checkKeptTyping(Mode mode)
+    {
+        if (mode == Mode::AddingPetNoName) {
+            QVERIFY(w->AddingPet);
+            QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana"));
+        } else if (mode == Mode::AddingPet) {
+            QVERIFY(w->AddingPet);
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Max"));
+        } else if (mode == Mode::AddingNote) {
+            QVERIFY(w->AddingNote);
+            QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
+        } else if (mode == Mode::PetNameTaken) {
+            QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        }
+    }
+
+private slots:
+    void init()
+    {
+        MainWindowFixture::init();
+        SetClockForTests(kNow);
+    }
+
+    void everyMoveSettlesWhatIsPending_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(kCases)); ++i)
+            QTest::newRow(kCases[i].name) << i;
+    }
+    void everyMoveSettlesWhatIsPending()
+    {
+        QFETCH(int, index);
+        const Case& c = kCases[index];
+        QVERIFY(startProgram(kPets, clinicNotes()));
+        enter(c.mode);
+        for (const auto& [text, answer] : boxesFor(c.mode, c.way, c.outcome))
+            mirvotest::boxes().expectMessage(text, answer);
+        move(c.way);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+
+        checkStored(c.mode, c.outcome);
+        if (c.outcome == Outcome::Refused || c.outcome == Outcome::Kept) checkKeptTyping(c.mode);
+        QCOMPARE(w->frontGroup(), c.view);
+        if (c.view == 1)
+            QCOMPARE(w->txtAnimalName->text(), QString::fromUtf8(c.shown));
+        else
+            QCOMPARE(w->txtDx->toPlainText(), QString::fromUtf8(c.shown));
+        QCOMPARE(w->addingRecord(), c.adding);
+        // The window never shows one record while it adds another.
+        if (!w->AddingPet) QCOMPARE(w->fraIDSaveCancel->isVisible(), false);
+        if (!w->AddingNote) QCOMPARE(w->fraHistSaveCancel->isVisible(), false);
+    }
+
+    // A new pet started with the search panel open and a pet picked in its list: the question
+    // (it was stored unchecked, without NoDepurable, and the window went on adding over Luna).
+    void petPickedWhileAddingAsksFirst()
+    {
+        QVERIFY(startProgram(kPets, clinicNotes()));
+        startPetInPanel();
+        typeText(w->txtAnimalName, QStringLiteral("Max"));
+        mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
+        pickInList(w->DBComboIDNames, QStringLiteral("Luna"));
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedPet(QStringLiteral("Max")).value(QStringLiteral("NoDepurable")).toBool(), true);
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(!w->AddingPet);
+        QVERIFY(w->cmdSearchName->isEnabled());
+        QVERIFY(w->dbcboIDShowNames->isEnabled());
+        // Luna's boxes take typing as any pet shown.
+        retype(w->txtEspecie, QStringLiteral("Gata"));
+        mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
+        click(w->cmdNextID);
+        QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Especie")).toString(), QStringLiteral("Gata"));
+    }
+
+    // The diagnosis panel covers the note: "&Nueva consulta" and the other note keys are off
+    // while it is open (a new note was started behind it, and stored unchecked by a pick).
+    void noteKeysAreOffWhileAPanelCoversTheNote_data()
+    {
+        QTest::addColumn<bool>("images");
+        QTest::newRow("diagnosis panel") << false;
+        QTest::newRow("images panel") << true;
+    }
+    void noteKeysAreOffWhileAPanelCoversTheNote()
+    {
+        QFETCH(bool, images);
+        QVERIFY(startProgram(kPets, clinicNotes()));
+        openNotesOf(QStringLiteral("Rex"));
+        click(images ? static_cast<QWidget*>(w->imgImagenes[0]) : static_cast<QWidget*>(w->imgSearchDiag));
+        const QList<QWidget*> noteKeys = {w->cmdNewHist, w->cmdEditHist, w->cmdDeleteHist, w->cmdFirstHist,
+                                          w->cmdPreviousHist, w->cmdNextHist, w->cmdLastHist, w->cboDate};
+        for (QWidget* key : noteKeys)
+            QVERIFY2(!key->isEnabled(), qPrintable(key->objectName()));
+        // Alt+N, typing, Alt+L: nothing reaches the note behind the panel.
+        mirvotest::accessKey(w, Qt::Key_N);
+        QVERIFY(!w->AddingNote);
+        typeText(QApplication::focusWidget(), QStringLiteral("NUEVA"));
+        mirvotest::accessKey(w, Qt::Key_L);
+        mirvotest::accessKey(w, Qt::Key_C);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedKeys(), (QList<long>{1, 2, 3}));
+        QCOMPARE(storedNote(2).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Rex dos"));
+
+        if (images) {
+            click(w->cmdExitIMG);
+            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D2"));
+        } else {
+            // A pick shows Luna's note in the search view, with nothing stored.
+            pickInList(w->DBComboSearchDiag, QStringLiteral("Sarna"));
+            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Sarna"));
+            QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+            QCOMPARE(storedKeys(), (QList<long>{1, 2, 3}));
+        }
+        QVERIFY(!w->PicSearchDiag->isVisible());
+        QVERIFY(!w->fraImagenes->isVisible());
+        for (QWidget* key : noteKeys)
+            QVERIFY2(key->isEnabled(), qPrintable(key->objectName()));
+    }
+
+    // "Refrescar datos" with a pet change whose save is refused: one question, one refusal,
+    // the typed text kept (they came three times each).
+    void refreshWithARefusedPetAsksOnce_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("taken name") << "txtAnimalName" << "Luna" << QStringList{kAskPet, kDuplicate};
+        // Leaving the birth date says it too.
+        QTest::newRow("bad birth date") << "txtBirthDate" << "31/02/2020" << QStringList{kBadBirth, kAskPet, kBadBirth};
+    }
+    void refreshWithARefusedPetAsksOnce()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, boxes);
+        QVERIFY(startProgram(kPets, clinicNotes()));
+        auto* edit = w->findChild<QLineEdit*>(box);
+        retype(edit, typed);
+        for (const QString& text : boxes)
+            mirvotest::boxes().expectMessage(text, text == kAskPet ? vb::Yes : vb::OK);
+        click(w->cmdRefresh);
+        QCoreApplication::processEvents();
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("BirthDate")).toDate(), QDate(2020, 1, 15));
+        QCOMPARE(storedNames(), kPets);
+    }
+};
+
+MIRVO_TEST_CLASS(ViewGateTest)
+#include "tst_viewgate.moc"
