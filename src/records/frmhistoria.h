@@ -406,6 +406,8 @@ private:
     void endFailedLoad(const QString& message);
     bool m_loaded = false;
     bool m_unloading = false;
+    // The exit question was answered "Sí": what is pending is settled for the closing.
+    bool m_closing = false;
     // The window was placed on the screen at its first load.
     bool m_placed = false;
 

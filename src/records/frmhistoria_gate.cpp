@@ -9,6 +9,7 @@
 #include "records/frmhistoria.h"
 
 #include "core/globals.h"
+#include "core/showerror.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/codelistbox.h"
@@ -126,8 +127,14 @@ void FrmHistoria::refuseChangeWithoutRight()
 
 bool FrmHistoria::settleNewPet()
 {
-    // An addition is asked about whatever was typed: "No" ends it on the pet shown before.
+    // An addition is asked about whatever was typed: "No" ends it on the pet shown before, or
+    // only drops it when the window is closing.
     if (askToSave(kAskPet)) return SaveNewID();
+    if (m_closing) {
+        IgnoringErrors([&] { datID->UpdateControls(); });
+        AddingPet = false;
+        return true;
+    }
     cmdCancelID_Click();
     return !AddingPet;
 }

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
@@ -341,6 +342,7 @@ bool FrmHistoria::Form_QueryUnload()
     p.LastAnswer = MsgBox(p.MessageText, vb::Question | vb::YesNo, QStringLiteral("Mirvo"));
     if (p.LastAnswer != vb::Yes) return false;
     // A changed or new pet or note is settled first: a refused save keeps the window open on it.
+    const QScopedValueRollback closing(m_closing, true);
     return SettlePending();
 }
 

@@ -46,7 +46,6 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
-const QString kDiskProblem = QStringLiteral("Existen problemas en su disco o al escribir en la base de datos.");
 constexpr int kMaxDateEntries = 32500;
 // The enlarged note editor's height, in twips at the window's loading height.
 constexpr int kEnlargedEditorTwips = 5565;

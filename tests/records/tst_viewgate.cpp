@@ -27,6 +27,9 @@ const QString kDuplicate = QStringLiteral("El nombre de este registro ya existe.
 const QString kAskPetLeaving =
     QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
 const QString kAskNoteLeaving = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
+const QString kEmptyTable = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. \r\n"
+                                           "Para agregar la mascota debe hacer clic en botón [Nuevo].\r\n"
+                                           "Observe hacia donde apunta la mano.");
 const QString kBadBirth = QStringLiteral("La fecha de nacimiento no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
 
 // Bruno (1), Luna (2), Rex (3); Rex's notes 1 and 2, Luna's note 3 ("Sarna").
@@ -404,6 +407,24 @@ private slots:
         QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("BirthDate")).toDate(), QDate(2020, 1, 15));
         QCOMPARE(storedNames(), kPets);
+    }
+
+    // Leaving the program with the first pet of an empty file started: the question once,
+    // and "No" closes without taking the window back to its empty state first.
+    void exitDropsANewPetOnce()
+    {
+        makeDatabases({}, {});
+        mirvotest::boxes().expectMessage(kEmptyTable);
+        QVERIFY(startProgram());
+        click(w->cmdNewID);
+        retype(w->txtNameID, QStringLiteral("Ana"));
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
+        mirvotest::boxes().expectMessage(kAskPet, vb::No);
+        mirvotest::boxes().expectMessage(kClosing);
+        w->Toolbar_ButtonClick(QStringLiteral("Exit"));
+        FormTerminate();
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedNames(), QStringList{});
     }
 };
 
