@@ -1,6 +1,7 @@
 #include "datastore/folderbackup.h"
 
 #include "datastore/backupvolumes.h"
+#include "platform/db/dao.h"
 #include "platform/sys/vberror.h"
 
 #include <QDateTime>
@@ -32,11 +33,13 @@ int failure(BackupAction action, const QString& path)
 
 [[noreturn]] void raiseErrno(int err) { RaiseVbError(VbNumberForErrno(err)); }
 
-// A failed copy, and whether it failed on the target's side.
+// A failed copy: its error number, and whether it failed on the target's side.
 struct CopyFailure {
-    int err;
+    int number;
     bool writingTarget;
 };
+
+[[noreturn]] void failCopy(int err, bool writingTarget) { throw CopyFailure{VbNumberForErrno(err), writingTarget}; }
 
 // Closes a descriptor whatever happens.
 struct Descriptor {
@@ -71,68 +74,140 @@ int listingError(const QString& folder)
     return 0;
 }
 
-// Copies source onto target through a temporary file beside it, with the source's time of last
-// change and, where the target keeps them, its permission bits.
-void copyFile(const QString& source, const QString& target, BackupView& view)
-{
-    auto fail = [](int err, bool writing) { throw CopyFailure{err, writing}; };
-    Descriptor in;
-    if (int err = failure(BackupAction::OpenSource, source)) fail(err, false);
-    in.fd = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0) fail(errno, false);
-    struct stat st {};
-    if (::fstat(in.fd, &st) != 0) fail(errno, false);
+// Where a copy reads from, front to back; `before` is the file as the reading began.
+class CopySource {
+public:
+    virtual ~CopySource() = default;
+    virtual qint64 read(char* into, qint64 size) = 0;
+    struct stat before {};
+};
 
+// A plain file.
+class FileSource : public CopySource {
+public:
+    explicit FileSource(const QString& path)
+    {
+        if (int err = failure(BackupAction::OpenSource, path)) failCopy(err, false);
+        m_in.fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_in.fd < 0 || ::fstat(m_in.fd, &before) != 0) failCopy(errno, false);
+    }
+    qint64 read(char* into, qint64 size) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(m_in.fd, into, size_t(size));
+            if (got >= 0) return got;
+            if (errno != EINTR) failCopy(errno, false);
+        }
+    }
+
+private:
+    Descriptor m_in;
+};
+
+// A database, under its read locks: nobody changes it while it is read.
+class DatabaseSource : public CopySource {
+public:
+    explicit DatabaseSource(const QString& path)
+    {
+        if (int err = failure(BackupAction::OpenSource, path)) failCopy(err, false);
+        try {
+            m_reading = dao::ReadDatabaseFile(path);
+        } catch (const VbError& e) {
+            throw CopyFailure{e.number(), false};
+        }
+        if (::stat(native(path).constData(), &before) != 0) failCopy(errno, false);
+    }
+    qint64 read(char* into, qint64 size) override
+    {
+        try {
+            const qint64 got = m_reading->Read(into, size, m_offset);
+            m_offset += got;
+            return got;
+        } catch (const VbError& e) {
+            throw CopyFailure{e.number(), false};
+        }
+    }
+
+private:
+    std::unique_ptr<dao::DatabaseFileReading> m_reading;
+    qint64 m_offset = 0;
+};
+
+// Whether the file at path is no longer the one a reading began on: replaced, or written (its
+// change time moves with every write, whatever its time of last change is set to).
+bool changedSince(const QString& path, const struct stat& before)
+{
+    struct stat now {};
+    if (::stat(native(path).constData(), &now) != 0) return true;
+    return now.st_dev != before.st_dev || now.st_ino != before.st_ino || now.st_size != before.st_size ||
+           now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+           now.st_ctim.tv_sec != before.st_ctim.tv_sec || now.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
+}
+
+// A copy is read again this many times at most while its source keeps changing.
+constexpr int kCopyAttempts = 3;
+
+// Copies source onto target through a temporary file beside it, with the source's time of last
+// change and, where the target keeps them, its permission bits. The copy is put in place only
+// when the source did not change while it was read; false when it changed during every attempt
+// (the earlier copy stays). A database is read under its read locks, and the window then takes
+// no press.
+bool copyFile(const QString& source, const QString& target, bool database, BackupView& view)
+{
     const QFileInfo targetInfo(target);
     const QString temp = targetInfo.path() + QLatin1Char('/') + kTempPrefix + targetInfo.fileName();
     const QByteArray tempName = native(temp);
-    ::unlink(tempName.constData()); // a leftover of an interrupted run
-    Descriptor out;
-    if (int err = failure(BackupAction::OpenTarget, target)) fail(err, true);
-    out.fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out.fd < 0) fail(errno, true);
-    try {
-        QByteArray buffer(kChunk, Qt::Uninitialized);
-        for (qint64 offset = 0;; offset += buffer.size()) {
-            if (int err = failure(BackupAction::ReadSource, source)) fail(err, false);
-            const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) fail(errno, false);
-            if (got == 0) break;
-            for (ssize_t put = 0; put < got;) {
-                if (int err = failure(BackupAction::WriteTarget, target)) fail(err, true);
-                const ssize_t n = ::write(out.fd, buffer.constData() + put, size_t(got - put));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) fail(errno, true);
-                put += n;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (int attempt = 1;; ++attempt) {
+        std::unique_ptr<CopySource> in;
+        if (database)
+            in = std::make_unique<DatabaseSource>(source);
+        else
+            in = std::make_unique<FileSource>(source);
+        ::unlink(tempName.constData()); // a leftover of an interrupted run
+        Descriptor out;
+        if (int err = failure(BackupAction::OpenTarget, target)) failCopy(err, true);
+        out.fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out.fd < 0) failCopy(errno, true);
+        try {
+            for (;;) {
+                if (int err = failure(BackupAction::ReadSource, source)) failCopy(err, false);
+                const qint64 got = in->read(buffer.data(), buffer.size());
+                if (got == 0) break;
+                for (qint64 put = 0; put < got;) {
+                    if (int err = failure(BackupAction::WriteTarget, target)) failCopy(err, true);
+                    const ssize_t n = ::write(out.fd, buffer.constData() + put, size_t(got - put));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n < 0) failCopy(errno, true);
+                    put += n;
+                }
+                // A large file keeps the window alive.
+                database ? view.paintPoint() : view.eventPoint();
             }
-            view.eventPoint(); // a large database keeps the window alive
+            if (changedSince(source, in->before)) {
+                ::unlink(tempName.constData());
+                if (attempt == kCopyAttempts) return false;
+                continue;
+            }
+            // FAT keeps no permission bits: refusing them is no failure.
+            ::fchmod(out.fd, in->before.st_mode & 07777);
+            const struct timespec times[2] = {in->before.st_atim, in->before.st_mtim};
+            if (int err = failure(BackupAction::FinishTarget, target)) failCopy(err, true);
+            if (::futimens(out.fd, times) != 0) failCopy(errno, true);
+            const int fd = std::exchange(out.fd, -1);
+            if (::close(fd) != 0) failCopy(errno, true);
+            if (::rename(tempName.constData(), native(target).constData()) != 0) failCopy(errno, true);
+            return true;
+        } catch (...) {
+            ::unlink(tempName.constData());
+            throw;
         }
-        // FAT keeps no permission bits: refusing them is no failure.
-        ::fchmod(out.fd, st.st_mode & 07777);
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        if (int err = failure(BackupAction::FinishTarget, target)) fail(err, true);
-        if (::futimens(out.fd, times) != 0) fail(errno, true);
-        const int fd = std::exchange(out.fd, -1);
-        if (::close(fd) != 0) fail(errno, true);
-        if (::rename(tempName.constData(), native(target).constData()) != 0) fail(errno, true);
-    } catch (...) {
-        ::unlink(tempName.constData());
-        throw;
     }
 }
 
 // The time compared is the time of last change cut to the minute. Time zones differ from UTC by
 // whole minutes, so the minute counted from the epoch is the local minute.
 qint64 minuteOf(const struct stat& st) { return qint64(st.st_mtim.tv_sec) / 60 - (st.st_mtim.tv_sec % 60 < 0); }
-
-// A copy that is missing counts as made at 1 January 1991 00:00, local time.
-qint64 noCopyMinute()
-{
-    static const qint64 minute = QDateTime(QDate(1991, 1, 1), QTime(0, 0)).toSecsSinceEpoch() / 60;
-    return minute;
-}
-
 
 QString incompleteText(int number) { return QStringLiteral("Error %1: %2").arg(number).arg(VbErrorText(number)); }
 } // namespace
@@ -147,11 +222,11 @@ FolderBackup::FolderBackup(const QString& source, const QString& targetMount, un
     if (m_target == QLatin1String("/")) m_target.clear();
 }
 
-void FolderBackup::setFirstFiles(const QStringList& paths)
+void FolderBackup::setDatabases(const QStringList& paths)
 {
-    m_firstFiles.clear();
+    m_databases.clear();
     for (const QString& path : paths)
-        m_firstFiles << QDir::cleanPath(path);
+        m_databases << QDir::cleanPath(path);
 }
 
 QString FolderBackup::targetPathOf(const QString& sourcePath) const { return m_target + sourcePath; }
@@ -173,6 +248,11 @@ bool FolderBackup::firstVisit(const QString& folder)
 {
     const QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty()) return true;
+    // A link to a folder of the program folder itself is not followed: that folder is stored
+    // under its own path, once, and a restore puts it back where the program looks for it.
+    if (folder != m_source && QFileInfo(folder).isSymLink() &&
+        (real == m_realSource || real.startsWith(m_realSource + QLatin1Char('/'))))
+        return false;
     // The volume that receives the copy is never copied into itself.
     if (!m_target.isEmpty() && (real == m_target || real.startsWith(m_target + QLatin1Char('/')))) return false;
     if (m_realFolders.contains(real)) return false;
@@ -223,6 +303,7 @@ void FolderBackup::walk()
 {
     m_realFolders.clear();
     m_unreadable.clear();
+    m_realSource = QFileInfo(m_source).canonicalFilePath();
     firstVisit(m_source);
     QStringList queue{m_source};
     while (!queue.isEmpty())
@@ -238,42 +319,55 @@ void FolderBackup::addAncestorRows()
     if (m_rows.size() > first) m_view.rowsAppended(first);
 }
 
-void FolderBackup::createTargetFolder(const QString& folder)
+bool FolderBackup::createTargetFolder(const QString& folder)
 {
     const QString target = targetPathOf(folder);
     if (QFileInfo(target).isDir()) {
         m_view.statusText(QStringLiteral("La carpeta de destino ") + target + QStringLiteral(" existe."));
-        return;
+        return true;
     }
     m_view.statusText(QStringLiteral("Creando carpeta de destino ") + target);
-    if (int err = failure(BackupAction::CreateFolder, target)) raiseErrno(err);
-    if (::mkdir(native(target).constData(), 0777) != 0 && errno != EEXIST) raiseErrno(errno);
+    // Inside a folder that could not be made, nothing can be.
+    if (m_notMade.contains(QFileInfo(folder).path())) {
+        m_notMade.insert(folder);
+        return true;
+    }
+    int err = failure(BackupAction::CreateFolder, target);
+    if (!err && ::mkdir(native(target).constData(), 0777) != 0 && !(errno == EEXIST && QFileInfo(target).isDir()))
+        err = errno;
+    if (err) {
+        if (VbNumberForErrno(err) == vberr::DiskNotReady || !targetStillMounted()) return false;
+        m_notMade.insert(folder);
+        return true;
+    }
     ++foldersMade;
     m_view.countsChanged();
+    return true;
 }
 
 int FolderBackup::copyRank(const QString& row) const
 {
     if (row.startsWith(kDirRowTag)) return 0;
     const QString path = row.mid(kFileRowTag.size());
-    const int first = int(m_firstFiles.indexOf(path));
+    const int first = int(m_databases.indexOf(path));
     if (first >= 0) return 1 + first;
     // The databases' own copies (MIRVODAT.CPY ...) come next.
     const QFileInfo file(path);
     const QString stem = file.fileName().section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
-    for (const QString& database : m_firstFiles) {
+    for (const QString& database : m_databases) {
         const QFileInfo db(database);
         if (db.path() == file.path() && db.fileName().startsWith(stem, Qt::CaseInsensitive))
-            return 1 + int(m_firstFiles.size());
+            return 1 + int(m_databases.size());
     }
-    return 2 + int(m_firstFiles.size());
+    return 2 + int(m_databases.size());
 }
 
 void FolderBackup::listAndCreateFolders()
 {
     m_rows.clear();
     m_incomplete.clear();
-    filesCopied = filesSkipped = filesFailed = foldersMade = 0;
+    m_notMade.clear();
+    filesCopied = filesSkipped = filesFailed = filesChanging = foldersMade = foldersNotMade = foldersUnread = 0;
     kBytesCopied = bytesTotal = bytesDone = 0;
     if (CopyFallsInsideSource(m_source, targetMount())) RaiseVbError(vberr::PathFileAccessError, kOntoItselfText);
     m_view.statusText(QStringLiteral("Construyendo lista de archivos: 0 Archivos"));
@@ -297,11 +391,10 @@ void FolderBackup::listAndCreateFolders()
         if (!row.startsWith(kDirRowTag)) break;
         m_view.eventPoint();
         // A volume gone since it was chosen: its mount point may stay behind as a plain folder.
-        if (!targetStillMounted()) {
+        if (!targetStillMounted() || !createTargetFolder(QDir::cleanPath(row.mid(kDirRowTag.size())))) {
             m_incomplete = incompleteText(vberr::DiskNotReady);
             return;
         }
-        createTargetFolder(row.mid(kDirRowTag.size()));
     }
 }
 
@@ -312,28 +405,33 @@ bool FolderBackup::handleFileRow(int row, const QString& path)
     const bool sourceThere = ::stat(native(path).constData(), &source) == 0;
     const double length = sourceThere ? double(source.st_size) : 0;
     const bool copyThere = ::stat(native(target).constData(), &copy) == 0;
-    const qint64 copyMinute = copyThere ? minuteOf(copy) : noCopyMinute();
-    // A source gone since the listing goes on to the copy, which marks it as not copied. Within
-    // the same minute a copy of another size is outdated too (a compaction's safety copy keeps
-    // its database's time).
-    const bool newer = !sourceThere || minuteOf(source) > copyMinute ||
-                       (copyThere && minuteOf(source) == copyMinute && source.st_size != copy.st_size);
+    // A file with no copy is copied whatever its date. A source gone since the listing goes on to
+    // the copy, which marks it as not copied. Within the same minute a copy of another size is
+    // outdated too (a compaction's safety copy keeps its database's time).
+    const bool newer = !sourceThere || !copyThere || minuteOf(source) > minuteOf(copy) ||
+                       (minuteOf(source) == minuteOf(copy) && source.st_size != copy.st_size);
     if (!newer) {
         ++filesSkipped;
         m_rows[row] += kSkippedMark;
+    } else if (m_notMade.contains(QFileInfo(path).path())) {
+        ++filesFailed;
+        m_rows[row] += kNotCopiedMark;
     } else if (!targetStillMounted()) {
         m_incomplete = incompleteText(vberr::DiskNotReady);
         return false;
     } else {
         try {
-            copyFile(path, target, m_view);
-            ++filesCopied;
-            kBytesCopied += length / 1024;
-            m_view.fileCopied(path, target);
+            if (copyFile(path, target, m_databases.contains(path), m_view)) {
+                ++filesCopied;
+                kBytesCopied += length / 1024;
+                m_view.fileCopied(path, target);
+            } else {
+                ++filesChanging;
+                m_rows[row] += kChangingMark;
+            }
         } catch (const CopyFailure& failed) {
             // A full stick or a failing file goes on with the next file; a volume gone ends the copy.
-            const bool targetGone = !targetStillMounted() || VbNumberForErrno(failed.err) == vberr::DiskNotReady;
-            if (targetGone) {
+            if (!targetStillMounted() || failed.number == vberr::DiskNotReady) {
                 m_incomplete = incompleteText(vberr::DiskNotReady);
                 return false;
             }
@@ -370,8 +468,11 @@ void FolderBackup::copyChangedFiles()
         if (!text.startsWith(kFileRowTag)) {
             const QString folder = text.mid(kDirRowTag.size());
             if (m_unreadable.contains(folder)) {
-                ++filesFailed;
+                ++foldersUnread;
                 m_rows[i] += kUnreadableMark;
+            } else if (m_notMade.contains(QDir::cleanPath(folder))) {
+                ++foldersNotMade;
+                m_rows[i] += kNotMadeMark;
             } else {
                 ++filesSkipped;
             }

@@ -1,13 +1,16 @@
 #pragma once
 // The incremental backup of the program folder onto another volume. The copy of a source
 // path is the target mount point followed by the path itself: /home/ana/Mirvo/MIRVODAT.MDB goes
-// to /media/ana/RESPALDO/home/ana/Mirvo/MIRVODAT.MDB. A file is copied when its time of last
-// change, to the minute, is later than its copy's. Nothing on the target is ever deleted.
+// to /media/ana/RESPALDO/home/ana/Mirvo/MIRVODAT.MDB. A file is copied when it has no copy there,
+// or when its time of last change, to the minute, is later than its copy's. Nothing on the
+// target is ever deleted.
 //
 // Three stages: (1) the list of folders and files, breadth first, as rows of text; (2) the
 // folders missing on the target; (3) the changed files. Each copy is written to a temporary
-// name beside its target and renamed over it, so an interrupted copy never leaves a partial file
-// under the real name.
+// name beside its target and renamed over it only when its source did not change while it was
+// read, so the stick never keeps a copy that matches no version of the file; the databases are
+// read under their read locks. Links to folders outside the program folder are followed; links
+// to its own folders are not (each real folder is stored once, under its own path).
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -18,6 +21,8 @@ inline const QString kFileRowTag = QStringLiteral("[file] ");
 inline const QString kSkippedMark = QStringLiteral("      **Pasado por alto**");
 inline const QString kNotCopiedMark = QStringLiteral("      **No se pudo copiar**");
 inline const QString kUnreadableMark = QStringLiteral("      **No se pudo leer**");
+inline const QString kNotMadeMark = QStringLiteral("      **No se pudo crear**");
+inline const QString kChangingMark = QStringLiteral("      **Cambió durante la copia**");
 // Why a backup onto a volume whose copy would be the program folder itself is refused.
 inline const QString kOntoItselfText = QStringLiteral("No es posible respaldar dentro del mismo disco donde se "
                                                       "encuentra el programa.");
@@ -39,6 +44,9 @@ public:
     virtual void countsChanged() {}
     // A point where the window's events may run (a press of "Pausa" waits here).
     virtual void eventPoint() {}
+    // A point where the window may repaint but takes no press: a database's read locks are held,
+    // which a pause would keep from every other workstation.
+    virtual void paintPoint() {}
 };
 
 // The actions the copy performs through system calls; tests inject an errno into any of them.
@@ -52,15 +60,18 @@ public:
     // targetDevice the device mounted there when it was chosen (DeviceOf).
     FolderBackup(const QString& source, const QString& targetMount, unsigned long long targetDevice,
                  BackupView& view);
-    // Files copied before all others, in this order (the databases).
-    void setFirstFiles(const QStringList& paths);
+    // The databases: copied before all other files, in this order, each under its read locks so
+    // that the copy is a consistent database whatever other workstations do meanwhile.
+    void setDatabases(const QStringList& paths);
 
-    // Stages 1 and 2; a failure raises VbError (what was written stays), and so does a target
-    // whose copy would be the program folder itself. A target no longer on the chosen volume
-    // ends stage 2 and is kept in incompleteError().
+    // Stages 1 and 2; a program folder that cannot be listed raises VbError, and so does a
+    // target whose copy would be the program folder itself. A folder that cannot be made is
+    // noted, and marked with its files in stage 3. A target no longer on the chosen volume ends
+    // stage 2 and is kept in incompleteError().
     void listAndCreateFolders();
-    // Stage 3. Files (and folders that cannot be read) that fail one by one are marked and
-    // counted apart, and the copy goes on; a target no longer on the chosen volume ends the
+    // Stage 3. Files (and folders that cannot be read or made) that fail one by one are marked
+    // and counted apart, and the copy goes on; a file that changes while it is read is read
+    // again, and marked when it changed every time; a target no longer on the chosen volume ends the
     // stage, the failure kept in incompleteError() and every file not copied marked.
     void copyChangedFiles();
     // Flushes the target volume once, after the last row; a failure makes the backup incomplete.
@@ -73,7 +84,12 @@ public:
     int filesCopied = 0;  // files copied
     int foldersMade = 0;  // folders created on the target
     int filesSkipped = 0; // folder rows plus files not changed
-    int filesFailed = 0;  // files (and folders that could not be read) not copied
+    int filesFailed = 0;  // files not copied
+    int filesChanging = 0; // files not copied because they changed during every copy
+    int foldersNotMade = 0; // folders that could not be made on the target
+    int foldersUnread = 0;  // folders that could not be read
+    // Rows marked as failed, of every kind.
+    int failures() const { return filesFailed + filesChanging + foldersNotMade + foldersUnread; }
     double kBytesCopied = 0;
     double bytesTotal = 0;
     double bytesDone = 0;
@@ -85,7 +101,8 @@ private:
     void walk();
     void scanFolder(const QString& folder, QStringList& queue);
     void addAncestorRows();
-    void createTargetFolder(const QString& folder);
+    // Makes the folder's copy, or notes that it cannot be made; false when the target is gone.
+    bool createTargetFolder(const QString& folder);
     // Copies one file row; false when the target can take no more.
     bool handleFileRow(int row, const QString& path);
     // The mount point as a path ("/" for the root).
@@ -102,10 +119,12 @@ private:
     QString m_target; // the mount point, without trailing "/" ("" for "/")
     BackupView& m_view;
     QStringList m_rows;
-    QStringList m_firstFiles;
+    QStringList m_databases;
     QString m_incomplete;
     unsigned long long m_targetDevice = 0;
     int m_statusInterval = 10;
     QSet<QString> m_realFolders; // met so far, links resolved
     QSet<QString> m_unreadable;  // folders that could not be listed
+    QSet<QString> m_notMade;     // folders whose copy could not be made
+    QString m_realSource;        // the program folder, links resolved
 };

@@ -199,6 +199,14 @@ void FrmSetDrives::Drive2_Change()
     cmdBackup->setEnabled(false);
 }
 
+void SetBackupSourceAndTarget(const QString& source, const QString& mountPoint)
+{
+    ProgramState& p = Prog();
+    p.BackupSource = source;
+    p.BackupTarget = mountPoint;
+    p.BackupTargetDevice = DeviceOf(mountPoint);
+}
+
 void FrmSetDrives::cmdBackup_Click()
 {
     Trapped(QStringLiteral("frmSetDrives/cmdBackup"), [&] {
@@ -208,8 +216,7 @@ void FrmSetDrives::cmdBackup_Click()
         const QList<BackupVolume> volumes = MountedVolumes();
         const BackupVolume* target = FindMountedVolume(volumes, p.BackupTarget);
         if (!target) RaiseVbError(vberr::DeviceUnavailable);
-        // The volume as it is now: the copy goes only onto this one.
-        p.BackupTargetDevice = DeviceOf(target->mountPoint);
+        SetBackupSourceAndTarget(AppFolder(), target->mountPoint);
         const BackupVolume* own = VolumeHolding(volumes, p.BackupSource);
         if ((own && SameVolume(*own, *target)) || CopyFallsInsideSource(p.BackupSource, target->mountPoint)) {
             Beep();

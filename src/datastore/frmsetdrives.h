@@ -11,6 +11,11 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
+// What "&Respaldar" hands the backup window: the program folder as the source, the chosen
+// volume's mount point as the target, and the device mounted there now (the copy goes only onto
+// that one).
+void SetBackupSourceAndTarget(const QString& source, const QString& mountPoint);
+
 class FrmSetDrives : public QDialog {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include "platform/ui/modal.h"
 
 #include <QAbstractListModel>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFormLayout>
@@ -209,7 +210,7 @@ void FrmShowBkp::DoIncrementalBackup()
     SetHourglass();
     m_run = std::make_unique<FolderBackup>(p.BackupSource, p.BackupTarget, p.BackupTargetDevice,
                                            static_cast<BackupView&>(*this));
-    m_run->setFirstFiles({p.MainDbPath, p.FarmacosDbPath});
+    m_run->setDatabases({p.MainDbPath, p.FarmacosDbPath});
     FolderBackup& backup = *m_run;
     m_model->setRows(&backup.rows());
     try {
@@ -228,11 +229,36 @@ void FrmShowBkp::DoIncrementalBackup()
     finish(backup, backup.incompleteError().isEmpty());
 }
 
+namespace {
+// "n things" in the singular or the plural, then what befell them.
+QString counted(int n, const char* one, const char* many)
+{
+    return n == 1 ? QString::fromUtf8(one) : QString::fromUtf8(many).arg(n);
+}
+
+// What the closing message says failed, one line a kind; empty when nothing did.
+QStringList failureLines(const FolderBackup& backup)
+{
+    QStringList lines;
+    if (backup.filesFailed)
+        lines << counted(backup.filesFailed, "No se pudo copiar 1 archivo.", "No se pudieron copiar %1 archivos.");
+    if (backup.filesChanging)
+        lines << counted(backup.filesChanging, "1 archivo cambiaba mientras se copiaba y no se copió.",
+                         "%1 archivos cambiaban mientras se copiaban y no se copiaron.");
+    if (backup.foldersNotMade)
+        lines << counted(backup.foldersNotMade, "No se pudo crear 1 carpeta en el disco de respaldo.",
+                         "No se pudieron crear %1 carpetas en el disco de respaldo.");
+    if (backup.foldersUnread)
+        lines << counted(backup.foldersUnread, "No se pudo leer 1 carpeta.", "No se pudieron leer %1 carpetas.");
+    return lines;
+}
+} // namespace
+
 void FrmShowBkp::finish(FolderBackup& backup, bool ranToTheEnd)
 {
     m_finished = true;
     refresh(true);
-    const bool complete = ranToTheEnd && backup.filesFailed == 0;
+    const bool complete = ranToTheEnd && backup.failures() == 0;
     fraCopy->setStyleSheet(QStringLiteral("QGroupBox::title { color: #ff0000; }"));
     fraCopy->setTitle(complete ? QStringLiteral("Respaldo completo") : QStringLiteral("Respaldo incompleto"));
     if (ranToTheEnd) Text7->setText(QStringLiteral("0"));
@@ -245,11 +271,9 @@ void FrmShowBkp::finish(FolderBackup& backup, bool ranToTheEnd)
                              QStringLiteral(").") + kCrLf +
                              QStringLiteral("Los archivos ya copiados se conservan en el disco de respaldo.");
         MsgBox(Prog().MessageText, vb::Exclamation, QStringLiteral("Mirvo"));
-    } else if (backup.filesFailed > 0) {
-        Prog().MessageText = backup.filesFailed == 1
-                                 ? QStringLiteral("No se pudo copiar 1 archivo; está marcado en la lista.")
-                                 : QStringLiteral("No se pudieron copiar %1 archivos; están marcados en la lista.")
-                                       .arg(backup.filesFailed);
+    } else if (!complete) {
+        Prog().MessageText = (failureLines(backup) << QStringLiteral("Lo que falta está marcado en la lista."))
+                                 .join(kCrLf);
         MsgBox(Prog().MessageText, vb::Exclamation, QStringLiteral("Mirvo"));
     }
 }
@@ -312,6 +336,13 @@ void FrmShowBkp::eventPoint()
     if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < kScreenPaceMs) return;
     refresh(true);
     DoEvents();
+}
+
+void FrmShowBkp::paintPoint()
+{
+    if (m_sinceRefresh.isValid() && m_sinceRefresh.elapsed() < kScreenPaceMs) return;
+    refresh(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void FrmShowBkp::cmdPause_Click()

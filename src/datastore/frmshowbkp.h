@@ -64,6 +64,7 @@ private:
     void rowHandled(int row) override;
     void fileCopied(const QString& source, const QString& target) override;
     void eventPoint() override;
+    void paintPoint() override;
 
     BackupRowsModel* m_model;
     std::unique_ptr<FolderBackup> m_run; // kept after the run: the grid shows its rows

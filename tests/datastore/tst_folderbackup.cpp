@@ -2,6 +2,8 @@
 // over, what a copy carries, the order of the work list, and what each failure does.
 #include "datastore/backupvolumes.h"
 #include "datastore/folderbackup.h"
+#include "fixtures.h"
+#include "platform/db/dao.h"
 #include "platform/sys/vberror.h"
 #include "support/faults.h"
 #include "support/testenv.h"
@@ -55,7 +57,7 @@ struct Run {
     FolderBackup backup;
     Run(const Fixture& f) : backup(f.source, f.stick, DeviceOf(f.stick), view)
     {
-        backup.setFirstFiles(f.databases());
+        backup.setDatabases(f.databases());
         backup.listAndCreateFolders();
         backup.copyChangedFiles();
         backup.flushTarget();
@@ -91,12 +93,43 @@ QStringList leftovers(const QString& folder)
 }
 
 const QDateTime kNoon(QDate(2026, 3, 2), QTime(12, 0, 0));
+
+// Overwrites a file in place, keeping its size, with the time given.
+void overwrite(const QString& path, char fill, const QDateTime& time)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    f.write(QByteArray(f.size(), fill));
+    f.flush();
+    f.setFileTime(time, QFileDevice::FileModificationTime);
+}
+
+// A database of about rows KB (3 MB by default: more than one read of its copy), at the time given.
+void makeDatabase(const QString& path, const QDateTime& time, int rows = 3000)
+{
+    dao::DatabasePtr db = dao::CreateDatabase(path);
+    db->Execute(QStringLiteral("CREATE TABLE Notas (Id LONG, Texto MEMO)"));
+    db->BeginTrans();
+    for (int i = 0; i < rows; ++i)
+        db->Execute(QStringLiteral("INSERT INTO Notas (Id, Texto) VALUES (?, ?)"), 0, {i, QString(1000, QChar('a'))});
+    db->CommitTrans();
+    db->Close();
+    setTime(path, time);
+}
+
+// What another workstation does to the database while it is copied.
+enum class Meanwhile { SavesDuringTheCopy, SaveUnderWay, StoppedMidSave, Damaged };
 } // namespace
+Q_DECLARE_METATYPE(Meanwhile)
 
 class FolderBackupTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { SetBackupFaultHook(nullptr); }
+    void cleanup()
+    {
+        SetBackupFaultHook(nullptr);
+        dao::SetLockTimeout(5000);
+    }
 
     // The time of last change is compared to the minute; a missing copy counts as 1 January 1991.
     void copiesOnlyWhatChanged_data()
@@ -112,8 +145,8 @@ private slots:
         QTest::newRow("source a minute newer") << kNoon.addSecs(60) << kNoon.addSecs(59) << QByteArray("old") << true;
         QTest::newRow("no copy, source after 1991") << QDateTime(QDate(1991, 1, 1), QTime(0, 1)) << QDateTime()
                                                     << QByteArray() << true;
-        QTest::newRow("no copy, source before 1991") << QDateTime(QDate(1990, 12, 31), QTime(23, 59)) << QDateTime()
-                                                     << QByteArray() << false;
+        QTest::newRow("no copy, a camera's 1980 stamp") << QDateTime(QDate(1980, 1, 1), QTime(0, 0)) << QDateTime()
+                                                        << QByteArray() << true;
     }
     void copiesOnlyWhatChanged()
     {
@@ -122,7 +155,7 @@ private slots:
         QFETCH(QByteArray, older);
         QFETCH(bool, copied);
         Fixture f;
-        const QString path = f.file(QStringLiteral("MIRVODAT.MDB"), "new", source);
+        const QString path = f.file(QStringLiteral("Fotos/Luna.jpg"), "new", source);
         if (copy.isValid()) {
             QDir().mkpath(QFileInfo(f.copyOf(path)).path());
             QFile old(f.copyOf(path));
@@ -146,7 +179,7 @@ private slots:
         const QString hidden = f.file(QStringLiteral(".config/opciones"), "x", kNoon);
         QByteArray big(3 * 1024 * 1024 + 17, 'a');
         big[big.size() - 1] = 'z';
-        const QString db = f.file(QStringLiteral("MIRVODAT.MDB"), big, kNoon.addSecs(42));
+        const QString db = f.file(QStringLiteral("MIRVODAT.CPY"), big, kNoon.addSecs(42));
 
         Run first(f);
         QCOMPARE(contents(f.copyOf(db)), big);
@@ -257,10 +290,10 @@ private slots:
     void interruptedCopyKeepsTheOldCopy()
     {
         Fixture f;
-        const QString db = f.file(QStringLiteral("MIRVODAT.MDB"), QByteArray(3 << 20, 'o'), kNoon);
+        const QString db = f.file(QStringLiteral("MIRVODAT.CPY"), QByteArray(3 << 20, 'o'), kNoon);
         Run{f};
         const QDateTime oldTime = QFileInfo(f.copyOf(db)).lastModified();
-        f.file(QStringLiteral("MIRVODAT.MDB"), QByteArray(3 << 20, 'n'), kNoon.addSecs(3600));
+        f.file(QStringLiteral("MIRVODAT.CPY"), QByteArray(3 << 20, 'n'), kNoon.addSecs(3600));
         int writes = 0;
         SetBackupFaultHook([&](BackupAction at, const QString&) {
             return at == BackupAction::WriteTarget && ++writes == 2 ? EIO : 0;
@@ -280,10 +313,10 @@ private slots:
     {
         Fixture f;
         const QString locked = f.file(QStringLiteral("Fotos/Luna.jpg"), "j", kNoon);
-        const QString free = f.file(QStringLiteral("MIRVODAT.MDB"), "m", kNoon);
+        const QString free = f.file(QStringLiteral("Otros datos.txt"), "m", kNoon);
         Run{f};
         f.file(QStringLiteral("Fotos/Luna.jpg"), "J", kNoon.addDays(1));
-        f.file(QStringLiteral("MIRVODAT.MDB"), "M", kNoon.addDays(1));
+        f.file(QStringLiteral("Otros datos.txt"), "M", kNoon.addDays(1));
         faults::ReadOnlyFolder readOnly(QFileInfo(f.copyOf(locked)).path());
         if (!readOnly.ok()) QSKIP("no folder can be made read-only here");
         Run run(f);
@@ -345,7 +378,8 @@ private slots:
         Fixture f;
         faults::Volume stick(f.stick, 1024);
         if (!stick.ok()) QSKIP("no volume can be mounted here (needs root)");
-        const QString db = f.file(QStringLiteral("MIRVODAT.MDB"), "m", kNoon);
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon, 10);
         const QString a = f.file(QStringLiteral("Fotos/a.jpg"), "a", kNoon);
         const QString b = f.file(QStringLiteral("Fotos/b.jpg"), "b", kNoon);
         const unsigned long long chosen = DeviceOf(f.stick);
@@ -356,7 +390,7 @@ private slots:
         });
         NoView view;
         FolderBackup backup(f.source, f.stick, chosen, view);
-        backup.setFirstFiles(f.databases());
+        backup.setDatabases(f.databases());
         backup.listAndCreateFolders();
         backup.copyChangedFiles();
         QCOMPARE(backup.incompleteError(), QStringLiteral("Error 71: ") + VbErrorText(71));
@@ -378,8 +412,10 @@ private slots:
         const QString picture = f.file(QStringLiteral("Fotos/Rex.jpg"), QByteArray(3500 * 1024, 'j'), kNoon);
         const QString note = f.file(QStringLiteral("Imagenes/1_01.jpg"), QByteArray(10 * 1024, 'i'), kNoon);
         const QString copy = f.file(QStringLiteral("MIRVODAT.CPY"), QByteArray(300 * 1024, 'c'), kNoon);
-        const QString drugs = f.file(QStringLiteral("FARMACOS.MDB"), QByteArray(100 * 1024, 'f'), kNoon);
-        const QString db = f.file(QStringLiteral("MIRVODAT.MDB"), QByteArray(300 * 1024, 'm'), kNoon);
+        const QString drugs = f.databases().last();
+        makeDatabase(drugs, kNoon, 100);
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon, 300);
         Run run(f);
         const QStringList files = run.fileRows();
         QVERIFY(files.value(0).startsWith(kFileRowTag + db));
@@ -424,15 +460,17 @@ private slots:
     {
         Fixture f;
         f.file(QStringLiteral("Fotos/Luna.jpg"), "j", kNoon);
-        const QString db = f.file(QStringLiteral("MIRVODAT.MDB"), "m", kNoon);
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon, 10);
         const QString fotos = f.source + QStringLiteral("/Fotos");
         SetBackupFaultHook([&](BackupAction at, const QString& path) {
             return at == BackupAction::ListFolder && path == fotos ? EACCES : 0;
         });
         Run run(f);
         QVERIFY2(run.rowOf(fotos).endsWith(kUnreadableMark), qPrintable(run.rowOf(fotos)));
-        QCOMPARE(run.backup.filesFailed, 1);
-        QCOMPARE(contents(f.copyOf(db)), QByteArray("m"));
+        QCOMPARE(run.backup.foldersUnread, 1);
+        QCOMPARE(run.backup.failures(), 1);
+        QCOMPARE(contents(f.copyOf(db)), contents(db));
         QVERIFY(run.backup.incompleteError().isEmpty());
     }
 
@@ -446,6 +484,205 @@ private slots:
             f.file(QLatin1String(name), "x", kNoon);
         Run run(f);
         QCOMPARE(run.fileRows(), QStringList{kFileRowTag + db});
+    }
+
+    // A file written while it is copied is copied again, so that the stick never keeps a copy
+    // that matches no version of it; one that changes during every copy is marked and counted,
+    // and the stick keeps its earlier copy whole.
+    void fileWrittenDuringItsCopy_data()
+    {
+        QTest::addColumn<bool>("everyTime");
+        QTest::newRow("written once, same size and minute") << false;
+        QTest::newRow("written during every copy") << true;
+    }
+    void fileWrittenDuringItsCopy()
+    {
+        QFETCH(bool, everyTime);
+        Fixture f;
+        const QString photo = f.file(QStringLiteral("Fotos/Rex.jpg"), QByteArray(3 << 20, 'o'), kNoon);
+        Run{f};
+        overwrite(photo, 'p', kNoon.addDays(1));
+        int reads = 0;
+        SetBackupFaultHook([&](BackupAction at, const QString& path) {
+            if (at == BackupAction::ReadSource && path == photo && (++reads == 2 || everyTime))
+                overwrite(photo, reads % 2 ? 'n' : 'm', kNoon.addDays(1).addSecs(30));
+            return 0;
+        });
+        Run run(f);
+        if (everyTime) {
+            QVERIFY2(run.rowOf(photo).endsWith(kChangingMark), qPrintable(run.rowOf(photo)));
+            QCOMPARE(run.backup.filesChanging, 1);
+            QCOMPARE(contents(f.copyOf(photo)), QByteArray(3 << 20, 'o'));
+            QVERIFY(leftovers(QFileInfo(f.copyOf(photo)).path()).isEmpty());
+        } else {
+            QCOMPARE(contents(f.copyOf(photo)), contents(photo));
+            QCOMPARE(QFileInfo(f.copyOf(photo)).lastModified(), QFileInfo(photo).lastModified());
+            QCOMPARE(run.backup.failures(), 0);
+        }
+    }
+
+    // The copy of a database is always a database as it stood at one moment, whatever another
+    // workstation does meanwhile: a save waits for the copy (here, with a short wait, it is
+    // refused) and so does an exclusive open; a save under way elsewhere keeps the copy from being
+    // made, and the stick keeps its earlier copy, as it does for a database that cannot be opened
+    // at all; a save left half-done is undone first.
+    void databaseCopiedWhole_data()
+    {
+        QTest::addColumn<Meanwhile>("meanwhile");
+        QTest::newRow("a save during the copy") << Meanwhile::SavesDuringTheCopy;
+        QTest::newRow("a save under way") << Meanwhile::SaveUnderWay;
+        QTest::newRow("a workstation stopped mid-save") << Meanwhile::StoppedMidSave;
+        QTest::newRow("damaged beyond opening") << Meanwhile::Damaged;
+    }
+    void databaseCopiedWhole()
+    {
+        QFETCH(Meanwhile, meanwhile);
+        Fixture f;
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon);
+        Run{f};
+        const QByteArray earlierCopy = mirvotest::digest(f.copyOf(db));
+        dao::SetLockTimeout(200);
+        QStringList refused;
+        std::unique_ptr<fixtures::OtherProcessLock> other;
+        if (meanwhile == Meanwhile::SavesDuringTheCopy) {
+            setTime(db, kNoon.addDays(1));
+            int reads = 0;
+            SetBackupFaultHook([&](BackupAction at, const QString& path) {
+                if (at != BackupAction::ReadSource || path != db || ++reads != 2) return 0;
+                auto attempt = [&](const std::function<void()>& work) {
+                    try {
+                        work();
+                    } catch (const VbError& e) {
+                        refused << QString::number(e.number());
+                    }
+                };
+                attempt([&] {
+                    dao::DatabasePtr other = dao::OpenDatabase(db);
+                    try {
+                        other->Execute(QStringLiteral("UPDATE Notas SET Texto = ?"), 0, {QString(1000, QChar('b'))});
+                    } catch (...) {
+                        other->Close();
+                        throw;
+                    }
+                    other->Close();
+                });
+                attempt([&] { dao::OpenDatabase(db, true)->Close(); });
+                return 0;
+            });
+        } else if (meanwhile == Meanwhile::Damaged) {
+            QFile file(db);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(100, 'x'));
+            file.close();
+            setTime(db, kNoon.addDays(1));
+        } else {
+            other = std::make_unique<fixtures::OtherProcessLock>(db, fixtures::OtherProcessLock::Mode::Spilling);
+            QVERIFY(other->ok());
+            if (meanwhile == Meanwhile::StoppedMidSave) other->kill();
+        }
+        const QByteArray before = mirvotest::digest(db);
+        Run run(f);
+        switch (meanwhile) {
+        case Meanwhile::SavesDuringTheCopy:
+            QCOMPARE(refused, (QStringList{QStringLiteral("3186"), QStringLiteral("3356")}));
+            QCOMPARE(mirvotest::digest(f.copyOf(db)), before);
+            QCOMPARE(run.backup.failures(), 0);
+            break;
+        case Meanwhile::SaveUnderWay:
+        case Meanwhile::Damaged:
+            QVERIFY2(run.rowOf(db).endsWith(kNotCopiedMark), qPrintable(run.rowOf(db)));
+            QCOMPARE(mirvotest::digest(f.copyOf(db)), earlierCopy);
+            break;
+        case Meanwhile::StoppedMidSave:
+            QCOMPARE(run.backup.failures(), 0);
+            dao::OpenDatabase(db)->Close(); // any open undoes the half-done save
+            QCOMPARE(mirvotest::digest(f.copyOf(db)), mirvotest::digest(db));
+            dao::CheckDatabase(f.copyOf(db));
+            break;
+        }
+    }
+
+    // A folder that cannot be made on the stick (one made on another computer, say) is marked with
+    // its files; the copy goes on, the databases first.
+    void folderThatCannotBeMadeIsMarked()
+    {
+        Fixture f;
+        faults::ImageVolume stick(f.stick, QStringLiteral("ext4"), 16);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon, 10);
+        const QString old = f.file(QStringLiteral("Imagenes/1_01.jpg"), "i", kNoon);
+        Run{f};
+        faults::ReadOnlyFolder othersFolder(QFileInfo(f.copyOf(old)).path());
+        if (!othersFolder.ok()) QSKIP("no folder can be made read-only here");
+        const QString year = f.source + QStringLiteral("/Imagenes/2026");
+        const QString a = f.file(QStringLiteral("Imagenes/2026/2_01.jpg"), "a", kNoon);
+        const QString b = f.file(QStringLiteral("Imagenes/2026/mayo/3_01.jpg"), "b", kNoon);
+        QFile::remove(db);
+        makeDatabase(db, kNoon.addSecs(60), 20);
+        Run run(f);
+        QCOMPARE(contents(f.copyOf(db)), contents(db));
+        for (const QString& folder : {year, year + QStringLiteral("/mayo")})
+            QVERIFY2(run.rowOf(folder).endsWith(kNotMadeMark), qPrintable(run.rowOf(folder)));
+        for (const QString& file : {a, b})
+            QVERIFY2(run.rowOf(file).endsWith(kNotCopiedMark), qPrintable(run.rowOf(file)));
+        QVERIFY(run.rowOf(old).endsWith(kSkippedMark));
+        QCOMPARE(run.backup.foldersNotMade, 2);
+        QCOMPARE(run.backup.filesFailed, 2);
+        QVERIFY(run.backup.incompleteError().isEmpty());
+    }
+
+    // A link to a folder inside the program folder is not followed: each real folder is stored
+    // under its own path, wherever the link stands in the walk.
+    void linkIntoTheProgramFolderNotFollowed_data()
+    {
+        QTest::addColumn<QString>("real");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("beside it") << "Imagenes" << "Radiografias";
+        QTest::newRow("nearer the top") << "Archivo/Imagenes" << "Radiografias";
+    }
+    void linkIntoTheProgramFolderNotFollowed()
+    {
+        QFETCH(QString, real);
+        QFETCH(QString, link);
+        Fixture f;
+        const QString rx = f.file(real + QStringLiteral("/rx.jpg"), "x", kNoon);
+        const QString linkPath = f.source + QLatin1Char('/') + link;
+        QDir().mkpath(QFileInfo(linkPath).path());
+        QVERIFY(QFile::link(QFileInfo(rx).path(), linkPath));
+        Run run(f);
+        QCOMPARE(contents(f.copyOf(rx)), QByteArray("x"));
+        QVERIFY(!QFileInfo::exists(f.copyOf(linkPath)));
+        QCOMPARE(run.backup.rows().filter(linkPath), QStringList());
+        QCOMPARE(run.backup.failures(), 0);
+    }
+
+    // Onto each kind of stick the whole folder arrives, a camera picture stamped 1980 too, and a
+    // second backup passes every file over (the stick keeps the times as its file system can).
+    void backupOntoEachKindOfStick_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("ext4") << "ext4";
+        QTest::newRow("vfat") << "vfat";
+    }
+    void backupOntoEachKindOfStick()
+    {
+        QFETCH(QString, type);
+        Fixture f;
+        faults::ImageVolume stick(f.stick, type, 32);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon.addSecs(37));
+        const QStringList files{db, f.file(QStringLiteral("Imagenes/1_01.jpg"), "camera", QDateTime(QDate(1980, 1, 1), QTime(0, 0))),
+                                f.file(QStringLiteral("Fotos/Luna@3.jpg"), "luna", kNoon.addSecs(59))};
+        Run first(f);
+        for (const QString& file : files)
+            QCOMPARE(mirvotest::digest(f.copyOf(file)), mirvotest::digest(file));
+        QCOMPARE(first.backup.failures(), 0);
+        Run second(f);
+        for (const QString& file : files)
+            QVERIFY2(second.rowOf(file).endsWith(kSkippedMark), qPrintable(second.rowOf(file)));
     }
 
     // A volume no longer mounted is never written into: the copy ends as incomplete.

@@ -426,7 +426,8 @@ private slots:
     {
         QTest::addColumn<int>("err");
         QTest::addColumn<QString>("message");
-        QTest::newRow("stick full") << ENOSPC << QStringLiteral("No se pudo copiar 1 archivo; está marcado en la lista.");
+        QTest::newRow("stick full") << ENOSPC
+                                    << QStringLiteral("No se pudo copiar 1 archivo.\r\nLo que falta está marcado en la lista.");
         QTest::newRow("stick pulled") << ENODEV
                                       << QStringLiteral("El respaldo está incompleto (Error 71: El disco no está "
                                                         "preparado).\r\nLos archivos ya copiados se conservan en el "
@@ -453,6 +454,52 @@ private slots:
         });
         QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
         QCOMPARE(copied, QString::number(copiedFiles));
+        QVERIFY(MainWindow()->isVisible());
+        notefixture::exitProgram();
+    }
+
+    // A folder the stick refuses (made there on another computer) and a photo written during
+    // every copy of it: the rest is copied, the databases first, and the closing message counts
+    // each kind of failure.
+    void closingMessageCountsWhatFailed()
+    {
+        QVERIFY(startProgram());
+        const QString photo = AppFolder() + QStringLiteral("Fotos/Luna.jpg");
+        const QString note = AppFolder() + QStringLiteral("Imagenes/2026/1_01.jpg");
+        QDir().mkpath(QFileInfo(note).path());
+        for (const QString& path : {photo, note}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(3 << 20, 'j'));
+        }
+        const QString refused = copyOf(QFileInfo(note).path());
+        int reads = 0;
+        SetBackupFaultHook([&](BackupAction action, const QString& path) {
+            if (action == BackupAction::CreateFolder && path == refused) return EACCES;
+            if (action == BackupAction::ReadSource && path == photo) {
+                QFile file(photo);
+                file.open(QIODevice::ReadWrite);
+                file.write(QByteArray(1, char('a' + ++reads % 26)));
+            }
+            return 0;
+        });
+        expectStickChosen();
+        mirvotest::boxes().expectMessage(QStringLiteral("No se pudo copiar 1 archivo.\r\n"
+                                                        "1 archivo cambiaba mientras se copiaba y no se copió.\r\n"
+                                                        "No se pudo crear 1 carpeta en el disco de respaldo.\r\n"
+                                                        "Lo que falta está marcado en la lista."));
+        QString caption;
+        QStringList rows;
+        backUpAndLeave([&](FrmShowBkp* w) {
+            caption = w->fraCopy->title();
+            rows = w->rows();
+        });
+        QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
+        QCOMPARE(rows.filter(kChangingMark), QStringList{kFileRowTag + photo + kChangingMark});
+        QCOMPARE(rows.filter(kNotMadeMark).size(), 1);
+        QVERIFY(!QFile::exists(copyOf(photo)));
+        for (const QString& db : {Prog().MainDbPath, Prog().FarmacosDbPath})
+            QVERIFY(QFile::exists(copyOf(db)));
         QVERIFY(MainWindow()->isVisible());
         notefixture::exitProgram();
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Fault injection helpers for the maintenance tests: a folder nobody can write into (even
-// when the tests run as root), and a small file system that fills up.
+// when the tests run as root), a small file system that fills up, and sticks of several kinds.
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -136,6 +136,59 @@ private:
     QByteArray m_path;
     bool m_mounted = false;
     bool m_ok = false;
+};
+
+// A stick made on another computer: a file system image (ext4, vfat ...) of sizeMb, loop-mounted
+// on folder in the private mount namespace. why() tells what kept it from being mounted.
+class ImageVolume {
+public:
+    ImageVolume(const QString& folder, const QString& type, int sizeMb) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        if (!privateMounts()) {
+            m_why = QStringLiteral("no volume can be mounted here (needs root)");
+            return;
+        }
+        m_image = QDir::cleanPath(folder) + QStringLiteral(".img");
+        QFile image(m_image);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(sizeMb) << 20)) {
+            m_why = QStringLiteral("no room for the image");
+            return;
+        }
+        image.close();
+        const QString mkfs = QStringLiteral("mkfs.") + type;
+        QProcess make;
+        make.start(mkfs, type.startsWith(QLatin1String("ext")) ? QStringList{QStringLiteral("-q"), QStringLiteral("-F"), m_image}
+                                                                : QStringList{m_image});
+        if (!make.waitForFinished(60000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
+            m_why = mkfs + QStringLiteral(" is not at hand");
+            return;
+        }
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"), QStringLiteral("loop"),
+                                              m_image, folder});
+        m_mounted = mount.waitForFinished(60000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        if (!m_mounted)
+            m_why = QStringLiteral("cannot mount %1 here: %2").arg(type, QString::fromLocal8Bit(mount.readAllStandardError()).trimmed());
+    }
+    ~ImageVolume()
+    {
+        unplug();
+        if (!m_image.isEmpty()) QFile::remove(m_image);
+    }
+    bool ok() const { return m_mounted; }
+    QString why() const { return m_why; }
+    void unplug()
+    {
+        if (m_mounted) ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+        m_mounted = false;
+    }
+
+private:
+    QString m_folder;
+    QString m_image;
+    QString m_why;
+    bool m_mounted = false;
 };
 
 // The temporary files of database operations in folder, with their journals and side files:

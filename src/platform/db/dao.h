@@ -349,6 +349,23 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
 // replaced). Use this, never plain file I/O, for a database that may be open in this process.
 void CopyDatabase(const QString& source, const QString& destination);
 
+// A database file read raw, as it stands at one moment, whatever other connections do
+// meanwhile: while the object lives the file's read locks are held (the side file's, as a shared
+// open holds it, and the engine's own), so that a write elsewhere waits (3186 once LockTimeout()
+// has passed) and an exclusive open is refused. A save left half-done by a workstation that
+// stopped is undone first, as any open does. The bytes come through the engine's own handle of
+// the file, so no lock of this process is lost when the reading ends.
+class DatabaseFileReading {
+public:
+    virtual ~DatabaseFileReading() = default;
+    virtual qint64 Size() const = 0;
+    // Up to size bytes from offset (fewer only at the end of the file); 3051 when they cannot be read.
+    virtual qint64 Read(char* into, qint64 size, qint64 offset) = 0;
+};
+// 3024 missing, 3049 no database, 3051 unreadable or held exclusively elsewhere, 3186 a save
+// elsewhere that does not end within LockTimeout().
+std::unique_ptr<DatabaseFileReading> ReadDatabaseFile(const QString& path);
+
 // A hold of a database file against every other connection, taken without opening the file,
 // so that a damaged or missing file can be held too. While it lasts every other open of the
 // file (in another process, or through another hold) is refused as if the file were open

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
@@ -1233,6 +1235,85 @@ void CopyDatabase(const QString& source, const QString& destination)
         if (ext == SQLITE_FULL) RaiseJetError(jet::DiskFull);
         RaiseJetError(jet::DiskIO);
     }
+}
+
+namespace {
+class DatabaseFileReadingImpl : public DatabaseFileReading {
+public:
+    explicit DatabaseFileReadingImpl(const QString& path) : m_path(path)
+    {
+        if (!QFileInfo::exists(path)) RaiseJetError(jet::FileNotFound);
+        m_lockFd = takeSideLock(path, false, true);
+        try {
+            open();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+    ~DatabaseFileReadingImpl() override { close(); }
+    qint64 Size() const override { return m_size; }
+    qint64 Read(char* into, qint64 size, qint64 offset) override
+    {
+        const qint64 amount = std::clamp<qint64>(std::min(size, m_size - offset), 0, INT_MAX);
+        if (amount > 0 && m_file->pMethods->xRead(m_file, into, int(amount), offset) != SQLITE_OK)
+            RaiseJetError(jet::CannotOpen);
+        return amount;
+    }
+
+private:
+    void open()
+    {
+        const QByteArray name = QFile::encodeName(m_path);
+        // Read-write when it may be, so that a save left half-done can be undone.
+        if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+                RaiseJetError(jet::CannotOpen);
+        }
+        sqlite3_busy_timeout(m_db, g_lockTimeout);
+        // A read inside a transaction keeps the engine's read lock until the transaction ends.
+        sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_ROW) {
+            const int ext = sqlite3_extended_errcode(m_db) & 0xFF;
+            if (ext == SQLITE_BUSY || ext == SQLITE_LOCKED) RaiseJetError(jet::RecordLocked);
+            if (ext == SQLITE_NOTADB || ext == SQLITE_CORRUPT) RaiseJetError(jet::DatabaseDamaged);
+            RaiseJetError(jet::CannotOpen);
+        }
+        sqlite3_int64 size = 0;
+        if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &m_file) != SQLITE_OK || !m_file ||
+            !m_file->pMethods || m_file->pMethods->xFileSize(m_file, &size) != SQLITE_OK)
+            RaiseJetError(jet::CannotOpen);
+        m_size = size;
+    }
+    void close()
+    {
+        if (m_db) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+        // The database lives on: its lock file stays.
+        releaseSideLock(m_lockFd, m_path, false);
+        m_lockFd = -1;
+    }
+
+    QString m_path;
+    int m_lockFd = -1;
+    sqlite3* m_db = nullptr;
+    sqlite3_file* m_file = nullptr;
+    qint64 m_size = 0;
+};
+} // namespace
+
+std::unique_ptr<DatabaseFileReading> ReadDatabaseFile(const QString& path)
+{
+    return std::make_unique<DatabaseFileReadingImpl>(resolve(path));
 }
 
 FileHoldPtr HoldFile(const QString& path)
