@@ -4,9 +4,13 @@
 //   first:  into an empty target.
 //   second: again, nothing changed.
 //   third:  after 1% of the files and the main database were rewritten.
-// Ours: the backup window's run (load to end state) under the platform in use. Reference:
-// `rsync -a source/ target/` then `sync -f target`. Each side has its own target; the tree is
-// read once before timing, and the side that goes first alternates over three rounds.
+// Ours: the backup window's run (load to end state) under the platform in use, with the source
+// and target set as the drive window sets them. Reference: `rsync -a source/ target/` then
+// `sync -f target`. Each side has its own target; the tree is read once before timing, and the
+// side that goes first alternates over three rounds. After each run of ours the benchmark checks,
+// untimed, that the window said "Respaldo completo" without a box and that the copy holds every
+// folder and file of the program folder with its bytes and time (as rsync's does); it fails
+// otherwise.
 //
 // The program folder: the clinical database of the db benchmark as MIRVODAT.MDB and FARMACOS.MDB,
 // note images of 20 to 300 KB (full 5,000, small 500), pet photos (full 1,000, small 100), nested
@@ -15,10 +19,14 @@
 
 #include "core/globals.h"
 #include "datastore/folderbackup.h"
+#include "datastore/frmsetdrives.h"
 #include "datastore/frmshowbkp.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -110,15 +118,75 @@ void changeSome(const QStringList& files, const QString& folder, int round)
     }
 }
 
-double ours(const QString& source, const QString& target)
+// Boxes answered as in any unattended run, and counted: a complete backup shows none.
+class CountingBoxes : public bench::UnattendedBoxes {
+public:
+    int messageBox(const MessageBoxRequest& r) override
+    {
+        ++shown;
+        return UnattendedBoxes::messageBox(r);
+    }
+    int shown = 0;
+};
+
+[[noreturn]] void failCheck(const QString& what)
 {
-    Prog().BackupSource = source + QLatin1Char('/');
-    Prog().BackupTarget = target;
+    std::fprintf(stderr, "backup check failed: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd())
+        if (fa.read(kChunk) != fb.read(kChunk)) return false;
+    return true;
+}
+
+// The copy under target holds every folder and file of source (but the side lock files, which
+// belong to a moment of work) with its bytes and its time of last change.
+void checkCopy(const QString& source, const QString& target)
+{
+    QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo from = it.fileInfo();
+        const QFileInfo to(target + path);
+        if (from.isDir()) {
+            if (!to.isDir()) failCheck(QStringLiteral("folder missing: ") + to.filePath());
+            continue;
+        }
+        if (path.endsWith(QLatin1String("-mirvolock"))) continue;
+        if (!to.isFile()) failCheck(QStringLiteral("file missing: ") + to.filePath());
+        if (to.lastModified() != from.lastModified())
+            failCheck(QStringLiteral("time differs: ") + to.filePath());
+        if (!sameBytes(path, to.filePath())) failCheck(QStringLiteral("bytes differ: ") + to.filePath());
+        ++files;
+    }
+    if (files == 0) failCheck(QStringLiteral("nothing to compare in ") + source);
+}
+
+double ours(const QString& source, const QString& target, CountingBoxes& boxes)
+{
+    SetBackupSourceAndTarget(source + QLatin1Char('/'), target);
+    Prog().MainDbPath = source + QStringLiteral("/MIRVODAT.MDB");
+    Prog().FarmacosDbPath = source + QStringLiteral("/FARMACOS.MDB");
     Prog().CancelFlag = false;
-    return bench::TimeMs([] {
+    const int boxesBefore = boxes.shown;
+    QString outcome;
+    const double ms = bench::TimeMs([&] {
         FrmShowBkp window;
         window.Form_Load();
+        outcome = window.fraCopy->title();
     });
+    if (outcome != QLatin1String("Respaldo completo") || boxes.shown != boxesBefore)
+        failCheck(QStringLiteral("the window ended with \"%1\" and %2 boxes").arg(outcome).arg(boxes.shown - boxesBefore));
+    checkCopy(source, target);
+    return ms;
 }
 
 double reference(const QString& source, const QString& target)
@@ -142,7 +210,7 @@ int runBackup(bench::Scale scale)
     const QString oursTarget = root + QStringLiteral("/ours");
     const QString refTarget = root + QStringLiteral("/ref");
     const QStringList files = buildProgramFolder(scale, source);
-    bench::UnattendedBoxes boxes;
+    CountingBoxes boxes;
     SetBoxHost(&boxes);
     bench::ContinuingWindows windows;
     SetWindowRunner(&windows);
@@ -158,9 +226,9 @@ int runBackup(bench::Scale scale)
         for (int c = 0; c < 3; ++c) {
             if (c == 2) changeSome(files, source, round);
             const bool oursFirst = (round + c) % 2 == 0;
-            if (oursFirst) oursMs[c] << ours(source, oursTarget);
+            if (oursFirst) oursMs[c] << ours(source, oursTarget, boxes);
             refMs[c] << reference(source, refTarget);
-            if (!oursFirst) oursMs[c] << ours(source, oursTarget);
+            if (!oursFirst) oursMs[c] << ours(source, oursTarget, boxes);
         }
     }
     for (int c = 0; c < 3; ++c)
