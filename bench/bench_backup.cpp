@@ -101,16 +101,17 @@ void readTree(const QStringList& files)
     }
 }
 
-// Rewrites 1% of the files and the main database, an hour later than before.
+// Rewrites 1% of the files and the main database, an hour later than their time before and than
+// now (an earlier run may have left times ahead of the clock).
 void changeSome(const QStringList& files, const QString& folder, int round)
 {
-    const QDateTime later = QDateTime::currentDateTime().addSecs(3600 * (round + 1));
     QStringList changed{folder + QStringLiteral("/MIRVODAT.MDB")};
     for (int i = round; i < files.size(); i += 100)
         changed << files[i];
     for (const QString& path : std::as_const(changed)) {
         QFile f(path);
         if (!f.open(QIODevice::ReadWrite)) continue;
+        const QDateTime later = std::max(QFileInfo(path).lastModified(), QDateTime::currentDateTime()).addSecs(3600);
         f.seek(f.size() / 2);
         f.write("changed");
         f.flush();
