@@ -337,12 +337,15 @@ public:
 DatabasePtr CreateDatabase(const QString& path, const QString& locale = dbLangGeneral, int options = dbVersion40);
 // Opens a database. 3024 missing file, 3049 damaged or not a database, 3051 no permission or
 // held exclusively by another connection, 3356 exclusive open refused because another
-// connection (this process or another) has the file open. connect is accepted and ignored.
+// connection (this process or another) has the file open, 3343 when its schema holds what the
+// layer never makes (a view, a trigger, a generated column, a check or default of another's
+// making, an index on an expression or part of a table): SQL of the file's own that would run
+// on reading or writing it. connect is accepted and ignored.
 DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false,
                          const QString& connect = QString());
 // Writes a compacted copy of source to destination (3204 when destination exists, 3024 when
 // source is missing, 3356/3051 when source is open elsewhere, 3049 when source is damaged
-// beyond reading). Source must not be open in this process.
+// beyond reading, 3343 as OpenDatabase). Source must not be open in this process.
 void CompactDatabase(const QString& source, const QString& destination, const QString& locale = QString(),
                      int options = 0, const QString& password = QString());
 // Copies a database file, open or not, through the engine (a consistent copy; destination is
@@ -381,7 +384,8 @@ using FileHoldPtr = std::unique_ptr<FileHold>;
 FileHoldPtr HoldFile(const QString& path);
 
 // Reads the whole file through the engine's own consistency check (every page, record and
-// index entry). 3049 when anything in it is damaged or it is no database, 3024 when missing,
+// index entry). 3049 when anything in it is damaged or it is no database, 3343 as OpenDatabase
+// (nothing of it runs), 3024 when missing,
 // 3051 when it cannot be read or another connection holds it exclusively. The file is opened
 // read-only and closed again; it may be open shared elsewhere.
 void CheckDatabase(const QString& path);

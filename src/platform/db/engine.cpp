@@ -773,10 +773,31 @@ ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create
     // A misspelt [column] must fail, not be read as a text: Jet's "..." texts arrive single-quoted.
     sqlite3_db_config(c->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(c->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // Nothing of the file's own runs: the layer makes no view or trigger, and functions in its
+    // schema must be harmless ones.
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_busy_timeout(c->db, g_lockTimeout);
     sqlite3_exec(c->db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr); // 16 MB of pages
     registerFunctions(c->db);
     return c;
+}
+
+// A file whose schema would run SQL of its own is no database of the program's.
+void checkOwnSchema(Conn& c)
+{
+    QString foreign;
+    try {
+        foreign = ForeignSchemaItem(c.db);
+    } catch (...) {
+        c.close();
+        throw;
+    }
+    if (foreign.isEmpty()) return;
+    c.close();
+    RaiseJetError(jet::UnrecognizedFormat,
+                  JetErrorText(jet::UnrecognizedFormat) + QStringLiteral(" Contiene: ") + foreign + u'.');
 }
 
 void checkReadable(Conn& c)
@@ -785,7 +806,10 @@ void checkReadable(Conn& c)
     int rc = sqlite3_prepare_v2(c.db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     sqlite3_finalize(st);
-    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        checkOwnSchema(c);
+        return;
+    }
     const int ext = sqlite3_extended_errcode(c.db) & 0xFF;
     c.close();
     if (ext == SQLITE_BUSY || ext == SQLITE_LOCKED) RaiseJetError(jet::CannotOpen);

@@ -151,6 +151,10 @@ void CheckCaseVariants(Conn& conn, const TableMeta& meta, int fi, const QString&
 qint64 ReserveAutoNumber(Conn& conn, const TableMeta& meta);
 void AutoNumberStored(const Conn& conn, const TableMeta& meta, qint64 key);
 
+// What the file's schema holds beyond what the layer makes (ownschema.cpp): the first such item,
+// named ("vista (Identificacion)"), or empty. Such a file is not opened (3343).
+QString ForeignSchemaItem(sqlite3* db);
+
 // Registers the SQL functions of Jet and the collation on a new connection (jetfunctions.cpp).
 void registerFunctions(sqlite3* db);
 

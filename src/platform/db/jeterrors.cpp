@@ -48,6 +48,7 @@ QString JetErrorText(int number)
     case 3265: return QStringLiteral("Elemento no encontrado en esta colección.");
     case 3314: return QStringLiteral("El campo no puede contener un valor nulo porque su propiedad Requerido es Sí.");
     case 3315: return QStringLiteral("El campo no puede ser una cadena de longitud cero.");
+    case 3343: return QStringLiteral("Formato de base de datos no reconocido.");
     case 3356: return QStringLiteral("La base de datos ya está abierta por otro usuario o en modo exclusivo.");
     case 3420: return QStringLiteral("El objeto no es válido o ya no está establecido.");
     default: return QStringLiteral("Error %1 del motor de base de datos.").arg(number);

@@ -71,7 +71,8 @@ inline QList<QStringList> textRows(sqlite3* db, const QString& sql)
 // A field as a table's definition gives it.
 struct ColumnDef {
     QString name;
-    QString type; // as declared, in capitals
+    QString type;          // as declared, in capitals
+    bool computed = false; // a generated column: reading it would run the file's own SQL
 };
 
 // A plain table of the damaged file: the name SQLite reads it by, every name its schema row
@@ -103,7 +104,8 @@ QList<TargetTable> TablesToFill(sqlite3* db);
 QList<int> SourcesFor(const QList<TargetTable>& targets, const QList<SourceTable>& sources);
 
 // The source field each target field is filled from (-1: none): by name, then a field whose
-// name is damaged by its type and its place counted from the last field matched by name.
+// name is damaged by its type and its place counted from the last field matched by name. A
+// computed source field fills nothing.
 QList<int> FieldsFor(const QList<ColumnDef>& target, const QList<ColumnDef>& source);
 
 } // namespace dao::salvage

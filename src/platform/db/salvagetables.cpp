@@ -10,10 +10,16 @@ QList<ColumnDef> columnsOf(sqlite3* db, const QString& table)
 {
     QList<ColumnDef> columns;
     Statement st = tryPrepare(db, QStringLiteral("SELECT * FROM %1").arg(quoted(table)));
-    if (st)
-        for (int i = 0; i < sqlite3_column_count(st.get()); ++i)
-            columns.append({QString::fromUtf8(sqlite3_column_name(st.get(), i)),
-                            QString::fromUtf8(sqlite3_column_decltype(st.get(), i)).trimmed().toUpper()});
+    if (!st) return columns;
+    QStringList computed;
+    for (const QStringList& row :
+         textRows(db, QStringLiteral("SELECT name FROM pragma_table_xinfo(%1) WHERE hidden <> 0").arg(quoted(table))))
+        computed << row[0];
+    for (int i = 0; i < sqlite3_column_count(st.get()); ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st.get(), i));
+        columns.append({name, QString::fromUtf8(sqlite3_column_decltype(st.get(), i)).trimmed().toUpper(),
+                        computed.contains(name, Qt::CaseInsensitive)});
+    }
     return columns;
 }
 
@@ -132,6 +138,8 @@ QList<int> FieldsFor(const QList<ColumnDef>& target, const QList<ColumnDef>& sou
         if (columnNamed(target, source[s].name) >= 0) continue; // a field of its own name
         from[t] = s, used[s] = true;
     }
+    for (int& s : from)
+        if (s >= 0 && source[s].computed) s = -1;
     return from;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/db/jetsql.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vbconv.h"
+#include "support/craftedschema.h"
 #include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -62,6 +63,76 @@ private slots:
         DBTRY(dao::OpenDatabase("MIRVODAT.MDB")->Close();)
         QVERIFY(QFile::exists(path + "-mirvolock"));
         QVERIFY(!QFile::exists(AppPath("MIRVODAT.ldb")));
+    }
+
+    // A file whose schema runs SQL of its own is no database of the program's: it is not opened,
+    // compacted or checked (3343), and nothing of it runs meanwhile, an endless view included.
+    void fileDefinedSqlRefused_data()
+    {
+        QTest::addColumn<QStringList>("craft");
+        QTest::newRow("table replaced by an endless view")
+            << crafted::TableAsEndlessView("Pets", {"IDPac", "Mascotas", "Notas"});
+        QTest::newRow("trigger") << QStringList{"CREATE TRIGGER t AFTER INSERT ON Notes BEGIN DELETE FROM Pets; END"};
+        QTest::newRow("virtual generated column")
+            << QStringList{"ALTER TABLE Notes ADD COLUMN Big AS (zeroblob(300000000))"};
+        QTest::newRow("stored generated column")
+            << QStringList{"CREATE TABLE Extra (a INTEGER, b INTEGER GENERATED ALWAYS AS (a * 2) STORED)"};
+        QTest::newRow("check of its own")
+            << QStringList{"CREATE TABLE Extra (a TEXT CONSTRAINT \"a:size\" CHECK (length(zeroblob(99999999)) > 0))"};
+        QTest::newRow("computed default") << QStringList{"CREATE TABLE Extra (a BLOB DEFAULT (zeroblob(99999999)))"};
+        QTest::newRow("index on an expression") << QStringList{"CREATE INDEX ix ON Notes (length(HistoriaT))"};
+        QTest::newRow("partial index") << QStringList{"CREATE INDEX ix ON Notes (IDPac) WHERE IDPac > 0"};
+        QTest::newRow("virtual table") << QStringList{"CREATE VIRTUAL TABLE Extra USING fts4(a)"};
+    }
+    void fileDefinedSqlRefused()
+    {
+        QFETCH(QStringList, craft);
+        const QString path = AppPath("MIRVODAT.MDB");
+        DBTRY({
+            dao::DatabasePtr db = dbtest::createSample(path);
+            dbtest::addPet(db, "Rex");
+            db->Close();
+        })
+        QCOMPARE(crafted::Run(path, craft), QString());
+        crafted::HangGuard guard(60, "opening a crafted file");
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path); }), jet::UnrecognizedFormat);
+        QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path, true, true); }), jet::UnrecognizedFormat);
+        QCOMPARE(VbErrorNumberOf([&] { dao::CheckDatabase(path); }), jet::UnrecognizedFormat);
+        QCOMPARE(VbErrorNumberOf([&] { dao::CompactDatabase(path, AppPath("compacta.mdb")); }),
+                 jet::UnrecognizedFormat);
+        QVERIFY(!QFile::exists(AppPath("compacta.mdb")));
+        // Refused without a lock left behind.
+        QVERIFY(dao::OpenDatabases().isEmpty());
+        dao::FileHoldPtr hold = dao::HoldFile(path);
+    }
+
+    // What the layer makes itself opens: its own checks, plain defaults, its indexes.
+    void ownSchemaOpens()
+    {
+        const QString path = AppPath("MIRVODAT.MDB");
+        DBTRY(dbtest::createSample(path)->Close();)
+        QCOMPARE(crafted::Run(path, {"CREATE TABLE Extra (a INTEGER DEFAULT 0, b TEXT DEFAULT 'x', c REAL DEFAULT -1.5)",
+                                     "CREATE INDEX ix ON Extra (b COLLATE NOCASE, a)", "ANALYZE"}),
+                 QString());
+        DBTRY(dao::OpenDatabase(path)->Close();)
+    }
+
+    // Views and triggers put into the file while it is open do not run either.
+    void fileDefinedSqlAddedWhileOpenDoesNotRun()
+    {
+        const QString path = AppPath("MIRVODAT.MDB");
+        DBTRY({
+            dao::DatabasePtr db = dbtest::createSample(path);
+            QCOMPARE(crafted::Run(path, {"CREATE VIEW Endless AS " + crafted::EndlessRows() + "SELECT i FROM n ORDER BY i",
+                                         "CREATE TRIGGER t AFTER INSERT ON Pets BEGIN DELETE FROM Notes; END"}),
+                     QString());
+            db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (1, 1)");
+            crafted::HangGuard guard(60, "reading a view");
+            QVERIFY(VbErrorNumberOf([&] { db->OpenRecordset("SELECT * FROM Endless", dao::dbOpenSnapshot); }) != 0);
+            dbtest::addPet(db, "Rex");
+            QCOMPARE(db->TableDefs("Notes")->RecordCount(), 1LL);
+            db->Close();
+        })
     }
 
     // A lock file goes when it served only readings, or when what it locked is gone, and nobody

@@ -3,6 +3,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "support/damagedfile.h"
+#include "support/craftedschema.h"
 #include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -351,6 +352,39 @@ private slots:
         QCOMPARE(report.partlyRead.size(), 1);
         QCOMPARE(report.partlyRead[0].unreadFields, QStringList{"N"});
         QCOMPARE(report.partlyRead[0].values.value("Texto").toString(), textOf(2));
+    }
+
+    // Only stored columns are read: a column the file computes (a huge text here) stays Null in
+    // the copy, and a view in place of the table is not read at all, endless as it is.
+    void onlyStoredColumnsAreRead_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("computed when read") << "Texto AS (printf('%.*c', 30000000, 'x'))" << 3;
+        QTest::newRow("computed when written") << "Texto TEXT GENERATED ALWAYS AS (printf('%.*c', 3000000, 'x')) STORED"
+                                               << 3;
+    }
+    void onlyStoredColumnsAreRead()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, rows);
+        const QString path = AppPath(QStringLiteral("crafted.mdb"));
+        QCOMPARE(crafted::Run(path, {"CREATE TABLE Numbered (N INTEGER, " + texto + ")",
+                                     "INSERT INTO Numbered (N) VALUES (1), (2), (3)"}),
+                 QString());
+        crafted::HangGuard guard(60, "salvage of computed columns");
+        const dao::SalvageReport report = salvage(path);
+        QCOMPARE(report.rowsRead, qint64(rows));
+        QCOMPARE(raw(AppPath(Copy), {"SELECT count(*) FROM Numbered"}).toInt(), rows);
+        QCOMPARE(raw(AppPath(Copy), {"SELECT count(*) FROM Numbered WHERE Texto IS NOT NULL"}).toInt(), 0);
+    }
+    void aViewInPlaceOfTheTableIsNotRead()
+    {
+        const QString path = makeNumbered(10);
+        QCOMPARE(crafted::Run(path, crafted::TableAsEndlessView("Numbered", {"N", "Texto"})), QString());
+        crafted::HangGuard guard(60, "salvage of an endless view");
+        salvage(path);
+        QCOMPARE(numbersIn(AppPath(Copy)).size(), 0);
     }
 
     void aFileCutShortGivesItsFirstPart()
