@@ -3,6 +3,7 @@
 #include "core/filehelpers.h"
 #include "core/globals.h"
 #include "core/shared/restorefiles.h"
+#include "core/shared/invaliddatabase.h"
 #include "core/showerror.h"
 #include "core/systemchecks.h"
 #include "platform/sys/dbfiles.h"
@@ -38,6 +39,7 @@ void reportBackupLockError(int number, const QString& path)
     case jet::FileNotFound:
         showBox(QStringLiteral("No se encuentra la base de datos.") + path, vb::Exclamation | vb::OKOnly);
         return;
+    case jet::UnrecognizedFormat: showBox(InvalidDatabaseText(path), vb::Critical | vb::OKOnly); return;
     default: break;
     }
     if (number == jet::CannotOpen && IsVistaOrLater()) {
@@ -157,11 +159,12 @@ void RestoreDbase(const QString& pathArg, bool ask)
     const QString path = AppPath(pathArg);
     const QString title = QStringLiteral("Restaurando la Base de Datos");
 
-    // A missing database (3024) can still be restored; so can a damaged one (3049): the
-    // restore is the last resort for exactly that.
+    // A missing database (3024) can still be restored; so can a damaged one (3049) or one that is
+    // not the program's (3343): the restore is the last resort for exactly that.
     const int lockError = maintenance::LockTest(path, false);
     const bool databaseMissing = lockError == jet::FileNotFound;
-    if (lockError != 0 && !databaseMissing && lockError != jet::DatabaseDamaged) {
+    if (lockError != 0 && !databaseMissing && lockError != jet::DatabaseDamaged &&
+        lockError != jet::UnrecognizedFormat) {
         SetDefaultPointer();
         ShowError(QStringLiteral("Error recuperando base de datos."), lockError, maintenance::StandardText(lockError));
         return;

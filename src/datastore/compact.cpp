@@ -1,6 +1,7 @@
 #include "datastore/compact.h"
 
 #include "core/globals.h"
+#include "core/shared/invaliddatabase.h"
 #include "core/showerror.h"
 #include "core/systemchecks.h"
 #include "platform/sys/dbfiles.h"
@@ -50,6 +51,7 @@ bool PassesLockTest(const QString& path, const QString& pathArg, bool& ask, int&
     case 0: return true;
     case jet::ExclusiveByOther: showBox(maintenance::InUseByOtherText(), vb::Critical | vb::OKOnly); return false;
     case jet::NotAPassword: return false;
+    case jet::UnrecognizedFormat: showBox(InvalidDatabaseText(pathArg), vb::Critical | vb::OKOnly); return false;
     case jet::FileNotFound:
         showBox(QStringLiteral("No se encuentra la base de datos. ") + pathArg, vb::Information | vb::OKOnly);
         return false;

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/filehelpers.h"
 #include "core/options.h"
+#include "core/shared/invaliddatabase.h"
 #include "core/showerror.h"
 #include "core/systemchecks.h"
 #include "core/windowutils.h"
@@ -222,6 +223,11 @@ bool FrmHistoria::Form_Load()
         } catch (...) {
             SetDefaultPointer();
             const VbError error = CaughtError(std::current_exception());
+            // A file that is not the program's is not repaired here: nothing of it may run.
+            if (error.number() == jet::UnrecognizedFormat) {
+                endFailedLoad(InvalidDatabaseText(workFile));
+                return false;
+            }
             if (error.number() == 3049 && !retried) {
                 step = repairDamagedFile(step, workFile);
                 retried = true;

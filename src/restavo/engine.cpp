@@ -2,6 +2,7 @@
 
 #include "core/shared/fileattributes.h"
 #include "core/shared/restorefiles.h"
+#include "core/shared/invaliddatabase.h"
 #include "core/shared/windowsversion.h"
 #include "platform/db/dao.h"
 #include "platform/db/maintenance.h"
@@ -62,6 +63,13 @@ void boxRights() // D
     showBox({QStringLiteral("Para que este programa funcione adecuadamente en Windows "),
              QStringLiteral("debe de ejecutarlo teniendo privilegios de administrador.")},
             vb::Exclamation | vb::OKOnly);
+}
+
+// A file holding SQL of its own is neither compacted nor copied: the repair by import rebuilds it.
+void boxNotTheProgramsDatabase(const QString& path)
+{
+    showBox({InvalidDatabaseText(path)}, vb::Critical | vb::OKOnly);
+    Tools().CancelFlag = true;
 }
 
 // The exclusive-open test. The file is held against every other open first (3356 when
@@ -140,6 +148,10 @@ CompactionOutcome CompactRepairDbase(const QString& path, bool ask, bool skip)
     dao::FileHoldPtr hold;
     if (!skip) {
         OpenTest test = exclusiveOpenTest(full);
+        if (test.error == jet::UnrecognizedFormat) {
+            boxNotTheProgramsDatabase(path);
+            return CompactionOutcome::Failed;
+        }
         if (test.error == jet::ExclusiveByOther) {
             boxBusy();
         } else if (test.error == jet::CannotOpen && (IsWinVista() || IsWin7())) {
@@ -203,7 +215,10 @@ CompactionOutcome CompactRepairDbase(const QString& path, bool ask, bool skip)
         maintenance::CheckTemporaryCopy(compacted);
     } catch (const VbError& e) {
         dbfiles::RemoveTemporary(compacted);
-        ShowError(QStringLiteral("compactado de la base de datos"), e.number(), e.description());
+        if (e.number() == jet::UnrecognizedFormat)
+            boxNotTheProgramsDatabase(path);
+        else
+            ShowError(QStringLiteral("compactado de la base de datos"), e.number(), e.description());
         return CompactionOutcome::Failed;
     }
     try {
@@ -235,6 +250,10 @@ void BackupDbase(const QString& path, bool ask)
         boxRightsOnVista();
     if (test.error == jet::CannotOpen) {
         boxRights();
+        return;
+    }
+    if (test.error == jet::UnrecognizedFormat) {
+        boxNotTheProgramsDatabase(path);
         return;
     }
     if (test.error != 0) {
@@ -271,14 +290,15 @@ void RestoreDbase(const QString& path, bool ask)
     const QString full = AppPath(path);
     const QString title = QStringLiteral("Restaurando la Base de Datos");
 
-    // A missing database (3024) is recreated from the copy, and a damaged one (3049) is what a
-    // restore is for: neither stops it.
+    // A missing database (3024) is recreated from the copy, and a damaged one (3049) or one that
+    // is not the program's (3343) is what a restore is for: none of them stops it.
     OpenTest test = exclusiveOpenTest(full);
     if (test.error == jet::ExclusiveByOther)
         boxBusy();
     else if (test.error == jet::CannotOpen && IsWinVista())
         boxRightsOnVista();
-    if (test.error != 0 && test.error != jet::FileNotFound && test.error != jet::DatabaseDamaged) {
+    if (test.error != 0 && test.error != jet::FileNotFound && test.error != jet::DatabaseDamaged &&
+        test.error != jet::UnrecognizedFormat) {
         ShowError(QStringLiteral("Error recuperando base de datos."), test.error, test.description);
         return;
     }

@@ -299,8 +299,9 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     return result;
 }
 
-// Reads the old file; one that turns out damaged is read again through what can be salvaged
-// of it. Failures other than the file's own reach the caller.
+// Reads the old file; one that turns out damaged, or holds SQL of its own (which the layer does
+// not open), is read through what can be salvaged of it: its stored rows, into the program's
+// own tables. Failures other than the file's own reach the caller.
 Transferred transferAll(const ImportFiles& files, FrmTools& window)
 {
     try {
@@ -308,7 +309,7 @@ Transferred transferAll(const ImportFiles& files, FrmTools& window)
     } catch (const TransferFailure& failure) {
         if (!damaged(failure)) throw;
     } catch (const VbError& e) {
-        if (e.number() != jet::DatabaseDamaged) throw;
+        if (e.number() != jet::DatabaseDamaged && e.number() != jet::UnrecognizedFormat) throw;
     }
     dao::CloseAllDAO();
     const StoredRows stored = storedRows(files.live);

@@ -253,9 +253,12 @@ private slots:
         {
             sqlite3* raw = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(Prog().MainDbPath).constData(), &raw), SQLITE_OK);
+            // An index of the file's own allows one unmarked pet an owner: Toby's unmarking, after
+            // Luna's, is refused.
             QCOMPARE(sqlite3_exec(raw,
-                                  "CREATE TRIGGER refuse BEFORE UPDATE ON Identificacion "
-                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                  "UPDATE Identificacion SET Propietario = Mascotas; "
+                                  "UPDATE Identificacion SET Propietario = 'Kira' WHERE Mascotas = 'Toby'; "
+                                  "CREATE UNIQUE INDEX OneUnmarkedPet ON Identificacion (NoDepurable, Propietario)",
                                   nullptr, nullptr, nullptr),
                      SQLITE_OK);
             sqlite3_close(raw);

@@ -20,6 +20,8 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
+#include "support/craftedschema.h"
+#include "support/dbrows.h"
 #include "support/faults.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -278,6 +280,49 @@ private slots:
         QVERIFY(!window()->isVisible());
         QVERIFY(!window()->isLoaded());
         QVERIFY(!Prog().MainDb);
+    }
+
+    // A database file holding SQL of its own is not opened, nor compacted or copied: the load
+    // says it is not the program's and where to repair it, the file stays as it was, and nothing
+    // of it runs (an endless view in place of the pets does not hang the start).
+    void aFileHoldingSqlOfItsOwnIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("craft");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("pets an endless view")
+            << "MIRVODAT.MDB" << crafted::TableAsEndlessView("Identificacion", {"IDPac", "Mascotas"})
+            << "Repárela con el botón \"Reparar por importación\" del programa Restavo, que se encuentra en el mismo "
+               "directorio que Mirvo (el botón se habilita después de \"Reparar y compactar\").";
+        QTest::newRow("drugs with a trigger")
+            << "FARMACOS.MDB"
+            << QStringList{"CREATE TRIGGER t AFTER UPDATE ON Farmacos BEGIN DELETE FROM Farmacos; END"}
+            << "Recupere su copia de respaldo con el botón \"Recuperar\" de \"Fármacos\" del programa Restavo, que "
+               "se encuentra en el mismo directorio que Mirvo.";
+    }
+    void aFileHoldingSqlOfItsOwnIsNotOpened()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, craft);
+        QFETCH(QString, advice);
+        makeDatabasesWithPets({QStringLiteral("Bruno")});
+        const QString path = AppFolder() + file;
+        QCOMPARE(crafted::Run(path, craft), QString());
+        const QByteArray before = mirvotest::digest(path);
+        expectWelcome();
+        mirvotest::boxes().expectMessage(QStringLiteral("La base de datos [") + file +
+                                         QStringLiteral("] no es una base de datos válida de Mirvo: contiene "
+                                                        "elementos que Mirvo no crea.\r\n") +
+                                         advice);
+        {
+            crafted::HangGuard guard(120, "the start on a crafted file");
+            QCOMPARE(FormInitialize(), StartResult::Failed);
+        }
+        QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical);
+        QVERIFY(!window()->isVisible());
+        QVERIFY(!Prog().MainDb);
+        QCOMPARE(mirvotest::digest(path), before);
+        QVERIFY(!QFile::exists(AppFolder() + QFileInfo(file).baseName() + QStringLiteral(".BAK")));
     }
 
     // A file found damaged during the load is repaired once and the load resumes: at the open

@@ -347,13 +347,18 @@ private slots:
     void purgeThatFailsLeavesTheWindowClosed()
     {
         startWithPets();
-        // The pets cannot be written: the purge fails in its pass over them.
+        // The pets cannot be written: the purge fails in its pass over them (an index of the file's
+        // own allows one unmarked pet an owner, and Bruno and Toby, without notes, share theirs).
         {
             sqlite3* raw = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(Prog().MainDbPath).constData(), &raw), SQLITE_OK);
             QCOMPARE(sqlite3_exec(raw,
-                                  "CREATE TRIGGER refuse BEFORE UPDATE ON Identificacion "
-                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                  "UPDATE Identificacion SET Propietario = 'Ana', NoDepurable = NULL "
+                                  "WHERE Mascotas = 'Bruno'; "
+                                  "UPDATE Identificacion SET Propietario = 'Ana', NoDepurable = 1 "
+                                  "WHERE Mascotas = 'Toby'; "
+                                  "UPDATE Identificacion SET Propietario = 'Eva' WHERE Mascotas = 'Luna'; "
+                                  "CREATE UNIQUE INDEX OneUnmarkedPet ON Identificacion (NoDepurable, Propietario)",
                                   nullptr, nullptr, nullptr),
                      SQLITE_OK);
             sqlite3_close(raw);

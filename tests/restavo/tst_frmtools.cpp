@@ -8,6 +8,7 @@
 #include "platform/ui/boxes.h"
 #include "restavo/frmtools.h"
 #include "restavo/toolsstate.h"
+#include "support/craftedschema.h"
 #include "support/faults.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -50,6 +51,9 @@ const QStringList RestoreMain{RestoreWarningMain, "Restaurando: MIRVODAT.CPY de 
                               RestoredMain + ReplacedKept.arg("MIRVODAT")};
 // A missing database: nothing was replaced, so nothing is kept.
 const QStringList RestoreMissingMain = RestoreMain.mid(0, 3) << RestoredMain;
+const QString NotTheProgramsMain =
+    QStringLiteral("La base de datos [MIRVODAT.MDB] no es una base de datos válida de Mirvo: contiene elementos que "
+                   "Mirvo no crea.\r\nRepárela con el botón \"Reparar por importación\"*");
 const QStringList BackupMain{"Su base de datos [MIRVODAT.MDB]\r\n se copiará a [MIRVODAT.CPY]",
                              "Respaldo completo de [MIRVODAT.MDB]"};
 
@@ -229,6 +233,19 @@ private slots:
         QTest::newRow("missing: restore") << "missing"
                                           << "cmdRestoreConsulta" << RestoreMissingMain << "restored" << false;
 
+        // A file holding SQL of its own (its pets an endless view): not compacted, copied or
+        // checked, and the user sent to the import; the restore replaces it.
+        QTest::newRow("crafted: repair") << "crafted"
+                                         << "cmdRepairConsulta" << QStringList{NotTheProgramsMain} << "untouched"
+                                         << false;
+        QTest::newRow("crafted: forced repair")
+            << "crafted"
+            << "cmdForzarIDRepair" << QStringList{PromptMain, NotTheProgramsMain} << "untouched" << false;
+        QTest::newRow("crafted: backup") << "crafted"
+                                         << "cmdBackupConsulta" << QStringList{NotTheProgramsMain} << "same" << false;
+        QTest::newRow("crafted: restore") << "crafted"
+                                          << "cmdRestoreConsulta" << RestoreMain << "restored" << false;
+
         // Mirvo holds the file: the compaction is refused, and nothing else writes into it either.
         QTest::newRow("busy: repair") << "busy"
                                       << "cmdRepairConsulta" << QStringList{Busy, OpenFailed} << "untouched" << true;
@@ -258,6 +275,10 @@ private slots:
         if (fixture == "damaged") rfix::damageNotesTable(rfix::mainDb());
         if (fixture == "half") rfix::cutInHalf(rfix::mainDb());
         if (fixture == "missing") QFile::remove(rfix::mainDb());
+        if (fixture == "crafted")
+            QCOMPARE(crafted::Run(rfix::mainDb(), crafted::TableAsEndlessView("Identificacion", {"IDPac", "Mascotas"})),
+                     QString());
+        crafted::HangGuard guard(120, "a button on a crafted file");
         std::unique_ptr<rfix::OtherProcess> other;
         if (fixture == "busy") {
             other = rfix::OtherProcess::holdingOpen(rfix::mainDb());

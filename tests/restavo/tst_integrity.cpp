@@ -148,9 +148,11 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QString>("statement"); // run on the file straight through SQLite
         QTest::newRow("notes but no pets") << QStringList{} << QStringList{"1|10:30"} << QStringList{Check} << QString();
+        // An index of the file's own allows one note a time: 9:05 written 09:05 is refused.
         QTest::newRow("a time rewrite refused, after deletions")
-            << QStringList{"", "Rex"} << QStringList{"<null>|10:30", "2|9:05"} << QStringList{unnamedBox(1), orphansBox(1), Check}
-            << QStringLiteral("CREATE TRIGGER refused BEFORE UPDATE ON Historias BEGIN SELECT RAISE(ABORT, 'no'); END");
+            << QStringList{"", "Rex"} << QStringList{"<null>|10:30", "2|9:05", "2|09:05"}
+            << QStringList{unnamedBox(1), orphansBox(1), Check}
+            << QStringLiteral("CREATE UNIQUE INDEX OneNoteATime ON Historias (HoraDeLaHistoria)");
     }
     void failuresKeepNothing()
     {

@@ -12,6 +12,7 @@
 #include "restavo/repairbyimport.h"
 #include "restavo/toolsstate.h"
 #include "support/answeringboxes.h"
+#include "support/craftedschema.h"
 #include "support/damagedfile.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -685,6 +686,52 @@ private slots:
             QVERIFY(!rfix::rowsOf(rfix::mainDb(), "SELECT IDPac FROM Identificacion").isEmpty());
         }
         QCOMPARE(filesInFolder().filter(".partial"), QStringList());
+    }
+
+    // A file holding SQL of its own is read through the salvage: its stored rows alone, nothing
+    // of its own run (an endless view in place of the pets does not hang the import, a huge
+    // computed text is not read), and the new file has the program's own tables only.
+    void craftedFiles_data()
+    {
+        QTest::addColumn<QStringList>("craft");
+        QTest::addColumn<QStringList>("pets");
+        QTest::addColumn<QStringList>("notes");
+        QTest::newRow("pets an endless view")
+            << crafted::TableAsEndlessView("Identificacion", {"IDPac", "Mascotas", "BirthDate", "Sexo", "Especie",
+                                                              "Raza", "Color", "Peso", "Propietario", "Domicilio",
+                                                              "Tel", "Notas", "ProxCita", "NoDepurable", "Foto",
+                                                              "Aviso"})
+            << QStringList{} << QStringList{};
+        QTest::newRow("notes with a huge computed text")
+            << QStringList{"DROP TABLE Historias",
+                           "CREATE TABLE Historias (IDHistoria INTEGER, IDPac INTEGER, FechaDeLaHistoria DATETIME, "
+                           "HoraDeLaHistoria VARCHAR(5), Historia LONGTEXT, HistoriaT LONGTEXT AS "
+                           "(printf('%.*c', 30000000, 'x')), Diagnostico VARCHAR(210), Tratamiento LONGTEXT, "
+                           "Imagenes LONGTEXT, NoDepurable BOOLEAN, PrimeraVez BOOLEAN)"}
+            << QStringList{"3|Rex", "8|Luna"} << QStringList{"5|3|Nota 5|Null", "9|8|Nota 9|Null"};
+    }
+    void craftedFiles()
+    {
+        QFETCH(QStringList, craft);
+        QFETCH(QStringList, pets);
+        QFETCH(QStringList, notes);
+        makeMainDb(QStringList{pet(3, "Rex"), pet(8, "Luna")} + craft + QStringList{note("5", 3), note("9", 8)});
+        const QByteArray old = rfix::digest(rfix::mainDb());
+        openWindow();
+        AnsweringBoxes boxes;
+        {
+            crafted::HangGuard guard(120, "the import of a crafted file");
+            clickImport();
+        }
+        QCOMPARE(boxes.texts.last(), Done);
+        QVERIFY(!ProgramEnded());
+        QCOMPARE(rfix::digest(keptDb()), old);
+        QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT type, name FROM sqlite_master WHERE type NOT IN ('table', 'index')"),
+                 QStringList());
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY 1"), pets);
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, IDPac, Historia, HistoriaT FROM Historias ORDER BY 1"),
+                 notes);
     }
 };
 MIRVO_TEST_CLASS(RepairByImportTest)
