@@ -51,7 +51,11 @@ bool PassesLockTest(const QString& path, const QString& pathArg, bool& ask, int&
     case 0: return true;
     case jet::ExclusiveByOther: showBox(maintenance::InUseByOtherText(), vb::Critical | vb::OKOnly); return false;
     case jet::NotAPassword: return false;
-    case jet::UnrecognizedFormat: showBox(InvalidDatabaseText(pathArg), vb::Critical | vb::OKOnly); return false;
+    case jet::UnrecognizedFormat:
+        // Not the program's: never compacted. A silent compaction (at the exit) leaves the telling
+        // to the open that met the file.
+        if (ask) showBox(InvalidDatabaseText(pathArg), vb::Critical | vb::OKOnly);
+        return false;
     case jet::FileNotFound:
         showBox(QStringLiteral("No se encuentra la base de datos. ") + pathArg, vb::Information | vb::OKOnly);
         return false;

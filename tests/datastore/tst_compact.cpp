@@ -3,6 +3,7 @@
 #include "datastore/dbcheck.h"
 #include "platform/sys/dbfiles.h"
 #include "datastore/schema.h"
+#include "support/craftedschema.h"
 #include "support/faults.h"
 #include "fixtures.h"
 #include "platform/db/dao.h"
@@ -145,6 +146,31 @@ private slots:
         QVERIFY(Prog().CancelFlag);
         QCOMPARE(fixtures::digest(db), fixtures::digest(bak));
         QCOMPARE(QFileInfo(db).size(), 8192);
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
+    }
+
+    // A file holding SQL of its own is not the program's: never compacted or copied, told when
+    // the compaction was asked for, silent at the exit (the open that met it has told).
+    void fileHoldingSqlOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("ask");
+        QTest::newRow("asked") << true;
+        QTest::newRow("silent") << false;
+    }
+    void fileHoldingSqlOfItsOwn()
+    {
+        QFETCH(bool, ask);
+        makeFixture();
+        QCOMPARE(crafted::Run(db, crafted::TableAsEndlessView("Identificacion", {"IDPac", "Mascotas"})), QString());
+        const QByteArray before = fixtures::digest(db);
+        if (ask)
+            mirvotest::boxes().expectMessage("La base de datos [MIRVODAT.MDB] no es una base de datos válida de Mirvo: contiene elementos que Mirvo "
+                                             "no crea.\r\nRepárela con el botón \"Reparar por importación\"*");
+        crafted::HangGuard guard(120, "the compaction of a crafted file");
+        CompactRepairDbase(db, ask);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(fixtures::digest(db), before);
+        QVERIFY(!QFile::exists(bak));
         QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
 
