@@ -321,6 +321,9 @@ private slots:
         QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical);
         QVERIFY(!window()->isVisible());
         QVERIFY(!Prog().MainDb);
+        // The end of the program neither compacts it nor tells again.
+        mirvotest::boxes().expectMessage(kClosing);
+        FormTerminate();
         QCOMPARE(mirvotest::digest(path), before);
         QVERIFY(!QFile::exists(AppFolder() + QFileInfo(file).baseName() + QStringLiteral(".BAK")));
     }

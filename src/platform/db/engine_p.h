@@ -151,6 +151,10 @@ void CheckCaseVariants(Conn& conn, const TableMeta& meta, int fi, const QString&
 qint64 ReserveAutoNumber(Conn& conn, const TableMeta& meta);
 void AutoNumberStored(const Conn& conn, const TableMeta& meta, qint64 key);
 
+// The items of the parenthesised list of an SQL text that opens at `open` (a "("), as [begin, end)
+// ranges; quoted text is passed over.
+std::vector<std::pair<qsizetype, qsizetype>> listItems(const QString& sql, qsizetype open);
+
 // What the file's schema holds beyond what the layer makes (ownschema.cpp): the first such item,
 // named ("vista (Identificacion)"), or empty. Such a file is not opened (3343).
 QString ForeignSchemaItem(sqlite3* db);

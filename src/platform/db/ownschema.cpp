@@ -70,26 +70,15 @@ QList<Word> wordsOf(const QString& sql)
     return words;
 }
 
-// The text between the parenthesis that opens at or after `from` and the one that closes it.
+// The one expression between the parenthesis that opens at or after `from` and the one that
+// closes it; empty when there is none or a list.
 QString parenthesised(const QString& sql, qsizetype from)
 {
     const qsizetype open = sql.indexOf(u'(', from);
     if (open < 0) return QString();
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = open; i < sql.size(); ++i) {
-        const QChar ch = sql.at(i);
-        if (!quote.isNull()) {
-            if (ch == quote) quote = QChar();
-        } else if (ch == u'\'' || ch == u'"') {
-            quote = ch;
-        } else if (ch == u'(') {
-            ++depth;
-        } else if (ch == u')' && --depth == 0) {
-            return sql.mid(open + 1, i - open - 1);
-        }
-    }
-    return QString();
+    const auto items = listItems(sql, open);
+    if (items.size() != 1) return QString();
+    return sql.mid(items[0].first, items[0].second - items[0].first);
 }
 
 // The checks the layer writes on a field: its length, no empty text, no Null in a key.

@@ -98,7 +98,10 @@ void createIndex(Conn& c, const QString& table, const QList<Field>& fields, cons
     if (rc != SQLITE_DONE) RaiseFromSqlite(c.db, rc, jet::SqlSyntax);
 }
 
-// The items of the parenthesised list that opens at `open`, as [begin, end) ranges.
+bool isTextType(int type) { return type == dbText || type == dbMemo; }
+
+} // namespace
+
 std::vector<std::pair<qsizetype, qsizetype>> listItems(const QString& sql, qsizetype open)
 {
     std::vector<std::pair<qsizetype, qsizetype>> items;
@@ -123,10 +126,6 @@ std::vector<std::pair<qsizetype, qsizetype>> listItems(const QString& sql, qsize
     }
     return items;
 }
-
-bool isTextType(int type) { return type == dbText || type == dbMemo; }
-
-} // namespace
 
 QString DdlTextKeysIgnoreCase(Conn& c, const QString& sql)
 {
