@@ -3,6 +3,7 @@
 // toolbar, menus, status bar and timers. It holds the program's open databases and record
 // views while it is loaded.
 #include <QMainWindow>
+#include <QHash>
 #include <QMap>
 #include <functional>
 
@@ -359,6 +360,10 @@ private:
     // While a panel covers the note, the keys that act on a note are off.
     void watchNoteCovers();
     void setNoteKeysForCovers();
+    void keepCoveredNoteOutOfReach(bool covered);
+    void focusCoveringPanel();
+    // The focus policies of the note's boxes while a panel keeps them out of Tab's reach.
+    QHash<QWidget*, Qt::FocusPolicy> CoveredFocusPolicies;
 
     // ---- Layout (frmhistoria_layout.cpp) ----
     void buildMenus();

@@ -16,11 +16,13 @@
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace {
 const QString kTitle = QStringLiteral("Mirvo");
@@ -198,4 +200,34 @@ void FrmHistoria::setNoteKeysForCovers()
     for (QWidget* keys : {static_cast<QWidget*>(fraHistEdit), static_cast<QWidget*>(fraHistDat),
                           static_cast<QWidget*>(fraHistCboFechas)})
         keys->setEnabled(!covered);
+    keepCoveredNoteOutOfReach(covered);
+}
+
+void FrmHistoria::keepCoveredNoteOutOfReach(bool covered)
+{
+    // The note's boxes and keys lie under the panels' area: while covered, Tab skips them and
+    // the focus leaves them for the panel, so no typing reaches the note the user cannot see.
+    for (QWidget* box : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx),
+                         static_cast<QWidget*>(txtTTO), static_cast<QWidget*>(cmdRecipe),
+                         static_cast<QWidget*>(cmdRHist)}) {
+        if (!covered) {
+            if (CoveredFocusPolicies.contains(box)) box->setFocusPolicy(CoveredFocusPolicies.take(box));
+            continue;
+        }
+        if (!CoveredFocusPolicies.contains(box)) CoveredFocusPolicies.insert(box, box->focusPolicy());
+        box->setFocusPolicy(Qt::NoFocus);
+    }
+    QWidget* const focus = QApplication::focusWidget();
+    if (covered && focus && CoveredFocusPolicies.contains(focus)) focusCoveringPanel();
+}
+
+void FrmHistoria::focusCoveringPanel()
+{
+    QWidget* const panel = fraImagenes->isHidden() ? static_cast<QWidget*>(PicSearchDiag) : fraImagenes;
+    for (QWidget* w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain())
+        if (panel->isAncestorOf(w) && w->isVisibleTo(panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    panel->setFocus(Qt::OtherFocusReason);
 }

@@ -353,6 +353,14 @@ private slots:
                                           w->cmdPreviousHist, w->cmdNextHist, w->cmdLastHist, w->cboDate};
         for (QWidget* key : noteKeys)
             QVERIFY2(!key->isEnabled(), qPrintable(key->objectName()));
+        // Tab and Shift+Tab never reach the boxes and keys of the note behind the panel.
+        const QStringList covered = {QStringLiteral("txtHistory"), QStringLiteral("txtDx"), QStringLiteral("txtTTO"),
+                                     QStringLiteral("cmdRecipe"), QStringLiteral("cmdRHist")};
+        for (auto direction : {mirvotest::TabDirection::Forward, mirvotest::TabDirection::Backward}) {
+            const QStringList reached = mirvotest::tabCycle(direction, 80);
+            for (const QString& name : covered)
+                QVERIFY2(!reached.contains(name), qPrintable(reached.join(QLatin1Char(' '))));
+        }
         // Alt+N, typing, Alt+L: nothing reaches the note behind the panel.
         mirvotest::accessKey(w, Qt::Key_N);
         QVERIFY(!w->AddingNote);
@@ -377,6 +385,8 @@ private slots:
         QVERIFY(!w->fraImagenes->isVisible());
         for (QWidget* key : noteKeys)
             QVERIFY2(key->isEnabled(), qPrintable(key->objectName()));
+        w->txtDx->setFocus();
+        QVERIFY(mirvotest::tabCycle().contains(QStringLiteral("txtHistory")));
     }
 
     // "Refrescar datos" with a pet change whose save is refused: one question, one refusal,
