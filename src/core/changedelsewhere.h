@@ -1,0 +1,18 @@
+#pragma once
+// The one way the program tells that another workstation changed what a window showed between
+// the moment it showed it and the save, and what was kept. Every window that stores a record
+// it showed earlier uses these words (exclamation icon, title "Mirvo"):
+//     "Otra estación de trabajo cambió " what " mientras tanto."  CR LF  kept
+// `what` names the record as the user knows it ("este fármaco", "la lista de usuarios");
+// `kept` says what was stored and what stays on screen.
+#include <QString>
+
+QString ChangedElsewhereText(const QString& what, const QString& kept);
+
+// The usual `kept` of a refused save: nothing of this window was written, the other
+// workstation's change stays, the typed text stays on screen, and `reload` (the window's own
+// command, as captioned: "Refrescar datos") shows what is stored.
+QString KeptElsewhereText(const QString& reload);
+
+// Shows ChangedElsewhereText in a box (through MessageText, as the program's messages go).
+void TellChangedElsewhere(const QString& what, const QString& kept);
