@@ -2,6 +2,8 @@
 
 #include "access/credentials.h"
 #include "access/frmpsword.h"
+#include "access/usermerge.h"
+#include "core/changedelsewhere.h"
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "platform/sys/mousepointer.h"
@@ -189,6 +191,25 @@ void FrmKeys::GetUsersAndKeys()
         m_passwords << parts.password;
         m_levels << parts.level;
     }
+    m_loaded = m_records;
+    showCount();
+}
+
+void FrmKeys::showStoredList()
+{
+    {
+        const QSignalBlocker block(m_users);
+        m_users->clear();
+    }
+    m_records.clear();
+    m_passwords.clear();
+    m_levels.clear();
+    m_loaded.clear();
+    m_name->clear();
+    m_level->clear();
+    m_password->clear();
+    m_usersChanged = false;
+    GetUsersAndKeys();
     showCount();
 }
 
@@ -352,14 +373,34 @@ QStringList FrmKeys::SetArray()
 
 void FrmKeys::exitClicked()
 {
+    bool stayOpen = false;
     const bool done = Trapped(QStringLiteral("frmKeys\\cmdExit"), [&] {
         const QStringList records = SetArray();
-        if (m_usersChanged) {
-            login::WriteUserSection(records);
-            Prog().UserPassword = !records.isEmpty() && !records.first().isEmpty() ? QStringLiteral("*") : QString();
-        }
+        if (m_usersChanged && !storeChangedList(records)) stayOpen = true;
     });
-    if (done) accept();
+    if (done && !stayOpen) accept();
+}
+
+bool FrmKeys::storeChangedList(const QStringList& records)
+{
+    login::MergedUsers merged{records, {}};
+    login::WithUserListLocked([&] {
+        // Another workstation may have stored the list since this window read it: only this
+        // window's additions and removals go over what is stored now.
+        const QStringList stored = login::StoredUserRecords();
+        if (stored != m_loaded) merged = login::MergeUserLists(m_loaded, records, stored);
+        login::WriteUserSection(merged.records);
+    });
+    const bool anyStored = !merged.records.isEmpty() && !merged.records.first().isEmpty();
+    Prog().UserPassword = anyStored ? QStringLiteral("*") : QString();
+    if (merged.keptElsewhere.isEmpty()) return true;
+    TellChangedElsewhere(QStringLiteral("la lista de usuarios"),
+                         QStringLiteral("Se guardaron sus cambios salvo los de ") +
+                             merged.keptElsewhere.join(QStringLiteral(", ")) +
+                             QStringLiteral(", que quedan como los guardó la otra estación.\r\n"
+                                            "La ventana muestra ahora la lista guardada."));
+    showStoredList();
+    return false;
 }
 
 bool FrmKeys::eventFilter(QObject* watched, QEvent* event)

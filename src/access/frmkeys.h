@@ -36,6 +36,10 @@ private:
     void setPasswordClicked();
     void deleteUserClicked();
     void exitClicked();
+    // Stores this window's changes over the stored list; false when another workstation's
+    // changes kept some of them out (the window then shows the stored list).
+    bool storeChangedList(const QStringList& records);
+    void showStoredList();
     void entrySelected(int row);
     void showWholeEditor(bool whole);
     void showCount();
@@ -43,6 +47,7 @@ private:
 
     bool m_usersChanged = false;
     bool m_listFull = false;
+    QStringList m_loaded; // the records as read, what "Salir" merges this window's changes from
     QStringList m_records;
     QStringList m_passwords; // lstPassWords
     QStringList m_levels;    // lstNivel

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QTest>
 #include <functional>
 
@@ -34,6 +35,16 @@ template <class T> T* child(QObject* parent, const QString& name)
     T* found = parent->findChild<T*>(name);
     if (!found) qFatal("no child %s", qPrintable(name));
     return found;
+}
+
+// The user window's list of registered users, and its lines.
+inline QListWidget* list(QDialog* d) { return child<QListWidget>(d, "lstRegisteredUsers"); }
+inline QStringList lines(QDialog* d)
+{
+    QStringList out;
+    for (int i = 0; i < list(d)->count(); ++i)
+        out << list(d)->item(i)->text();
+    return out;
 }
 
 // Types text as key presses (any character, accented ones included) into the widget.

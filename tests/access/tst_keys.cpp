@@ -29,14 +29,6 @@ const QString kDuplicate = QStringLiteral("El usuario ya está registrado.\r\nSi
 
 QWidget* w(QDialog* d, const char* name) { return child<QWidget>(d, QString::fromLatin1(name)); }
 void click(QDialog* d, const char* name) { QTest::mouseClick(w(d, name), Qt::LeftButton); }
-QListWidget* list(QDialog* d) { return child<QListWidget>(d, "lstRegisteredUsers"); }
-QStringList lines(QDialog* d)
-{
-    QStringList out;
-    for (int i = 0; i < list(d)->count(); ++i)
-        out << list(d)->item(i)->text();
-    return out;
-}
 QString text(QDialog* d, const char* name) { return child<QLineEdit>(d, QString::fromLatin1(name))->text(); }
 
 // Fills the name and level boxes and presses "Dar de alta"; the password dialog must be scripted.
