@@ -3,6 +3,7 @@
 #include "datastore/backupvolumes.h"
 #include "platform/db/dao.h"
 #include "platform/sys/vberror.h"
+#include "platform/sys/workfiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,7 +18,6 @@
 
 namespace {
 constexpr qint64 kChunk = 1 << 20;
-const QString kTempPrefix = QStringLiteral(".mirvo-copia-");
 
 std::function<int(BackupAction, const QString&)>& faultHook()
 {
@@ -51,18 +51,6 @@ struct Descriptor {
 };
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-// Lock files, journals and temporary files belong to a moment of work, not to the backup.
-bool leftOut(const QString& name)
-{
-    static const QStringList endings{QStringLiteral("-mirvolock"), QStringLiteral("-journal"),
-                                     QStringLiteral("-wal"),       QStringLiteral("-shm"),
-                                     QStringLiteral(".partial")};
-    if (name.startsWith(kTempPrefix) || name.contains(QLatin1String(".partial-"))) return true;
-    for (const QString& ending : endings)
-        if (name.endsWith(ending, Qt::CaseInsensitive)) return true;
-    return false;
-}
 
 // Whether folder can be listed; the error number otherwise.
 int listingError(const QString& folder)
@@ -155,7 +143,7 @@ constexpr int kCopyAttempts = 3;
 bool copyFile(const QString& source, const QString& target, bool database, BackupView& view)
 {
     const QFileInfo targetInfo(target);
-    const QString temp = targetInfo.path() + QLatin1Char('/') + kTempPrefix + targetInfo.fileName();
+    const QString temp = targetInfo.path() + QLatin1Char('/') + workfiles::BackupCopyName(targetInfo.fileName());
     const QByteArray tempName = native(temp);
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (int attempt = 1;; ++attempt) {
@@ -280,7 +268,7 @@ void FolderBackup::scanFolder(const QString& folder, QStringList& queue)
             if (!firstVisit(path)) continue;
             found << kDirRowTag + path;
             subfolders << path;
-        } else if (leftOut(entry.fileName())) {
+        } else if (workfiles::IsWorkFile(entry.fileName())) {
             continue;
         } else if (entry.isFile() || (entry.isSymLink() && !entry.exists())) {
             // A link that leads nowhere is listed: its copy fails and marks it.

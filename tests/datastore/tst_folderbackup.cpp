@@ -480,10 +480,21 @@ private slots:
         Fixture f;
         const QString db = f.file(QStringLiteral("MIRVODAT.MDB"), "m", kNoon);
         for (const char* name : {"MIRVODAT.MDB-mirvolock", "MIRVODAT.MDB-journal", "MIRVODAT.MDB-wal",
-                                 "MIRVODAT.CPY.backup.partial", "MIRVODAT.CPY.backup.partial-journal"})
+                                 "MIRVODAT.CPY.backup.partial", "MIRVODAT.CPY.backup.partial-journal",
+                                 "PERSONAL.DIC.lck", "Fotos/Ana@3.jpg.a1B2c3.part",
+                                 "Imagenes/125_01.jpg.borrando-0123456789ab", "Imagenes/125_02.jpg.moviendo-0123456789ab",
+                                 "Imagenes/125.cambiando-0123456789ab", "Imagenes/nueva-0123456789abcdef_01.jpg",
+                                 "Imagenes/nueva-0123456789abcdef.lck"})
             f.file(QLatin1String(name), "x", kNoon);
+        // Names that only look alike are data.
+        const QString note = f.file(QStringLiteral("Imagenes/125_01.jpg"), "j", kNoon);
+        const QString other = f.file(QStringLiteral("nueva-lista.txt"), "t", kNoon);
         Run run(f);
-        QCOMPARE(run.fileRows(), QStringList{kFileRowTag + db});
+        QStringList rows = run.fileRows();
+        rows.sort();
+        QStringList expected{kFileRowTag + db, kFileRowTag + note, kFileRowTag + other};
+        expected.sort();
+        QCOMPARE(rows, expected);
     }
 
     // A file written while it is copied is copied again, so that the stick never keeps a copy

@@ -5,6 +5,7 @@
 #include "platform/db/jettext_p.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/clock.h"
+#include "platform/sys/workfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -356,7 +357,7 @@ void BindAll(sqlite3_stmt* st, const QVariantList& params)
 Conn::~Conn() { close(); }
 
 namespace {
-QString lockPathOf(const QString& path) { return path + QStringLiteral("-mirvolock"); }
+QString lockPathOf(const QString& path) { return workfiles::DatabaseLockName(path); }
 
 // Whether the name still leads to the open file.
 bool namesSameFile(int fd, const QString& name)

@@ -1,6 +1,7 @@
 #include "platform/sys/dbfiles.h"
 
 #include "platform/sys/vberror.h"
+#include "platform/sys/workfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +45,7 @@ void CallWriteHook(const QString& target, qint64 written)
 
 QString TemporaryNameFor(const QString& target, const QString& operation)
 {
-    return target + u'.' + operation + QStringLiteral(".partial");
+    return workfiles::PartialCopyName(target, operation);
 }
 
 void RemoveTemporary(const QString& path)

@@ -1,0 +1,110 @@
+#include "platform/sys/workfiles.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <QFile>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace workfiles {
+namespace {
+QString token(int digits) { return QUuid::createUuid().toString(QUuid::Id128).left(digits); }
+
+const QString kSetAside = QStringLiteral(".borrando-");
+const QString kMoving = QStringLiteral(".moviendo-");
+const QString kChange = QStringLiteral(".cambiando-");
+const QString kPending = QStringLiteral(".part");
+const QString kLock = QStringLiteral(".lck");
+const QString kBackupCopy = QStringLiteral(".mirvo-copia-");
+
+const QRegularExpression& newNoteName()
+{
+    static const QRegularExpression re(QStringLiteral("^(nueva-[0-9a-f]{16})(_\\d+\\.jpg|\\.lck)?"));
+    return re;
+}
+} // namespace
+
+QString DatabaseLockName(const QString& databaseFile) { return databaseFile + QStringLiteral("-mirvolock"); }
+
+QString PartialCopyName(const QString& target, const QString& operation)
+{
+    return target + u'.' + operation + QStringLiteral(".partial");
+}
+
+QString BackupCopyName(const QString& fileName) { return kBackupCopy + fileName; }
+
+QString PendingPictureTemplate(const QString& finalName) { return finalName + QStringLiteral(".XXXXXX") + kPending; }
+
+QString SetAsideName(const QString& file) { return file + kSetAside + token(12); }
+QString MovingName(const QString& file) { return file + kMoving + token(12); }
+QString ChangeRecordName(const QString& prefix) { return prefix + kChange + token(12); }
+QString ChangeRecordPattern(const QString& prefix) { return prefix + kChange + u'*'; }
+
+QString NewNotePrefix() { return QStringLiteral("nueva-") + token(16); }
+
+bool IsNewNotePicture(const QString& fileName) { return !NewNotePrefixOf(fileName).isEmpty(); }
+
+QString NewNotePrefixOf(const QString& fileName)
+{
+    const QRegularExpressionMatch m = newNoteName().match(fileName);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString LockName(const QString& file) { return file + kLock; }
+
+bool IsPictureWorkFile(const QString& fileName)
+{
+    return fileName.endsWith(kPending) || fileName.contains(kSetAside) || fileName.contains(kMoving) ||
+           fileName.contains(kChange) || IsNewNotePicture(fileName);
+}
+
+bool IsWorkFile(const QString& fileName)
+{
+    static const QStringList endings{QStringLiteral("-mirvolock"), QStringLiteral("-journal"),
+                                     QStringLiteral("-wal"),       QStringLiteral("-shm"),
+                                     QStringLiteral(".partial"),   kLock};
+    if (fileName.startsWith(kBackupCopy) || fileName.contains(QLatin1String(".partial-"))) return true;
+    for (const QString& ending : endings)
+        if (fileName.endsWith(ending, Qt::CaseInsensitive)) return true;
+    return IsPictureWorkFile(fileName);
+}
+
+std::unique_ptr<HeldFile> HeldFile::Take(const QString& path, bool create)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return nullptr;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<HeldFile>(new HeldFile(path, fd));
+}
+
+HeldFile::~HeldFile() { ::close(m_fd); }
+
+bool HeldFile::stillNamed() const
+{
+    struct stat open {}, named {};
+    return ::fstat(m_fd, &open) == 0 && ::stat(QFile::encodeName(m_path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool IsHeld(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+} // namespace workfiles
