@@ -46,22 +46,11 @@ void SetNextAppointment(const dao::DatabasePtr& db, const QVariant& petKey, cons
                 {proxCita, petKey});
 }
 
-void ClearNextAppointment(const dao::DatabasePtr& db, const QString& petName, const QString& proxCita,
-                          const QStringList& stillBooked)
+void ClearNextAppointment(const dao::DatabasePtr& db, const QVariant& petKey, const QString& proxCita)
 {
-    const QString clear = QStringLiteral("UPDATE Identificacion SET ProxCita = Null WHERE ProxCita = ?");
-    db->Execute(clear + QStringLiteral(" AND Mascotas = ?"), dao::dbFailOnError, {proxCita, petName});
-    if (db->RecordsAffected() > 0) return;
-    dao::RecordsetPtr carriers =
-        db->OpenRecordset(QStringLiteral("SELECT IDPac, Mascotas FROM Identificacion WHERE ProxCita = ?"),
-                          dao::dbOpenSnapshot, 0, {proxCita});
-    QVariantList unbooked;
-    for (; carriers->HasCurrent(); carriers->MoveNext())
-        if (!stillBooked.contains(carriers->Value(QStringLiteral("Mascotas")).toString()))
-            unbooked << carriers->Value(QStringLiteral("IDPac"));
-    carriers->Close();
-    if (unbooked.size() == 1)
-        db->Execute(clear + QStringLiteral(" AND IDPac = ?"), dao::dbFailOnError, {proxCita, unbooked.first()});
+    if (!petKey.isValid() || dao::IsNull(petKey)) return;
+    db->Execute(QStringLiteral("UPDATE Identificacion SET ProxCita = Null WHERE ProxCita = ? AND IDPac = ?"),
+                dao::dbFailOnError, {proxCita, petKey});
 }
 
 } // namespace agenda

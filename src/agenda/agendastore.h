@@ -22,10 +22,8 @@ void ChangeDay(const dao::DatabasePtr& db, const QDate& day, const std::function
 // Sets ProxCita of the pet with key IDPac.
 void SetNextAppointment(const dao::DatabasePtr& db, const QVariant& petKey, const QString& proxCita);
 
-// Clears the next appointment `proxCita` of the pet a cancelled line named, when that pet
-// carries it. When no pet of that name does (the booking went to the pet the main window
-// showed, whatever name the line took), of the one pet that carries it and is not among
-// `stillBooked`, the pets that keep a line of that day and time; never of one among several.
-void ClearNextAppointment(const dao::DatabasePtr& db, const QString& petName, const QString& proxCita,
-                          const QStringList& stillBooked);
+// Clears the next appointment `proxCita` of the pet of key `petKey` (the pet whose line was
+// cancelled) when it carries it; nothing when the key is invalid (the line's pet is not known
+// for certain). No other pet's next appointment changes.
+void ClearNextAppointment(const dao::DatabasePtr& db, const QVariant& petKey, const QString& proxCita);
 } // namespace agenda

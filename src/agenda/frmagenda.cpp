@@ -51,6 +51,11 @@ bool FrmAgenda::Form_Load()
     const bool loaded = Trapped(QStringLiteral("frmAgenda/Form_Load"), [&] {
         datAgenda->setDatabaseName(Prog().MainDbPath);
         lblNamePac->setText(Prog().CurrentPetName);
+        m_openedForPet = QVariant();
+        IgnoringErrors([&] {
+            if (m_petView && m_petView->Recordset() && m_petView->Recordset()->HasCurrent())
+                m_openedForPet = m_petView->Recordset()->Value(QStringLiteral("IDPac"));
+        });
         {
             // The window itself sets the day: no pick.
             const QSignalBlocker quiet(Calendar);

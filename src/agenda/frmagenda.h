@@ -178,7 +178,12 @@ private:
     // The days of the search panel's record view as one document.
     void cmdCopyAgenda_Click();
 
+    // The key of the pet a line's name stands for (see frmagenda_booking.cpp); invalid when no
+    // pet can be known for certain.
+    QVariant petOfLineKey(const QString& name) const;
     DataControl* m_petView;
+    // The key of the pet the window was opened for (the main window's pet), Null without one.
+    QVariant m_openedForPet;
     ShowPetIdentification m_showPetId;
     QHash<QString, QAction*> m_keys;
     StatusHints* m_hints = nullptr;

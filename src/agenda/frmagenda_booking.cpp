@@ -222,25 +222,35 @@ void FrmAgenda::Borrar_Cita(SimpleCombo* list, const QString& dayText)
     LoadComboCitas();
 }
 
+QVariant FrmAgenda::petOfLineKey(const QString& name) const
+{
+    // The pet that carries the name now (names are unique); a name no pet carries is the
+    // window's pet's, known by its key, only when the window books under that name.
+    dao::RecordsetPtr named = bookDatabase()->OpenRecordset(QStringLiteral("SELECT IDPac FROM Identificacion WHERE Mascotas = ?"),
+                                                dao::dbOpenSnapshot, 0, {name});
+    QVariant key = named->HasCurrent() ? named->Value(0) : QVariant();
+    named->Close();
+    if (!key.isValid() && name == Prog().CurrentPetName) key = m_openedForPet;
+    return key;
+}
+
 bool FrmAgenda::removeStoredLine(const QString& line, const QString& dayText)
 {
     struct LineGone {};
     const QDate day = QDate::fromString(dayText, kDayFormat);
     const QString proxCita = dayText + QLatin1Char(' ') + line.left(5);
     const dao::DatabasePtr db = bookDatabase();
-    QStringList stillBooked;
+    const QVariant petKey = petOfLineKey(petOfLine(line));
     try {
         agenda::ChangeDay(
             db, day,
             [&](QStringList& lines) {
                 // Another workstation cancelled it meanwhile: nothing to do here.
                 if (!lines.removeOne(line)) throw LineGone{};
-                for (const QString& left : std::as_const(lines))
-                    if (atSameTime(left, line)) stillBooked << petOfLine(left);
             },
             [&] {
                 // A past appointment stays the pet's last one.
-                if (day > Today()) agenda::ClearNextAppointment(db, petOfLine(line), proxCita, stillBooked);
+                if (day > Today()) agenda::ClearNextAppointment(db, petKey, proxCita);
             });
     } catch (const LineGone&) {
         return false;

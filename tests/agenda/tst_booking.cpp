@@ -264,9 +264,11 @@ private slots:
         QTest::newRow("today's appointment stays the pet's")
             << kToday << "09:00  Max\r\n" << "" << "09:00  Max" << int(vb::Yes) << "No hay citas"
             << QStringList{later, "12/12/2026 09:00", later, "Null"} << start;
-        QTest::newRow("one pet at that time, not named: the booking went to it")
-            << kLater << "09:00  Kira\r\n" << "" << "09:00  Kira" << int(vb::Yes) << "No hay citas"
-            << QStringList{later, "Null", later, "Null"} << start;
+        // A pet is never judged by a name it may not carry: without one of that name, nobody's
+        // appointment changes.
+        QTest::newRow("one pet at that time, not named")
+            << kLater << "09:00  Kira\r\n" << "" << "09:00  Kira" << int(vb::Yes) << "No hay citas" << untouched
+            << start;
         QTest::newRow("two pets at that time, neither named")
             << kLater << "10:00  Kira\r\n" << "" << "10:00  Kira" << int(vb::Yes) << "No hay citas" << untouched << start;
     }
@@ -377,6 +379,32 @@ private slots:
         QCOMPARE(citasOf(dayAfter), QStringLiteral("10:00  Rex\r\n"));
         QCOMPARE(nextAppointments(),
                  QStringList({QStringLiteral("Luna|20/12/2026 09:00"), QStringLiteral("Rex|21/12/2026 10:00")}));
+    }
+
+    // The window opened under a name no pet carries (a prescription's name typed anew): its
+    // lines are the main window's pet's, known by its key; a line of another name no pet
+    // carries now changes nobody's next appointment.
+    void aLineInTheWindowsOwnNameIsItsPets()
+    {
+        storeDay(kLater, QStringLiteral("09:00  Kira\r\n09:00  Maxi\r\n"));
+        addPet(QStringLiteral("Luna"), QStringLiteral("20/12/2026 09:00"));
+        addPet(QStringLiteral("Max"), QStringLiteral("20/12/2026 09:00"));
+        MainPetView pets(QStringLiteral("Max"));
+        for (const QString& line : {QStringLiteral("09:00  Kira"), QStringLiteral("09:00  Maxi")}) {
+            runAgenda(
+                [&](FrmAgenda* agenda) {
+                    clickDay(agenda->Calendar, kLater);
+                    agenda->cboCitasAplicadas->setListIndex(items(agenda->cboCitasAplicadas).indexOf(line));
+                    mirvotest::boxes().expectMessage(kCancelQuestion.arg(line), vb::Yes);
+                    QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                    pressKey(agenda, "Cancelar");
+                },
+                pets.view.get(), QStringLiteral("Maxi"));
+            QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Luna|20/12/2026 09:00"),
+                                                      line.endsWith(QLatin1String("Kira"))
+                                                          ? QStringLiteral("Max|20/12/2026 09:00")
+                                                          : QStringLiteral("Max|Null")}));
+        }
     }
 
     // The pet's own line cancelled gives the exits back as before the booking.

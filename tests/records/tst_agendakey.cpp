@@ -25,6 +25,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QCalendarWidget>
+#include <QListWidget>
+#include <functional>
 
 class AgendaKeyTest : public notefixture::MainWindowFixture {
     Q_OBJECT
@@ -97,6 +100,86 @@ private slots:
         QCOMPARE(Prog().RecipeNextAppointment, QStringLiteral("12/12/2026 10:00 hr"));
         QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),
                  QStringList({QStringLiteral("10:00  ") + pet + QStringLiteral("\r\n")}));
+        SetClockForTests(QDateTime());
+    }
+
+    // Rex and Luna both at 09:00 a week ahead; Rex given the next day at 10:00 since; Luna
+    // renamed Lunita in the pets view. Cancelling Rex's 09:00 line in Rex's agenda leaves
+    // Lunita's next appointment (her line stays); cancelling Rex's 10:00 line clears Rex's.
+    void aCancellationTouchesOnlyItsLinesPet()
+    {
+        const QDate today(2026, 12, 12);
+        SetClockForTests(QDateTime(today, QTime(9, 0)));
+        const QDate d1 = today.addDays(7), d2 = today.addDays(8);
+        QVERIFY(startProgram({QStringLiteral("Luna"), QStringLiteral("Rex")}));
+        const auto inAgenda = [&](const QString& pet, const std::function<void(FrmAgenda*)>& step) {
+            click(w->cmdFirstID);
+            showPet(pet);
+            mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
+                auto* agenda = qobject_cast<FrmAgenda*>(dialog);
+                QVERIFY(agenda);
+                QApplication::setActiveWindow(agenda);
+                step(agenda);
+            });
+            QTest::mouseClick(w->toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
+            QVERIFY(mirvotest::windows().pending().isEmpty());
+        };
+        const auto pickDay = [](FrmAgenda* agenda, const QDate& day) {
+            agenda->Calendar->setSelectedDate(day);
+        };
+        const auto book = [&](const QString& pet, const QDate& day, const QString& hour, bool sameTime) {
+            inAgenda(pet, [&](FrmAgenda* agenda) {
+                pickDay(agenda, day);
+                agenda->cboHora->setCurrentText(hour);
+                emit agenda->cboHora->activated(agenda->cboHora->currentIndex());
+                if (sameTime)
+                    mirvotest::boxes().expectMessage(QStringLiteral("Para esa hora ya existe una mascota citada.*"),
+                                                     vb::Yes);
+                QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
+                QCOMPARE(agenda->lblTime->text(), hour + QStringLiteral(":00"));
+                QVERIFY2(agenda->toolbarButton(QStringLiteral("Salir"))->isEnabled(), "booked");
+                QTest::mouseClick(agenda->toolbarWidget(QStringLiteral("Salir")), Qt::LeftButton);
+            });
+        };
+        const auto cancel = [&](const QDate& day, const QString& line) {
+            inAgenda(QStringLiteral("Rex"), [&](FrmAgenda* agenda) {
+                pickDay(agenda, day);
+                QListWidget* lines = agenda->cboCitasAplicadas->listPart();
+                const auto found = lines->findItems(line, Qt::MatchExactly);
+                QCOMPARE(found.size(), 1);
+                QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(found[0]).center());
+                mirvotest::boxes().expectMessage(QStringLiteral("Las citas canceladas no pueden recuperarse.\r\n") +
+                                                     line + QStringLiteral("\r\n*"),
+                                                 vb::Yes);
+                QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                QTest::mouseClick(agenda->toolbarWidget(QStringLiteral("Cancelar")), Qt::LeftButton);
+            });
+        };
+        const auto next = [] {
+            return mirvotest::rowsOf(Prog().MainDbPath,
+                                     QStringLiteral("SELECT Mascotas, ProxCita FROM Identificacion ORDER BY IDPac"));
+        };
+        const QString at1 = d1.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 09:00");
+        const QString at2 = d2.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 10:00");
+        book(QStringLiteral("Rex"), d1, QStringLiteral("09"), false);
+        book(QStringLiteral("Luna"), d1, QStringLiteral("09"), true);
+        book(QStringLiteral("Rex"), d2, QStringLiteral("10"), false);
+        // Luna becomes Lunita in the pets view; her line keeps the name it was given.
+        click(w->cmdFirstID);
+        showPet(QStringLiteral("Luna"));
+        QApplication::setActiveWindow(w);
+        w->txtAnimalName->setFocus();
+        w->txtAnimalName->selectAll();
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Lunita"));
+        click(w->cmdEditID);
+        QCOMPARE(next(), QStringList({QStringLiteral("Lunita|") + at1, QStringLiteral("Rex|") + at2}));
+
+        cancel(d1, QStringLiteral("09:00  Rex"));
+        QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda ORDER BY Fecha")),
+                 QStringList({QStringLiteral("09:00  Luna\r\n"), QStringLiteral("10:00  Rex\r\n")}));
+        QCOMPARE(next(), QStringList({QStringLiteral("Lunita|") + at1, QStringLiteral("Rex|") + at2}));
+        cancel(d2, QStringLiteral("10:00  Rex"));
+        QCOMPARE(next(), QStringList({QStringLiteral("Lunita|") + at1, QStringLiteral("Rex|Null")}));
         SetClockForTests(QDateTime());
     }
 };
