@@ -7,6 +7,7 @@
 #include "platform/db/sqlquery.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -89,6 +90,9 @@ struct ProgramState {
     int HistoriaState = 0;
 
     // Core services: stored options (sections BackUp, HistFont, Report, Work Dir).
+    // The text of each option key ("section/key") as this program last read or wrote it: a
+    // Write procedure stores only the keys changed here (settingkeys.h).
+    QHash<QString, QString> SettingsSeen;
     QString BackUpPath;
     // The folder backup: the program folder, and the mount point of the volume that receives it.
     QString BackupSource;

@@ -57,6 +57,37 @@ const ReportKey reportKeys[] = {
 };
 } // namespace
 
+namespace {
+// Each section's keys with the texts of the program's variables, as they are stored.
+SettingValues optionValues()
+{
+    const ProgramState& p = Prog();
+    return {{QStringLiteral("BackUpPath"), p.BackUpPath},
+            {QStringLiteral("DirectPrint"), BoolToSetting(p.DirectPrint)},
+            {QStringLiteral("DatePanelError"), BoolToSetting(p.DatePanelError)},
+            {QStringLiteral("ResolutionError"), BoolToSetting(p.ResolutionError)}};
+}
+
+SettingValues fontValues()
+{
+    const ProgramState& p = Prog();
+    return {{QStringLiteral("HistoriaFName"), p.HistoriaFName},
+            {QStringLiteral("HistoriaFSize"), QString::number(p.HistoriaFSize)},
+            {QStringLiteral("HistoriaFBold"), BoolToSetting(p.HistoriaFBold)},
+            {QStringLiteral("HistoriaFItalic"), BoolToSetting(p.HistoriaFItalic)},
+            {QStringLiteral("HistoriaFColor"), colorSetting(p.HistoriaFColor)}};
+}
+
+SettingValues reportValues()
+{
+    const ProgramState& p = Prog();
+    SettingValues values;
+    for (const ReportKey& k : reportKeys)
+        values.append({QString::fromLatin1(k.key), BoolToSetting(p.*k.variable)});
+    return values;
+}
+} // namespace
+
 void GetOptions()
 {
     ProgramState& p = Prog();
@@ -65,17 +96,10 @@ void GetOptions()
     reader.readBool(QStringLiteral("DirectPrint"), p.DirectPrint);
     reader.readBool(QStringLiteral("DatePanelError"), p.DatePanelError);
     reader.readBool(QStringLiteral("ResolutionError"), p.ResolutionError);
+    reader.remember(optionValues());
 }
 
-void WriteOptions()
-{
-    const ProgramState& p = Prog();
-    WriteKeys(QStringLiteral("BackUp"), QStringLiteral("modMain/WriteOptions"),
-              {{QStringLiteral("BackUpPath"), p.BackUpPath},
-               {QStringLiteral("DirectPrint"), BoolToSetting(p.DirectPrint)},
-               {QStringLiteral("DatePanelError"), BoolToSetting(p.DatePanelError)},
-               {QStringLiteral("ResolutionError"), BoolToSetting(p.ResolutionError)}});
-}
+void WriteOptions() { WriteKeys(QStringLiteral("BackUp"), QStringLiteral("modMain/WriteOptions"), optionValues()); }
 
 void GetHistoriaFont()
 {
@@ -87,17 +111,12 @@ void GetHistoriaFont()
     reader.readBool(QStringLiteral("HistoriaFItalic"), p.HistoriaFItalic);
     reader.read(QStringLiteral("HistoriaFColor"), p.HistoriaFColor, QVariant(kWindowTextColor),
                 [](const QString& s) { return QVariant(s); });
+    reader.remember(fontValues());
 }
 
 void WriteHistoriaFont()
 {
-    const ProgramState& p = Prog();
-    WriteKeys(QStringLiteral("HistFont"), QStringLiteral("modMain/ErrorWriteHistoriaFont"),
-              {{QStringLiteral("HistoriaFName"), p.HistoriaFName},
-               {QStringLiteral("HistoriaFSize"), QString::number(p.HistoriaFSize)},
-               {QStringLiteral("HistoriaFBold"), BoolToSetting(p.HistoriaFBold)},
-               {QStringLiteral("HistoriaFItalic"), BoolToSetting(p.HistoriaFItalic)},
-               {QStringLiteral("HistoriaFColor"), colorSetting(p.HistoriaFColor)}});
+    WriteKeys(QStringLiteral("HistFont"), QStringLiteral("modMain/ErrorWriteHistoriaFont"), fontValues());
 }
 
 void GetReportOptions()
@@ -106,15 +125,12 @@ void GetReportOptions()
     KeyReader reader(QStringLiteral("Report"), QStringLiteral("modMain/GetReportOptions"));
     for (const ReportKey& k : reportKeys)
         reader.readBool(QString::fromLatin1(k.key), p.*k.variable);
+    reader.remember(reportValues());
 }
 
 void WriteReportOptions()
 {
-    const ProgramState& p = Prog();
-    SettingValues values;
-    for (const ReportKey& k : reportKeys)
-        values.append({QString::fromLatin1(k.key), BoolToSetting(p.*k.variable)});
-    WriteKeys(QStringLiteral("Report"), QStringLiteral("modMain/WriteReportOptions"), values);
+    WriteKeys(QStringLiteral("Report"), QStringLiteral("modMain/WriteReportOptions"), reportValues());
 }
 
 void GetWorkDirs()

@@ -42,6 +42,33 @@ const FontMembers<RecipeFontGroup> kBodyFont{QStringLiteral("RecipeF"),        &
                                              &RecipeFontGroup::RecipeFSize,    &RecipeFontGroup::RecipeFBold,
                                              &RecipeFontGroup::RecipeFItalic, &RecipeFontGroup::RecipeFColor};
 
+template <class Group> SettingValues fontValues(const Group& g, const FontMembers<Group>& m)
+{
+    return {{m.prefix + QStringLiteral("Name"), g.*m.name},
+            {m.prefix + QStringLiteral("Size"), integerText(g.*m.size)},
+            {m.prefix + QStringLiteral("Bold"), BoolToSetting(g.*m.bold)},
+            {m.prefix + QStringLiteral("Italic"), BoolToSetting(g.*m.italic)},
+            {m.prefix + QStringLiteral("Color"), colorText(g.*m.color)}};
+}
+
+SettingValues headerValues(const RecipeHeaderOptionsGroup& g)
+{
+    return {{QStringLiteral("IncludeName"), BoolToSetting(g.IncludeName)},
+            {QStringLiteral("IncludeDate"), BoolToSetting(g.IncludeDate)},
+            {QStringLiteral("RecipeHeaderLines"), integerText(g.RecipeHeaderLines)},
+            {QStringLiteral("RecipeHeaderLinesAfter"), integerText(g.RecipeHeaderLinesAfter)},
+            {QStringLiteral("RecipeLeftMargin"), integerText(g.RecipeLeftMargin)},
+            {QStringLiteral("RecipeLenOfLine"), integerText(g.RecipeLenOfLine)}};
+}
+
+SettingValues bodyValues(const RecipeOptionsGroup& g)
+{
+    return {{QStringLiteral("RecipeLeftMargin"), integerText(g.RecipeLeftMargin)},
+            {QStringLiteral("RecipeLenOfLine"), integerText(g.RecipeLenOfLine)},
+            {QStringLiteral("RecipeIncludeDate"), integerText(g.RecipeIncludeDate)},
+            {QStringLiteral("RecipeEmptyLinesAfter"), integerText(g.RecipeEmptyLinesAfter)}};
+}
+
 template <class Group>
 void readFont(Group& g, const FontMembers<Group>& m, const QString& section, const QString& location)
 {
@@ -52,17 +79,13 @@ void readFont(Group& g, const FontMembers<Group>& m, const QString& section, con
     reader.readBool(m.prefix + QStringLiteral("Bold"), g.*m.bold, builtIn.*m.bold);
     reader.readBool(m.prefix + QStringLiteral("Italic"), g.*m.italic, builtIn.*m.italic);
     reader.read(m.prefix + QStringLiteral("Color"), g.*m.color, builtIn.*m.color, colorSetting);
+    reader.remember(fontValues(g, m));
 }
 
 template <class Group>
 void writeFont(const Group& g, const FontMembers<Group>& m, const QString& section, const QString& location)
 {
-    WriteKeys(section, location,
-              {{m.prefix + QStringLiteral("Name"), g.*m.name},
-               {m.prefix + QStringLiteral("Size"), integerText(g.*m.size)},
-               {m.prefix + QStringLiteral("Bold"), BoolToSetting(g.*m.bold)},
-               {m.prefix + QStringLiteral("Italic"), BoolToSetting(g.*m.italic)},
-               {m.prefix + QStringLiteral("Color"), colorText(g.*m.color)}});
+    WriteKeys(section, location, fontValues(g, m));
 }
 
 template <class Group> QFont fontOf(const Group& g, const FontMembers<Group>& m)
@@ -87,18 +110,13 @@ void GetRecipeHeaderOptions()
                 integerSetting);
     reader.read(QStringLiteral("RecipeLeftMargin"), g.RecipeLeftMargin, builtIn.RecipeLeftMargin, marginSetting);
     reader.read(QStringLiteral("RecipeLenOfLine"), g.RecipeLenOfLine, builtIn.RecipeLenOfLine, integerSetting);
+    reader.remember(headerValues(g));
 }
 
 void WriteRecipeHeaderOptions()
 {
-    const RecipeHeaderOptionsGroup& g = Prog().RecipeHeaderOptions;
     WriteKeys(kHeaderSection, QStringLiteral("modMain/WriteRecipeHeaderOptions"),
-              {{QStringLiteral("IncludeName"), BoolToSetting(g.IncludeName)},
-               {QStringLiteral("IncludeDate"), BoolToSetting(g.IncludeDate)},
-               {QStringLiteral("RecipeHeaderLines"), integerText(g.RecipeHeaderLines)},
-               {QStringLiteral("RecipeHeaderLinesAfter"), integerText(g.RecipeHeaderLinesAfter)},
-               {QStringLiteral("RecipeLeftMargin"), integerText(g.RecipeLeftMargin)},
-               {QStringLiteral("RecipeLenOfLine"), integerText(g.RecipeLenOfLine)}});
+              headerValues(Prog().RecipeHeaderOptions));
 }
 
 void GetRecipeHeaderFont()
@@ -123,16 +141,12 @@ void GetRecipeOptions()
     reader.read(QStringLiteral("RecipeIncludeDate"), g.RecipeIncludeDate, builtIn.RecipeIncludeDate, integerSetting);
     reader.read(QStringLiteral("RecipeEmptyLinesAfter"), g.RecipeEmptyLinesAfter, builtIn.RecipeEmptyLinesAfter,
                 integerSetting);
+    reader.remember(bodyValues(g));
 }
 
 void WriteRecipeOptions()
 {
-    const RecipeOptionsGroup& g = Prog().RecipeOptions;
-    WriteKeys(kBodySection, QStringLiteral("modMain/WriteRecipeOptions"),
-              {{QStringLiteral("RecipeLeftMargin"), integerText(g.RecipeLeftMargin)},
-               {QStringLiteral("RecipeLenOfLine"), integerText(g.RecipeLenOfLine)},
-               {QStringLiteral("RecipeIncludeDate"), integerText(g.RecipeIncludeDate)},
-               {QStringLiteral("RecipeEmptyLinesAfter"), integerText(g.RecipeEmptyLinesAfter)}});
+    WriteKeys(kBodySection, QStringLiteral("modMain/WriteRecipeOptions"), bodyValues(Prog().RecipeOptions));
 }
 
 void GetRecipeFont()

@@ -167,7 +167,8 @@ private slots:
         SetClockForTests(QDateTime());
 
         exitAndTerminate();
-        QVERIFY(settingsKeys(QStringLiteral("HistFont")).contains(QStringLiteral("HistoriaFName")));
+        // Options nobody changed are not stored: their built-in values stand.
+        QVERIFY(settingsKeys(QStringLiteral("HistFont")).isEmpty());
         QVERIFY(QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB")));
     }
 
@@ -393,12 +394,14 @@ private slots:
         QVERIFY(Prog().MainDb);
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QVERIFY(settingsKeys(QStringLiteral("HistFont")).isEmpty());
-        // File/Exit asks the same question.
+        // File/Exit asks the same question; the exit stores the options changed meanwhile.
+        Prog().HistoriaFBold = true;
+        Prog().DirectPrint = true;
         mirvotest::boxes().expectMessage(kExitQuestion, vb::Yes);
         window()->mnuFileExit->trigger();
         QVERIFY(!window()->isVisible());
         QVERIFY(!Prog().MainDb);
-        QVERIFY(settingsKeys(QStringLiteral("HistFont")).contains(QStringLiteral("HistoriaFName")));
+        QCOMPARE(settingsKeys(QStringLiteral("HistFont")), QStringList{QStringLiteral("HistoriaFBold")});
         QVERIFY(settingsKeys(QStringLiteral("BackUp")).contains(QStringLiteral("DirectPrint")));
         mirvotest::boxes().expectMessage(kClosing);
         FormTerminate();

@@ -369,7 +369,9 @@ private slots:
             .expectMessage(notefixture::kClosing);
         w->Toolbar_ButtonClick(QStringLiteral("Exit"));
         FormTerminate();
-        QCOMPARE(GetSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFSize")), QString::number(stored));
+        // Stored, or left to its built-in 12 points when that is the size chosen.
+        QCOMPARE(GetSetting(QStringLiteral("HistFont"), QStringLiteral("HistoriaFSize"), QStringLiteral("12")),
+                 QString::number(stored));
 
         DestroyMainWindow();
         ResetProgramState();
