@@ -14,6 +14,7 @@
 #include "platform/sys/appfolder.h"
 #include "records/tst_workers.h"
 #include "support/focusback.h"
+#include "support/tabwalk.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -174,37 +175,68 @@ private slots:
     }
 
     // What another workstation stored after this one showed the day is kept: its line, or the
-    // deletion of the placeholder row when it closed its agenda.
+    // deletion of the placeholder row when it closed its agenda, or the day deleted and given
+    // again. The same line given there is told, and stored once. Booked by a click on
+    // "&Guardar cita" or by its access key.
     void anotherWorkstationMeanwhile_data()
     {
-        QTest::addColumn<QString>("meanwhile");
-        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QStringList>("meanwhile"); // statements, each with the day as its one value
+        QTest::addColumn<bool>("accessKey");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("citas");
-        QTest::newRow("its line added") << "UPDATE Agenda SET Citas = ?" << QVariantList{QStringLiteral("08:00  Toby\r\n")}
-                                        << "08:00  Toby\r\n09:30  Rex\r\n";
-        QTest::newRow("the placeholder deleted") << "DELETE FROM Agenda WHERE Citas = 'No hay citas'" << QVariantList()
-                                                 << "09:30  Rex\r\n";
+        QTest::addColumn<QString>("next");
+        const QString booked = QStringLiteral("Rex|12/12/2026 09:30");
+        for (const bool accessKey : {false, true}) {
+            const char* way = accessKey ? "Alt+G" : "click";
+            QTest::addRow("its line added, %s", way)
+                << QStringList{"UPDATE Agenda SET Citas = '08:00  Toby\r\n' WHERE Fecha = ?"} << accessKey << QString()
+                << "08:00  Toby\r\n09:30  Rex\r\n" << booked;
+            QTest::addRow("the placeholder deleted, %s", way)
+                << QStringList{"DELETE FROM Agenda WHERE Fecha = ?"} << accessKey << QString() << "09:30  Rex\r\n"
+                << booked;
+            QTest::addRow("the day deleted and given again, %s", way)
+                << QStringList{"DELETE FROM Agenda WHERE Fecha = ?",
+                               "INSERT INTO Agenda (Fecha, Citas) VALUES (?, '08:00  Toby\r\n')"}
+                << accessKey << QString() << "08:00  Toby\r\n09:30  Rex\r\n" << booked;
+            QTest::addRow("the same line given there, %s", way)
+                << QStringList{"UPDATE Agenda SET Citas = '09:30  Rex\r\n' WHERE Fecha = ?"} << accessKey
+                << "Esa cita ya está anotada." << "09:30  Rex\r\n"
+                << "Rex|Null";
+        }
     }
     void anotherWorkstationMeanwhile()
     {
-        QFETCH(QString, meanwhile);
-        QFETCH(QVariantList, values);
+        QFETCH(QStringList, meanwhile);
+        QFETCH(bool, accessKey);
+        QFETCH(QString, message);
         QFETCH(QString, citas);
+        QFETCH(QString, next);
         addPet(QStringLiteral("Rex"));
         MainPetView pets(QStringLiteral("Rex"));
         runAgenda(
             [&](FrmAgenda* agenda) {
                 QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
                 dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
-                other->Execute(meanwhile, 0, values);
+                for (const QString& statement : meanwhile)
+                    other->Execute(statement, 0, {kToday});
                 other->Close();
-                book(agenda, QStringLiteral("09"), QStringLiteral("30"));
+                if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
+                if (accessKey) {
+                    agenda->cboHora->setCurrentText(QStringLiteral("09"));
+                    emit agenda->cboHora->activated(agenda->cboHora->currentIndex());
+                    agenda->cboMin->setCurrentText(QStringLiteral("30"));
+                    emit agenda->cboMin->activated(agenda->cboMin->currentIndex());
+                    mirvotest::accessKey(agenda, Qt::Key_G);
+                } else {
+                    book(agenda, QStringLiteral("09"), QStringLiteral("30"));
+                }
                 QCOMPARE(items(agenda->cboCitasAplicadas), agenda::CitaLines(citas));
-                pressKey(agenda, "Salir");
+                // Refused, the booking is still open: "Cancelar" leaves it.
+                pressKey(agenda, message.isEmpty() ? "Salir" : "Cancelar");
             },
             pets.view.get());
         QCOMPARE(citasOf(kToday), citas);
-        QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Rex|12/12/2026 09:30")}));
+        QCOMPARE(nextAppointments(), QStringList({next}));
     }
 
     // Another workstation holds the file for writing: neither the line nor the pet's next
