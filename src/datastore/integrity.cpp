@@ -1,6 +1,7 @@
 #include "datastore/integrity.h"
 
 #include "core/globals.h"
+#include "core/shared/notesizelimit.h"
 #include "core/showerror.h"
 #include "core/windowutils.h"
 #include "datastore/maintenance_p.h"
@@ -94,7 +95,7 @@ void normaliseTime(const RecordsetPtr& notes)
 void deleteOversizedNote(const RecordsetPtr& notes)
 {
     const QVariant text = notes->Value(QStringLiteral("Historia"));
-    if (IsNull(text) || text.toString().size() <= NoteSizeLimit) return;
+    if (IsNull(text) || text.toString().size() <= kMaxNoteRtfLength) return;
     box(QStringLiteral("Existe un error grave en la base de datos.") + CrLf +
             QStringLiteral("Existe una gran cantidad de datos en un historial ") + CrLf +
             QStringLiteral("posiblemente debido a que se guardó una imagen grande.") + CrLf +

@@ -8,6 +8,3 @@
 // whole pass back, closes the database, reports, and sets Prog().CancelFlag.
 // The tools window is closed while the pass runs and shown again afterwards (ToolsWindow()).
 void CheckDbIntegrity(bool show);
-
-// The note-size limit, in characters of Historia.
-constexpr int NoteSizeLimit = 501760;

@@ -6,7 +6,7 @@
 #include "records/autoresize.h"
 #include "records/frmshowid.h"
 #include "records/maintenancecycle.h"
-#include "recordstore/petfieldrules.h"
+#include "records/typedkeys.h"
 #include "records/viewers.h"
 
 #include "core/desktopprograms.h"

@@ -119,7 +119,8 @@ QString FrmHistoria::periodListText()
     QList<qlonglong> petIds;
     QSet<qlonglong> seen;
     // The notes with no date or time that reads as one come last, as the date list has them.
-    notedates::ForEachInListOrder(*datHist, [&](const dao::Recordset& note, bool) {
+    const notedates::RowWalk shownNotes = [this](const auto& visit) { datHist->forEachRowQuietly(visit); };
+    notedates::ForEachInListOrder(shownNotes, [&](const dao::Recordset& note, bool) {
         const NoteCells cells{note.Value(QStringLiteral("IDPac")).toLongLong(),
                               bound::FormatDateValue(note.Value(QStringLiteral("FechaDeLaHistoria"))),
                               textOf(note.Value(QStringLiteral("HoraDeLaHistoria"))),

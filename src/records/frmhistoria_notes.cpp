@@ -3,10 +3,10 @@
 // rules, the editor's size and font, and the toolbar's Hist key.
 #include "records/frmhistoria.h"
 #include "records/frmfind.h"
+#include "records/typedkeys.h"
 #include "recordstore/notedatelist.h"
 #include "recordstore/notekeys.h"
 #include "recordstore/notestore.h"
-#include "recordstore/petfieldrules.h"
 #include "reports/noteimages.h"
 
 #include "core/editcommands.h"
@@ -277,7 +277,8 @@ void FrmHistoria::FillcboDate()
         bool images = false;
         QStringList entries;
         m_undatedEntries.clear();
-        notedates::ForEachInListOrder(*datHist, [&](const dao::Recordset& row, bool dated) {
+        const notedates::RowWalk shownNotes = [this](const auto& visit) { datHist->forEachRowQuietly(visit); };
+        notedates::ForEachInListOrder(shownNotes, [&](const dao::Recordset& row, bool dated) {
             entries << notedates::EntryText(row.Value(QStringLiteral("FechaDeLaHistoria")),
                                             row.Value(QStringLiteral("HoraDeLaHistoria")));
             if (!dated) m_undatedEntries << entries.last();

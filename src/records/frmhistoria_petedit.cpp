@@ -5,7 +5,7 @@
 #include "records/frmalert.h"
 #include "records/frmhistoria.h"
 #include "records/frmshowid.h"
-#include "recordstore/petfieldrules.h"
+#include "records/typedkeys.h"
 #include "recordstore/petstore.h"
 
 #include "core/agetext.h"

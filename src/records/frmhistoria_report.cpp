@@ -255,7 +255,8 @@ void FrmHistoria::forEachPetNote(const std::function<void(const report::FieldRea
         dao::RaiseJetError(jet::NoCurrentRecord);
     // Read in place: moving the view would load every note into the note boxes. The notes with
     // no date or time that reads as one come last, as the date list has them.
-    notedates::ForEachInListOrder(*datHist, [&](const dao::Recordset& row, bool) {
+    const notedates::RowWalk shownNotes = [this](const auto& visit) { datHist->forEachRowQuietly(visit); };
+    notedates::ForEachInListOrder(shownNotes, [&](const dao::Recordset& row, bool) {
         write([&row](const QString& field) { return row.Value(field); });
     });
 }

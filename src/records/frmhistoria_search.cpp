@@ -16,7 +16,7 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/statushints.h"
-#include "recordstore/petfieldrules.h"
+#include "records/typedkeys.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,7 @@
 
 #include "platform/db/dao.h"
 #include "platform/sys/vbconv.h"
-#include "platform/ui/boundcontrols.h"
-#include "platform/ui/datacontrol.h"
+#include "platform/ui/storedtext.h"
 
 namespace notedates {
 namespace {
@@ -73,14 +72,13 @@ bool IsDated(const dao::Recordset& note)
     return EntryMoment(EntryText(date, time)).has_value();
 }
 
-void ForEachInListOrder(DataControl& view,
-                        const std::function<void(const dao::Recordset& note, bool dated)>& read)
+void ForEachInListOrder(const RowWalk& walk, const std::function<void(const dao::Recordset& note, bool dated)>& read)
 {
     // The dated notes as they are met, the places of the others kept for a second walk, which
     // a view of dated notes alone never needs.
     QList<qsizetype> undated;
     qsizetype place = 0;
-    view.forEachRowQuietly([&](const dao::Recordset& note) {
+    walk([&](const dao::Recordset& note) {
         const qsizetype here = place++;
         if (IsDated(note))
             read(note, true);
@@ -90,7 +88,7 @@ void ForEachInListOrder(DataControl& view,
     if (undated.isEmpty()) return;
     place = 0;
     qsizetype next = 0;
-    view.forEachRowQuietly([&](const dao::Recordset& note) {
+    walk([&](const dao::Recordset& note) {
         if (next < undated.size() && undated.at(next) == place++) {
             ++next;
             read(note, false);

@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 
-class DataControl;
 namespace dao {
 class Recordset;
 }
@@ -29,9 +28,11 @@ std::optional<QDateTime> EntryMoment(const QString& entry);
 // entry names a moment.
 bool IsDated(const dao::Recordset& note);
 
-// Reads the notes of a view in its order, the notes that are not dated after all the others
-// (in the view's order too), with the view standing still (DataControl::forEachRowQuietly).
-void ForEachInListOrder(DataControl& view,
-                        const std::function<void(const dao::Recordset& note, bool dated)>& read);
+// Hands each note of a set of rows, in their order, to the function it is given.
+using RowWalk = std::function<void(const std::function<void(const dao::Recordset& note)>& visit)>;
+
+// Reads the notes `walk` gives in its order, the notes that are not dated after all the others
+// (in that order too). `walk` may be called twice.
+void ForEachInListOrder(const RowWalk& walk, const std::function<void(const dao::Recordset& note, bool dated)>& read);
 
 } // namespace notedates

@@ -1,12 +1,9 @@
 #pragma once
-// The size limit of a consultation note: the note's rich text (formatting and embedded
-// pictures included) may hold at most 501,760 characters (490 × 1024). The limit applies to
-// every save of a note and to the integrity repair.
-#include "datastore/integrity.h"
+// Whether a consultation note fits the size limit (kMaxNoteRtfLength), and what a refused one
+// is told.
+#include "core/shared/notesizelimit.h"
 
 #include <QString>
-
-constexpr int kMaxNoteRtfLength = NoteSizeLimit;
 
 inline bool NoteFitsSize(const QString& rtf) { return rtf.size() <= kMaxNoteRtfLength; }
 

@@ -3,7 +3,7 @@
 #include "recordstore/notesize.h"
 
 #include "platform/sys/vbconv.h"
-#include "platform/ui/richtextbox.h"
+#include "platform/ui/crlfpositions.h"
 #include "platform/ui/rtfreader.h"
 
 #include <QTextDocument>

@@ -1,10 +1,7 @@
 #pragma once
 // The key rules of the pet boxes and the pet search's age boxes: what a typed character does.
+// A rule takes the typed character and says what becomes of it; the window shows the message.
 #include <QString>
-#include <functional>
-
-class QInputMethodEvent;
-class QKeyEvent;
 
 namespace petrules {
 
@@ -12,10 +9,8 @@ struct KeyOutcome {
     bool pass = true;     // the character reaches the box
     bool setText = false; // the box's text becomes `text` (the sex box)
     QString text;
-    QString message; // an information box titled "+ Convención +" comes first (empty: none)
+    QString message; // told to the user before anything else (empty: none)
 };
-
-inline const QString ConventionTitle = QStringLiteral("+ Convención +");
 
 // Typed characters: `ch` is the character's text (Enter "\r", Backspace "\b", Tab "\t").
 // Tab and Shift+Tab pass every rule: they move the focus.
@@ -30,17 +25,5 @@ KeyOutcome WeightKey(const QString& ch);
 KeyOutcome AgeKey(const QString& ch);
 // The general rule: a character found in `refused` is dropped silently (Backspace passes).
 KeyOutcome GeneralKey(const QString& ch, const QString& refused);
-
-// The character a key press offers the rules (Enter "\r", Backspace "\b", else its text);
-// empty for Tab, Shift+Tab, Ctrl and Alt chords and keys that type nothing: those go on untouched.
-QString KeyCharacter(const QKeyEvent* key);
-// Shows an outcome's message, when it has one, in the "+ Convención +" box (kept in MessageText).
-void ShowOutcomeMessage(const KeyOutcome& outcome);
-
-// Letters composed by the desktop (dead keys: ´ then a gives "á"; some input methods send
-// every letter so) arrive as an input-method event's committed text, not as key presses.
-// Each character of it is offered to `typed` as its key press is (true: it reaches the box);
-// the event keeps only the characters that passed.
-void FilterCommittedText(QInputMethodEvent* event, const std::function<bool(const QString&)>& typed);
 
 } // namespace petrules

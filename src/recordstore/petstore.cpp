@@ -1,8 +1,7 @@
 #include "recordstore/petstore.h"
 
-#include "core/globals.h"
 #include "platform/sys/vbconv.h"
-#include "platform/ui/boundcontrols.h"
+#include "platform/ui/storedtext.h"
 
 namespace petstore {
 namespace {
@@ -38,8 +37,7 @@ void DeletePetWithNotes(const dao::DatabasePtr& db, const QVariant& pet, const s
 {
     db->BeginTrans();
     try {
-        Prog().CurrentSQL = QStringLiteral("DELETE FROM Historias WHERE Historias.IDPac = ?");
-        db->Execute(Prog().CurrentSQL, dao::dbFailOnError, {pet});
+        db->Execute(QStringLiteral("DELETE FROM Historias WHERE Historias.IDPac = ?"), dao::dbFailOnError, {pet});
         deleteRow();
         db->CommitTrans();
     } catch (...) {
@@ -50,14 +48,13 @@ void DeletePetWithNotes(const dao::DatabasePtr& db, const QVariant& pet, const s
 
 void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet)
 {
-    Prog().CurrentSQL = QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?");
-    db->Execute(Prog().CurrentSQL, dao::dbFailOnError, {pet});
+    db->Execute(QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?"), dao::dbFailOnError, {pet});
 }
 
 void StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QString& alert)
 {
-    Prog().CurrentSQL = QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?");
-    db->Execute(Prog().CurrentSQL, dao::dbFailOnError, {bound::ToStoredText(alert), pet});
+    db->Execute(QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?"), dao::dbFailOnError,
+                {bound::ToStoredText(alert), pet});
 }
 
 PetCheck CheckPet(const dao::DatabasePtr& db, const PetEntry& entry)

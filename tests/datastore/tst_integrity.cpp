@@ -1,4 +1,5 @@
 #include "core/globals.h"
+#include "core/shared/notesizelimit.h"
 #include "core/windowutils.h"
 #include "datastore/integrity.h"
 #include "datastore/schema.h"
@@ -177,8 +178,8 @@ private slots:
         const qint64 rex = fixtures::addPet(db, "Rex");
         fixtures::addNote(db, {1, QVariant()});
         fixtures::addNote(db, {2, 0});
-        fixtures::addNote(db, {3, rex, true, "10:30", QString(NoteSizeLimit + 1, 'x')});
-        fixtures::addNote(db, {4, rex, true, "10:30", QString(NoteSizeLimit, 'x')});
+        fixtures::addNote(db, {3, rex, true, "10:30", QString(kMaxNoteRtfLength + 1, 'x')});
+        fixtures::addNote(db, {4, rex, true, "10:30", QString(kMaxNoteRtfLength, 'x')});
         fixtures::addNote(db, {5, rex, true, "10:30", QVariant()});
         db->Close();
         mirvotest::boxes().expectMessage(NoKey).expectMessage(NoKey).expectMessage(TooLarge).expectMessage(NoProblems);

@@ -22,6 +22,7 @@
 //   The limit applies to typing only: a longer stored text is shown and kept whole. A limit
 //   that the window sets on a QLineEdit itself (QLineEdit::setMaxLength) counts as its own.
 #include "platform/ui/rtfbindable.h"
+#include "platform/ui/storedtext.h"
 
 #include <QLabel>
 #include <QObject>
@@ -40,19 +41,6 @@ struct FieldInfo {
     FieldKind kind = FieldKind::Unknown;
     int size = 0; // characters, for Text fields; 0 otherwise
 };
-
-// Stored text (CR LF, or a lone CR or LF) to the LF text of a Qt widget.
-QString ToWidgetText(const QString& stored);
-// The LF text of a Qt widget to stored text with CR LF line ends.
-QString ToStoredText(const QString& widgetText);
-// Number of characters widgetText takes once stored (every line break counts two).
-int StoredLength(const QString& widgetText);
-
-// "dd/mm/yyyy", plus " hh:mm:ss" when the value has a time of day; Null or no date: "".
-QString FormatDateValue(const QVariant& value);
-// Reads a date typed day first ("24/12/2005", "24-12-05", "1/2/2005 16:30", "4:30 PM"
-// after a date). Returns an invalid QVariant when the text is no date.
-QVariant ParseDateText(const QString& text);
 } // namespace bound
 
 // A label whose caption can be bound. Write captions through setText()/setCaption() of this

@@ -6,6 +6,7 @@
 // Text positions (SelStart, SelLength, Find) count the box's plain text as Text gives it, with
 // CR LF at every line end, as the program's procedures count them. CrLfPositions is the one
 // place where they are translated to the document's positions (one character per break).
+#include "platform/ui/crlfpositions.h"
 #include "platform/ui/rtfbindable.h"
 
 #include <QColor>
@@ -15,24 +16,6 @@
 #include <vector>
 
 class QTextDocument;
-
-// Positions in the CR LF text of a document <-> positions in the document.
-class CrLfPositions {
-public:
-    CrLfPositions() = default;
-    explicit CrLfPositions(const QTextDocument* document);
-    int toText(int docPos) const;
-    int toDoc(int textPos) const;
-    // The document's text with CR LF for paragraph ends and line breaks.
-    static QString text(const QTextDocument* document);
-    // Document text (paragraph and line separators) with CR LF at each break.
-    static QString toCrLf(QString raw);
-    // The text with every CR LF, lone CR or lone LF as a paragraph separator ('\n').
-    static QString fromCrLf(const QString& text);
-
-private:
-    std::vector<int> m_breaks; // document positions of paragraph separators and line breaks
-};
 
 class RichTextBox : public QTextEdit, public RtfBindable {
     Q_OBJECT
