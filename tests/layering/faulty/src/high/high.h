@@ -4,3 +4,6 @@
 #include "high.h"
 #include <QString>
 #include "side/side.h"
+#include /* sound */ "low/commented.h"
+#include "low/parts/deep.h"
+#include "parts/part.h"

@@ -1,1 +1,3 @@
 #pragma once
+#include "core/shared/databasetables.h"
+#include "platform/db/dao.h"

@@ -1,0 +1,4 @@
+#pragma once
+  # /* a note
+     on two lines */ include \
+  <high/high.h>
