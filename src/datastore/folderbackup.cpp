@@ -2,6 +2,7 @@
 
 #include "datastore/backupvolumes.h"
 #include "platform/db/dao.h"
+#include "platform/sys/cp1252.h"
 #include "platform/sys/vberror.h"
 #include "platform/sys/workfiles.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,43 @@
 
 namespace {
 constexpr qint64 kChunk = 1 << 20;
+// A copy is written under a short temporary name (any name of the folder fits beside it), one at
+// a time; what a stick pulled mid-copy left under such a name is cleared by the next run.
+const QByteArray kTempName = QFile::encodeName(workfiles::BackupCopyName());
+
+// A byte of a name that is no UTF-8 is kept in the path text as a lone low surrogate, so that
+// the text gives back the very bytes.
+constexpr char16_t kStrayByteBase = 0xDC00;
+bool isStrayByte(QStringView text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && !(i > 0 && text.at(i - 1).isHighSurrogate());
+}
+
+// The text of a name (or path) as the file system spells it: UTF-8 where it is, stray bytes kept.
+QString textOfName(const char* bytes, qsizetype size)
+{
+    const QByteArrayView all(bytes, size);
+    if (QString::fromUtf8(all).toUtf8() == all) return QString::fromUtf8(all);
+    QString text;
+    for (qsizetype i = 0; i < size;) {
+        const auto lead = uchar(bytes[i]);
+        const qsizetype length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length > 0 && i + length <= size) {
+            const QByteArrayView sequence = all.sliced(i, length);
+            const QString decoded = QString::fromUtf8(sequence);
+            if (decoded.toUtf8() == sequence) {
+                text += decoded;
+                i += length;
+                continue;
+            }
+        }
+        text += QChar(char16_t(kStrayByteBase + lead));
+        ++i;
+    }
+    return text;
+}
+QString textOfName(const QByteArray& bytes) { return textOfName(bytes.constData(), bytes.size()); }
 
 std::function<int(BackupAction, const QString&)>& faultHook()
 {
@@ -50,16 +89,74 @@ struct Descriptor {
     }
 };
 
-QByteArray native(const QString& path) { return QFile::encodeName(path); }
+// The bytes of a path text (textOfName's inverse).
+QByteArray native(QStringView path)
+{
+    QByteArray bytes;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!isStrayByte(path, i)) continue;
+        bytes += path.sliced(from, i - from).toUtf8();
+        bytes += char(path.at(i).unicode() - kStrayByteBase);
+        from = i + 1;
+    }
+    return from == 0 ? path.toUtf8() : bytes + path.sliced(from).toUtf8();
+}
 
-// Whether folder can be listed; the error number otherwise.
-int listingError(const QString& folder)
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// An entry of a folder's listing.
+struct ListedEntry {
+    QString name;
+    enum Kind { Folder, File, Other } kind = Other;
+    qint64 size = 0;
+};
+
+// The entries of folder, hidden ones too, each named by its bytes; links are followed, and a link
+// that leads nowhere is listed as a file (its copy fails and marks it). 0, or the errno.
+int listFolder(const QString& folder, QList<ListedEntry>& entries)
 {
     if (int err = failure(BackupAction::ListFolder, folder)) return err;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    const QByteArray path = native(folder);
+    DIR* dir = ::opendir(path.constData());
     if (!dir) return errno;
+    while (const dirent* found = ::readdir(dir)) {
+        const char* name = found->d_name;
+        if (!std::strcmp(name, ".") || !std::strcmp(name, "..")) continue;
+        const QByteArray full = path + '/' + name;
+        ListedEntry entry{textOfName(name, qsizetype(std::strlen(name)))};
+        struct stat st {};
+        if (::stat(full.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) entry.kind = ListedEntry::Folder;
+            else if (S_ISREG(st.st_mode)) entry = {entry.name, ListedEntry::File, qint64(st.st_size)};
+        } else if (::lstat(full.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            entry.kind = ListedEntry::File;
+        }
+        entries << entry;
+    }
     ::closedir(dir);
     return 0;
+}
+
+// path with every link resolved, or empty.
+QString realPathOf(const QString& path)
+{
+    char* real = ::realpath(native(path).constData(), nullptr);
+    if (!real) return {};
+    const QString text = textOfName(real, qsizetype(std::strlen(real)));
+    ::free(real);
+    return text;
+}
+
+bool isLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 // Where a copy reads from, front to back; `before` is the file as the reading began.
@@ -135,16 +232,14 @@ bool changedSince(const QString& path, const struct stat& before)
 // A copy is read again this many times at most while its source keeps changing.
 constexpr int kCopyAttempts = 3;
 
-// Copies source onto target through a temporary file beside it, with the source's time of last
-// change and, where the target keeps them, its permission bits. The copy is put in place only
-// when the source did not change while it was read; false when it changed during every attempt
-// (the earlier copy stays). A database is read under its read locks, and the window then takes
-// no press.
-bool copyFile(const QString& source, const QString& target, bool database, BackupView& view)
+// Copies source onto the entry `name` of the target folder open as `folder` (target: its path,
+// for the faults) through a temporary file beside it, with the source's time of last change and,
+// where the target keeps them, its permission bits. The copy is put in place only when the source
+// did not change while it was read; false when it changed during every attempt (the earlier copy
+// stays). A database is read under its read locks, and the window then takes no press.
+bool copyFile(const QString& source, int folder, const QByteArray& name, const QString& target, bool database,
+              BackupView& view)
 {
-    const QFileInfo targetInfo(target);
-    const QString temp = targetInfo.path() + QLatin1Char('/') + workfiles::BackupCopyName(targetInfo.fileName());
-    const QByteArray tempName = native(temp);
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (int attempt = 1;; ++attempt) {
         std::unique_ptr<CopySource> in;
@@ -152,10 +247,10 @@ bool copyFile(const QString& source, const QString& target, bool database, Backu
             in = std::make_unique<DatabaseSource>(source);
         else
             in = std::make_unique<FileSource>(source);
-        ::unlink(tempName.constData()); // a leftover of an interrupted run
+        ::unlinkat(folder, kTempName.constData(), 0); // a leftover of an interrupted run
         Descriptor out;
         if (int err = failure(BackupAction::OpenTarget, target)) failCopy(err, true);
-        out.fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        out.fd = ::openat(folder, kTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out.fd < 0) failCopy(errno, true);
         try {
             for (;;) {
@@ -173,7 +268,7 @@ bool copyFile(const QString& source, const QString& target, bool database, Backu
                 database ? view.paintPoint() : view.eventPoint();
             }
             if (changedSince(source, in->before)) {
-                ::unlink(tempName.constData());
+                ::unlinkat(folder, kTempName.constData(), 0);
                 if (attempt == kCopyAttempts) return false;
                 continue;
             }
@@ -184,23 +279,154 @@ bool copyFile(const QString& source, const QString& target, bool database, Backu
             if (::futimens(out.fd, times) != 0) failCopy(errno, true);
             const int fd = std::exchange(out.fd, -1);
             if (::close(fd) != 0) failCopy(errno, true);
-            if (::rename(tempName.constData(), native(target).constData()) != 0) failCopy(errno, true);
+            // A link standing at the copy's name is replaced, never written through.
+            if (::renameat(folder, kTempName.constData(), folder, name.constData()) != 0) failCopy(errno, true);
             return true;
         } catch (...) {
-            ::unlink(tempName.constData());
+            ::unlinkat(folder, kTempName.constData(), 0);
             throw;
         }
     }
 }
 
-// The time compared is the time of last change cut to the minute. Time zones differ from UTC by
-// whole minutes, so the minute counted from the epoch is the local minute.
-qint64 minuteOf(const struct stat& st) { return qint64(st.st_mtim.tv_sec) / 60 - (st.st_mtim.tv_sec % 60 < 0); }
+// Deletes what interrupted runs left in the target folder open as `folder`.
+void clearLeftovers(int folder)
+{
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0) ::close(listing);
+        return;
+    }
+    while (const dirent* found = ::readdir(dir))
+        if (workfiles::IsBackupCopy(QFile::decodeName(found->d_name))) ::unlinkat(folder, found->d_name, 0);
+    ::closedir(dir);
+}
+
+qint64 nanoseconds(const struct timespec& time) { return qint64(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
+// How finely the target folder open as `folder` keeps a time of last change, in nanoseconds
+// (ext4: 1; exFAT: 10 ms; FAT: 2 s), from a probe; 0 when no probe could be written.
+qint64 timeStepOf(int folder)
+{
+    ::unlinkat(folder, kTempName.constData(), 0);
+    Descriptor probe;
+    probe.fd = ::openat(folder, kTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (probe.fd < 0) return 0;
+    // An odd second and the last nanosecond of it: every coarser step cuts something off.
+    const struct timespec set = {1700000001, 999999999};
+    const struct timespec times[2] = {set, set};
+    struct stat kept {};
+    const bool read = ::futimens(probe.fd, times) == 0 && ::fstat(probe.fd, &kept) == 0;
+    ::unlinkat(folder, kTempName.constData(), 0);
+    if (!read) return 0;
+    return std::abs(nanoseconds(set) - nanoseconds(kept.st_mtim)) + 1;
+}
+
+// Whether copy holds source as it is now: the same size, and the same time of last change as
+// closely as the target keeps it.
+bool copyIsCurrent(const struct stat& source, const struct stat& copy, qint64 timeStep)
+{
+    return S_ISREG(copy.st_mode) && copy.st_size == source.st_size &&
+           std::abs(nanoseconds(source.st_mtim) - nanoseconds(copy.st_mtim)) < std::max<qint64>(timeStep, 1);
+}
 
 QString incompleteText(int number) { return QStringLiteral("Error %1: %2").arg(number).arg(VbErrorText(number)); }
 } // namespace
 
+QString ShownPath(const QString& path)
+{
+    QString shown = path;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (isStrayByte(shown, i)) shown[i] = Cp1252Char(uchar(shown.at(i).unicode() - kStrayByteBase));
+    return shown;
+}
+
 void SetBackupFaultHook(std::function<int(BackupAction, const QString&)> hook) { faultHook() = std::move(hook); }
+
+// The copies' folders on the target, each reached from the volume's root one name at a time,
+// never through a link and never onto another volume, so that nothing is written off the chosen
+// volume even when a folder is swapped for a link midway.
+class TargetFolders {
+public:
+    explicit TargetFolders(unsigned long long device) : m_device(device) {}
+    ~TargetFolders()
+    {
+        forgetLast();
+        if (m_root >= 0) ::close(m_root);
+    }
+    TargetFolders(const TargetFolders&) = delete;
+    TargetFolders& operator=(const TargetFolders&) = delete;
+
+    // Opens the volume's root; false when another volume (or none) is mounted there now.
+    bool openRoot(const QString& mount)
+    {
+        m_root = ::open(native(mount).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st {};
+        return m_root >= 0 && ::fstat(m_root, &st) == 0 && st.st_dev == m_device;
+    }
+    // The descriptor of the copy of folder (a source path; "/" the root), kept until the next
+    // call, or -1 with err set (ELOOP or EXDEV: a link or another volume on the way).
+    int open(const QString& folder, int& err)
+    {
+        if (m_root < 0) {
+            err = ENODEV;
+            return -1;
+        }
+        if (folder == QLatin1String("/")) return m_root;
+        if (m_last >= 0 && folder == m_lastFolder) return m_last;
+        forgetLast();
+        int at = m_root;
+        for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            const int next = below(at, native(part), err);
+            if (at != m_root) ::close(at);
+            if (next < 0) return -1;
+            at = next;
+        }
+        m_last = at;
+        m_lastFolder = folder;
+        return at;
+    }
+    // What stands at name in the folder open as `folder`: 0 (nothing), ELOOP or EXDEV (a link,
+    // another volume), ENOTDIR (no folder), or EEXIST (a folder of the volume).
+    int entryAt(int folder, const QByteArray& name) const
+    {
+        struct stat st {};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+        if (S_ISLNK(st.st_mode)) return ELOOP;
+        if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+        return st.st_dev == m_device ? EEXIST : EXDEV;
+    }
+
+private:
+    int below(int folder, const QByteArray& name, int& err) const
+    {
+        const int fd = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+            if (const int there = entryAt(folder, name); there == ELOOP || there == EXDEV) err = there;
+            return -1;
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_dev != m_device) {
+            err = EXDEV;
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void forgetLast()
+    {
+        if (m_last >= 0 && m_last != m_root) ::close(m_last);
+        m_last = -1;
+        m_lastFolder.clear();
+    }
+
+    unsigned long long m_device;
+    int m_root = -1;
+    int m_last = -1;
+    QString m_lastFolder;
+};
 
 FolderBackup::FolderBackup(const QString& source, const QString& targetMount, unsigned long long targetDevice,
                            BackupView& view)
@@ -209,6 +435,8 @@ FolderBackup::FolderBackup(const QString& source, const QString& targetMount, un
 {
     if (m_target == QLatin1String("/")) m_target.clear();
 }
+
+FolderBackup::~FolderBackup() = default;
 
 void FolderBackup::setDatabases(const QStringList& paths)
 {
@@ -234,11 +462,11 @@ void FolderBackup::statusOfListing()
 
 bool FolderBackup::firstVisit(const QString& folder)
 {
-    const QString real = QFileInfo(folder).canonicalFilePath();
+    const QString real = realPathOf(folder);
     if (real.isEmpty()) return true;
     // A link to a folder of the program folder itself is not followed: that folder is stored
     // under its own path, once, and a restore puts it back where the program looks for it.
-    if (folder != m_source && QFileInfo(folder).isSymLink() &&
+    if (folder != m_source && isLink(folder) &&
         (real == m_realSource || real.startsWith(m_realSource + QLatin1Char('/'))))
         return false;
     // The volume that receives the copy is never copied into itself.
@@ -251,29 +479,24 @@ bool FolderBackup::firstVisit(const QString& folder)
 void FolderBackup::scanFolder(const QString& folder, QStringList& queue)
 {
     m_statusInterval = m_rows.size() > 900 ? 100 : 10;
-    if (int err = listingError(folder)) {
+    QList<ListedEntry> entries;
+    if (int err = listFolder(folder, entries)) {
         // The program folder itself must be read; a folder below it is marked in stage 3.
         if (folder == m_source) raiseErrno(err);
         m_unreadable.insert(folder);
         return;
     }
-    // Hidden entries are listed; links are followed, each real folder once.
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                   QDir::Unsorted);
+    // Links are followed, each real folder once.
     QStringList found, subfolders;
-    for (const QFileInfo& entry : entries) {
-        const QString path = folder + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir()) {
+    for (const ListedEntry& entry : std::as_const(entries)) {
+        const QString path = folder + QLatin1Char('/') + entry.name;
+        if (entry.kind == ListedEntry::Folder) {
             if (!firstVisit(path)) continue;
             found << kDirRowTag + path;
             subfolders << path;
-        } else if (workfiles::IsWorkFile(entry.fileName())) {
-            continue;
-        } else if (entry.isFile() || (entry.isSymLink() && !entry.exists())) {
-            // A link that leads nowhere is listed: its copy fails and marks it.
+        } else if (entry.kind == ListedEntry::File && !workfiles::IsWorkFile(entry.name)) {
             found << kFileRowTag + path;
-            bytesTotal += double(entry.exists() ? entry.size() : 0);
+            bytesTotal += double(entry.size);
         }
     }
     const int first = m_rows.size();
@@ -291,7 +514,7 @@ void FolderBackup::walk()
 {
     m_realFolders.clear();
     m_unreadable.clear();
-    m_realSource = QFileInfo(m_source).canonicalFilePath();
+    m_realSource = realPathOf(m_source);
     firstVisit(m_source);
     QStringList queue{m_source};
     while (!queue.isEmpty())
@@ -307,22 +530,39 @@ void FolderBackup::addAncestorRows()
     if (m_rows.size() > first) m_view.rowsAppended(first);
 }
 
-bool FolderBackup::createTargetFolder(const QString& folder)
+bool FolderBackup::makeTargetFolder(const QString& folder)
 {
     const QString target = targetPathOf(folder);
-    if (QFileInfo(target).isDir()) {
-        m_view.statusText(QStringLiteral("La carpeta de destino ") + target + QStringLiteral(" existe."));
-        return true;
-    }
-    m_view.statusText(QStringLiteral("Creando carpeta de destino ") + target);
-    // Inside a folder that could not be made, nothing can be.
-    if (m_notMade.contains(QFileInfo(folder).path())) {
+    const QString parent = folderOf(folder);
+    // Inside a folder that could not be made, or that leads off the volume, nothing is made.
+    if (m_notMade.contains(parent) || m_offStick.contains(parent)) {
+        m_view.statusText(QStringLiteral("Creando carpeta de destino ") + ShownPath(target));
         m_notMade.insert(folder);
         return true;
     }
-    int err = failure(BackupAction::CreateFolder, target);
-    if (!err && ::mkdir(native(target).constData(), 0777) != 0 && !(errno == EEXIST && QFileInfo(target).isDir()))
-        err = errno;
+    int err = 0;
+    const int at = m_targetFolders->open(parent, err);
+    if (at < 0) {
+        if (!targetStillMounted()) return false;
+        m_notMade.insert(folder);
+        return true;
+    }
+    const QByteArray name = native(nameOf(folder));
+    switch (m_targetFolders->entryAt(at, name)) {
+    case EEXIST: {
+        m_view.statusText(QStringLiteral("La carpeta de destino ") + ShownPath(target) + QStringLiteral(" existe."));
+        const int made = m_targetFolders->open(folder, err);
+        if (made >= 0) clearLeftovers(made);
+        return true;
+    }
+    case ELOOP:
+    case EXDEV: m_offStick.insert(folder); return true;
+    case ENOTDIR: m_notMade.insert(folder); return true;
+    default: break;
+    }
+    m_view.statusText(QStringLiteral("Creando carpeta de destino ") + ShownPath(target));
+    err = failure(BackupAction::CreateFolder, target);
+    if (!err && ::mkdirat(at, name.constData(), 0777) != 0) err = errno;
     if (err) {
         if (VbNumberForErrno(err) == vberr::DiskNotReady || !targetStillMounted()) return false;
         m_notMade.insert(folder);
@@ -333,21 +573,32 @@ bool FolderBackup::createTargetFolder(const QString& folder)
     return true;
 }
 
+bool FolderBackup::onWayToADatabase(const QString& folder) const
+{
+    for (const QString& database : m_databases) {
+        const QString databaseFolder = folderOf(database);
+        if (databaseFolder == folder || folder == QLatin1String("/") ||
+            databaseFolder.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
 int FolderBackup::copyRank(const QString& row) const
 {
-    if (row.startsWith(kDirRowTag)) return 0;
+    const int databases = int(m_databases.size());
+    if (row.startsWith(kDirRowTag))
+        return onWayToADatabase(QDir::cleanPath(row.mid(kDirRowTag.size()))) ? 0 : databases + 1;
     const QString path = row.mid(kFileRowTag.size());
     const int first = int(m_databases.indexOf(path));
     if (first >= 0) return 1 + first;
     // The databases' own copies (MIRVODAT.CPY ...) come next.
-    const QFileInfo file(path);
-    const QString stem = file.fileName().section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
-    for (const QString& database : m_databases) {
-        const QFileInfo db(database);
-        if (db.path() == file.path() && db.fileName().startsWith(stem, Qt::CaseInsensitive))
-            return 1 + int(m_databases.size());
-    }
-    return 2 + int(m_databases.size());
+    const QString folder = folderOf(path);
+    const QString stem = nameOf(path).section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    for (const QString& database : m_databases)
+        if (folderOf(database) == folder && nameOf(database).startsWith(stem, Qt::CaseInsensitive))
+            return databases + 2;
+    return databases + 3;
 }
 
 void FolderBackup::listAndCreateFolders()
@@ -355,15 +606,20 @@ void FolderBackup::listAndCreateFolders()
     m_rows.clear();
     m_incomplete.clear();
     m_notMade.clear();
-    filesCopied = filesSkipped = filesFailed = filesChanging = foldersMade = foldersNotMade = foldersUnread = 0;
+    m_offStick.clear();
+    m_foldersMadeBefore = 0;
+    m_timeStep = 0;
+    filesCopied = filesSkipped = filesFailed = filesChanging = foldersMade = foldersNotMade = foldersUnread =
+        foldersOffStick = 0;
     kBytesCopied = bytesTotal = bytesDone = 0;
     if (CopyFallsInsideSource(m_source, targetMount())) RaiseVbError(vberr::PathFileAccessError, kOntoItselfText);
     m_view.statusText(QStringLiteral("Construyendo lista de archivos: 0 Archivos"));
     walk();
     m_view.statusText(QStringLiteral("Analizando %1 Archivos para respaldo").arg(m_rows.size()));
     addAncestorRows();
-    // Folders first, each before those inside it (a path sorts before the longer ones that begin
-    // with it); then the databases, so that a stick too small for everything still gets them.
+    // The folders on the way to the databases, each before those inside it (a path sorts before
+    // the longer ones that begin with it); then the databases, so that a stick too small for
+    // everything still gets them; then the other folders, the databases' copies and the rest.
     QList<std::pair<int, QString>> ranked;
     ranked.reserve(m_rows.size());
     for (const QString& row : std::as_const(m_rows))
@@ -375,14 +631,20 @@ void FolderBackup::listAndCreateFolders()
     for (qsizetype i = 0; i < ranked.size(); ++i)
         m_rows[i] = ranked.at(i).second;
     m_view.rowsSorted();
-    for (const QString& row : std::as_const(m_rows)) {
-        if (!row.startsWith(kDirRowTag)) break;
+    m_targetFolders = std::make_unique<TargetFolders>(m_targetDevice);
+    // A volume gone since it was chosen: its mount point may stay behind as a plain folder.
+    if (!m_targetFolders->openRoot(targetMount())) {
+        m_incomplete = incompleteText(vberr::DiskNotReady);
+        return;
+    }
+    for (const auto& [rank, row] : std::as_const(ranked)) {
+        if (rank != 0) break;
         m_view.eventPoint();
-        // A volume gone since it was chosen: its mount point may stay behind as a plain folder.
-        if (!targetStillMounted() || !createTargetFolder(QDir::cleanPath(row.mid(kDirRowTag.size())))) {
+        if (!targetStillMounted() || !makeTargetFolder(QDir::cleanPath(row.mid(kDirRowTag.size())))) {
             m_incomplete = incompleteText(vberr::DiskNotReady);
             return;
         }
+        ++m_foldersMadeBefore;
     }
 }
 
@@ -392,27 +654,34 @@ bool FolderBackup::handleFileRow(int row, const QString& path)
     struct stat source {}, copy {};
     const bool sourceThere = ::stat(native(path).constData(), &source) == 0;
     const double length = sourceThere ? double(source.st_size) : 0;
-    const bool copyThere = ::stat(native(target).constData(), &copy) == 0;
-    // A file with no copy is copied whatever its date. A source gone since the listing goes on to
-    // the copy, which marks it as not copied. Within the same minute a copy of another size is
-    // outdated too (a compaction's safety copy keeps its database's time).
-    const bool newer = !sourceThere || !copyThere || minuteOf(source) > minuteOf(copy) ||
-                       (minuteOf(source) == minuteOf(copy) && source.st_size != copy.st_size);
-    if (!newer) {
+    const QString folder = folderOf(path);
+    int err = 0;
+    const int at = m_notMade.contains(folder) || m_offStick.contains(folder) ? -1 : m_targetFolders->open(folder, err);
+    const QByteArray name = native(nameOf(path));
+    if (at >= 0 && !m_timeStep) m_timeStep = timeStepOf(at);
+    // A source gone since the listing goes on to the copy, which marks it as not copied.
+    if (at >= 0 && sourceThere && ::fstatat(at, name.constData(), &copy, AT_SYMLINK_NOFOLLOW) == 0 &&
+        copyIsCurrent(source, copy, m_timeStep)) {
         ++filesSkipped;
         m_rows[row] += kSkippedMark;
-    } else if (m_notMade.contains(QFileInfo(path).path())) {
-        ++filesFailed;
-        m_rows[row] += kNotCopiedMark;
     } else if (!targetStillMounted()) {
         m_incomplete = incompleteText(vberr::DiskNotReady);
         return false;
+    } else if (at < 0) {
+        ++filesFailed;
+        m_rows[row] += kNotCopiedMark;
     } else {
         try {
-            if (copyFile(path, target, m_databases.contains(path), m_view)) {
+            const bool whole = copyFile(path, at, name, target, m_databases.contains(path), m_view);
+            // A stick pulled during the copy may still take it, detached: it did not reach the stick.
+            if (!targetStillMounted()) {
+                m_incomplete = incompleteText(vberr::DiskNotReady);
+                return false;
+            }
+            if (whole) {
                 ++filesCopied;
                 kBytesCopied += length / 1024;
-                m_view.fileCopied(path, target);
+                m_view.fileCopied(ShownPath(path), ShownPath(target));
             } else {
                 ++filesChanging;
                 m_rows[row] += kChangingMark;
@@ -440,6 +709,26 @@ void FolderBackup::markFilesNotReached(int from)
     }
 }
 
+// A folder row of stage 3: made unless stage 2 made it, then marked or passed over.
+bool FolderBackup::handleFolderRow(int row)
+{
+    const QString folder = QDir::cleanPath(m_rows.at(row).mid(kDirRowTag.size()));
+    if (row >= m_foldersMadeBefore && !makeTargetFolder(folder)) return false;
+    if (m_unreadable.contains(folder)) {
+        ++foldersUnread;
+        m_rows[row] += kUnreadableMark;
+    } else if (m_offStick.contains(folder)) {
+        ++foldersOffStick;
+        m_rows[row] += kOffStickMark;
+    } else if (m_notMade.contains(folder)) {
+        ++foldersNotMade;
+        m_rows[row] += kNotMadeMark;
+    } else {
+        ++filesSkipped;
+    }
+    return true;
+}
+
 void FolderBackup::copyChangedFiles()
 {
     const int count = m_rows.size();
@@ -452,19 +741,10 @@ void FolderBackup::copyChangedFiles()
     for (int i = 0; i < count; ++i) {
         lastRowHandled = i;
         const QString& text = m_rows.at(i);
-        m_view.statusText(text.mid(kFileRowTag.size()));
-        if (!text.startsWith(kFileRowTag)) {
-            const QString folder = text.mid(kDirRowTag.size());
-            if (m_unreadable.contains(folder)) {
-                ++foldersUnread;
-                m_rows[i] += kUnreadableMark;
-            } else if (m_notMade.contains(QDir::cleanPath(folder))) {
-                ++foldersNotMade;
-                m_rows[i] += kNotMadeMark;
-            } else {
-                ++filesSkipped;
-            }
-        } else if (!handleFileRow(i, text.mid(kFileRowTag.size()))) {
+        m_view.statusText(ShownPath(text.mid(kFileRowTag.size())));
+        const bool folderRow = !text.startsWith(kFileRowTag);
+        if (!(folderRow ? handleFolderRow(i) : handleFileRow(i, text.mid(kFileRowTag.size())))) {
+            if (m_incomplete.isEmpty()) m_incomplete = incompleteText(vberr::DiskNotReady);
             markFilesNotReached(i);
             m_view.rowHandled(count - 1);
             m_view.countsChanged();

@@ -1,20 +1,26 @@
 #pragma once
 // The incremental backup of the program folder onto another volume. The copy of a source
 // path is the target mount point followed by the path itself: /home/ana/Mirvo/MIRVODAT.MDB goes
-// to /media/ana/RESPALDO/home/ana/Mirvo/MIRVODAT.MDB. A file is copied when it has no copy there,
-// or when its time of last change, to the minute, is later than its copy's. Nothing on the
-// target is ever deleted.
+// to /media/ana/RESPALDO/home/ana/Mirvo/MIRVODAT.MDB. A file is copied unless its copy there has
+// its size and its time of last change (as finely as the target's file system keeps times: to
+// the nanosecond on ext4, in steps of 2 seconds on FAT). Nothing on the target is ever deleted
+// but the temporary copies interrupted runs left.
 //
-// Three stages: (1) the list of folders and files, breadth first, as rows of text; (2) the
-// folders missing on the target; (3) the changed files. Each copy is written to a temporary
-// name beside its target and renamed over it only when its source did not change while it was
-// read, so the stick never keeps a copy that matches no version of the file; the databases are
-// read under their read locks. Links to folders outside the program folder are followed; links
-// to its own folders are not (each real folder is stored once, under its own path).
+// Three stages: (1) the list of folders and files, breadth first, as rows of text (a name that
+// is no UTF-8 keeps its bytes: see ShownPath); (2) the folders on the way to the databases;
+// (3) the databases, then the other folders, then the other files, so that a stick too small
+// for everything still gets the databases. Each copy is written to a temporary name beside its
+// target and renamed over it only when its source did not change while it was read, so the
+// stick never keeps a copy that matches no version of the file; the databases are read under
+// their read locks. The copies' folders are reached from the volume's root without following a
+// link or entering another volume: such a folder is marked and nothing is written through it.
+// Links to folders outside the program folder are followed; links to its own folders are not
+// (each real folder is stored once, under its own path).
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 inline const QString kDirRowTag = QStringLiteral("[dir]  ");
 inline const QString kFileRowTag = QStringLiteral("[file] ");
@@ -23,9 +29,16 @@ inline const QString kNotCopiedMark = QStringLiteral("      **No se pudo copiar*
 inline const QString kUnreadableMark = QStringLiteral("      **No se pudo leer**");
 inline const QString kNotMadeMark = QStringLiteral("      **No se pudo crear**");
 inline const QString kChangingMark = QStringLiteral("      **Cambió durante la copia**");
+inline const QString kOffStickMark = QStringLiteral("      **Lleva fuera del disco de respaldo**");
 // Why a backup onto a volume whose copy would be the program folder itself is refused.
 inline const QString kOntoItselfText = QStringLiteral("No es posible respaldar dentro del mismo disco donde se "
                                                       "encuentra el programa.");
+
+// A path (or row) of the work list as the window shows it. The bytes of a name that are no
+// UTF-8 (a Latin-1 name from an old stick) are kept in the path as they are, and shown as the
+// Windows-1252 letters they most likely stand for.
+QString ShownPath(const QString& path);
+class TargetFolders;
 
 // What the run tells its window. Every call has a default that does nothing.
 class BackupView {
@@ -60,16 +73,18 @@ public:
     // targetDevice the device mounted there when it was chosen (DeviceOf).
     FolderBackup(const QString& source, const QString& targetMount, unsigned long long targetDevice,
                  BackupView& view);
+    ~FolderBackup();
     // The databases: copied before all other files, in this order, each under its read locks so
     // that the copy is a consistent database whatever other workstations do meanwhile.
     void setDatabases(const QStringList& paths);
 
     // Stages 1 and 2; a program folder that cannot be listed raises VbError, and so does a
-    // target whose copy would be the program folder itself. A folder that cannot be made is
-    // noted, and marked with its files in stage 3. A target no longer on the chosen volume ends
-    // stage 2 and is kept in incompleteError().
+    // target whose copy would be the program folder itself. A folder that cannot be made, or
+    // whose copy is a link or another volume, is noted, and marked with its files in stage 3. A
+    // target no longer on the chosen volume ends stage 2 and is kept in incompleteError().
     void listAndCreateFolders();
-    // Stage 3. Files (and folders that cannot be read or made) that fail one by one are marked
+    // Stage 3: the rows after those of stage 2, folders made as they come. Files (and folders
+    // that cannot be read or made, or that lead off the volume) that fail one by one are marked
     // and counted apart, and the copy goes on; a file that changes while it is read is read
     // again, and marked when it changed every time; a target no longer on the chosen volume ends the
     // stage, the failure kept in incompleteError() and every file not copied marked.
@@ -88,6 +103,7 @@ public:
     int filesChanging = 0; // files not copied because they changed during every copy
     int foldersNotMade = 0; // folders that could not be made on the target
     int foldersUnread = 0;  // folders that could not be read
+    int foldersOffStick = 0; // folders whose copy is a link or another volume
     // Rows marked as failed, of every kind.
     int failures() const { return filesFailed + filesChanging + foldersNotMade + foldersUnread; }
     double kBytesCopied = 0;
@@ -101,17 +117,23 @@ private:
     void walk();
     void scanFolder(const QString& folder, QStringList& queue);
     void addAncestorRows();
-    // Makes the folder's copy, or notes that it cannot be made; false when the target is gone.
-    bool createTargetFolder(const QString& folder);
+    // Makes the folder's copy, or notes that it cannot be made or leads off the volume; false
+    // when the target is gone.
+    bool makeTargetFolder(const QString& folder);
+    // Whether folder is a database's folder or lies above one.
+    bool onWayToADatabase(const QString& folder) const;
     // Copies one file row; false when the target can take no more.
     bool handleFileRow(int row, const QString& path);
+    // Makes, marks or passes over one folder row of stage 3; false when the target is gone.
+    bool handleFolderRow(int row);
     // The mount point as a path ("/" for the root).
     QString targetMount() const;
     bool targetStillMounted() const;
     void statusOfListing();
     // Whether the real folder behind folder (links resolved) is met for the first time.
     bool firstVisit(const QString& folder);
-    // The order of the copy: folders, the first files, their copies, then the rest.
+    // The order of the copy: the folders on the way to the databases, the databases, the other
+    // folders, the databases' copies, then the rest.
     int copyRank(const QString& row) const;
     void markFilesNotReached(int from);
 
@@ -126,5 +148,9 @@ private:
     QSet<QString> m_realFolders; // met so far, links resolved
     QSet<QString> m_unreadable;  // folders that could not be listed
     QSet<QString> m_notMade;     // folders whose copy could not be made
+    QSet<QString> m_offStick;    // folders whose copy is a link or another volume
+    std::unique_ptr<TargetFolders> m_targetFolders;
+    int m_foldersMadeBefore = 0; // rows of stage 2
+    qint64 m_timeStep = 0;       // how finely the target keeps times, in nanoseconds (0: not known yet)
     QString m_realSource;        // the program folder, links resolved
 };

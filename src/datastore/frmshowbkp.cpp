@@ -94,7 +94,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role != Qt::DisplayRole || !m_rows || index.row() >= m_shown) return {};
-        return m_rows->at(index.row());
+        return ShownPath(m_rows->at(index.row()));
     }
 
 private:
@@ -248,6 +248,12 @@ QStringList failureLines(const FolderBackup& backup)
     if (backup.foldersNotMade)
         lines << counted(backup.foldersNotMade, "No se pudo crear 1 carpeta en el disco de respaldo.",
                          "No se pudieron crear %1 carpetas en el disco de respaldo.");
+    if (backup.foldersOffStick)
+        lines << counted(backup.foldersOffStick,
+                         "1 carpeta del disco de respaldo lleva fuera de él (es un enlace u otro disco): no se "
+                         "escribió nada en ella.",
+                         "%1 carpetas del disco de respaldo llevan fuera de él (son enlaces u otros discos): no se "
+                         "escribió nada en ellas.");
     if (backup.foldersUnread)
         lines << counted(backup.foldersUnread, "No se pudo leer 1 carpeta.", "No se pudieron leer %1 carpetas.");
     return lines;

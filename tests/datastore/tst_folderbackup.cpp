@@ -10,13 +10,18 @@
 #include "support/testmain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(BackupAction)
 
@@ -68,7 +73,13 @@ struct Run {
             if (row.mid(7).startsWith(path + QLatin1String("      ")) || row.mid(7) == path) return row;
         return {};
     }
-    QStringList fileRows() const { return backup.rows().filter(QRegularExpression(QStringLiteral("^\\[file\\] "))); }
+    QStringList fileRows() const
+    {
+        QStringList files;
+        for (const QString& row : backup.rows())
+            if (row.startsWith(kFileRowTag)) files << row;
+        return files;
+    }
 };
 
 void setTime(const QString& path, const QDateTime& time)
@@ -117,6 +128,35 @@ void makeDatabase(const QString& path, const QDateTime& time, int rows = 3000)
     setTime(path, time);
 }
 
+// A file named by its bytes (a name that is no UTF-8), with the time given.
+void writeNamed(const QByteArray& path, const QByteArray& bytes, const QDateTime& time)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const struct timespec times[2] = {{ms / 1000, (ms % 1000) * 1000000}, {ms / 1000, (ms % 1000) * 1000000}};
+    QCOMPARE(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
+QByteArray contentsNamed(const QByteArray& path)
+{
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0) return out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(fd);
+    return out;
+}
+
+bool emptyFolder(const QString& folder)
+{
+    return QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 // What another workstation does to the database while it is copied.
 enum class Meanwhile { SavesDuringTheCopy, SaveUnderWay, StoppedMidSave, Damaged };
 } // namespace
@@ -131,17 +171,21 @@ private slots:
         dao::SetLockTimeout(5000);
     }
 
-    // The time of last change is compared to the minute; a missing copy counts as 1 January 1991.
+    // A file is passed over only when its copy has its size and its time of last change.
     void copiesOnlyWhatChanged_data()
     {
         QTest::addColumn<QDateTime>("source");
         QTest::addColumn<QDateTime>("copy"); // invalid: no copy yet
         QTest::addColumn<QByteArray>("older"); // what the copy holds
         QTest::addColumn<bool>("copied");
-        QTest::newRow("same minute") << kNoon.addSecs(50) << kNoon.addSecs(5) << QByteArray("old") << false;
-        QTest::newRow("same minute, size differs") << kNoon.addSecs(50) << kNoon.addSecs(5) << QByteArray("older")
-                                                   << true;
-        QTest::newRow("copy newer") << kNoon << kNoon.addDays(1) << QByteArray("old") << false;
+        QTest::newRow("same size and time") << kNoon.addSecs(50) << kNoon.addSecs(50) << QByteArray("old") << false;
+        QTest::newRow("same time, size differs") << kNoon.addSecs(50) << kNoon.addSecs(50) << QByteArray("older")
+                                                 << true;
+        QTest::newRow("same minute, seconds differ") << kNoon.addSecs(50) << kNoon.addSecs(5) << QByteArray("old")
+                                                     << true;
+        QTest::newRow("same second, milliseconds differ")
+            << kNoon.addMSecs(50500) << kNoon.addSecs(50) << QByteArray("old") << true;
+        QTest::newRow("copy newer") << kNoon << kNoon.addDays(1) << QByteArray("old") << true;
         QTest::newRow("source a minute newer") << kNoon.addSecs(60) << kNoon.addSecs(59) << QByteArray("old") << true;
         QTest::newRow("no copy, source after 1991") << QDateTime(QDate(1991, 1, 1), QTime(0, 1)) << QDateTime()
                                                     << QByteArray() << true;
@@ -708,6 +752,247 @@ private slots:
         backup.copyChangedFiles();
         QCOMPARE(backup.incompleteError(), QStringLiteral("Error 71: ") + VbErrorText(71));
         QVERIFY(!QFileInfo::exists(f.copyOf(a)));
+    }
+
+    // A name that is no UTF-8 (a picture named in Latin-1 on an old stick) is listed, shown as its
+    // letters, and copied under its own bytes; a stick that cannot take such a name (FAT mounted
+    // for UTF-8 names) marks it, and the run is incomplete.
+    void nameThatIsNotUtf8_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("ext4") << "ext4" << "" << true;
+        QTest::newRow("FAT for UTF-8 names only") << "vfat" << "utf8" << false;
+    }
+    void nameThatIsNotUtf8()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, options);
+        QFETCH(bool, taken);
+        Fixture f;
+        faults::ImageVolume stick(f.stick, type, 32, {}, options);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString normal = f.file(QStringLiteral("Imagenes/normal.jpg"), "normal", kNoon);
+        const QByteArray name = QFile::encodeName(f.source) + "/Imagenes/Radiograf\xed" "a Le\xf3" "n.jpg";
+        writeNamed(name, "radiografia", kNoon);
+        const auto removeIt = qScopeGuard([&] { ::unlink(name.constData()); }); // Qt's removal cannot see it
+        Run run(f);
+        QStringList shown;
+        for (const QString& row : run.fileRows())
+            if (ShownPath(row).contains(QStringLiteral("/Imagenes/Radiografía León.jpg"))) shown << row;
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(contents(f.copyOf(normal)), QByteArray("normal"));
+        if (taken) {
+            QVERIFY2(!shown.first().endsWith(QLatin1String("**")), qPrintable(shown.first()));
+            QCOMPARE(contentsNamed(QFile::encodeName(f.stick) + name), QByteArray("radiografia"));
+            QCOMPARE(run.backup.failures(), 0);
+            Run second(f);
+            QCOMPARE(second.backup.filesCopied, 0);
+        } else {
+            QVERIFY2(shown.first().endsWith(kNotCopiedMark), qPrintable(shown.first()));
+            QCOMPARE(run.backup.failures(), 1);
+        }
+    }
+
+    // On a stick, a file whose size or time differs from its copy's is copied: a database saved
+    // again within the same minute or second (same size), a picture put back from an archive
+    // with an older date; the stick then holds the file as it is.
+    void changedFileReachesTheStick_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("database saved a second later, same size") << "save 1000";
+        QTest::newRow("database saved within the same second") << "save 400";
+        QTest::newRow("picture put back with an older date") << "older";
+    }
+    void changedFileReachesTheStick()
+    {
+        QFETCH(QString, change);
+        Fixture f;
+        faults::ImageVolume stick(f.stick, QStringLiteral("ext4"), 32);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon.addSecs(10), 20);
+        const QString rx = f.file(QStringLiteral("Imagenes/rx.jpg"), "radiografia 1", kNoon.addDays(-1));
+        Run{f};
+        QString changed = rx;
+        if (change == QLatin1String("older")) {
+            f.file(QStringLiteral("Imagenes/rx.jpg"), "radiografia 2", kNoon.addDays(-30));
+        } else {
+            changed = db;
+            const qint64 size = QFileInfo(db).size();
+            dao::DatabasePtr other = dao::OpenDatabase(db);
+            other->Execute(QStringLiteral("UPDATE Notas SET Texto = ? WHERE Id = 3"), 0, {QString(1000, QChar('b'))});
+            other->Close();
+            QCOMPARE(QFileInfo(db).size(), size);
+            setTime(db, kNoon.addMSecs(10000 + change.section(QLatin1Char(' '), 1).toInt()));
+        }
+        Run run(f);
+        QCOMPARE(mirvotest::digest(f.copyOf(changed)), mirvotest::digest(changed));
+        QVERIFY2(!run.rowOf(changed).endsWith(kSkippedMark), qPrintable(run.rowOf(changed)));
+        QCOMPARE(run.backup.filesCopied, 1);
+        QCOMPARE(QFileInfo(f.copyOf(changed)).lastModified(), QFileInfo(changed).lastModified());
+    }
+
+    // The copy never leaves the chosen stick: a folder on its way that is a link (to the
+    // computer's own disk) or holds another volume is marked, and nothing is written through it,
+    // nor through a folder swapped for a link once the folders were made; a copy that is itself a
+    // link is replaced, never written through.
+    void copyNeverLeavesTheStick_data()
+    {
+        QTest::addColumn<QString>("folder"); // on the way, from the program folder up ("" the program folder)
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link at the top") << "top" << "link";
+        QTest::newRow("link midway") << "home" << "link";
+        QTest::newRow("the program folder's copy a link") << "" << "link";
+        QTest::newRow("another volume midway") << "home" << "volume";
+        QTest::newRow("a folder swapped for a link after it was made") << "Fotos" << "swapped";
+        QTest::newRow("a copy that is a link") << "" << "file";
+    }
+    void copyNeverLeavesTheStick()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, kind);
+        Fixture f;
+        faults::ImageVolume stick(f.stick, QStringLiteral("ext4"), 16);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString outside = f.dir.path() + QStringLiteral("/disco");
+        QDir().mkpath(outside);
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon, 10);
+        const QString photo = f.file(QStringLiteral("Fotos/Luna.jpg"), "luna", kNoon);
+        QString way; // the source folder whose copy leads off the stick
+        if (folder == QLatin1String("top"))
+            way = QLatin1Char('/') + f.source.section(QLatin1Char('/'), 1, 1) + QLatin1Char('/');
+        else if (folder == QLatin1String("home"))
+            way = f.dir.path() + QStringLiteral("/home/");
+        else if (folder.isEmpty())
+            way = f.source + QLatin1Char('/');
+        else
+            way = f.source + QLatin1Char('/') + folder;
+        const QString onStick = QDir::cleanPath(f.copyOf(way));
+        std::unique_ptr<faults::Volume> volume;
+        if (kind == QLatin1String("link")) {
+            QDir().mkpath(QFileInfo(onStick).path());
+            QVERIFY(QFile::link(outside, onStick));
+        } else if (kind == QLatin1String("volume")) {
+            QDir().mkpath(onStick);
+            volume = std::make_unique<faults::Volume>(onStick, 1024);
+            QVERIFY(volume->ok());
+        } else if (kind == QLatin1String("file")) {
+            QDir().mkpath(QFileInfo(f.copyOf(photo)).path());
+            QFile mine(outside + QStringLiteral("/mia.jpg"));
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+            mine.close();
+            QVERIFY(QFile::link(mine.fileName(), f.copyOf(photo)));
+        }
+        NoView view;
+        FolderBackup backup(f.source, f.stick, DeviceOf(f.stick), view);
+        backup.setDatabases(f.databases());
+        backup.listAndCreateFolders();
+        if (kind == QLatin1String("swapped"))
+            SetBackupFaultHook([&](BackupAction at, const QString& path) {
+                if (at == BackupAction::OpenSource && path == photo && QDir(onStick).removeRecursively())
+                    QFile::link(outside, onStick);
+                return 0;
+            });
+        backup.copyChangedFiles();
+        backup.flushTarget();
+        const QString seen = volume ? onStick : outside;
+        if (kind == QLatin1String("file")) {
+            QCOMPARE(contents(outside + QStringLiteral("/mia.jpg")), QByteArray("mine"));
+            QVERIFY(!QFileInfo(f.copyOf(photo)).isSymLink());
+            QCOMPARE(contents(f.copyOf(photo)), QByteArray("luna"));
+            QCOMPARE(backup.failures(), 0);
+            return;
+        }
+        QStringList entries;
+        QDirIterator it(seen, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) entries << it.next();
+        entries.removeAll(seen + QStringLiteral("/lost+found"));
+        QCOMPARE(entries, QStringList());
+        const auto rowOf = [&](const QString& path) {
+            for (const QString& row : backup.rows())
+                if (row.mid(7).startsWith(path + QLatin1String("      ")) || row.mid(7) == path) return row;
+            return QString();
+        };
+        QVERIFY2(rowOf(photo).endsWith(kNotCopiedMark), qPrintable(rowOf(photo)));
+        QVERIFY(backup.incompleteError().isEmpty());
+        if (kind == QLatin1String("swapped")) {
+            QCOMPARE(backup.filesFailed, 1);
+            QCOMPARE(contents(f.copyOf(db)), contents(db));
+            return;
+        }
+        QVERIFY2(rowOf(way).endsWith(kOffStickMark), qPrintable(rowOf(way)));
+        QVERIFY2(rowOf(db).endsWith(kNotCopiedMark), qPrintable(rowOf(db)));
+        QCOMPARE(backup.foldersOffStick, 1);
+    }
+
+    // A stick with few inodes left: the databases, with the folders on their way, are copied
+    // before any other folder is made; the folders that found no room are marked.
+    void databasesBeforeAnyOtherFolder()
+    {
+        Fixture f;
+        faults::ImageVolume stick(f.stick, QStringLiteral("ext4"), 16, {QStringLiteral("-N"), QStringLiteral("40")});
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString db = f.databases().first();
+        makeDatabase(db, kNoon, 20);
+        const QString drugs = f.databases().last();
+        makeDatabase(drugs, kNoon, 10);
+        for (int i = 0; i < 40; ++i)
+            f.file(QStringLiteral("Imagenes/%1/%1_01.jpg").arg(i + 100), "i", kNoon);
+        Run run(f);
+        for (const QString& path : {db, drugs})
+            QCOMPARE(mirvotest::digest(f.copyOf(path)), mirvotest::digest(path));
+        QVERIFY(run.backup.foldersNotMade > 0);
+        QVERIFY(run.backup.incompleteError().isEmpty());
+    }
+
+    // Names of 243 to 255 bytes are copied like any other: the temporary copy's name always fits.
+    void longNamesAreCopied_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("243 bytes") << QString(239, QChar('a')) + QStringLiteral(".jpg");
+        QTest::newRow("255 bytes") << QString(251, QChar('a')) + QStringLiteral(".jpg");
+        QTest::newRow("255 bytes, two-byte letters") << QString(125, QChar(0xf1)) + QStringLiteral("a.jpg");
+    }
+    void longNamesAreCopied()
+    {
+        QFETCH(QString, name);
+        QCOMPARE(name.toUtf8().size() >= 243 && name.toUtf8().size() <= 255, true);
+        Fixture f;
+        faults::ImageVolume stick(f.stick, QStringLiteral("ext4"), 16);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString photo = f.file(QStringLiteral("Fotos/") + name, "foto", kNoon);
+        Run run(f);
+        QCOMPARE(contents(f.copyOf(photo)), QByteArray("foto"));
+        QCOMPARE(run.backup.failures(), 0);
+        QVERIFY(leftovers(QFileInfo(f.copyOf(photo)).path()).isEmpty());
+    }
+
+    // A temporary copy a pulled stick left beside its file (under this version's name or an
+    // earlier one's) is cleared by the next run, whether that file is copied again or not.
+    void leftoverTemporaryCopyCleared()
+    {
+        Fixture f;
+        faults::ImageVolume stick(f.stick, QStringLiteral("ext4"), 16);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString luna = f.file(QStringLiteral("Fotos/Luna.jpg"), "luna", kNoon);
+        const QString rex = f.file(QStringLiteral("Fotos/Rex.jpg"), "rex", kNoon);
+        Run{f};
+        const QString folder = QFileInfo(f.copyOf(luna)).path();
+        for (const char* name : {".mirvo-copia-Luna.jpg", ".mirvo-copia-0123456789abcdef"}) {
+            QFile left(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.write("half");
+        }
+        f.file(QStringLiteral("Fotos/Rex.jpg"), "rex 2", kNoon.addSecs(60));
+        Run run(f);
+        QCOMPARE(leftovers(folder), QStringList());
+        QCOMPARE(contents(f.copyOf(rex)), QByteArray("rex 2"));
+        QVERIFY(run.rowOf(luna).endsWith(kSkippedMark));
     }
 };
 

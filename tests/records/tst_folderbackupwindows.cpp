@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,8 @@
 #include <QToolButton>
 
 #include <cerrno>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 const QString kCompactFirst =
@@ -501,6 +504,68 @@ private slots:
         for (const QString& db : {Prog().MainDbPath, Prog().FarmacosDbPath})
             QVERIFY(QFile::exists(copyOf(db)));
         QVERIFY(MainWindow()->isVisible());
+        notefixture::exitProgram();
+    }
+
+    // On a real stick: a picture named in Latin-1 (as one unpacked from an old archive arrives)
+    // is listed as its letters and copied under its own bytes, and the run is complete.
+    void latin1NameReachesTheStick()
+    {
+        faults::ImageVolume stick(m_stick, QStringLiteral("ext4"), 32);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        QVERIFY(startProgram());
+        const QByteArray picture = QFile::encodeName(AppFolder()) + "Imagenes/Radiograf\xed" "a Le\xf3" "n.jpg";
+        QDir().mkpath(AppFolder() + QStringLiteral("Imagenes"));
+        {
+            QFile file;
+            QVERIFY(file.open(::fopen(picture.constData(), "wb"), QIODevice::WriteOnly, QFile::AutoCloseHandle));
+            file.write("radiografia");
+        }
+        const auto removeIt = qScopeGuard([&] { ::unlink(picture.constData()); }); // Qt's removal cannot see it
+        expectStickChosen();
+        QString caption;
+        QStringList rows;
+        backUpAndLeave([&](FrmShowBkp* w) {
+            caption = w->fraCopy->title();
+            rows = w->rows();
+        });
+        QCOMPARE(caption, QStringLiteral("Respaldo completo"));
+        QCOMPARE(rows.filter(QStringLiteral("Imagenes/Radiografía León.jpg")),
+                 QStringList{kFileRowTag + QDir::cleanPath(AppFolder()) + QStringLiteral("/Imagenes/Radiografía León.jpg")});
+        QFile copy;
+        QVERIFY(copy.open(::fopen((QFile::encodeName(m_stick) + picture).constData(), "rb"), QIODevice::ReadOnly,
+                          QFile::AutoCloseHandle));
+        QCOMPARE(copy.readAll(), QByteArray("radiografia"));
+        notefixture::exitProgram();
+    }
+
+    // A link on the stick, on the copy's way, to a folder of the computer's own disk: the folder
+    // is marked, the run says what failed, and nothing lands where the link leads.
+    void linkOnTheStickLeadsNowhereElse()
+    {
+        faults::ImageVolume stick(m_stick, QStringLiteral("ext4"), 32);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        QVERIFY(startProgram());
+        const QString outside = m_disks.path() + QStringLiteral("/disco");
+        QDir().mkpath(outside);
+        const QString parent = QFileInfo(QDir::cleanPath(AppFolder())).path();
+        QDir().mkpath(QFileInfo(m_stick + parent).path());
+        QVERIFY(QFile::link(outside, m_stick + parent));
+        expectStickChosen();
+        mirvotest::boxes().expectMessage(QStringLiteral("No se pudieron copiar *"));
+        QString caption;
+        QStringList rows;
+        backUpAndLeave([&](FrmShowBkp* w) {
+            caption = w->fraCopy->title();
+            rows = w->rows();
+        });
+        QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
+        QVERIFY2(mirvotest::boxes().shown().last().text.contains(
+                     QStringLiteral("\r\n1 carpeta del disco de respaldo lleva fuera de él (es un enlace u otro disco): "
+                                    "no se escribió nada en ella.\r\n")),
+                 qPrintable(mirvotest::boxes().shown().last().text));
+        QCOMPARE(rows.filter(kOffStickMark), QStringList{kDirRowTag + parent + QStringLiteral("/") + kOffStickMark});
+        QVERIFY(QDir(outside).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         notefixture::exitProgram();
     }
 

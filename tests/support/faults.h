@@ -139,10 +139,13 @@ private:
 };
 
 // A stick made on another computer: a file system image (ext4, vfat ...) of sizeMb, loop-mounted
-// on folder in the private mount namespace. why() tells what kept it from being mounted.
+// on folder in the private mount namespace, made with mkfs's further options (as "-N 40", few
+// inodes) and mounted with options (as "utf8"). why() tells what kept it from being mounted.
 class ImageVolume {
 public:
-    ImageVolume(const QString& folder, const QString& type, int sizeMb) : m_folder(folder)
+    ImageVolume(const QString& folder, const QString& type, int sizeMb, const QStringList& mkfsOptions = {},
+                const QString& mountOptions = {})
+        : m_folder(folder)
     {
         QDir().mkpath(folder);
         if (!privateMounts()) {
@@ -158,15 +161,16 @@ public:
         image.close();
         const QString mkfs = QStringLiteral("mkfs.") + type;
         QProcess make;
-        make.start(mkfs, type.startsWith(QLatin1String("ext")) ? QStringList{QStringLiteral("-q"), QStringLiteral("-F"), m_image}
-                                                                : QStringList{m_image});
+        QStringList arguments = type.startsWith(QLatin1String("ext")) ? QStringList{QStringLiteral("-q"), QStringLiteral("-F")}
+                                                                       : QStringList{};
+        make.start(mkfs, arguments << mkfsOptions << m_image);
         if (!make.waitForFinished(60000) || make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
             m_why = mkfs + QStringLiteral(" is not at hand");
             return;
         }
         QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"), QStringLiteral("loop"),
-                                              m_image, folder});
+        const QString options = mountOptions.isEmpty() ? QStringLiteral("loop") : QStringLiteral("loop,") + mountOptions;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"), options, m_image, folder});
         m_mounted = mount.waitForFinished(60000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
         if (!m_mounted)
             m_why = QStringLiteral("cannot mount %1 here: %2").arg(type, QString::fromLocal8Bit(mount.readAllStandardError()).trimmed());

@@ -34,7 +34,9 @@ QString PartialCopyName(const QString& target, const QString& operation)
     return target + u'.' + operation + QStringLiteral(".partial");
 }
 
-QString BackupCopyName(const QString& fileName) { return kBackupCopy + fileName; }
+QString BackupCopyName() { return kBackupCopy + QString::number(qint64(::getpid())); }
+
+bool IsBackupCopy(const QString& fileName) { return fileName.startsWith(kBackupCopy); }
 
 QString PendingPictureTemplate(const QString& finalName) { return finalName + QStringLiteral(".XXXXXX") + kPending; }
 
@@ -66,7 +68,7 @@ bool IsWorkFile(const QString& fileName)
     static const QStringList endings{QStringLiteral("-mirvolock"), QStringLiteral("-journal"),
                                      QStringLiteral("-wal"),       QStringLiteral("-shm"),
                                      QStringLiteral(".partial"),   kLock};
-    if (fileName.startsWith(kBackupCopy) || fileName.contains(QLatin1String(".partial-"))) return true;
+    if (IsBackupCopy(fileName) || fileName.contains(QLatin1String(".partial-"))) return true;
     for (const QString& ending : endings)
         if (fileName.endsWith(ending, Qt::CaseInsensitive)) return true;
     return IsPictureWorkFile(fileName);

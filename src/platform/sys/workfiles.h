@@ -5,7 +5,8 @@
 //
 //   "<file>-mirvolock", "<file>-journal", "-wal", "-shm"  the database layer's lock and journals
 //   "<target>.<operation>.partial" (and "-journal" ...)  a copy of a database being written
-//   ".mirvo-copia-<file>"                                 the folder backup's copy being written
+//   ".mirvo-copia-<process>"                              the folder backup's copy being written
+//                                                         (an earlier version's: ".mirvo-copia-<file>")
 //   "<file>.<token>.part"                                 a picture written before it takes its name
 //   "<file>.borrando-<token>"                             a picture set aside until its deletion holds
 //   "<file>.moviendo-<token>"                             a picture on its way to another name
@@ -22,8 +23,11 @@ namespace workfiles {
 QString DatabaseLockName(const QString& databaseFile);
 // A copy of a database under way: "<target>.<operation>.partial".
 QString PartialCopyName(const QString& target, const QString& operation);
-// The folder backup's copy under way of the file named `fileName`.
-QString BackupCopyName(const QString& fileName);
+// The folder backup's copy under way, beside the file it becomes: a short name of this process's
+// own, so that it fits beside any name (one copy at a time).
+QString BackupCopyName();
+// Whether a name is the folder backup's copy under way (of any process or version).
+bool IsBackupCopy(const QString& fileName);
 // The template of a picture written before it takes its name (QTemporaryFile's "XXXXXX").
 QString PendingPictureTemplate(const QString& finalName);
 // A picture set aside, and one on its way to another name, each under a name of its own.
