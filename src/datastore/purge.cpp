@@ -113,10 +113,23 @@ void PurgeDbase()
     PointerGuard pointer;
     SetHourglass();
     DatabasePtr db;
+    FileHoldPtr hold;
     bool inTransaction = false;
     bool toolsClosed = false;
     try {
-        db = OpenDatabase(AppPath(Prog().MainDbPath));
+        const QString path = AppPath(Prog().MainDbPath);
+        // Nobody else may have the database open from here to the end of the compaction, which
+        // would refuse it after the deletions were kept: the purge is refused before it begins.
+        try {
+            hold = HoldFile(path);
+        } catch (const VbError& e) {
+            if (e.number() != jet::ExclusiveByOther) throw;
+            SetDefaultPointer();
+            Prog().MessageText = maintenance::InUseByOtherText();
+            MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
+            return;
+        }
+        db = OpenDatabase(path);
         RecordsetPtr pets = db->OpenRecordset(QStringLiteral("Identificacion"), dbOpenDynaset);
         const int notesGone = unmarkedNoteCount(db);
 
@@ -154,12 +167,14 @@ void PurgeDbase()
         db->Close();
         db.reset();
         if (purge) compactAfterPurge();
+        hold.reset();
         UnloadProgressWindow();
         SetDefaultPointer();
         if (toolsClosed) ShowToolsWindowModal();
     } catch (...) {
         if (inTransaction) IgnoringErrors([] { Rollback(); });
         if (db) IgnoringErrors([&] { db->Close(); });
+        hold.reset();
         UnloadProgressWindow();
         Prog().MessageText = QStringLiteral("Existe un error en la Base de Datos.") +
                              QStringLiteral("Se recomienda repararla antes de proceder a una depuración.") +

@@ -104,10 +104,11 @@ inline void writeFile(const QString& path, const QByteArray& data)
 // program's LockHolder class): open exclusively, or (writing) open shared inside a transaction
 // that has begun to write, so that every other writer waits for it, or (spilling) inside a
 // transaction that wrote more than the page cache holds, so that the file has changed already,
-// or (held) holding the file without opening it, as Restavo holds a damaged one.
+// or (held) holding the file without opening it, as Restavo holds a damaged one, or (shared)
+// simply open, as a workstation that shows a record.
 class OtherProcessLock {
 public:
-    enum class Mode { Exclusive, Writing, Spilling, Held };
+    enum class Mode { Exclusive, Writing, Spilling, Held, Shared };
     explicit OtherProcessLock(const QString& path, bool writing = false)
         : OtherProcessLock(path, writing ? Mode::Writing : Mode::Exclusive)
     {}

@@ -1,5 +1,6 @@
 // Runs in a second process, started by fixtures::OtherProcessLock: holds the database named
-// by MIRVOTEST_HOLD_DB (open exclusively, writing, or held unopened) until its standard input closes.
+// by MIRVOTEST_HOLD_DB (open exclusively, shared, writing, or held unopened) until its standard
+// input closes.
 #include "fixtures.h"
 #include "support/testmain.h"
 
@@ -15,6 +16,7 @@ OtherProcessLock::OtherProcessLock(const QString& path, Mode mode)
     if (mode == Mode::Writing) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("1"));
     if (mode == Mode::Spilling) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("spill"));
     if (mode == Mode::Held) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("held"));
+    if (mode == Mode::Shared) env.insert(QStringLiteral("MIRVOTEST_HOLD_WRITING"), QStringLiteral("shared"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("LockHolder")});
@@ -58,6 +60,8 @@ private slots:
             const QString writing = qEnvironmentVariable("MIRVOTEST_HOLD_WRITING");
             if (writing == QLatin1String("held")) {
                 held = dao::HoldFile(path);
+            } else if (writing == QLatin1String("shared")) {
+                db = dao::OpenDatabase(path);
             } else if (writing == QLatin1String("spill")) {
                 db = dao::OpenDatabase(path);
                 db->BeginTrans();

@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 using namespace dao;
+Q_DECLARE_METATYPE(fixtures::OtherProcessLock::Mode)
 
 namespace {
 const QString FirstQuestion =
@@ -223,24 +224,57 @@ private slots:
         QCOMPARE(toolsCalls, QStringList({"close", "show"}));
     }
 
-    // Another workstation writing: the purge fails inside its transaction, keeps nothing of it,
-    // closes the database and the progress window.
-    void failureRollsBack()
+    // Another workstation has the database open (showing a record, saving one, or Restavo holding
+    // it): the purge is refused before anything is deleted, as "Reparar y compactar" is.
+    void refusedWhileOpenElsewhere_data()
     {
+        QTest::addColumn<fixtures::OtherProcessLock::Mode>("mode");
+        QTest::newRow("open") << fixtures::OtherProcessLock::Mode::Shared;
+        QTest::newRow("saving") << fixtures::OtherProcessLock::Mode::Writing;
+        QTest::newRow("held by Restavo") << fixtures::OtherProcessLock::Mode::Held;
+    }
+    void refusedWhileOpenElsewhere()
+    {
+        QFETCH(fixtures::OtherProcessLock::Mode, mode);
         makeFixture();
-        const QStringList before = pets();
-        dao::SetLockTimeout(200);
+        const QByteArray before = fixtures::digest(Prog().MainDbPath);
         {
-            fixtures::OtherProcessLock other(Prog().MainDbPath, true);
+            fixtures::OtherProcessLock other(Prog().MainDbPath, mode);
             QVERIFY(other.ok());
-            mirvotest::boxes().expectMessage(FirstQuestion).expectMessage(ErrorMessage);
+            mirvotest::boxes().expectMessage(FirstQuestion).expectMessage(
+                "Otro equipo de computo está usando la base de datos.\r\nNo es posible hacer copia de la base de datos.");
             PurgeDbase();
-            QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Information));
+            QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical | vb::OKOnly);
         }
         QVERIFY(!ProgressWindow());
-        QCOMPARE(pets(), before);
-        QCOMPARE(notes().size(), 4);
+        QVERIFY(toolsCalls.isEmpty());
+        QCOMPARE(fixtures::digest(Prog().MainDbPath), before);
+        QVERIFY(!QFile::exists(AppPath("MIRVODAT.BAK")));
         OpenDatabase(Prog().MainDbPath, true)->Close(); // nothing left open
+    }
+
+    // A workstation that opens the database while the counts are asked about cannot, until the
+    // purge has ended with its compaction.
+    void nobodyOpensItDuringThePurge()
+    {
+        makeFixture();
+        int refused = 0;
+        {
+            fixtures::WatchingBoxes watch([&](const MessageBoxRequest& r) {
+                if (!r.prompt.startsWith("Se eliminarán")) return;
+                fixtures::OtherProcessLock other(Prog().MainDbPath, fixtures::OtherProcessLock::Mode::Shared);
+                refused += !other.ok();
+            });
+            mirvotest::boxes()
+                .expectMessage(FirstQuestion)
+                .expectMessage(counts(1, 3))
+                .expectMessage("Operación Completa.");
+            PurgeDbase();
+        }
+        QCOMPARE(refused, 1);
+        QCOMPARE(pets(), QStringList{"Rex"});
+        fixtures::OtherProcessLock after(Prog().MainDbPath, fixtures::OtherProcessLock::Mode::Shared);
+        QVERIFY(after.ok());
     }
 
     // A failure while the pets are looked at one by one, behind the progress window: nothing is
