@@ -121,7 +121,8 @@ void BackupDbase(const QString& pathArg, bool ask)
     try {
         maintenance::ExclusiveHold hold(path);
         maintenance::RemoveLeftovers(path);
-        for (const QString& target : {cpy, bk3, third}) {
+        // The CPY last: its date tells the monthly copy that a backup is whole.
+        for (const QString& target : {bk3, third, cpy}) {
             try {
                 if (target == third) {
                     if (thirdFolder.isEmpty()) RaiseVbError(vberr::PathNotFound);
@@ -130,7 +131,7 @@ void BackupDbase(const QString& pathArg, bool ask)
                 WriteBackupCopy(path, target);
             } catch (const VbError& e) {
                 failure = e.number();
-                failureText = e.description();
+                failureText = maintenance::StandardText(failure);
             }
         }
     } catch (const VbError& e) {
@@ -166,7 +167,7 @@ void RestoreDbase(const QString& pathArg, bool ask)
     if (lockError != 0 && !databaseMissing && lockError != jet::DatabaseDamaged &&
         lockError != jet::UnrecognizedFormat) {
         SetDefaultPointer();
-        ShowError(QStringLiteral("Error recuperando base de datos."), lockError, maintenance::StandardText(lockError));
+        ShowError(QStringLiteral("Error recuperando base de datos"), lockError, maintenance::StandardText(lockError));
         return;
     }
 
@@ -201,10 +202,11 @@ void RestoreDbase(const QString& pathArg, bool ask)
         // program too until it has been replaced.
         const dao::FileHoldPtr hold = dao::HoldFile(path);
         maintenance::RemoveLeftovers(path);
-        kept = PutBackupCopyInPlace(path);
+        PutBackupCopyInPlace(path, kept);
     } catch (const VbError& e) {
         SetDefaultPointer();
-        ShowError(QStringLiteral("Error recuperando base de datos"), e.number(), e.description());
+        ShowError(QStringLiteral("Error recuperando base de datos"), e.number(),
+                  RestoreFailedText(maintenance::StandardText(e.number()), kept));
         return;
     }
 

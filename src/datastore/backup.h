@@ -11,12 +11,15 @@
 // so a failed backup never costs the previous one.
 #include <QString>
 
-// Copies the database to its CPY, BK3 and third copy. ask True confirms first and reports
+// Copies the database to its BK3, its third copy and, last, its CPY (whose date the monthly copy
+// reads: a backup stopped midway leaves it older, and the next start backs up again). ask True
+// confirms first and reports
 // success. Prog().CancelFlag: False after a complete backup (or an empty path), True after a
 // refusal, a Cancel or a failed copy.
 void BackupDbase(const QString& path, bool ask);
 // Puts the CPY copy in place of the database through PutBackupCopyInPlace (core/shared/
-// restorefiles.h); the closing box names where the replaced files are kept. Leaves
+// restorefiles.h); the closing box names where the replaced files are kept, and so does the error
+// box of a restore that failed after it moved the file an earlier one kept. Leaves
 // Prog().CancelFlag alone.
 void RestoreDbase(const QString& path, bool ask);
 // At start: a silent backup when there is no copy yet, an asked one when the months of the

@@ -146,7 +146,7 @@ bool ReplaceWithCompacted(const QString& path, const QString& compacted, const S
     } catch (const VbError& e) {
         dbfiles::RemoveTemporary(compacted);
         SetDefaultPointer();
-        ShowError(QStringLiteral(" eliminando la base de datos durante el compactado."), e.number(),
+        ShowError(QStringLiteral(" eliminando la base de datos durante el compactado"), e.number(),
                   maintenance::StandardText(e.number()));
         return false;
     }

@@ -23,7 +23,7 @@ QString InUseByOtherText()
 
 QString StandardText(int number)
 {
-    return number >= 3000 && number < 4000 ? dao::JetErrorText(number) : VbErrorText(number);
+    return dao::StandardErrorText(number);
 }
 
 void RemoveLeftovers(const QString& path) { dbfiles::RemoveLeftoverTemporaries(path, {ThirdCopyFolder()}); }

@@ -225,7 +225,7 @@ CompactionOutcome CompactRepairDbase(const QString& path, bool ask, bool skip)
         dbfiles::RenameOver(compacted, full);
     } catch (const VbError& e) {
         dbfiles::RemoveTemporary(compacted);
-        ShowError(QStringLiteral(" eliminando la base de datos durante el compactado."), e.number(), e.description());
+        ShowError(QStringLiteral(" eliminando la base de datos durante el compactado"), e.number(), e.description());
         return CompactionOutcome::Failed;
     }
     hold.reset();
@@ -299,7 +299,7 @@ void RestoreDbase(const QString& path, bool ask)
         boxRightsOnVista();
     if (test.error != 0 && test.error != jet::FileNotFound && test.error != jet::DatabaseDamaged &&
         test.error != jet::UnrecognizedFormat) {
-        ShowError(QStringLiteral("Error recuperando base de datos."), test.error, test.description);
+        ShowError(QStringLiteral("Error recuperando base de datos"), test.error, test.description);
         return;
     }
 
@@ -327,9 +327,10 @@ void RestoreDbase(const QString& path, bool ask)
     RestoredFiles kept;
     try {
         dbfiles::RemoveLeftoverTemporaries(full);
-        kept = PutBackupCopyInPlace(full);
+        PutBackupCopyInPlace(full, kept);
     } catch (const VbError& e) {
-        ShowError(QStringLiteral("Error recuperando base de datos"), e.number(), e.description());
+        ShowError(QStringLiteral("Error recuperando base de datos"), e.number(),
+                  RestoreFailedText(dao::StandardErrorText(e.number()), kept));
         return;
     }
     test.hold.reset();

@@ -4,6 +4,7 @@
 #include "datastore/compact.h"
 #include "platform/sys/dbfiles.h"
 #include "datastore/schema.h"
+#include "support/craftedschema.h"
 #include "support/faults.h"
 #include "fixtures.h"
 #include "platform/db/dao.h"
@@ -36,6 +37,18 @@ class BackupTest : public mirvotest::ProgramTest {
         DatabasePtr d = fixtures::openMain();
         fixtures::addPet(d, name);
         d->Close();
+    }
+    // Writes over the cells of the file's page `page` (from 1), as a failing disk would: the
+    // file still opens, its check finds the damage.
+    static void damagePage(const QString& path, int page)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray header = file.read(100);
+        const int pageSize = (uchar(header[16]) << 8 | uchar(header[17])) == 1 ? 65536
+                                                                                  : uchar(header[16]) << 8 | uchar(header[17]);
+        QVERIFY(file.seek(qint64(page - 1) * pageSize + 12));
+        file.write(QByteArray(pageSize / 2, char(0x55)));
     }
     void failOn(const QString& target)
     {
@@ -407,10 +420,14 @@ private slots:
                                                       << "Error no. 61 en Error recuperando base de datos.*";
         QTest::newRow("damaged copy") << "cpy"
                                       << "Error no. 3049 en Error recuperando base de datos.*";
+        // The box says the engine's number in Spanish, never the engine's own English words.
+        QTest::newRow("copy damaged inside") << "cpy-page"
+                                             << "Error no. 3049 en Error recuperando base de datos.\r\n" +
+                                                    dao::JetErrorText(3049) + "\r\n*";
         QTest::newRow("open elsewhere") << "other"
-                                        << "Error no. 3356 en Error recuperando base de datos..*";
+                                        << "Error no. 3356 en Error recuperando base de datos.\r\n*";
         QTest::newRow("no permission to write it") << "readonly"
-                                                   << "Error no. 3051 en Error recuperando base de datos..*";
+                                                   << "Error no. 3051 en Error recuperando base de datos.\r\n*";
     }
     void restoreFaults()
     {
@@ -419,6 +436,7 @@ private slots:
         BackupDbase(db, false);
         addPet("Nube");
         const QByteArray before = fixtures::digest(db);
+        if (fault == "cpy-page") damagePage(dir + "MIRVODAT.CPY", 2);
         const QByteArray cpyBefore = fault == "cpy" ? QByteArray() : fixtures::digest(dir + "MIRVODAT.CPY");
         std::unique_ptr<fixtures::OtherProcessLock> other;
         if (fault == "bk2") failOn(dir + "MIRVODAT.BK2");
@@ -442,6 +460,38 @@ private slots:
         QCOMPARE(fixtures::digest(db), before);
         QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
         if (fault != "cpy") QCOMPARE(fixtures::digest(dir + "MIRVODAT.CPY"), cpyBefore);
+    }
+
+    // A copy that opens as a sound database but is not the program's (a table of its own, or
+    // none) is refused as a crafted one is: nothing is replaced.
+    void restoreRefusesACopyNotOfTheProgram_data()
+    {
+        QTest::addColumn<QStringList>("statements"); // run on a new file; empty: on a copy of the database
+        QTest::addColumn<QString>("crafted");        // run on that copy
+        QTest::newRow("crafted: a view") << QStringList() << "CREATE VIEW Vista AS SELECT 1";
+    }
+    void restoreRefusesACopyNotOfTheProgram()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, crafted);
+        BackupDbase(db, false);
+        addPet("Nube");
+        const QString cpy = dir + "MIRVODAT.CPY";
+        if (!statements.isEmpty()) {
+            QVERIFY(QFile::remove(cpy));
+            QCOMPARE(crafted::Run(cpy, statements), QString());
+        } else {
+            QCOMPARE(crafted::Run(cpy, {crafted}), QString());
+        }
+        const QByteArray before = fixtures::digest(db), cpyBefore = fixtures::digest(cpy);
+        mirvotest::boxes()
+            .expectMessage("Restaurando: *")
+            .expectMessage("Error no. 3343 en Error recuperando base de datos.\r\n" + dao::JetErrorText(3343) + "\r\n*");
+        RestoreDbase(db, false);
+        QCOMPARE(fixtures::digest(db), before);
+        QCOMPARE(fixtures::digest(cpy), cpyBefore);
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.BK2"));
+        QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
     }
 
     // Another program that takes the database while the restore's warning is up (Restavo's
@@ -525,6 +575,36 @@ private slots:
         QCOMPARE(fixtures::digest(small + "MIRVODAT.CPY"), cpyBefore);
         QCOMPARE(fixtures::digest(small + "MIRVODAT.BK3"), bk3Before);
         QCOMPARE(QDir(small).entryList({"*.partial*"}, QDir::Files), QStringList());
+    }
+
+    // A disk that fills up at the restore's copy over the database, after the restore moved
+    // aside the damaged file an earlier restore kept: the box says where that file went.
+    void fullDiskBoxSaysWhereTheEarlierCopyWent()
+    {
+        const QString small = dir + "small/";
+        faults::SmallDisk disk(small, 2048);
+        if (!disk.ok()) QSKIP("mounting a small file system is not allowed here");
+        const QString path = small + "MIRVODAT.MDB";
+        QVERIFY(QFile::copy(db, path));
+        BackupDbase(path, false);
+        fixtures::writeFile(path, QByteArray(8192, 'q'));
+        mirvotest::boxes().expectMessage("Restaurando: *");
+        RestoreDbase(path, false); // the damaged file is kept in the BK2
+        {
+            DatabasePtr d = OpenDatabase(path);
+            fixtures::addPet(d, "Nube");
+            d->Close();
+        }
+        const QByteArray before = fixtures::digest(path);
+        QVERIFY(disk.leaveFree(qint64(QFileInfo(path).size() * 1.5)));
+        mirvotest::boxes()
+            .expectMessage("Restaurando: *")
+            .expectMessage("Error no. 61 en Error recuperando base de datos.\r\n" + VbErrorText(61) +
+                           "\r\nLa base de datos que se conservaba de la restauración anterior pasó a "
+                           "MIRVODAT-2.BK2.\r\n*");
+        RestoreDbase(path, false);
+        QCOMPARE(fixtures::digest(path), before);
+        QCOMPARE(QFileInfo(small + "MIRVODAT-2.BK2").size(), 8192);
     }
 
     // ---- Monthly copy ----

@@ -282,10 +282,10 @@ private slots:
                                                 << "Error no. 3049 en compactado de la base de datos.*" << 50;
         QTest::newRow("written meanwhile")
             << "written"
-            << "Error no. 70 en  eliminando la base de datos durante el compactado.*" << 51;
+            << "Error no. 70 en  eliminando la base de datos durante el compactado.\r\n*" << 51;
         QTest::newRow("held by another process")
             << "held"
-            << "Error no. 3356 en  eliminando la base de datos durante el compactado.*" << 50;
+            << "Error no. 3356 en  eliminando la base de datos durante el compactado.\r\n*" << 50;
     }
     void faultsBeforeTheReplacement()
     {

@@ -6,6 +6,7 @@
 #include "datastore/dbcheck.h"
 #include "fixtures.h"
 #include "platform/db/dao.h"
+#include "platform/sys/copynames.h"
 #include "platform/sys/dbfiles.h"
 #include "support/faults.h"
 #include "support/testenv.h"
@@ -31,6 +32,7 @@ bool runKilledOperation(const QString& operation, const QString& db, const QStri
     env.insert(QStringLiteral("MIRVOTEST_KILLED_DB"), db);
     env.insert(QStringLiteral("MIRVOTEST_KILLED_AT"), target);
     env.insert(QStringLiteral("MIRVOTEST_KILLED_AFTER"), QString::number(after));
+    env.insert(QStringLiteral("MIRVOTEST_KILLED_DOCUMENTS"), qEnvironmentVariable("MIRVO_DOCUMENTS"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("KilledOperation")});
@@ -61,12 +63,16 @@ private slots:
         const QString db = qEnvironmentVariable("MIRVOTEST_KILLED_DB");
         const QString at = qEnvironmentVariable("MIRVOTEST_KILLED_AT");
         const qint64 after = qEnvironmentVariable("MIRVOTEST_KILLED_AFTER").toLongLong();
+        // The third copy goes to the Documents folder of the test that started this process.
+        qputenv("MIRVO_DOCUMENTS", qgetenv("MIRVOTEST_KILLED_DOCUMENTS"));
         dbfiles::SetWriteHookForTests([at, after](const QString& target, qint64 written) {
             if (target == at && written >= after) ::raise(SIGKILL);
         });
         if (operation == QLatin1String("compact")) {
             bool ask = false;
             CompactRepairDbase(db, ask);
+        } else if (operation == QLatin1String("monthly")) {
+            MonthlyCopy(BackupCopyName(db, QStringLiteral("CPY")), db);
         } else {
             BackupDbase(db, false);
         }
@@ -120,6 +126,25 @@ private slots:
         QVERIFY(!Prog().CancelFlag);
         QCOMPARE(faults::temporaryFiles(dir), QStringList());
         QCOMPARE(pets(dir + "MIRVODAT.BK3"), QStringList{"Firulais"});
+    }
+
+    // The first monthly copy killed past any of its copies: the next start makes all three again
+    // (the copy whose date the monthly test reads is written last).
+    void killedMonthlyCopyIsMadeAgain_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("killed at the BK3") << "MIRVODAT.BK3";
+        QTest::newRow("killed at the third copy") << "BK4";
+        QTest::newRow("killed at the CPY") << "MIRVODAT.CPY";
+    }
+    void killedMonthlyCopyIsMadeAgain()
+    {
+        QFETCH(QString, target);
+        const QString at = target == "BK4" ? respaldo + "MIRVODAT.BK4" : dir + target;
+        QVERIFY(runKilledOperation("monthly", db, at, 0));
+        MonthlyCopy(dir + "MIRVODAT.CPY", db); // the next start
+        for (const QString& copy : {dir + "MIRVODAT.CPY", dir + "MIRVODAT.BK3", respaldo + "MIRVODAT.BK4"})
+            QCOMPARE(fixtures::digest(copy), fixtures::digest(db));
     }
 
     // Once it holds the database, each operation removes the temporary files that any operation

@@ -223,7 +223,7 @@ private slots:
         QTest::newRow("backup") << "backup"
                                 << QStringList{busy, "Error no. 3356 en BackupDbase/Error respaldando datos.\r\n*"};
         QTest::newRow("restore") << "restore"
-                                 << QStringList{busy, "Error no. 3356 en Error recuperando base de datos..\r\n*"};
+                                 << QStringList{busy, "Error no. 3356 en Error recuperando base de datos.\r\n*"};
         QTest::newRow("forced compaction")
             << "force"
             << QStringList{"Su base de datos *", "Se generó un error al intentar abrir la base de datos MIRVODAT.MDB\r\n"

@@ -257,7 +257,7 @@ private slots:
         QTest::newRow("busy: restore") << "busy"
                                        << "cmdRestoreConsulta"
                                        << QStringList{RestoreWarningMain, Busy,
-                                                      "Error no. 3356 en Error recuperando base de datos..*"}
+                                                      "Error no. 3356 en Error recuperando base de datos.\r\n*"}
                                        << "same" << false;
     }
     void buttonsOnFixtures()

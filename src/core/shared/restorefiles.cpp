@@ -35,13 +35,13 @@ QString keepEarlierReplaced(const QString& path, const QString& replaced, const 
 }
 } // namespace
 
-RestoredFiles PutBackupCopyInPlace(const QString& path)
+void PutBackupCopyInPlace(const QString& path, RestoredFiles& kept)
 {
     const QString backup = BackupCopyName(path, QStringLiteral("CPY"));
     const QString replaced = BackupCopyName(path, QStringLiteral("BK2"));
     // The copy must be sound before it replaces anything.
     dao::CheckDatabase(backup);
-    RestoredFiles kept;
+    kept = {};
     const bool databaseThere = QFileInfo::exists(path);
     if (databaseThere) {
         // Without the safety copy of the database as it is, nothing is replaced.
@@ -58,7 +58,6 @@ RestoredFiles PutBackupCopyInPlace(const QString& path)
         } catch (const VbError&) {
         }
     }
-    return kept;
 }
 
 QStringList RestoreDoneLines(const QString& shownPath, const RestoredFiles& kept)
@@ -70,4 +69,11 @@ QStringList RestoreDoneLines(const QString& shownPath, const RestoredFiles& kept
         lines << QStringLiteral("La que se conservaba de la restauración anterior pasó a ") + kept.earlierKeptAs +
                      u'.';
     return lines;
+}
+
+QString RestoreFailedText(const QString& errorText, const RestoredFiles& kept)
+{
+    if (kept.earlierKeptAs.isEmpty()) return errorText;
+    return errorText + QStringLiteral("\r\nLa base de datos que se conservaba de la restauración anterior pasó a ") +
+           kept.earlierKeptAs + u'.';
 }

@@ -14,11 +14,15 @@ struct RestoredFiles {
 };
 
 // Puts the CPY of the database at path in place, as described above, while the caller holds the
-// database against every other open and has cleared the leftovers of killed operations. Throws
-// VbError (3049 for a CPY that is no sound database) when the CPY could not take the database's
-// place; the database is then as it was.
-RestoredFiles PutBackupCopyInPlace(const QString& path);
+// database against every other open and has cleared the leftovers of killed operations; `kept`
+// tells where the replaced files went, also when it fails. Throws VbError (3049 for a CPY that is
+// no sound database) when the CPY could not take the database's place; the database is then as
+// it was.
+void PutBackupCopyInPlace(const QString& path, RestoredFiles& kept);
 
 // The closing box's lines: "Restauración completa de [" shownPath "]", then where the replaced
 // files are kept.
 QStringList RestoreDoneLines(const QString& shownPath, const RestoredFiles& kept);
+// The description of a failed restore's error box: the error's text, then where the file an
+// earlier restore kept went, when it was moved.
+QString RestoreFailedText(const QString& errorText, const RestoredFiles& kept);

@@ -55,6 +55,11 @@ QString JetErrorText(int number)
     }
 }
 
+QString StandardErrorText(int number)
+{
+    return number >= 3000 && number < 4000 ? JetErrorText(number) : VbErrorText(number);
+}
+
 void RaiseJetError(int number, const QString& description)
 {
     throw VbError(number, description.isEmpty() ? JetErrorText(number) : description);

@@ -47,6 +47,9 @@ constexpr int TableNotFound = 3078;         // no table or query of that name
 namespace dao {
 // Spanish description of a Jet error number (as the engine's localised messages read).
 QString JetErrorText(int number);
+// The standard Spanish text of an error number, Jet's (3000-3999) or the run-time's: what a box
+// shows instead of a description that may carry the engine's own English words.
+QString StandardErrorText(int number);
 // Throws VbError(number, JetErrorText(number)) or the given description.
 [[noreturn]] void RaiseJetError(int number, const QString& description = QString());
 } // namespace dao
