@@ -124,16 +124,8 @@ int main(int argc, char** argv)
         qputenv("MIRVO_TEST_ROOT", QFile::encodeName(runRoot->path()));
     }
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("MIRVO"));
-    QApplication::setApplicationName(QStringLiteral("MIRVO"));
-    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
-    QTranslator qtSpanish;
-    if (qtSpanish.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtSpanish);
-    ClickFocusedButtonsOnEnter();
-    MoveFocusOnAccessKeys();
-    KeepWindowsAsWideAsTheirTitles();
+    // The programs' own set-up: names, Spanish texts and the keys every window shares.
+    SetUpSpanishApplication();
     SetDefaultBoxTitle(QStringLiteral("Mirvo"));
     SetBoxHost(&mirvotest::boxes());
     SetWindowRunner(&mirvotest::windows());

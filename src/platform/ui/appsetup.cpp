@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcutEvent>
@@ -72,6 +73,23 @@ protected:
 
 private:
     static constexpr int kPressedMs = 100;
+};
+// An Alt+character still pressed on a widget is no access key of the window (a matching one has
+// acted through the shortcut map and never arrives as a key press): it goes no further.
+class UnmatchedAccessKeys : public ApplicationKeyFilter {
+public:
+    using ApplicationKeyFilter::ApplicationKeyFilter;
+
+protected:
+    bool takes(QObject* watched, const QKeyEvent& key) const override
+    {
+        const Qt::KeyboardModifiers held = key.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (held != Qt::AltModifier || key.text().isEmpty() || !key.text().at(0).isPrint()) return false;
+        // The window's own delivery passes it on to the focused widget, where it is taken; an
+        // open menu chooses its entries by their letters.
+        return watched->isWidgetType() && !qobject_cast<QMenu*>(watched);
+    }
+    void answer(QObject*) override {}
 };
 bool hasTitleBar(const QWidget* window)
 {
@@ -144,6 +162,11 @@ void MoveFocusOnAccessKeys()
     InstallApplicationFilterOnce<AccessKeysMoveFocus>();
 }
 
+void IgnoreUnmatchedAccessKeys()
+{
+    InstallApplicationFilterOnce<UnmatchedAccessKeys>();
+}
+
 void SetUpSpanishApplication()
 {
     QApplication::setOrganizationName(QStringLiteral("MIRVO"));
@@ -155,5 +178,6 @@ void SetUpSpanishApplication()
         QApplication::installTranslator(&qtSpanish);
     ClickFocusedButtonsOnEnter();
     MoveFocusOnAccessKeys();
+    IgnoreUnmatchedAccessKeys();
     KeepWindowsAsWideAsTheirTitles();
 }

@@ -25,6 +25,10 @@ void ClickFocusedButtonsOnEnter();
 // (now or once the event loop runs again) stops the click. Part of SetUpSpanishApplication.
 void MoveFocusOnAccessKeys();
 
+// An Alt+letter (or digit, or sign) that is no access key of the window does nothing: no box
+// types its character. Open menus keep their own letters. Part of SetUpSpanishApplication.
+void IgnoreUnmatchedAccessKeys();
+
 // A key that the whole application answers in one way, whatever widget it is pressed on.
 class ApplicationKeyFilter : public QObject {
 public:

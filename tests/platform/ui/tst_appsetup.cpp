@@ -9,6 +9,8 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -127,4 +129,51 @@ private slots:
 };
 
 MIRVO_TEST_CLASS(AccessKeysTest)
+
+// An Alt+letter that is no access key of the window does nothing: no box types its letter, in
+// a window or a dialog, while the keys that are access keys still act.
+class UnmatchedAccessKeysTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { SetUpSpanishApplication(); }
+
+    void anAltLetterWithoutAKeyTypesNothing_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("box");
+        for (bool dialog : {false, true})
+            for (const char* box : {"line", "plain", "rich"})
+                QTest::addRow("%s, %s", dialog ? "dialog" : "window", box) << dialog << QString::fromLatin1(box);
+    }
+    void anAltLetterWithoutAKeyTypesNothing()
+    {
+        QFETCH(bool, dialog);
+        QFETCH(QString, box);
+        std::unique_ptr<QWidget> window(dialog ? new QDialog : new QWidget);
+        auto* layout = new QHBoxLayout(window.get());
+        QWidget* edit = box == QLatin1String("line")    ? static_cast<QWidget*>(new QLineEdit)
+                        : box == QLatin1String("plain") ? static_cast<QWidget*>(new QPlainTextEdit)
+                                                        : static_cast<QWidget*>(new QTextEdit);
+        auto* store = new QPushButton(QStringLiteral("A&ctualizar"));
+        layout->addWidget(edit);
+        layout->addWidget(store);
+        int stored = 0;
+        connect(store, &QPushButton::clicked, [&] { ++stored; });
+        window->show();
+        QVERIFY(mirvotest::activate(window.get()));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("Perro"));
+        for (Qt::Key key : {Qt::Key_G, Qt::Key_5})
+            mirvotest::accessKey(window.get(), key);
+        QTest::keyClick(edit->windowHandle(), Qt::Key_G, Qt::AltModifier | Qt::ShiftModifier);
+        const QString text = edit->property(box == QLatin1String("line") ? "text" : "plainText").toString();
+        QCOMPARE(text, QStringLiteral("Perro"));
+        QCOMPARE(stored, 0);
+        mirvotest::accessKey(window.get(), Qt::Key_C);
+        QTest::qWait(150);
+        QCOMPARE(stored, 1);
+    }
+};
+
+MIRVO_TEST_CLASS(UnmatchedAccessKeysTest)
 #include "tst_appsetup.moc"
