@@ -105,7 +105,8 @@ void FrmFarmacos::cmdPrintRecipe_Click()
 {
     PointerGuard pointer;
     SetHourglass();
-    if (txtRecipeName->Text().size() <= 3) {
+    // Nothing to print is a prescription without text, whatever the pet's name.
+    if (txtRecipe->Text().trimmed().isEmpty()) {
         MsgBox(QStringLiteral("No hay nada que imprimir."), vb::Critical, kTitle);
         return;
     }

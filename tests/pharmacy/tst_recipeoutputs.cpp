@@ -192,27 +192,49 @@ private slots:
         if (appointmentPrinted) QVERIFY(qAbs(words.at(10).left - words.at(2).left) < 0.5);
     }
 
-    // A name of three characters or fewer prints nothing; the other outputs still work.
-    void shortNameIsNotPrinted()
+    // What is printed is the prescription: a pet named with three letters or fewer prints (it
+    // was refused as "nothing to print"); a prescription without text prints nothing, and the
+    // other outputs still work.
+    void onlyAnEmptyPrescriptionIsNotPrinted_data()
     {
+        QTest::addColumn<QString>("pet");
+        QTest::addColumn<QString>("recipe");
+        QTest::newRow("Rex, Amoxicilina") << "Rex" << "Amoxicilina";
+        QTest::newRow("Lu, Amoxicilina") << "Lu" << "Amoxicilina";
+        QTest::newRow("Firulais, nothing") << "Firulais" << "";
+        QTest::newRow("Firulais, blanks") << "Firulais" << "  \r\n  ";
+    }
+    void onlyAnEmptyPrescriptionIsNotPrinted()
+    {
+        QFETCH(QString, pet);
+        QFETCH(QString, recipe);
+        const bool printed = !recipe.trimmed().isEmpty();
         QString opened;
         SetDesktopOpener([&](const QUrl& url) {
             opened = url.toLocalFile();
             return true;
         });
-        open("Rex", "Amoxicilina", "", [&](FrmFarmacos* f) {
-            mirvotest::boxes().expectMessage("No hay nada que imprimir.");
+        open(pet, recipe, "", [&](FrmFarmacos* f) {
+            if (!printed) mirvotest::boxes().expectMessage("No hay nada que imprimir.");
             click(f->cmdPrintRecipe);
             QVERIFY(f->cmdPrintRecipe->isEnabled());
-            QVERIFY(!QFile::exists(pdfPath()));
+            QCOMPARE(QFile::exists(pdfPath()), printed);
             click(f->cmdPreview);
-            QVERIFY(f->rtfRecipePreview->Text().contains("Rex"));
+            QVERIFY(f->rtfRecipePreview->Text().contains(pet));
             mirvotest::boxes().expectMessage("La Receta se encuentra en el PORTAPAPELES*");
             click(f->cmdRecipeCopy);
             click(f->cmdRecipeToWord);
             QVERIFY(!opened.isEmpty());
         });
-        QCOMPARE(mirvotest::boxes().shown().first().style, int(vb::Critical));
+        if (!printed) {
+            QCOMPARE(mirvotest::boxes().shown().first().style, int(vb::Critical));
+            return;
+        }
+        QStringList texts;
+        for (const PdfWord& word : pdfWords(pdfPath()))
+            texts << word.text;
+        QCOMPARE(texts.mid(0, 1), QStringList{pet});
+        QVERIFY(texts.contains(recipe));
     }
 
     void printerDialog_data()
