@@ -5,6 +5,8 @@
 //
 //   startup: ours = the clinical database, reference = the empty one; ratio = how many times
 //            the empty start-up the clinical one takes.
+//   startup-settings-writes: the most writes of the settings file in one timed start and its
+//            unload; more than one fails the benchmark.
 //
 // Each program folder is prepared once, untimed, by a first start: the monthly copies are made
 // and the migrations run, so that no timed start stops at a question or copies the whole file.
@@ -18,6 +20,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/endprogram.h"
+#include "platform/sys/settingsbackend.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/modal.h"
 
@@ -43,15 +46,28 @@ int runStartup(bench::Scale scale)
 
     const int rounds = 5;
     double ours = 1e300, reference = 1e300;
+    int mostWrites = 0;
+    // One start and its unload, with the settings file's writes meanwhile.
+    const auto start = [&](const QString& folder) {
+        bench::UseProgramFolder(folder);
+        const int before = settings::WriteCount();
+        const double ms = bench::StartOnce();
+        mostWrites = std::max(mostWrites, settings::WriteCount() - before);
+        return ms;
+    };
     for (int r = 0; r < rounds; ++r) {
-        bench::UseProgramFolder(emptyFolder);
-        reference = std::min(reference, bench::StartOnce());
-        bench::UseProgramFolder(clinicalFolder);
-        ours = std::min(ours, bench::StartOnce());
+        reference = std::min(reference, start(emptyFolder));
+        ours = std::min(ours, start(clinicalFolder));
     }
     bench::Report(QStringLiteral("startup"), ours, reference);
+    std::printf("startup-settings-writes %d\n", mostWrites);
+    std::fflush(stdout);
     SetWindowRunner(nullptr);
     SetBoxHost(nullptr);
+    if (mostWrites > 1) {
+        std::fprintf(stderr, "a start wrote the settings file %d times (at most once allowed)\n", mostWrites);
+        return 1;
+    }
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/sys/appfolder.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/mousepointer.h"
+#include "platform/sys/settingsbackend.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boundcontrols.h"
 #include "platform/ui/boxes.h"
@@ -358,10 +359,13 @@ void FrmHistoria::Form_Unload()
     tmrIDLE->stop();
     TimerConsulta->stop();
     SaveAuxDicIfChanged();
+    // The options in one write of the settings file, and none when they did not change.
     Trapped(QStringLiteral("frmHistoria/Form_Unload"), [] {
+        settings::WriteBatch batch;
         WriteOptions();
         WriteReportOptions();
         WriteHistoriaFont();
+        batch.finish();
     });
     if (p.NormalExit) {
         IgnoringErrors([] {

@@ -1,7 +1,8 @@
 #pragma once
 // The per-user application settings (the registry's application area on the original
 // platform), kept with QSettings under the application name MIRVO. Values are texts grouped
-// in sections. Every write is flushed at once and its status checked.
+// in sections. Every write that changes something is flushed at once (or when the write batch
+// around it ends) and its status checked; a write that changes nothing does not touch the file.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -23,4 +24,23 @@ void SaveMany(const QString& section, const QList<QPair<QString, QString>>& valu
 // (callers that need a stored order sort themselves). Empty when the section is missing.
 QList<QPair<QString, QString>> GetAll(const QString& section);
 bool SectionExists(const QString& section);
+
+// How many times this process has written the store's file (each a whole rewrite).
+int WriteCount();
+
+// While a batch lives, the writes go to the store in memory and its file is written once, when
+// the outermost batch ends, and not at all when nothing changed. finish() ends it and raises
+// VbError(75) when that write fails; a batch left without finish() writes what it holds and
+// drops a failure.
+class WriteBatch {
+public:
+    WriteBatch();
+    ~WriteBatch();
+    void finish();
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+
+private:
+    bool m_finished = false;
+};
 } // namespace settings
