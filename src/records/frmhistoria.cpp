@@ -47,8 +47,6 @@
 namespace {
 void disableTabStops(QWidget* window) { DisableTabStops(window); }
 
-// The system date and time as the date label shows them.
-QString clockText() { return Now().toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
 
 void setTabStop(QWidget* w, bool on)
 {
@@ -62,10 +60,13 @@ FrmHistoria::~FrmHistoria()
 {
     // The boxes' rules must not run while the window's controls are being destroyed: they read
     // the controls, which the base class frees one after the other before freeing the rules.
+    delete m_coverWatch;
     delete m_noteRules;
     delete m_petRules;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
 }
+
+QString FrmHistoria::clockText() { return Now().toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
 
 QFrame* FrmHistoria::fraGroup(int index) const { return m_groups.value(index); }
 
@@ -147,6 +148,8 @@ void FrmHistoria::setViewKeys(int view)
     for (int i = 0; i < 7; ++i) {
         toolbarButton(QLatin1String(keys[i]))->setEnabled(states[i]);
     }
+    // The pets a search found keep "Fármacos" off until all pets are shown again.
+    if (view == 1 && IDSearchView) toolbarButton(QStringLiteral("Farmacos"))->setEnabled(false);
 }
 
 void FrmHistoria::SetButtons(int view)
@@ -297,7 +300,6 @@ void FrmHistoria::TimerConsulta_Timer()
         imgPointerLID->hide();
         PointerPhase = true;
     }
-    lblDate->setText(clockText());
     if (ShapePhase && cmdExitIMG->isEnabled()) {
         ShapeIMG->show();
         ShapePhase = false;
@@ -372,7 +374,7 @@ void FrmHistoria::Toolbar_ButtonClick(const QString& key)
     // Whatever happens in a key, the pointer comes back and the exits are not left locked.
     PointerGuard pointer;
     SetHourglass();
-    const bool done = Trapped(QStringLiteral("frmHistoria/Toolbar_ButtonClick"), [&] {
+    const bool done = trappedOnShownPet(QStringLiteral("frmHistoria/Toolbar_ButtonClick"), [&] {
         if (key == QLatin1String("ID")) {
             IDKey();
         } else if (key == QLatin1String("Hist")) {

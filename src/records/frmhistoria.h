@@ -126,6 +126,8 @@ public:
     void tmrIDLE_Timer();
     // The element of the view frames: 1 pets, 2 notes, 4 report.
     QFrame* fraGroup(int index) const;
+    // The system date and time as the clock shows them.
+    static QString clockText();
     // The frame in front (1, 2 or 4).
     int frontGroup() const { return m_frontGroup; }
     // The toolbar button of a key ("ID", "Hist", ... "Exit").
@@ -329,6 +331,12 @@ public:
     // Writes Picture2's picture as the JPEG destination (written whole or not at all); shows
     // its own failure messages and tells whether the JPEG was written.
     bool ConvBMP2JPG(const QString& strFNameDestination, int intQuality);
+    // The shown pet was deleted at another workstation: said so ("La mascota fue eliminada."),
+    // and the pets view shows the pets still stored.
+    void leaveDeletedPet();
+    // Runs `body`; a failure is reported under `location`, a pet deleted elsewhere by
+    // leaveDeletedPet. False after a reported failure.
+    bool trappedOnShownPet(const QString& location, const std::function<void()>& body);
     // Tests: runs inside the pet delete's transaction, just before the pet row is deleted.
     static void SetPetDeleteHookForTests(std::function<void()> hook);
 
@@ -344,6 +352,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab pass over what an open panel covers (frmhistoria_gate.cpp).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // ---- The gate (frmhistoria_gate.cpp) ----
@@ -357,13 +367,13 @@ private:
     bool storeNoteAsShown();
     // A move of a record view that would leave the new row it holds (the gate was not passed).
     static bool leavesPendingRow(const DataControl* view, int action);
-    // While a panel covers the note, the keys that act on a note are off.
+    // What an open panel covers is out of reach (see frmhistoria_gate.cpp).
     void watchNoteCovers();
-    void setNoteKeysForCovers();
-    void keepCoveredNoteOutOfReach(bool covered);
+    QList<QWidget*> coveringPanels() const;
+    bool coveredByPanel(const QWidget* control) const;
+    void setKeysForCovers();
     void focusCoveringPanel();
-    // The focus policies of the note's boxes while a panel keeps them out of Tab's reach.
-    QHash<QWidget*, Qt::FocusPolicy> CoveredFocusPolicies;
+    QObject* m_coverWatch = nullptr;
 
     // ---- Layout (frmhistoria_layout.cpp) ----
     void buildMenus();
@@ -389,6 +399,8 @@ private:
     // The toolbar keys a view enables (1 pets, 2 notes, 4 report); any other view: none changed.
     void setViewKeys(int view);
     QMap<int, QFrame*> m_groups;
+    // The clock of "Fecha del sistema".
+    QTimer* m_clock = nullptr;
     QMap<QString, QAction*> m_keys;
     int m_frontGroup = 1;
     QObject* m_petRules = nullptr;
@@ -520,7 +532,16 @@ private:
     QString imagePrefix();
     // The shown note's image list: the stored one read again, or the pending row's.
     NoteImageList shownNoteImages();
-    // Changes the shown note's list where it is kept (see frmhistoria_images.cpp).
+    // Binds the panel to the note shown, as it opens.
+    void bindImagesPanel();
+    dao::RecordsetPtr panelNewNoteRow() const;
+    // The list of the note the panel is bound to.
+    NoteImageList panelNoteImages();
+    // Settles a pending picture, then a pending description, with the panel's questions, and
+    // closes the panel; false when the picture was to be saved and could not be (the panel
+    // stays open with it).
+    bool leaveImagesPanel();
+    // Changes the list of the note the panel is bound to where it is kept (see frmhistoria_images.cpp).
     NoteImageList changeNoteImages(const std::function<void(NoteImageList&)>& change);
     void showImageList(const NoteImageList& images);
     void showImageFile(const QString& path);

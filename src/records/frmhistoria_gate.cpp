@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,23 +58,13 @@ bool anyChanged(const DataControl* view, const QList<QWidget*>& boxes)
     return std::any_of(boxes.begin(), boxes.end(), [&](QWidget* box) { return view->DataChanged(box); });
 }
 
-// Shows and hides of the panels that cover the note.
-class CoverWatch : public QObject {
-public:
-    CoverWatch(QObject* parent, std::function<void()> changed) : QObject(parent), m_changed(std::move(changed)) {}
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) m_changed();
-        return false;
-    }
-
-private:
-    std::function<void()> m_changed;
-};
 } // namespace
 
 bool FrmHistoria::SettlePending(Asker asker)
 {
+    // The images panel belongs to the note it was opened on: what it holds is settled with its
+    // own questions and it closes before the view moves.
+    if (!leaveImagesPanel()) return false;
     const bool settled = AskSaveID(asker) && AskSaveHist(asker);
     // The pet search panel keeps the toolbar's exits off while it is open, whatever the
     // settling of a new pet gave back.
@@ -183,51 +174,110 @@ bool FrmHistoria::leavesPendingRow(const DataControl* view, int action)
     return move && rs && rs->EditMode() == dao::dbEditAdd;
 }
 
-// ---- The keys of a covered note ----
+// ---- What a panel covers ----
+//
+// One rule for every panel: while it is open, the controls beneath it (in its view, below it
+// and under its area) are out of Tab's reach and their access keys do nothing; the focus leaves
+// them for the panel. The note's keys, which would move to another note behind the panel, are
+// off too while a panel covers the note.
+
+QList<QWidget*> FrmHistoria::coveringPanels() const { return {PicSearchID, PicSearchDiag, fraImagenes}; }
+
+bool FrmHistoria::coveredByPanel(const QWidget* control) const
+{
+    for (QWidget* panel : coveringPanels()) {
+        QWidget* const view = panel->parentWidget();
+        if (panel->isHidden() || control == panel || panel->isAncestorOf(control) || !view->isAncestorOf(control))
+            continue;
+        // The view's child that holds the control lies below the panel, under its area.
+        const QWidget* holder = control;
+        while (holder->parentWidget() != view)
+            holder = holder->parentWidget();
+        const QObjectList& stacking = view->children();
+        if (stacking.indexOf(holder) > stacking.indexOf(panel)) continue;
+        if (QRect(control->mapTo(view, QPoint(0, 0)), control->size()).intersects(panel->geometry())) return true;
+    }
+    return false;
+}
+
+namespace {
+// Shows and hides of the panels, and the access keys of the controls they cover.
+class CoverWatch : public QObject {
+public:
+    CoverWatch(FrmHistoria* window, QList<QWidget*> panels, std::function<bool(const QWidget*)> covered,
+               std::function<void()> changed)
+        : QObject(window), m_window(window), m_panels(std::move(panels)), m_covered(std::move(covered)),
+          m_changed(std::move(changed))
+    {
+        // On the whole application, ahead of its own handling of access keys.
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+            if (m_panels.contains(watched)) m_changed();
+            return false;
+        }
+        if (event->type() != QEvent::Shortcut || !watched->isWidgetType()) return false;
+        auto* control = static_cast<QWidget*>(watched);
+        if (!m_window->isAncestorOf(control)) return false;
+        if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy() && m_covered(label->buddy()))
+            return true;
+        return m_covered(control);
+    }
+
+private:
+    FrmHistoria* m_window;
+    QList<QWidget*> m_panels;
+    std::function<bool(const QWidget*)> m_covered;
+    std::function<void()> m_changed;
+};
+} // namespace
 
 void FrmHistoria::watchNoteCovers()
 {
-    auto* watch = new CoverWatch(this, [this] { setNoteKeysForCovers(); });
-    for (QWidget* panel : {PicSearchDiag, fraImagenes})
-        panel->installEventFilter(watch);
+    m_coverWatch = new CoverWatch(this, coveringPanels(), [this](const QWidget* w) { return coveredByPanel(w); },
+                                  [this] { setKeysForCovers(); });
 }
 
-void FrmHistoria::setNoteKeysForCovers()
+void FrmHistoria::setKeysForCovers()
 {
     // A panel over the note box: the keys that would act on that note, or move to another
     // behind the panel, are off until it closes.
-    const bool covered = !PicSearchDiag->isHidden() || !fraImagenes->isHidden();
+    const bool noteCovered = !PicSearchDiag->isHidden() || !fraImagenes->isHidden();
     for (QWidget* keys : {static_cast<QWidget*>(fraHistEdit), static_cast<QWidget*>(fraHistDat),
                           static_cast<QWidget*>(fraHistCboFechas)})
-        keys->setEnabled(!covered);
-    keepCoveredNoteOutOfReach(covered);
-}
-
-void FrmHistoria::keepCoveredNoteOutOfReach(bool covered)
-{
-    // The note's boxes and keys lie under the panels' area: while covered, Tab skips them and
-    // the focus leaves them for the panel, so no typing reaches the note the user cannot see.
-    for (QWidget* box : {static_cast<QWidget*>(txtHistory), static_cast<QWidget*>(txtDx),
-                         static_cast<QWidget*>(txtTTO), static_cast<QWidget*>(cmdRecipe),
-                         static_cast<QWidget*>(cmdRHist)}) {
-        if (!covered) {
-            if (CoveredFocusPolicies.contains(box)) box->setFocusPolicy(CoveredFocusPolicies.take(box));
-            continue;
-        }
-        if (!CoveredFocusPolicies.contains(box)) CoveredFocusPolicies.insert(box, box->focusPolicy());
-        box->setFocusPolicy(Qt::NoFocus);
-    }
+        keys->setEnabled(!noteCovered);
     QWidget* const focus = QApplication::focusWidget();
-    if (covered && focus && CoveredFocusPolicies.contains(focus)) focusCoveringPanel();
+    if (focus && isAncestorOf(focus) && coveredByPanel(focus)) focusCoveringPanel();
 }
 
 void FrmHistoria::focusCoveringPanel()
 {
-    QWidget* const panel = fraImagenes->isHidden() ? static_cast<QWidget*>(PicSearchDiag) : fraImagenes;
-    for (QWidget* w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain())
-        if (panel->isAncestorOf(w) && w->isVisibleTo(panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    panel->setFocus(Qt::OtherFocusReason);
+    for (QWidget* panel : coveringPanels()) {
+        if (panel->isHidden() || !panel->isVisible()) continue;
+        for (QWidget* w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain())
+            if (panel->isAncestorOf(w) && w->isVisibleTo(panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        panel->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+}
+
+bool FrmHistoria::focusNextPrevChild(bool next)
+{
+    // Tab passes over what an open panel covers.
+    QList<std::pair<QWidget*, Qt::FocusPolicy>> lifted;
+    for (QWidget* control : findChildren<QWidget*>()) {
+        const Qt::FocusPolicy policy = control->focusPolicy();
+        if (!(policy & Qt::TabFocus) || !control->isVisible() || !coveredByPanel(control)) continue;
+        lifted.append({control, policy});
+        control->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
+    const bool moved = QMainWindow::focusNextPrevChild(next);
+    for (const auto& [control, policy] : lifted)
+        control->setFocusPolicy(policy);
+    return moved;
 }

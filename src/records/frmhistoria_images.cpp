@@ -17,6 +17,7 @@
 #include "core/texttools.h"
 #include "core/windowutils.h"
 #include "platform/db/dao.h"
+#include "platform/db/jeterrors.h"
 #include "platform/sys/clipboard.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
@@ -176,7 +177,7 @@ void FrmHistoria::buildImageCommands()
 
 QString FrmHistoria::imagePrefix()
 {
-    if (!AddingNote) return lblIDHistoria->text();
+    if (!PanelOnNewNote) return QString::number(PanelNoteKey);
     if (m_newNoteImagePrefix.isEmpty()) m_newNoteImagePrefix = NewNoteImagePrefix();
     return m_newNoteImagePrefix;
 }
@@ -189,16 +190,40 @@ NoteImageList FrmHistoria::shownNoteImages()
     return StoredImageList(Prog().MainDb, long(rs->Value(QStringLiteral("IDHistoria")).toLongLong()));
 }
 
+void FrmHistoria::bindImagesPanel()
+{
+    PanelOnNewNote = AddingNote;
+    PanelNoteKey = 0;
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    if (!AddingNote && rs && rs->HasCurrent()) PanelNoteKey = long(rs->Value(QStringLiteral("IDHistoria")).toLongLong());
+}
+
+dao::RecordsetPtr FrmHistoria::panelNewNoteRow() const
+{
+    // The new note the panel was opened on, while it is still being added.
+    const dao::RecordsetPtr rs = datHist->Recordset();
+    if (!AddingNote || !rs || rs->EditMode() != dao::dbEditAdd) dao::RaiseJetError(jet::NoCurrentRecord);
+    return rs;
+}
+
+NoteImageList FrmHistoria::panelNoteImages()
+{
+    if (PanelOnNewNote) return ReadImageList(panelNewNoteRow()->Value(QStringLiteral("Imagenes")));
+    if (PanelNoteKey <= 0) return {};
+    return StoredImageList(Prog().MainDb, PanelNoteKey);
+}
+
 NoteImageList FrmHistoria::changeNoteImages(const std::function<void(NoteImageList&)>& change)
 {
-    const dao::RecordsetPtr rs = datHist->Recordset();
-    if (AddingNote) {
+    if (PanelOnNewNote) {
+        const dao::RecordsetPtr rs = panelNewNoteRow();
         NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
         change(images);
         rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(images));
         return images;
     }
-    return ChangeStoredImageList(Prog().MainDb, long(rs->Value(QStringLiteral("IDHistoria")).toLongLong()), change);
+    if (PanelNoteKey <= 0) dao::RaiseJetError(jet::NoCurrentRecord);
+    return ChangeStoredImageList(Prog().MainDb, PanelNoteKey, change);
 }
 
 void FrmHistoria::reportUnmovedImages(long key, const NoteImageList& images, const QStringList& kept)
@@ -240,6 +265,7 @@ void FrmHistoria::deleteNewNoteImages()
 void FrmHistoria::imgImagenes_Click()
 {
     if (!AddingNote && !SettlePending()) return;
+    bindImagesPanel();
     fraImagenes->show();
     fraImagenes->raise();
     picImg->raise();
@@ -262,7 +288,7 @@ void FrmHistoria::FillComboimagenes()
         picImg->clear();
         Picture2->clearPicture();
         ListedImageStamps.clear();
-        const NoteImageList images = shownNoteImages();
+        const NoteImageList images = panelNoteImages();
         if (images.isEmpty()) {
             cboDescrImg->setText(NoImagesText());
             cboFNameImg->setText(NoImagesText());
@@ -597,11 +623,17 @@ void FrmHistoria::cmdFullScr_Click()
 
 void FrmHistoria::cmdExitIMG_Click()
 {
+    if (leaveImagesPanel()) txtHistory->setFocus();
+}
+
+bool FrmHistoria::leaveImagesPanel()
+{
+    if (fraImagenes->isHidden() && !cmdExitIMG->isEnabled()) return true;
     if (cmdSaveIMG->isEnabled() &&
         askOkCancel(QStringLiteral("Tiene una imagen pendiente de guardar.") + kCrLf + QStringLiteral("¿Desea guardarla?"))) {
         cmdSaveIMG_Click();
         // Not saved (its message was shown): the panel stays open with the picture.
-        if (cmdSaveIMG->isEnabled()) return;
+        if (cmdSaveIMG->isEnabled()) return false;
     }
     cmdSaveIMG->setEnabled(false);
     if (cmdEditIMG->isEnabled() && askOkCancel(QStringLiteral("Tiene una descripción de imagen pendiente de "
@@ -616,10 +648,13 @@ void FrmHistoria::cmdExitIMG_Click()
     TimerConsulta->stop();
     cmdExitIMG->setEnabled(false);
     mnuToolsExport->setEnabled(false);
+    cboDescrImg->Clear();
+    cboFNameImg->Clear();
+    ListedImageStamps.clear();
     // The camera shows whether the note has images now.
     IgnoringErrors([&] {
         datHist_Reposition();
         if (!AddingNote && !shownNoteImages().isEmpty()) imgExistImagenes->show();
     });
-    txtHistory->setFocus();
+    return true;
 }

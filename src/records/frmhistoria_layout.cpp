@@ -163,6 +163,11 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     TimerConsulta->setObjectName(QStringLiteral("TimerConsulta"));
     TimerConsulta->setInterval(1000);
     connect(TimerConsulta, &QTimer::timeout, this, &FrmHistoria::TimerConsulta_Timer);
+    // The clock runs whatever the view and whichever key was pressed last.
+    m_clock = new QTimer(this);
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, [this] { lblDate->setText(clockText()); });
+    m_clock->start();
 
     bindRecordViews();
     connectCommands();

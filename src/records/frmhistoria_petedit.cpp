@@ -586,21 +586,8 @@ bool FrmHistoria::SaveIDChanges()
         const auto [number, description] = currentError();
         SetDefaultPointer();
         if (!pending.isEmpty()) QFile::remove(pending);
-        if (number == 3167) {
-            p.MessageText = QStringLiteral("La mascota fue eliminada.");
-            MsgBox(p.MessageText, vb::Critical, kTitle);
-            IgnoringErrors([&] {
-                datID->UpdateControls();
-                if (rs->RecordCount() > 0) {
-                    if (rs->IsBOF())
-                        rs->MoveFirst();
-                    else if (rs->IsEOF())
-                        rs->MoveLast();
-                    else
-                        rs->MovePrevious();
-                }
-                SetAllFromID();
-            });
+        if (number == jet::RecordDeleted) {
+            leaveDeletedPet();
         } else {
             // The failed write is undone; the boxes keep what the user typed.
             IgnoringErrors([&] {
@@ -699,8 +686,18 @@ void FrmHistoria::cmdDeleteID_Click()
         MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
         return;
     }
-    p.MessageText = QStringLiteral("¿Está seguro que desea eliminar esta mascota?") + kCrLf + txtAnimalName->text() +
-                    kCrLf + QStringLiteral("No podrá recuperar los datos borrados.") + kCrLf +
+    // The pet deleted is the one stored, whatever its name box holds now.
+    QString storedName;
+    try {
+        const dao::RecordsetPtr shown = datID->Recordset();
+        if (shown && shown->HasCurrent()) storedName = shown->Value(QStringLiteral("Mascotas")).toString();
+    } catch (const VbError& e) {
+        if (e.number() != jet::RecordDeleted) throw;
+        leaveDeletedPet();
+        return;
+    }
+    p.MessageText = QStringLiteral("¿Está seguro que desea eliminar esta mascota?") + kCrLf + storedName + kCrLf +
+                    QStringLiteral("No podrá recuperar los datos borrados.") + kCrLf +
                     QStringLiteral("También se eliminan todas sus notas de consulta.");
     p.LastAnswer = MsgBox(p.MessageText, vb::OKCancel | vb::Critical | vb::DefaultButton2, kTitle);
     if (p.LastAnswer == vb::Cancel) {
@@ -770,13 +767,59 @@ void FrmHistoria::cmdDeleteID_Click()
                 dbcboIDShowNames->ReFill();
             });
         }
-        if (number == 3186 || number == 3260) {
+        if (number == jet::RecordDeleted) {
+            leaveDeletedPet();
+        } else if (number == 3186 || number == 3260) {
             p.MessageText = lockedText();
             MsgBox(p.MessageText, vb::Critical, kTitle);
         } else {
             ShowError(QStringLiteral("frmHistoria/cmdDeleteID_Click"), number, description);
         }
         txtAnimalName->setFocus();
+    }
+}
+
+void FrmHistoria::leaveDeletedPet()
+{
+    Prog().MessageText = QStringLiteral("La mascota fue eliminada.");
+    MsgBox(Prog().MessageText, vb::Critical, kTitle);
+    IgnoringErrors([&] {
+        datID->UpdateControls();
+        const dao::RecordsetPtr rs = datID->Recordset();
+        if (rs && rs->RecordCount() > 0) {
+            if (rs->IsBOF())
+                rs->MoveFirst();
+            else if (rs->IsEOF())
+                rs->MoveLast();
+            else
+                rs->MovePrevious();
+        }
+    });
+    SetAllFromID();
+    IgnoringErrors([&] {
+        if (m_frontGroup != 1) {
+            SearchView = false;
+            SetAllFromHistorias();
+            ShowIDGroup();
+        }
+        dbcboIDShowNames->ReFill();
+        dbcboIDShowNames->setText(txtAnimalName->text());
+    });
+}
+
+bool FrmHistoria::trappedOnShownPet(const QString& location, const std::function<void()>& body)
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (CaughtError(error).number() == jet::RecordDeleted) {
+            IgnoringErrors([&] { leaveDeletedPet(); });
+            return true;
+        }
+        IgnoringErrors([&] { ShowCaughtError(location, error); });
+        return false;
     }
 }
 

@@ -34,7 +34,7 @@ void FrmHistoria::cmdRecipe_Click()
     ProgramState& p = Prog();
     PointerGuard pointer;
     SetHourglass();
-    Trapped(QStringLiteral("frmHistoria/cmdRecipe_Click()."), [&] {
+    trappedOnShownPet(QStringLiteral("frmHistoria/cmdRecipe_Click()."), [&] {
         p.RecipeChanged = false;
         p.CurrentPetName = lblNameHist->text();
         const dao::RecordsetPtr pet = datID->Recordset();
@@ -61,6 +61,7 @@ void FrmHistoria::cmdRecipe_Click()
         storeShownNote();
         txtTTO->setFocus();
     });
-    // The notes view's keys come back whatever happened above.
-    SetButtons(2);
+    // The notes view's keys come back whatever happened above (the pets view's, when the pet
+    // was gone).
+    SetButtons(m_frontGroup == 1 ? 1 : 2);
 }

@@ -162,8 +162,7 @@ private slots:
         QCOMPARE(w->imgPointerLID->isVisible(), !first);
         // The date label is a clock: date and time.
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 30)));
-        w->TimerConsulta_Timer();
-        QCOMPARE(w->lblDate->text(), QStringLiteral("05/03/2026 09:07"));
+        QVERIFY(QTest::qWaitFor([&] { return w->lblDate->text() == QStringLiteral("05/03/2026 09:07"); }, 3000));
         SetClockForTests(QDateTime());
 
         exitAndTerminate();

@@ -1,0 +1,326 @@
+// The main window's keys and panels as a user meets them: an Alt+letter that is no key types
+// nothing; what an open panel covers is out of Tab's and the access keys' reach; the images
+// panel belongs to the note it was opened on, and every move of the view settles its pending
+// picture with its own question before the panel closes.
+#include "tst_petfixture.h"
+
+#include "platform/sys/clipboard.h"
+#include "platform/sys/clock.h"
+#include "platform/ui/datacombo.h"
+#include "platform/ui/richtextbox.h"
+#include "platform/ui/simplecombo.h"
+#include "support/tabwalk.h"
+#include "support/testmain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using namespace notefixture;
+using namespace petfixture;
+
+namespace {
+const QString kPending = QStringLiteral("Tiene una imagen pendiente de guardar.\r\n¿Desea guardarla?");
+const QStringList kPets = {QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Rex")};
+
+QString imagesFolder() { return AppFolder() + QStringLiteral("Imagenes/"); }
+
+// Bruno (1), Luna (2), Rex (3); Rex's notes 1 and 2 (2 holds the image "Verde"), Luna's note 3.
+QList<Note> clinicNotes()
+{
+    return {{1, 3, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("Rex uno"), QStringLiteral("D1"),
+             QStringLiteral("T1")},
+            {2, 3, QDate(2026, 3, 3), QStringLiteral("11:00"), QStringLiteral("Rex dos"), QStringLiteral("D2"),
+             QStringLiteral("T2"), QStringLiteral("2_01.jpg\r\nVerde\r\n")},
+            {3, 2, QDate(2026, 3, 4), QStringLiteral("09:00"), QStringLiteral("Luna tres"), QStringLiteral("Sarna"),
+             QStringLiteral("T3")}};
+}
+
+QImage filled(const QColor& colour)
+{
+    QImage image(QSize(64, 48), QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QString storedImages(long note) { return storedNote(note).value(QStringLiteral("Imagenes")).toString(); }
+
+// A move of the view made while the images panel is open.
+enum class Move { IDKey, OtherPetsNotes, ReportKey, Exit };
+// What the panel holds when the view moves.
+enum class Pending { Nothing, PictureSaved, PictureDropped };
+} // namespace
+
+class PanelsTest : public notefixture::MainWindowFixture {
+    Q_OBJECT
+
+    bool startClinic()
+    {
+        makeDatabases(kPets, clinicNotes());
+        QDir().mkpath(imagesFolder());
+        return filled(Qt::green).save(imagesFolder() + QStringLiteral("2_01.jpg"), "JPG") && startProgram();
+    }
+    void openImagesOfRex()
+    {
+        openNotesOf(QStringLiteral("Rex"));
+        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D2"));
+        click(w->imgImagenes[0]->isVisible() ? w->imgImagenes[0] : w->imgImagenes[1]);
+        QVERIFY(w->fraImagenes->isVisible());
+        QCOMPARE(w->cboDescrImg->ListCount(), 1);
+        QCOMPARE(w->cboDescrImg->List(0), QStringLiteral("Verde"));
+    }
+    void pastePicture()
+    {
+        Clipboard::SetImage(filled(Qt::red));
+        w->TimerConsulta_Timer();
+        click(w->cmdCopyClpb);
+        QVERIFY(w->cmdSaveIMG->isEnabled());
+    }
+    static void clickKey(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+private slots:
+    void init()
+    {
+        MainWindowFixture::init();
+        SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
+        Clipboard::Clear();
+    }
+
+    // Alt+G where no key has "G" typed a "g" into the box (and "A&ctualizar" then stored it).
+    void anAltLetterThatIsNoKeyTypesNothing_data()
+    {
+        QTest::addColumn<bool>("notes");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("pets view, Especie") << false << "txtEspecie" << "Perro";
+        QTest::newRow("pets view, Otros datos") << false << "txtObservaciones" << "Manso";
+        QTest::newRow("notes view, treatment") << true << "txtTTO" << "Nada Amoxicilina";
+        QTest::newRow("notes view, diagnosis") << true << "txtDx" << "Otitis";
+    }
+    void anAltLetterThatIsNoKeyTypesNothing()
+    {
+        QFETCH(bool, notes);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QVERIFY(startClinic());
+        if (notes) openNotesOf(QStringLiteral("Rex"));
+        auto* edit = w->findChild<QWidget*>(box);
+        QVERIFY(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        typeText(edit, typed);
+        mirvotest::accessKey(w, Qt::Key_G);
+        mirvotest::accessKey(w, Qt::Key_W);
+        const QString shown = qobject_cast<QLineEdit*>(edit)      ? qobject_cast<QLineEdit*>(edit)->text()
+                              : qobject_cast<RichTextBox*>(edit)  ? qobject_cast<RichTextBox*>(edit)->Text()
+                                                                  : qobject_cast<QPlainTextEdit*>(edit)->toPlainText();
+        QCOMPARE(shown, typed);
+        // "A&ctualizar" stores what was typed, and only that.
+        mirvotest::accessKey(w, Qt::Key_C);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        if (box == QLatin1String("txtEspecie"))
+            QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Especie")).toString(), typed);
+        if (box == QLatin1String("txtTTO"))
+            QCOMPARE(storedNote(2).value(QStringLiteral("Tratamiento")).toString(), typed);
+    }
+
+    // The pet search panel covers "Fotografía" and "Otros datos": Tab from "Peso" went on into
+    // "Otros datos", and what was typed blind was stored as Bruno's notes.
+    void whatAPanelCoversIsOutOfTabsReach()
+    {
+        QVERIFY(startClinic());
+        clickKey(w->cmdSearchName);
+        QVERIFY(w->PicSearchID->isVisible());
+        const QStringList covered = {QStringLiteral("txtObservaciones"), QStringLiteral("cmdSaveText"),
+                                     QStringLiteral("cmdInsertFileFoto"), QStringLiteral("cmdInsertFileClipB"),
+                                     QStringLiteral("cmdDelPhoto")};
+        QTest::mouseClick(w->txtPeso, Qt::LeftButton);
+        typeText(w->txtPeso, QStringLiteral("12"));
+        QTest::keyClick(w->txtPeso, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next);
+        QVERIFY2(!covered.contains(next->objectName()), qPrintable(next->objectName()));
+        for (auto direction : {mirvotest::TabDirection::Forward, mirvotest::TabDirection::Backward}) {
+            const QStringList reached = mirvotest::tabCycle(direction, 80);
+            for (const QString& name : covered)
+                QVERIFY2(!reached.contains(name), qPrintable(reached.join(QLatin1Char(' '))));
+        }
+        mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
+        clickKey(w->cmdNextID);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        const QVariantMap bruno = storedPet(QStringLiteral("Bruno"));
+        QCOMPARE(bruno.value(QStringLiteral("Peso")).toString(), QStringLiteral("12"));
+        QVERIFY(bruno.value(QStringLiteral("Notas")).toString().isEmpty());
+        // Once the panel is closed, Tab reaches "Otros datos" again.
+        clickKey(w->cmdCancelSearchID);
+        QVERIFY(!w->PicSearchID->isVisible());
+        w->txtPeso->setFocus();
+        QVERIFY(mirvotest::tabCycle(mirvotest::TabDirection::Forward, 80).contains(QStringLiteral("txtObservaciones")));
+    }
+
+    // Rex deleted at another workstation while this one shows him: the keys that read him said
+    // "Error no. 3167 en frmHistoria/..." and went on showing him.
+    void aPetDeletedElsewhereIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Receta") << "cmdRecipe";
+        QTest::newRow("toolbar Identificación") << "ID";
+        QTest::newRow("Eliminar") << "cmdDeleteID";
+    }
+    void aPetDeletedElsewhereIsSaidSo()
+    {
+        QFETCH(QString, key);
+        QVERIFY(startClinic());
+        if (key == QLatin1String("cmdDeleteID"))
+            showPet(QStringLiteral("Rex"));
+        else
+            openNotesOf(QStringLiteral("Rex"));
+        executeElsewhere(QStringLiteral("DELETE FROM Historias WHERE IDPac = 3"));
+        executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 3"));
+        mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
+        if (key == QLatin1String("ID"))
+            w->Toolbar_ButtonClick(key);
+        else
+            clickKey(w->findChild<QPushButton*>(key));
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(w->frontGroup(), 1);
+        QVERIFY(!w->txtAnimalName->text().isEmpty());
+        QVERIFY(w->txtAnimalName->text() != QStringLiteral("Rex"));
+        QVERIFY(keyEnabled("Hist"));
+        QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna")}));
+    }
+
+    // Alt+L asks about the pet it deletes, by its stored name, not a new name typed but not saved.
+    void theDeleteQuestionNamesTheStoredPet()
+    {
+        QVERIFY(startClinic());
+        retype(w->txtAnimalName, QStringLiteral("Toby"));
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar esta mascota?\r\nBruno\r\n*"),
+                                         vb::Cancel);
+        mirvotest::accessKey(w, Qt::Key_L);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedNames(), kPets);
+    }
+
+    // The pets a search found keep "Fármacos" off; a pick in their list turned it on.
+    void aPickInASearchResultKeepsFarmacosOff()
+    {
+        QVERIFY(startClinic());
+        clickKey(w->cmdSearchName);
+        w->txtTextToFind->setFocus();
+        typeText(w->txtTextToFind, QStringLiteral("u"));
+        clickKey(w->cmdSpecialSearchName);
+        QCOMPARE(w->DBComboIDNames->ListCount(), 2);
+        QVERIFY(!keyEnabled("Farmacos"));
+        w->DBComboIDNames->showList();
+        QListView* list = w->DBComboIDNames->listView();
+        const QModelIndex luna = list->model()->index(1, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(luna).center());
+        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(!keyEnabled("Farmacos"));
+        clickKey(w->cmdShowAllSearchID);
+        QVERIFY(keyEnabled("Farmacos"));
+    }
+
+    // "Fecha del sistema" showed the time of the last toolbar key: the one-second timer that
+    // wrote it stops at every key and runs only in the pets view.
+    void theClockRunsInEveryView()
+    {
+        QVERIFY(startClinic());
+        openNotesOf(QStringLiteral("Rex"));
+        SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 8)));
+        QVERIFY(QTest::qWaitFor([&] { return w->lblDate->text() == QStringLiteral("05/03/2026 09:08"); }, 3000));
+        w->Toolbar_ButtonClick(QStringLiteral("ID"));
+        QCOMPARE(w->frontGroup(), 1);
+        w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+        SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 9)));
+        QVERIFY(QTest::qWaitFor([&] { return w->lblDate->text() == QStringLiteral("05/03/2026 09:09"); }, 3000));
+    }
+
+    // The images panel opened on Rex's note 2; then a move of the view. The panel's own
+    // question settles a pasted picture first, in Rex's note; the panel then closes, and no
+    // key of it can reach another note (Luna's note 3 got Rex's picture as 3_01.jpg).
+    void theImagesPanelBelongsToItsNote_data()
+    {
+        QTest::addColumn<int>("move");
+        QTest::addColumn<int>("pending");
+        const std::pair<Move, const char*> moves[] = {{Move::IDKey, "ID key"},
+                                                      {Move::OtherPetsNotes, "another pet's notes"},
+                                                      {Move::ReportKey, "Report key"},
+                                                      {Move::Exit, "exit"}};
+        const std::pair<Pending, const char*> pendings[] = {{Pending::Nothing, "nothing pending"},
+                                                            {Pending::PictureSaved, "picture, OK"},
+                                                            {Pending::PictureDropped, "picture, Cancel"}};
+        for (const auto& [move, moveName] : moves)
+            for (const auto& [pending, pendingName] : pendings)
+                QTest::addRow("%s, %s", moveName, pendingName) << int(move) << int(pending);
+    }
+    void theImagesPanelBelongsToItsNote()
+    {
+        QFETCH(int, move);
+        QFETCH(int, pending);
+        QVERIFY(startClinic());
+        openImagesOfRex();
+        if (Pending(pending) != Pending::Nothing) pastePicture();
+        const auto expectPanelQuestion = [&] {
+            if (Pending(pending) != Pending::Nothing)
+                mirvotest::boxes().expectMessage(kPending, Pending(pending) == Pending::PictureSaved ? vb::OK : vb::Cancel);
+        };
+        switch (Move(move)) {
+        case Move::IDKey:
+            expectPanelQuestion();
+            w->Toolbar_ButtonClick(QStringLiteral("ID"));
+            QCOMPARE(w->frontGroup(), 1);
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Rex"));
+            break;
+        case Move::OtherPetsNotes:
+            expectPanelQuestion();
+            w->Toolbar_ButtonClick(QStringLiteral("ID"));
+            clickKey(w->cmdPreviousID);
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+            w->Toolbar_ButtonClick(QStringLiteral("Hist"));
+            QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Sarna"));
+            break;
+        case Move::ReportKey:
+            // No printer here: said first, and the key goes on.
+            mirvotest::boxes().expectMessage(QStringLiteral(" Hay un error que proviene de la impresora.*"));
+            expectPanelQuestion();
+            w->Toolbar_ButtonClick(QStringLiteral("Report"));
+            QCOMPARE(w->frontGroup(), 4);
+            break;
+        case Move::Exit:
+            mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
+            expectPanelQuestion();
+            mirvotest::boxes().expectMessage(kClosing);
+            w->Toolbar_ButtonClick(QStringLiteral("Exit"));
+            FormTerminate();
+            break;
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        const QString rexImages = Pending(pending) == Pending::PictureSaved
+                                      ? QStringLiteral("2_01.jpg\r\nVerde\r\n2_02.jpg\r\nDescripción 02\r\n")
+                                      : QStringLiteral("2_01.jpg\r\nVerde\r\n");
+        QCOMPARE(storedImages(2), rexImages);
+        QVERIFY(storedImages(3).isEmpty());
+        QCOMPARE(QFile::exists(imagesFolder() + QStringLiteral("2_02.jpg")), Pending(pending) == Pending::PictureSaved);
+        if (Move(move) == Move::Exit) return;
+        QVERIFY(!w->fraImagenes->isVisible());
+        QVERIFY(!w->cmdExitIMG->isEnabled());
+        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        if (Move(move) != Move::OtherPetsNotes) return;
+        // The camera on Luna's note shows Luna's images (none), and a pasted picture is hers.
+        click(w->imgImagenes[0]->isVisible() ? w->imgImagenes[0] : w->imgImagenes[1]);
+        QVERIFY(w->fraImagenes->isVisible());
+        QCOMPARE(w->cboDescrImg->ListCount(), 0);
+        pastePicture();
+        click(w->cmdSaveIMG);
+        QCOMPARE(storedImages(3), QStringLiteral("3_01.jpg\r\nDescripción 01\r\n"));
+        QCOMPARE(storedImages(2), rexImages);
+    }
+};
+
+MIRVO_TEST_CLASS(PanelsTest)
+#include "tst_panels.moc"
