@@ -38,13 +38,24 @@ bool OpenProgramTemplate(WordDocument& document, const QString& fileName)
     return true;
 }
 
+DocumentNotOpened::DocumentNotOpened(const QString& path)
+    : VbError(vberr::InvalidProcedureCall, QStringLiteral("No se puede abrir el documento ") + QDir::toNativeSeparators(path)),
+      m_path(path)
+{
+}
+
+QString DocumentNotOpenedText(const QString& path)
+{
+    return QStringLiteral("El documento se guardó como:\r\n") + QDir::toNativeSeparators(path) +
+           QStringLiteral("\r\npero no fue posible abrirlo: no hay un programa para este tipo de documento. "
+                          "Ábralo con su procesador de palabras.");
+}
+
 namespace {
 void WriteAndOpen(const WordDocument& document, const QString& path, DocumentFormat format)
 {
     document.save(path, format);
-    if (!OpenWithDesktop(QUrl::fromLocalFile(path)))
-        RaiseVbError(vberr::InvalidProcedureCall,
-                     QStringLiteral("No se puede abrir el documento ") + QDir::toNativeSeparators(path));
+    if (!OpenWithDesktop(QUrl::fromLocalFile(path))) throw DocumentNotOpened(path);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // The program's documents for the word processor: typed through the document writer
 // (platform/ui/documentwriter.h), written to a new file of the output folder and opened with
 // the desktop's word processor.
+#include "platform/sys/vberror.h"
 #include "platform/ui/documentwriter.h"
 
 #include <QString>
@@ -19,9 +20,22 @@ QString DocumentExtension(DocumentFormat format);
 // when it cannot be read.
 bool OpenProgramTemplate(WordDocument& document, const QString& fileName);
 
+// Raised by WriteOutputDocument when the document was written whole but the desktop could not
+// open it (no program for its kind of file): number 5, with the file written.
+class DocumentNotOpened : public VbError {
+public:
+    explicit DocumentNotOpened(const QString& path);
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+// What the user is told then: the document was saved, under its name, and could not be opened.
+QString DocumentNotOpenedText(const QString& path);
+
 // Runs typing on a new document, then writes the document to NewOutputFilePath(label, ...)
 // in OutputDocumentFormat() and opens it with the desktop (OpenWithDesktop). When typing
 // raises, what it typed is still written and opened and its error goes on to the caller.
 // A file that cannot be written or an opening that fails raises VbError (the folder's or the
-// file's number; 5 when the desktop could not open it). Gives the file written.
+// file's number; DocumentNotOpened when the desktop could not open it). Gives the file written.
 QString WriteOutputDocument(const QString& label, const std::function<void(WordDocument&)>& typing);

@@ -175,6 +175,10 @@ void FrmFarmacos::RecipeToWord()
             document.typeParagraph();
         });
         return;
+    } catch (const DocumentNotOpened& e) {
+        SetDefaultPointer();
+        MsgBox(DocumentNotOpenedText(e.path()), vb::Exclamation, kTitle);
+        return;
     } catch (...) {
     }
     ProgramState& p = Prog();

@@ -342,6 +342,10 @@ void FrmHistoria::ReportToWord(const bool& allNotes)
                     report::TypeNote(document, currentRow(datHist), false);
             });
             return;
+        } catch (const DocumentNotOpened& e) {
+            SetDefaultPointer();
+            MsgBox(DocumentNotOpenedText(e.path()), vb::Exclamation, kTitle);
+            return;
         } catch (...) {
         }
     }

@@ -19,6 +19,7 @@
 #include "platform/ui/richtextbox.h"
 #include "support/testenv.h"
 #include "support/outputtext.h"
+#include "core/documents.h"
 #include "support/testmain.h"
 
 #include <QApplication>
@@ -332,6 +333,22 @@ private slots:
             QVERIFY(t.open(QIODevice::ReadOnly));
             QCOMPARE(t.readAll(), content);
         }
+    }
+
+    // No program opens the document: it was written whole, and the user is told where (it was
+    // "no es posible traspasar los datos").
+    void aDocumentNoProgramOpensIsSaidSaved()
+    {
+        SetDesktopOpener([](const QUrl&) { return false; });
+        open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
+            mirvotest::boxes().expectMessage("El documento se guardó como:\r\n*");
+            click(f->cmdRecipeToWord);
+        });
+        const RecordedBox& told = mirvotest::boxes().shown().last();
+        const QString path = told.text.section(QStringLiteral("\r\n"), 1, 1);
+        QVERIFY2(path.endsWith(QStringLiteral(".odt")) && QFile::exists(path), qPrintable(told.text));
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("Receta Firulais")));
+        QCOMPARE(told.text.section(QStringLiteral("\r\n"), 2), DocumentNotOpenedText(path).section("\r\n", 2));
     }
 
     void documentThatCannotBeWritten()

@@ -571,6 +571,20 @@ private slots:
         QTest::newRow("pet without notes") << false << "\n\n*Nombre de mascota: *Toby     \n\n\n";
         QTest::newRow("Documents folder read-only") << true << "";
     }
+    // No program opens the document: it was written whole, and the user is told where.
+    void aReportNoProgramOpensIsSaidSaved()
+    {
+        SetDesktopOpener([](const QUrl&) { return false; });
+        startWith();
+        Prog().ReportName = true;
+        pressReport();
+        mirvotest::boxes().expectMessage("El documento se guardó como:\r\n*");
+        QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        const QString path = mirvotest::boxes().shown().last().text.section(QStringLiteral("\r\n"), 1, 1);
+        QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("Reporte")) && QFile::exists(path), qPrintable(path));
+    }
+
     void aFailedTransferShowsItsMessage()
     {
         QFETCH(bool, readOnlyDocuments);
