@@ -211,8 +211,15 @@ using FieldReaderPtr = std::unique_ptr<FieldReader>;
 // Edits: AddNew fills an autonumber at once (readable before Update); Update writes the row
 // (in the open transaction if any) and leaves the current row where it was before AddNew
 // (LastModified gives the added row); Edit re-reads the row (3167 when gone, 3186 when locked).
-// With LockEdits False (optimistic) Update gives 3197 when another user changed the row since
-// Edit. Moving away from an edit drops it. Delete leaves no current row until a Move.
+// Moving away from an edit drops it. Delete leaves no current row until a Move.
+//
+// What Update writes over: the picture of the row, its values as read at Edit, or as shown when
+// the row was marked shown (KeepShownRow, as a record view does each time it shows a row) and
+// is still current. Inside its write transaction Update then writes a field given only when
+// its stored value is still the picture's; a field given its picture's value is not written
+// (another user's change to it stays). A field changed elsewhere gives 3197 with nothing
+// written; a row whose key fields (the primary key's, and those named at KeepShownRow) no
+// longer hold the picture's values is another row: 3167, at Edit or Update.
 class Recordset {
 public:
     virtual ~Recordset() = default;
@@ -249,6 +256,11 @@ public:
     virtual void AddNew() = 0;
     virtual void Edit() = 0;
     virtual void Update() = 0;
+    // The current row's values, as now read, are what its user sees (see Edits above); also
+    // fields other than the primary key's that name the row (a note's pet). Kept until
+    // another row is marked, the source runs again or the row is written (the picture then
+    // takes the values written).
+    virtual void KeepShownRow(const QStringList& keyFields = {}) = 0;
     virtual void CancelUpdate() = 0;
     virtual void Delete() = 0;
     virtual int EditMode() const = 0; // EditMode enum

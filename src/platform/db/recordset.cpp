@@ -25,6 +25,34 @@ constexpr int ScanAfterReads = 4;
 constexpr int FirstKeyChunk = 256;
 constexpr int MaxKeyChunk = 65536;
 
+// A cell as the value it holds in storage form (Null, integer, real, text, bytes).
+QVariant storedValue(const Cell& c)
+{
+    switch (c.type) {
+    case SQLITE_INTEGER: return QVariant(qint64(c.i));
+    case SQLITE_FLOAT: return QVariant(c.d);
+    case SQLITE_TEXT: return QVariant(QString::fromUtf8(c.p, c.n));
+    case SQLITE_BLOB: return QVariant(QByteArray(c.p, c.n));
+    default: return QVariant();
+    }
+}
+
+// Whether two values in storage form are the same stored value (a whole real equals its integer).
+bool sameStored(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = IsNull(a), bNull = IsNull(b);
+    if (aNull || bNull) return aNull == bNull;
+    const auto numeric = [](const QVariant& v) {
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int;
+    };
+    if (numeric(a) && numeric(b)) {
+        if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) return a.toDouble() == b.toDouble();
+        return a.toLongLong() == b.toLongLong();
+    }
+    if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray) return a.toByteArray() == b.toByteArray();
+    return a.toString() == b.toString();
+}
+
 QVariant storageToCaller(const QVariant& stored, int daoType)
 {
     if (IsNull(stored)) return QVariant();
@@ -227,6 +255,9 @@ public:
         Row& row = m_rows[size_t(m_cur)];
         refetch(m_cur, true);
         requireLive(row);
+        m_editPicture = m_shown.valid && m_shown.key == row.key ? m_shown : pictureOf(row);
+        // The row in that place is another one now (its key fields changed).
+        if (!sameKeys(m_editPicture, valuesOf(row.data))) RaiseJetError(jet::RecordDeleted);
         if (m_lockEdits && sqlite3_get_autocommit(m_conn->db)) {
             // Pessimistic locking: a row is not put into edit while another user writes.
             const int rc = sqlite3_exec(m_conn->db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
@@ -236,12 +267,31 @@ public:
                 RaiseFromSqlite(m_conn->db, rc, jet::RecordLocked);
             }
         }
-        m_editOriginal = row.data;
         m_edit = dbEditInProgress;
         m_pending.clear();
     }
 
+    // The row as its user saw it: what Update writes over (see dao.h).
+    struct Picture {
+        bool valid = false;
+        qint64 key = 0;
+        std::vector<QVariant> values; // storage form, by column
+        std::vector<int> keyCols;     // the columns that name the row
+    };
     void Update() override;
+    void KeepShownRow(const QStringList& keyFields) override
+    {
+        requireOpen();
+        m_shown = Picture();
+        if (!m_keyed || !HasCurrent()) return;
+        ensureCurrentRow();
+        m_shown = pictureOf(m_rows[size_t(m_cur)]);
+        for (const QString& name : keyFields) {
+            const int col = columnOf(name);
+            if (col >= 0 && std::find(m_shown.keyCols.begin(), m_shown.keyCols.end(), col) == m_shown.keyCols.end())
+                m_shown.keyCols.push_back(col);
+        }
+    }
     // The steps of Update.
     int takePendingValues(const TableMeta& meta);
     void checkFieldRules(const TableMeta& meta, bool adding, int autoIndex) const;
@@ -252,6 +302,8 @@ public:
     sqlite3_stmt* insertStatement(const TableMeta& meta, const QByteArray& written);
     void updateRow(const TableMeta& meta, qint64 key, int givenCount);
     void keepAddedRow(const TableMeta& meta, int autoIndex, qint64 newKey);
+    void keepWrittenInPicture();
+    std::vector<QVariant> storedRowOf(const TableMeta& meta, qint64 key, const Picture& picture);
 
     void CancelUpdate() override
     {
@@ -271,6 +323,8 @@ public:
         const TableMeta meta = *m_conn->table(m_base);
         int changed = 0;
         m_conn->writeTransaction([&] {
+            // A row shown is deleted only while it is still the row shown.
+            if (m_shown.valid && m_shown.key == row.key) storedRowOf(meta, row.key, m_shown);
             sqlite3_stmt* st = m_conn->cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(m_base)));
             sqlite3_bind_int64(st, 1, row.key);
             const int rc = sqlite3_step(st);
@@ -421,7 +475,9 @@ private:
 
     int m_edit = dbEditNone;
     PendingValues m_pending;
-    QByteArray m_editOriginal;
+    // The row as its user saw it.
+    Picture m_shown;       // marked by KeepShownRow
+    Picture m_editPicture; // in force for the pending Edit
     qint64 m_autoValue = 0;
     qint64 m_lastModified = 0; // key of the row last added or changed through this recordset
     bool m_hasLastModified = false;
@@ -483,6 +539,33 @@ private:
     {
         m_cur = p;
         m_bof = m_eof = false;
+    }
+    std::vector<QVariant> valuesOf(const QByteArray& data) const
+    {
+        std::vector<QVariant> values(size_t(m_cols.size()));
+        for (int c = 0; c < int(m_cols.size()); ++c)
+            values[size_t(c)] = storedValue(cellAt(data, c));
+        return values;
+    }
+    // A live row's picture as now read, named by its primary key's columns.
+    Picture pictureOf(const Row& row) const
+    {
+        Picture p;
+        p.valid = true;
+        p.key = row.key;
+        p.values = valuesOf(row.data);
+        if (const TableMeta* meta = m_conn->table(m_base))
+            for (const Index& ix : meta->indexes)
+                if (ix.Primary)
+                    for (const QString& f : ix.Fields)
+                        if (const int col = columnOf(f); col >= 0) p.keyCols.push_back(col);
+        return p;
+    }
+    static bool sameKeys(const Picture& picture, const std::vector<QVariant>& now)
+    {
+        for (const int col : picture.keyCols)
+            if (!sameStored(picture.values[size_t(col)], now[size_t(col)])) return false;
+        return true;
     }
     void dropEdit()
     {
@@ -637,6 +720,7 @@ private:
 
     void load()
     {
+        m_shown = Picture();
         ++m_loads;
         m_chunkRows = ChunkSize;
         m_chunkFrom = m_chunkTo = -1;
@@ -1235,10 +1319,12 @@ void RecordsetImpl::Update()
     };
     // (Passed by reference: the function object then needs no allocation of its own.)
     m_conn->writeTransaction(std::ref(write), jet::RecordLocked, !needsChecksBeforeWrite(meta, adding));
-    if (adding)
+    if (adding) {
         keepAddedRow(meta, autoIndex, newKey);
-    else
+    } else {
         refetch(m_cur, true);
+        keepWrittenInPicture();
+    }
     m_lastModified = newKey;
     m_hasLastModified = true;
     dropEdit();
@@ -1345,23 +1431,23 @@ sqlite3_stmt* RecordsetImpl::insertStatement(const TableMeta& meta, const QByteA
     return *m_insertSql.insert(written, m_conn->cached(sql));
 }
 
-// Writes the fields given into the row of key, after the optimistic check that the row is as
-// read at Edit (also when no field was given and nothing is written).
+// Writes the fields given into the row of key when it is still the row of the picture, each
+// field changed only where it is stored as the picture holds it (see dao.h).
 void RecordsetImpl::updateRow(const TableMeta& meta, qint64 key, int givenCount)
 {
-    sqlite3_stmt* chk = m_conn->cached(
-        QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
-    sqlite3_bind_int64(chk, 1, key);
-    int rc = sqlite3_step(chk);
-    if (rc != SQLITE_ROW) {
-        sqlite3_reset(chk);
-        if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
-        RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+    const std::vector<QVariant> now = storedRowOf(meta, key, m_editPicture);
+    for (const int col : m_pending.columns()) {
+        const int fi = m_cols[col].baseField;
+        if (fi < 0 || fi >= int(meta.fields.size()) || !m_updateGiven[size_t(fi)]) continue;
+        const QVariant& shown = m_editPicture.values[size_t(col)];
+        if (sameStored(*m_pending.find(col), shown)) {
+            m_updateGiven[size_t(fi)] = 0; // not changed here: never written
+            --givenCount;
+        } else if (!sameStored(now[size_t(col)], shown)) {
+            RaiseJetError(jet::DataChanged);
+        }
     }
-    const QByteArray now = encodeRow(chk, 0, int(m_cols.size()));
-    sqlite3_reset(chk);
-    if (now != m_editOriginal) RaiseJetError(jet::DataChanged);
-    if (givenCount == 0) return;
+    if (givenCount <= 0) return;
     QStringList sets;
     QVariantList binds;
     for (int fi = 0; fi < int(meta.fields.size()); ++fi) {
@@ -1373,9 +1459,35 @@ void RecordsetImpl::updateRow(const TableMeta& meta, qint64 key, int givenCount)
     sqlite3_stmt* st = m_conn->cached(
         QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Quote(meta.name), sets.join(QLatin1Char(','))));
     BindAll(st, binds);
-    rc = sqlite3_step(st);
+    const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+}
+
+// The stored values of the row of key, which must still be the row of the picture (else 3167).
+std::vector<QVariant> RecordsetImpl::storedRowOf(const TableMeta& meta, qint64 key, const Picture& picture)
+{
+    sqlite3_stmt* chk = m_conn->cached(
+        QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
+    sqlite3_bind_int64(chk, 1, key);
+    const int rc = sqlite3_step(chk);
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(chk);
+        if (rc == SQLITE_DONE) RaiseJetError(jet::RecordDeleted);
+        RaiseFromSqlite(m_conn->db, rc, jet::SqlSyntax, &meta);
+    }
+    std::vector<QVariant> now = valuesOf(encodeRow(chk, 0, int(m_cols.size())));
+    sqlite3_reset(chk);
+    if (!sameKeys(picture, now)) RaiseJetError(jet::RecordDeleted);
+    return now;
+}
+
+// After a written edit the shown picture holds the values written.
+void RecordsetImpl::keepWrittenInPicture()
+{
+    if (!m_shown.valid || m_shown.key != m_editPicture.key) return;
+    for (const int col : m_pending.columns())
+        if (m_cols[col].baseField >= 0) m_shown.values[size_t(col)] = *m_pending.find(col);
 }
 
 // The added row joins the keyset; its values are read when it is reached.

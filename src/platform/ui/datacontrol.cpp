@@ -181,6 +181,7 @@ public:
             DataControl::AddNew, [this] { m_raw->AddNew(); }, After::Move);
     }
     void Edit() override { m_raw->Edit(); }
+    void KeepShownRow(const QStringList& keyFields) override { m_raw->KeepShownRow(keyFields); }
     void Update() override
     {
         run(
@@ -591,6 +592,8 @@ void DataControl::loadControls()
                 values.append(rs->HasField(b->dataField()) ? rs->Value(b->dataField()) : QVariant());
             for (int i = 0; i < m_bindings.size(); ++i)
                 m_bindings.at(i)->load(values.at(i));
+            // What the boxes show is what the view's writes go over.
+            if (rs->EditMode() == dao::dbEditNone) rs->KeepShownRow(m_keyFields);
         } catch (const VbError& e) {
             hasRow = false;
             errorNumber = e.number();

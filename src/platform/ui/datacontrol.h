@@ -23,6 +23,8 @@
 //                           not written; the boxes then show the row they come to).
 //   the changed boxes are written (only those whose DataChanged is True after Validate, so a
 //   handler that reloaded them with UpdateControls writes nothing): Edit, fields, Update;
+//   each write goes over the row as the boxes last loaded it (dao.h: Edits): a field changed
+//   elsewhere meanwhile refuses it (3197), another row in its place too (3167);
 //   inside a pending Edit the fields go into it, and for the Update action they go into the
 //   code's own Update (when the database refuses that Update, the boxes keep their changes:
 //   the next move validates them again). A pending AddNew is written only by the code's own
@@ -132,6 +134,9 @@ public:
 
     void UpdateControls();
     void UpdateRecord();
+    // Fields besides the primary key's that name a row of this view (a note's pet): a write
+    // reaches the row only while they hold the values shown.
+    void setKeyFields(const QStringList& fields) { m_keyFields = fields; }
 
     // ---- Visible form ----
     QString Caption() const;
@@ -189,6 +194,7 @@ private:
     bool m_sourcePending = false; // a record source was set after the last recordset
     std::shared_ptr<ViewRecordset> m_view;
     QList<BoundControl*> m_bindings;
+    QStringList m_keyFields;
     QList<QPointer<BoundControl>> m_unwritten; // boxes written into the code's Update
     bool m_inValidate = false;
     bool m_inReposition = false;

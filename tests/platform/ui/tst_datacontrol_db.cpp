@@ -8,6 +8,7 @@
 #include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
+#include "support/vberrors.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -292,6 +293,99 @@ private slots:
             QCOMPARE(saves, (QStringList{"6+", "3+"}));
             QCOMPARE(storedValue(m_path, "Angelito", "Propietario").toString(), QStringLiteral("Ana Ruiz"));
             QVERIFY(!storedValue(m_path, "Ángel", "Mascotas").isValid());
+        })
+    }
+
+    // Two workstations: the view writes over the row as its boxes showed it. Another
+    // workstation's change to the field typed here refuses the write (the box keeps its text,
+    // a reload shows what is stored); its change to another field stays; a row deleted, or
+    // another row in the deleted row's place (same note number, another pet), is never written.
+    void writeGoesOverTheRowShown_data()
+    {
+        QTest::addColumn<QString>("other");  // what the other workstation does meanwhile
+        QTest::addColumn<QString>("write");  // how the view writes
+        QTest::addColumn<int>("refused");    // the error, 0 when written
+        QTest::addColumn<QString>("stored"); // note 2's rows afterwards: "pet/text/diagnosis"
+        const QStringList writes{"move", "update record", "code's update"};
+        for (const QString& w : writes) {
+            QTest::addRow("same field, %s", qPrintable(w))
+                << "same field" << w << int(jet::DataChanged) << "1/dos (B)/diag";
+            QTest::addRow("other field, %s", qPrintable(w)) << "other field" << w << 0 << "1/dos (A)/diag B";
+            QTest::addRow("deleted, %s", qPrintable(w)) << "delete" << w << int(jet::RecordDeleted) << "";
+            QTest::addRow("place taken, %s", qPrintable(w))
+                << "delete and add" << w << int(jet::RecordDeleted) << "7/nueva/diag";
+        }
+    }
+    void writeGoesOverTheRowShown()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, write);
+        QFETCH(int, refused);
+        QFETCH(QString, stored);
+        DBTRY({
+            dao::TableDefPtr t = m_db->CreateTableDef("Notes");
+            t->AppendField(field(t, "IDHistoria", dao::dbLong, 0, true));
+            t->AppendField(field(t, "IDPac", dao::dbLong, 0, true));
+            t->AppendField(field(t, "Texto", dao::dbMemo));
+            t->AppendField(field(t, "Diag", dao::dbText, 50));
+            dao::Index pk = t->CreateIndex("IDHistoria");
+            pk.Primary = pk.Unique = true;
+            pk.CreateField("IDHistoria");
+            t->AppendIndex(pk);
+            m_db->AppendTableDef(t);
+            m_db->Execute("INSERT INTO Notes (IDHistoria, IDPac, Texto, Diag) VALUES (1, 1, 'uno', 'diag')");
+            m_db->Execute("INSERT INTO Notes (IDHistoria, IDPac, Texto, Diag) VALUES (2, 1, 'dos', 'diag')");
+
+            QWidget window;
+            DataControl view(&window);
+            QPlainTextEdit text(&window), diag(&window);
+            view.bind(&text, "Texto");
+            view.bind(&diag, "Diag");
+            view.setKeyFields({"IDPac"});
+            view.setDatabase(m_db);
+            view.setRecordSource("SELECT * FROM Notes ORDER BY IDHistoria");
+            view.Refresh();
+            dao::RecordsetPtr rs = view.Recordset();
+            rs->MoveLast();
+            text.setPlainText("dos (A)");
+
+            dao::DatabasePtr b = dao::OpenDatabase(m_path);
+            if (other == "same field") b->Execute("UPDATE Notes SET Texto = 'dos (B)' WHERE IDHistoria = 2");
+            if (other == "other field") b->Execute("UPDATE Notes SET Diag = 'diag B' WHERE IDHistoria = 2");
+            if (other.startsWith("delete")) b->Execute("DELETE FROM Notes WHERE IDHistoria = 2");
+            if (other == "delete and add")
+                b->Execute("INSERT INTO Notes (IDHistoria, IDPac, Texto, Diag) VALUES (2, 7, 'nueva', 'diag')");
+            b->Close();
+
+            const int error = mirvotest::VbErrorNumberOf([&] {
+                if (write == "move") {
+                    rs->MoveFirst();
+                } else if (write == "update record") {
+                    view.UpdateRecord();
+                } else {
+                    rs->Edit();
+                    rs->Update();
+                }
+            });
+            QCOMPARE(error, refused);
+            if (refused) { // nothing typed is lost
+                QCOMPARE(text.toPlainText(), QStringLiteral("dos (A)"));
+                QVERIFY(view.DataChanged(&text));
+            }
+            dao::RecordsetPtr now = m_db->OpenRecordset("SELECT * FROM Notes WHERE IDHistoria = 2", dao::dbOpenSnapshot);
+            const QString row = now->HasCurrent() ? QStringLiteral("%1/%2/%3")
+                                                        .arg(now->Value("IDPac").toInt())
+                                                        .arg(now->Value("Texto").toString(), now->Value("Diag").toString())
+                                                  : QString();
+            QCOMPARE(row, stored);
+            if (other == "same field") {
+                view.UpdateControls(); // the reload shows what is stored, and a write then goes over it
+                QCOMPARE(text.toPlainText(), QStringLiteral("dos (B)"));
+                text.setPlainText("dos (B) (A)");
+                view.UpdateRecord();
+                QCOMPARE(m_db->OpenRecordset("SELECT Texto FROM Notes WHERE IDHistoria = 2")->Value(0).toString(),
+                         QStringLiteral("dos (B) (A)"));
+            }
         })
     }
 

@@ -121,6 +121,7 @@ public:
         for (int i = 0; i < m_fields.size(); ++i)
             if (m_fields[i].Attributes & dao::dbAutoIncrField) m_buffer[i] = m_nextKey + 1;
     }
+    void KeepShownRow(const QStringList&) override {}
     void Edit() override
     {
         if (!HasCurrent() || m_current_deleted) dao::RaiseJetError(jet::NoCurrentRecord);
