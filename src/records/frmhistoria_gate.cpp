@@ -15,6 +15,7 @@
 #include "platform/ui/codelistbox.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
+#include "records/changedelsewhere_tell.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,14 +45,22 @@ bool askToSave(const QString& question)
     return p.LastAnswer == vb::Yes;
 }
 
-// A failure while settling: said so, and the view stays.
-bool reportFailure()
+// A failure while settling `what` (the record, as the user knows it): said so, and the view
+// stays. Another workstation's change or deletion of the record is no fault of the disk.
+bool reportFailure(const QString& what)
 {
-    MsgBox(CaughtError(std::current_exception()).description() + QStringLiteral("\r\n") +
-               QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
+    const VbError e = CaughtError(std::current_exception());
+    if (TellIfChangedElsewhere(e.number(), what)) return false;
+    MsgBox(e.number() == jet::RecordDeleted
+               ? e.description()
+               : e.description() + QStringLiteral("\r\n") +
+                     QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
            vb::Critical | vb::OKOnly, kTitle);
     return false;
 }
+
+const QString kThisPet = QStringLiteral("esta mascota");
+const QString kThisNote = QStringLiteral("esta nota de consulta");
 
 bool anyChanged(const DataControl* view, const QList<QWidget*>& boxes)
 {
@@ -106,7 +115,7 @@ bool FrmHistoria::AskSaveID(Asker asker)
         }
         return asker == Asker::RecordView ? ValidateSaveYes() : SaveIDChanges();
     } catch (...) {
-        return reportFailure();
+        return reportFailure(kThisPet);
     }
 }
 
@@ -151,7 +160,7 @@ bool FrmHistoria::AskSaveHist(Asker asker)
         }
         return asker == Asker::RecordView ? storeNoteAsShown() : saveEditedHist();
     } catch (...) {
-        return reportFailure();
+        return reportFailure(kThisNote);
     }
 }
 
@@ -162,7 +171,7 @@ bool FrmHistoria::storeNoteAsShown()
         storeShownNote();
         return true;
     } catch (...) {
-        return reportFailure();
+        return reportFailure(kThisNote);
     }
 }
 

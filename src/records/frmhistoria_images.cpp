@@ -195,7 +195,10 @@ void FrmHistoria::bindImagesPanel()
     PanelOnNewNote = AddingNote;
     PanelNoteKey = 0;
     const dao::RecordsetPtr rs = datHist->Recordset();
-    if (!AddingNote && rs && rs->HasCurrent()) PanelNoteKey = long(rs->Value(QStringLiteral("IDHistoria")).toLongLong());
+    if (!AddingNote && rs && rs->HasCurrent()) {
+        PanelNoteKey = long(rs->Value(QStringLiteral("IDHistoria")).toLongLong());
+        PanelNotePet = long(rs->Value(QStringLiteral("IDPac")).toLongLong());
+    }
 }
 
 dao::RecordsetPtr FrmHistoria::panelNewNoteRow() const
@@ -223,13 +226,16 @@ NoteImageList FrmHistoria::changeNoteImages(const std::function<void(NoteImageLi
         return images;
     }
     if (PanelNoteKey <= 0) dao::RaiseJetError(jet::NoCurrentRecord);
-    return ChangeStoredImageList(Prog().MainDb, PanelNoteKey, change);
+    // The note by its number and its pet: another note that took its number is not written.
+    return ChangeStoredImageList(Prog().MainDb, PanelNoteKey, PanelNotePet, change);
 }
 
 void FrmHistoria::reportUnmovedImages(long key, const NoteImageList& images, const QStringList& kept)
 {
     // The row names the files as they are.
-    IgnoringErrors([&] { ChangeStoredImageList(Prog().MainDb, key, [&](NoteImageList& stored) { stored = images; }); });
+    IgnoringErrors([&] {
+        ChangeStoredImageList(Prog().MainDb, key, NewNotePet, [&](NoteImageList& stored) { stored = images; });
+    });
     Prog().MessageText = QStringLiteral("No fue posible dar su nombre definitivo a estas imágenes de la nota:") +
                          kCrLf + kept.join(kCrLf);
     MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
@@ -474,6 +480,15 @@ void FrmHistoria::cmdSaveIMG_Click()
         SetDefaultPointer();
         // The list could not be written: its new file goes too.
         if (!stored && !added.file.isEmpty()) QFile::remove(ImagesFolder + added.file);
+        if (CaughtError(std::current_exception()).number() == jet::RecordDeleted) {
+            // The note listed is gone (perhaps another note took its number): the picture stays
+            // waiting, and nothing is written into another note.
+            Prog().MessageText = QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de "
+                                                "trabajo.") +
+                                 kCrLf + QStringLiteral("La imagen no se guardó.");
+            MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
+            return;
+        }
         showFailure(QStringLiteral("Existe un error al grabar la imagen, "), std::current_exception());
     }
 }

@@ -55,6 +55,9 @@ void FrmHistoria::bindRecordViews()
     datHist->setObjectName(QStringLiteral("datHist"));
     datHistDiag = new DataControl(m_canvas);
     datHistDiag->setObjectName(QStringLiteral("datHistDiag"));
+    // A note number may come back after its note is deleted: a note is its number and its pet.
+    for (DataControl* notes : {datHist, datHistDiag})
+        notes->setKeyFields({QStringLiteral("IDPac")});
     for (DataControl* view : {datID, datHist, datHistDiag}) {
         view->setProperty(AutoResize::TagProperty, QStringLiteral("NO"));
         view->hide();

@@ -3,6 +3,7 @@
 // rules, the editor's size and font, and the toolbar's Hist key.
 #include "records/frmhistoria.h"
 #include "records/frmfind.h"
+#include "records/changedelsewhere_tell.h"
 #include "records/typedkeys.h"
 #include "recordstore/notedatelist.h"
 #include "recordstore/notekeys.h"
@@ -51,6 +52,14 @@ constexpr int kMaxDateEntries = 32500;
 constexpr int kEnlargedEditorTwips = 5565;
 
 QString describe(std::exception_ptr error) { return CaughtError(error).description(); }
+
+// A refused save of a note: said why, in the program's words when another workstation changed it.
+void tellRefusedNote(std::exception_ptr error)
+{
+    const VbError e = CaughtError(error);
+    if (!TellIfChangedElsewhere(e.number(), QStringLiteral("esta nota de consulta")))
+        MsgBox(e.description(), vb::Critical | vb::OKOnly, kTitle);
+}
 
 // Writes the caption of a bound label; the write counts as a change of its field.
 void setBoundCaption(QLabel* label, long value) { static_cast<BoundLabel*>(label)->setCaption(QString::number(value)); }
@@ -763,7 +772,7 @@ bool FrmHistoria::saveEditedHist()
         SetHourglass();
         storeShownNote();
     } catch (...) {
-        MsgBox(describe(std::current_exception()), vb::Critical | vb::OKOnly, kTitle);
+        tellRefusedNote(std::current_exception());
         txtHistory->setFocus();
         return false;
     }
@@ -790,9 +799,15 @@ bool FrmHistoria::saveEditedHist()
 
 void FrmHistoria::setPendingSearchText(dao::Recordset& rs)
 {
-    const QVariant historia = datHist->DataChanged(txtHistory) ? datHist->binding(txtHistory)->storedValue()
-                                                               : rs.Value(QStringLiteral("Historia"));
-    rs.SetValue(QStringLiteral("HistoriaT"), notestore::SearchText(historia));
+    if (datHist->DataChanged(txtHistory)) {
+        rs.SetValue(QStringLiteral("HistoriaT"), notestore::SearchText(datHist->binding(txtHistory)->storedValue()));
+        return;
+    }
+    // The text is not written from here: its search text is mended only where it is not that of
+    // the text stored (a text written elsewhere without it).
+    const QVariant searchText = notestore::SearchText(rs.Value(QStringLiteral("Historia")));
+    if (rs.EditMode() == dao::dbEditAdd || searchText != rs.Value(QStringLiteral("HistoriaT")))
+        rs.SetValue(QStringLiteral("HistoriaT"), searchText);
 }
 
 void FrmHistoria::storeShownNote()

@@ -7,6 +7,7 @@
 #include "records/frmshowid.h"
 #include "records/typedkeys.h"
 #include "recordstore/petstore.h"
+#include "records/changedelsewhere_tell.h"
 
 #include "core/agetext.h"
 #include "core/globals.h"
@@ -363,8 +364,8 @@ bool FrmHistoria::ReportIDWriteError(int number, const QString& description)
         }
         [[fallthrough]];
     case 3163:
-    case 3421:
-    case 3197: text = description.isEmpty() ? dao::JetErrorText(number) : description; break;
+    case 3421: text = description.isEmpty() ? dao::JetErrorText(number) : description; break;
+    case 3197: return TellIfChangedElsewhere(number, QStringLiteral("esta mascota"));
     default: return false;
     }
     Prog().MessageText = text;
@@ -946,15 +947,36 @@ void FrmHistoria::cmdIDAviso_Click()
     ProgramState& p = Prog();
     const dao::RecordsetPtr rs = datID->Recordset();
     if (!mayChangeCurrentPet(rs)) return;
-    const QVariant alert = rs->Value(QStringLiteral("Aviso"));
-    p.AlertText = dao::IsNull(alert) ? QString() : bound::ToWidgetText(alert.toString());
-    {
-        FrmIDAviso editor(this);
-        ShowModal(&editor);
-    }
-    if (!p.AlertText.isEmpty() || !p.CancelFlag) {
+    const QVariant pet = rs->Value(QStringLiteral("IDPac"));
+    QVariant shown = rs->Value(QStringLiteral("Aviso"));
+    const auto widgetText = [](const QVariant& alert) {
+        return dao::IsNull(alert) ? QString() : bound::ToWidgetText(alert.toString());
+    };
+    p.AlertText = widgetText(shown);
+    for (;;) {
+        {
+            FrmIDAviso editor(this);
+            ShowModal(&editor);
+        }
+        if (p.AlertText.isEmpty() && p.CancelFlag) break;
         // Only the alert is written: the pet boxes keep their own pending changes.
-        petstore::StoreAlert(p.MainDb, rs->Value(QStringLiteral("IDPac")), p.AlertText.trimmed());
+        QVariant storedNow;
+        try {
+            if (petstore::StoreAlert(p.MainDb, pet, shown, p.AlertText.trimmed(), &storedNow)) break;
+        } catch (const VbError& e) {
+            if (e.number() != jet::RecordDeleted) throw;
+            p.MessageText = QStringLiteral("La mascota fue eliminada.");
+            MsgBox(p.MessageText, vb::Critical, kTitle);
+            break;
+        }
+        // Changed at another workstation since the editor showed it: the stored alert is told,
+        // and the editor opens again on the text typed here, to be applied over it or dropped.
+        TellChangedElsewhere(QStringLiteral("la alerta de esta mascota"),
+                             QStringLiteral("No se guardó su alerta; la alerta guardada es:") + kCrLf +
+                                 widgetText(storedNow) + kCrLf +
+                                 QStringLiteral("Su texto vuelve al editor de alertas: «Aplicar» lo guarda en su "
+                                                "lugar, «Cancelar» conserva la guardada."));
+        shown = storedNow;
     }
     p.CancelFlag = false;
 }

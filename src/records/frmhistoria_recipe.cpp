@@ -8,9 +8,11 @@
 #include "core/windowutils.h"
 #include "platform/db/dao.h"
 #include "platform/sys/mousepointer.h"
+#include "platform/sys/vberror.h"
 #include "platform/ui/boundcontrols.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/statushints.h"
+#include "records/changedelsewhere_tell.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -58,7 +60,13 @@ void FrmHistoria::cmdRecipe_Click()
         // A note refused (grown past its size limit, a date or time that is none) is not
         // stored: the text stays in the boxes to be corrected and saved with "Actualizar".
         if (!NoteReadyToStore()) return;
-        storeShownNote();
+        try {
+            storeShownNote();
+        } catch (const VbError& e) {
+            // The note changed at another workstation since it was shown: nothing was written,
+            // the treatment stays in its box.
+            if (!TellIfChangedElsewhere(e.number(), QStringLiteral("esta nota de consulta"))) throw;
+        }
         txtTTO->setFocus();
     });
     // The notes view's keys come back whatever happened above (the pets view's, when the pet

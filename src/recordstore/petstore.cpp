@@ -1,5 +1,6 @@
 #include "recordstore/petstore.h"
 
+#include "platform/db/jeterrors.h"
 #include "platform/sys/vbconv.h"
 #include "platform/ui/storedtext.h"
 
@@ -51,10 +52,30 @@ void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet)
     db->Execute(QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?"), dao::dbFailOnError, {pet});
 }
 
-void StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QString& alert)
+bool StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QVariant& shown, const QString& alert,
+                QVariant* storedNow)
 {
-    db->Execute(QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?"), dao::dbFailOnError,
-                {bound::ToStoredText(alert), pet});
+    const auto text = [](const QVariant& v) { return dao::IsNull(v) ? QString() : v.toString(); };
+    const QString written = bound::ToStoredText(alert);
+    if (written == text(shown)) return true;
+    db->BeginWriteTrans();
+    try {
+        const dao::RecordsetPtr rs = db->OpenRecordset(
+            QStringLiteral("SELECT Aviso FROM Identificacion WHERE IDPac = ?"), dao::dbOpenSnapshot, 0, {pet});
+        if (!rs->HasCurrent()) dao::RaiseJetError(jet::RecordDeleted);
+        *storedNow = rs->Value(0);
+        rs->Close();
+        const bool unchanged = text(*storedNow) == text(shown);
+        if (unchanged) {
+            db->Execute(QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?"), dao::dbFailOnError,
+                        {written, pet});
+        }
+        db->CommitTrans();
+        return unchanged;
+    } catch (...) {
+        if (db->InTransaction()) db->Rollback();
+        throw;
+    }
 }
 
 PetCheck CheckPet(const dao::DatabasePtr& db, const PetEntry& entry)

@@ -43,7 +43,11 @@ void DeletePetWithNotes(const dao::DatabasePtr& db, const QVariant& pet, const s
 
 // These write one field of the stored pet; its other fields stay as stored.
 void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet);
-void StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QString& alert);
+// The alert is written over the one its editor showed (`shown`, as it was stored): an alert left
+// as shown is not written, and one that another workstation changed meanwhile is not
+// overwritten (false; `storedNow` then holds the alert as stored). 3167 when the pet is gone.
+bool StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QVariant& shown, const QString& alert,
+                QVariant* storedNow);
 
 QString NoNameText();
 QString DuplicateNameText();

@@ -254,15 +254,15 @@ NoteImageList StoredImageList(const dao::DatabasePtr& db, long key)
     return ReadImageList(stored);
 }
 
-NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key,
+NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key, long pet,
                                     const std::function<void(NoteImageList&)>& change)
 {
     db->BeginTrans();
     try {
         // Writing the row first takes the database's write lock, so no other workstation can
         // change the list between this reading and the writing below.
-        db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = Imagenes WHERE IDHistoria = ?"), 0,
-                    {qlonglong(key)});
+        db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = Imagenes WHERE IDHistoria = ? AND IDPac = ?"), 0,
+                    {qlonglong(key), qlonglong(pet)});
         if (db->RecordsAffected() == 0) RaiseVbError(3167, QStringLiteral("El registro se ha eliminado."));
         NoteImageList images = StoredImageList(db, key);
         change(images);

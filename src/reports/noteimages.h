@@ -149,8 +149,10 @@ void DeleteImageFiles(const NoteImageList& images, const QString& folder);
 
 // The stored list of note `key` (empty for Null, "No hay imagenes" or no such note).
 NoteImageList StoredImageList(const dao::DatabasePtr& db, long key);
-// Changes the stored list of note `key` inside one write transaction: the row is locked, its
-// list read again (another workstation may have changed it), `change` applied and the result
-// written. A failure (in `change` too) rolls back and is raised. Returns the list written.
-NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key,
+// Changes the stored list of note `key` of pet `pet` inside one write transaction: the row is
+// locked, its list read again (another workstation may have changed it), `change` applied and
+// the result written. A note number can come back after its note is deleted: a note of that
+// number with another pet is not that note (3167, as a deleted one). A failure (in `change`
+// too) rolls back and is raised. Returns the list written.
+NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key, long pet,
                                     const std::function<void(NoteImageList&)>& change);

@@ -730,8 +730,11 @@ private slots:
                 QCOMPARE(storedNote(3).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D1630"));
             if (trouble == QLatin1String("locked"))
                 QCOMPARE(storedNote(3).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D1630"));
-            if (byList && trouble != QLatin1String("large"))
+            // A note deleted at another workstation is no fault of the disk.
+            if (byList && trouble == QLatin1String("locked"))
                 QVERIFY(mirvotest::boxes().shown().last().text.endsWith(kDiskProblem));
+            if (trouble == QLatin1String("deleted"))
+                QCOMPARE(mirvotest::boxes().shown().last().text, dao::JetErrorText(jet::RecordDeleted));
             // Dropping the changes then lets the user go on.
             mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskNote, vb::No);
             if (byList)

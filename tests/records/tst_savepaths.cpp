@@ -3,6 +3,7 @@
 // nothing, says why once and leaves the typed text on screen.
 #include "tst_petfixture.h"
 
+#include "core/changedelsewhere.h"
 #include "core/globals.h"
 #include "core/windowutils.h"
 #include "platform/sys/clock.h"
@@ -156,8 +157,9 @@ private slots:
     }
 
     // Another workstation changes the shown note's text between this window's reading and its
-    // save: the text searches read the text stored (HistoriaT is its plain text), whoever wrote
-    // it last, on every way of writing the note.
+    // save: the text searches read the text stored (HistoriaT is its plain text) on every way of
+    // writing the note. Where this window retyped the text as well, its save writes nothing
+    // over the other's text: it says so, and the text typed here stays on screen.
     void searchTextIsThatOfTheStoredNote_data()
     {
         QTest::addColumn<QString>("way");
@@ -198,25 +200,38 @@ private slots:
                          {QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Control "
                                          "\\b de otro\\b0\\par}")});
 
+        const QStringList refused =
+            retyped ? QStringList{ChangedElsewhereText(QStringLiteral("esta nota de consulta"),
+                                                       KeptElsewhereText(QStringLiteral("Refrescar datos")))}
+                    : QStringList{};
         if (way == QLatin1String("Alt+C")) {
+            expectBoxes(refused);
             save(Way::AltC);
         } else if (way == QLatin1String("toolbar key")) {
-            expectBoxes({kAskNote});
+            expectBoxes(QStringList{kAskNote} + refused);
             save(Way::ToolbarKey);
         } else if (way == QLatin1String("date list")) {
-            expectBoxes({QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.")});
+            expectBoxes(QStringList{QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.")} +
+                        refused);
             CodeListBox* dates = w->cboDate;
             QListWidgetItem* other = dates->item(dates->ListIndex() == 0 ? 1 : 0);
             QTest::mouseClick(dates->viewport(), Qt::LeftButton, {}, dates->visualItemRect(other).center());
         } else {
+            expectBoxes(refused);
             click(w->cmdRecipe);
         }
 
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
         const QVariantMap row = storedNote(2);
-        QCOMPARE(row.value(QStringLiteral("Tratamiento")).toString(), QStringLiteral("Antibiotico"));
+        QCOMPARE(row.value(QStringLiteral("Tratamiento")).toString(),
+                 retyped ? QStringLiteral("T2") : QStringLiteral("Antibiotico"));
         QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(),
-                 retyped ? QStringLiteral("Control aqui") : QStringLiteral("Control de otro"));
-        QVERIFY(row.value(QStringLiteral("Historia")).toString().contains(retyped ? "aqui" : "de otro"));
+                 retyped ? QStringLiteral("Control") : QStringLiteral("Control de otro"));
+        QVERIFY(row.value(QStringLiteral("Historia")).toString().contains("de otro"));
+        if (retyped) {
+            QCOMPARE(w->txtHistory->Text(), QStringLiteral("Control aqui"));
+            QCOMPARE(w->txtTTO->toPlainText(), QStringLiteral("Antibiotico"));
+        }
     }
 
     void takenPetNameIsNeverStoredTwice_data()

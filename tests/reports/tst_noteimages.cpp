@@ -342,7 +342,7 @@ private slots:
         // Another workstation added an image since this one read the list.
         other->Execute(QStringLiteral("UPDATE Historias SET Imagenes = ? WHERE IDHistoria = 5"), 0,
                        {QStringLiteral("5_01.jpg\r\nUno\r\n5_02.jpg\r\nDos\r\n")});
-        const NoteImageList written = ChangeStoredImageList(mine, 5, [](NoteImageList& images) {
+        const NoteImageList written = ChangeStoredImageList(mine, 5, 1, [](NoteImageList& images) {
             images.append(img(NoteImageFileName(QStringLiteral("5"), NextImageNumber(images)), QStringLiteral("Tres")));
         });
         QCOMPARE(written.size(), 3);
@@ -352,7 +352,7 @@ private slots:
         // A change that fails writes nothing.
         bool raised = false;
         try {
-            ChangeStoredImageList(mine, 5, [](NoteImageList& images) {
+            ChangeStoredImageList(mine, 5, 1, [](NoteImageList& images) {
                 images.clear();
                 RaiseVbError(61);
             });
@@ -363,14 +363,17 @@ private slots:
         QVERIFY(!mine->InTransaction());
         QCOMPARE(StoredImageList(other, 5), written);
 
-        // A note deleted meanwhile.
-        raised = false;
-        try {
-            ChangeStoredImageList(mine, 6, [](NoteImageList&) {});
-        } catch (const VbError& e) {
-            raised = e.number() == 3167;
+        // A note deleted meanwhile, or its number now another pet's note: nothing is written.
+        for (const auto& [key, pet] : {std::pair{6L, 1L}, std::pair{5L, 2L}}) {
+            raised = false;
+            try {
+                ChangeStoredImageList(mine, key, pet, [](NoteImageList& images) { images.clear(); });
+            } catch (const VbError& e) {
+                raised = e.number() == 3167;
+            }
+            QVERIFY(raised);
         }
-        QVERIFY(raised);
+        QCOMPARE(StoredImageList(other, 5), written);
         other->Close();
         mine->Close();
         CloseAllDAO();
