@@ -8,11 +8,15 @@ QString ChangedElsewhereText(const QString& what, const QString& kept)
     return QStringLiteral("Otra estación de trabajo cambió ") + what + QStringLiteral(" mientras tanto.\r\n") + kept;
 }
 
-QString KeptElsewhereText(const QString& reload)
+QString NothingWrittenText()
 {
     return QStringLiteral("No se guardó nada: se conserva lo que guardó la otra estación, y lo que usted "
-                          "escribió sigue en pantalla.\r\n«") +
-           reload + QStringLiteral("» muestra lo guardado.");
+                          "escribió sigue en pantalla.");
+}
+
+QString KeptElsewhereText(const QString& reload)
+{
+    return NothingWrittenText() + QStringLiteral("\r\n«") + reload + QStringLiteral("» muestra lo guardado.");
 }
 
 void TellChangedElsewhere(const QString& what, const QString& kept)

@@ -13,6 +13,8 @@ QString ChangedElsewhereText(const QString& what, const QString& kept);
 // workstation's change stays, the typed text stays on screen, and `reload` (the window's own
 // command, as captioned: "Refrescar datos") shows what is stored.
 QString KeptElsewhereText(const QString& reload);
+// Its first line alone, for a window whose way back to what is stored is no single command.
+QString NothingWrittenText();
 
 // Shows ChangedElsewhereText in a box (through MessageText, as the program's messages go).
 void TellChangedElsewhere(const QString& what, const QString& kept);

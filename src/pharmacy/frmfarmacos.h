@@ -228,6 +228,9 @@ private:
     void showBrowsingCommands();
     void lockBoxes(bool locked);
     void reportWriteError(const VbError& error);
+    // A write refused because another workstation changed or deleted the shown drug since it
+    // was shown: told in the program's words (true); false for any other error.
+    bool tellIfChangedElsewhere(const VbError& error);
     // Shows the drug chosen in a list of trade names (a click in its list part); false when
     // nothing was chosen or the shown drug's edits could not be written (the save messages).
     bool showChosenDrug(DataCombo* list);

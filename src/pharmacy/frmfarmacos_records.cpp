@@ -2,9 +2,11 @@
 // trade-name order and the three boxes that can be enlarged.
 #include "pharmacy/frmfarmacos.h"
 
+#include "core/changedelsewhere.h"
 #include "core/globals.h"
 #include "core/pictures.h"
 #include "core/showerror.h"
+#include "platform/db/jeterrors.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/twips.h"
 #include "platform/sys/vberror.h"
@@ -318,10 +320,27 @@ bool FrmFarmacos::AskSaveFarma()
             datFarma->UpdateRecord();
     } catch (const VbError& e) {
         SetDefaultPointer();
-        MsgBox(e.description() + kCrLf + QStringLiteral("Existen problemas en su disco o en la base de datos."),
-               vb::Critical, kTitle);
+        if (!tellIfChangedElsewhere(e))
+            MsgBox(e.description() + kCrLf + QStringLiteral("Existen problemas en su disco o en la base de datos."),
+                   vb::Critical, kTitle);
         return false;
     }
+    return true;
+}
+
+bool FrmFarmacos::tellIfChangedElsewhere(const VbError& error)
+{
+    if (error.number() == jet::DataChanged) {
+        TellChangedElsewhere(QStringLiteral("este fármaco"),
+                             NothingWrittenText() + kCrLf +
+                                 QStringLiteral("Para ver lo guardado, pase a otro fármaco y responda «No» a "
+                                                "guardar los cambios."));
+    } else if (error.number() == jet::RecordDeleted) {
+        MsgBox(error.description(), vb::Critical, kTitle);
+    } else {
+        return false;
+    }
+    txtNombreComercial->setFocus();
     return true;
 }
 
@@ -335,6 +354,7 @@ void FrmFarmacos::datFarma_Validate(int& /*action*/, bool& save)
 void FrmFarmacos::reportWriteError(const VbError& error)
 {
     SetDefaultPointer();
+    if (tellIfChangedElsewhere(error)) return;
     QString text = error.description();
     if (error.number() == 3022)
         text = QStringLiteral("El nombre de este fármaco ya existe.") + kCrLf +

@@ -1,0 +1,115 @@
+// Two workstations on one drug: the drug window shows "Amoxil"; its user types; meanwhile
+// another workstation (a second connection to the catalogue) changes or deletes that drug; then
+// the window saves in one of its ways. A save writes only what its user changed, and only over
+// what its user saw.
+#include "pharmacy/drugfixture.h"
+#include "platform/db/dao.h"
+#include "platform/ui/boxes.h"
+#include "support/testmain.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QString kAskSave = QStringLiteral("¿Desea guardar los cambios efectuados a este fármaco?.+");
+const QString kChangedElsewhere = QStringLiteral(
+    "Otra estación de trabajo cambió este fármaco mientras tanto.\r\n"
+    "No se guardó nada: se conserva lo que guardó la otra estación, y lo que usted escribió sigue en pantalla.\r\n"
+    "Para ver lo guardado, pase a otro fármaco y responda «No» a guardar los cambios.");
+const QString kDeleted = QStringLiteral("El registro se ha eliminado.");
+const QString kDescription = QStringLiteral("Antibiótico");
+const QString kMine = QStringLiteral("Antibiótico (A: tomar con alimentos)");
+const QString kTheirs = QStringLiteral("Antibiótico (B: dosis 10 mg/kg)");
+
+QVariant storedValue(const QString& name, const QString& field)
+{
+    dao::RecordsetPtr rs = Prog().FarmacosDb->OpenRecordset(
+        QStringLiteral("SELECT * FROM Farmacos WHERE NombreComercial = ?"), dao::dbOpenSnapshot, 0, {name});
+    return rs->IsEOF() ? QVariant() : rs->Value(field);
+}
+
+// The other workstation: its own connection to the catalogue file.
+void otherWorkstation(const QString& change)
+{
+    dao::DatabasePtr other = dao::OpenDatabase(Prog().FarmacosDbPath);
+    if (change == QLatin1String("same field"))
+        other->Execute(QStringLiteral("UPDATE Farmacos SET Descripcion = ? WHERE NombreComercial = 'Amoxil'"), 0,
+                       {kTheirs});
+    else if (change == QLatin1String("another field"))
+        other->Execute(
+            QStringLiteral("UPDATE Farmacos SET Presentacion = 'Cápsulas 500 mg' WHERE NombreComercial = 'Amoxil'"));
+    else
+        other->Execute(QStringLiteral("DELETE FROM Farmacos WHERE NombreComercial = 'Amoxil'"));
+    if (change == QLatin1String("deleted, added again"))
+        other->Execute(QStringLiteral("INSERT INTO Farmacos (NombreComercial, Descripcion, Presentacion) VALUES "
+                                      "('Amoxil', ?, 'Suspensión')"),
+                       0, {kTheirs});
+    other->Close();
+}
+} // namespace
+
+class SharedDrug : public drugfixture::DrugWindowFixture {
+    Q_OBJECT
+private slots:
+    void bothChangeOneDrug_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("message");  // empty: no box
+        QTest::addColumn<QVariant>("stored"); // Descripcion of Amoxil afterwards (invalid: gone)
+        for (const char* way : {"Alt+C", "Siguiente, Sí", "Historiales, Sí"}) {
+            QTest::addRow("same field, %s", way) << "same field" << way << kChangedElsewhere << QVariant(kTheirs);
+            QTest::addRow("another field, %s", way) << "another field" << way << QString() << QVariant(kMine);
+            QTest::addRow("deleted, %s", way) << "deleted" << way << kDeleted << QVariant();
+            QTest::addRow("deleted, added again, %s", way)
+                << "deleted, added again" << way << kDeleted << QVariant(kTheirs);
+        }
+    }
+    void bothChangeOneDrug()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, way);
+        QFETCH(QString, message);
+        QFETCH(QVariant, stored);
+        drugfixture::makeDrugCatalogue({{QStringLiteral("Amoxil"), QStringLiteral("Tabletas\r\n")},
+                                        {QStringLiteral("Penicilina"), QStringLiteral("Ampolletas\r\n")}});
+        Prog().FarmacosDb->Execute(QStringLiteral("UPDATE Farmacos SET Descripcion = ?"), 0, {kDescription});
+        drugfixture::openDrugWindow([&](FrmFarmacos* f) {
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
+            f->txtDescripcion->setFocus();
+            f->txtDescripcion->moveCursor(QTextCursor::End);
+            QTest::keyClicks(f->txtDescripcion, QStringLiteral(" (A: tomar con alimentos)"));
+            otherWorkstation(change);
+
+            if (way != QLatin1String("Alt+C")) mirvotest::boxes().expectMessage(kAskSave, vb::Yes);
+            if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
+            if (way == QLatin1String("Alt+C"))
+                mirvotest::accessKey(f, Qt::Key_C);
+            else if (way == QLatin1String("Siguiente, Sí"))
+                QTest::mouseClick(f->cmdNextFarma, Qt::LeftButton);
+            else
+                QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
+            if (message.isEmpty()) return;
+            // Refused: the window stays on the drug with what its user typed.
+            QVERIFY(f->isVisible());
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
+            QCOMPARE(f->txtDescripcion->toPlainText(), kMine);
+            if (message != kChangedElsewhere) return;
+            // Passing on and answering No shows what is stored.
+            mirvotest::boxes().expectMessage(kAskSave, vb::No);
+            QTest::mouseClick(f->cmdNextFarma, Qt::LeftButton);
+            QTest::mouseClick(f->cmdPreviousFarma, Qt::LeftButton);
+            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
+            QCOMPARE(f->txtDescripcion->toPlainText(), kTheirs);
+        });
+        QCOMPARE(storedValue(QStringLiteral("Amoxil"), QStringLiteral("Descripcion")), stored);
+        if (change == QLatin1String("another field"))
+            QCOMPARE(storedValue(QStringLiteral("Amoxil"), QStringLiteral("Presentacion")).toString(),
+                     QStringLiteral("Cápsulas 500 mg"));
+    }
+};
+
+MIRVO_TEST_CLASS(SharedDrug)
+#include "tst_shareddrugs.moc"
