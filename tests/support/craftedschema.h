@@ -4,6 +4,7 @@
 // would, and a guard that turns a hang into a failure. For tests that link SQLite.
 #include <QFile>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +35,75 @@ inline QStringList TableAsEndlessView(const QString& table, const QStringList& c
                 selected.join(QStringLiteral(", ")) + QStringLiteral(" FROM n")};
 }
 
+// A program-made clinical file changed by hand, each in a way SQLite reads without a word: the
+// type of a schema row in capitals or mixed case, computed fields and defaults (behind comments
+// too), an index on an expression, a view, a check of its own, a table without rowid, or other
+// tables altogether. Each name with its statements (for Run); "computed" is what a computed
+// field or default would store in a pet's Notas, empty where none would.
+struct Craft {
+    const char* name;
+    QStringList statements;
+};
+inline QString SchemaEdit(const QString& set, const QString& where)
+{
+    return QStringLiteral("UPDATE sqlite_master SET ") + set + QStringLiteral(" WHERE ") + where;
+}
+inline QList<Craft> ProgramFileCrafts()
+{
+    const QString writable = QStringLiteral("PRAGMA writable_schema = ON");
+    const QString pets = QStringLiteral("name = 'Identificacion'");
+    const auto withNotas = [&](const QString& notas) {
+        return SchemaEdit(QStringLiteral("sql = replace(sql, '\"Notas\" LONGTEXT', '\"Notas\" LONGTEXT ") + notas +
+                              u'\'' + u')',
+                          pets);
+    };
+    const QString computedNotas =
+        QStringLiteral("ALTER TABLE Identificacion ADD COLUMN Notas LONGTEXT AS (printf('calculado %d', IDPac))");
+    const QString petColumns = QStringLiteral(
+        "\"IDPac\" INTEGER PRIMARY KEY, \"Mascotas\" VARCHAR(21), \"BirthDate\" DATETIME, \"Sexo\" VARCHAR(1), "
+        "\"Especie\" VARCHAR(10), \"Raza\" VARCHAR(25), \"Color\" VARCHAR(15), \"Peso\" VARCHAR(4), "
+        "\"Propietario\" VARCHAR(35), \"Domicilio\" VARCHAR(210), \"Tel\" VARCHAR(100), \"Notas\" LONGTEXT, "
+        "\"ProxCita\" VARCHAR(16), \"NoDepurable\" BOOLEAN, \"Foto\" VARCHAR(50), \"Aviso\" VARCHAR(210)");
+    return {
+        {"pets typed TABLE, Notas computed",
+         {QStringLiteral("ALTER TABLE Identificacion DROP COLUMN Notas"), computedNotas, writable,
+          SchemaEdit(QStringLiteral("type = 'TABLE'"), pets)}},
+        {"pets typed Table, Notas computed",
+         {QStringLiteral("ALTER TABLE Identificacion DROP COLUMN Notas"), computedNotas, writable,
+          SchemaEdit(QStringLiteral("type = 'Table'"), pets)}},
+        {"pets typed tAbLe, a check of its own",
+         {writable, SchemaEdit(QStringLiteral("type = 'tAbLe', sql = replace(sql, 'length(\"Mascotas\") <= 21', "
+                                              "'length(\"Mascotas\") > 3')"),
+                               pets)}},
+        {"a computed default behind a block comment",
+         {writable, withNotas(QStringLiteral("DEFAULT /**/ (printf(''%.*c'', 5000000, ''x''))"))}},
+        {"a computed default behind a line comment",
+         {writable, withNotas(QStringLiteral("DEFAULT --x\n(upper(''por defecto calculado''))"))}},
+        {"an expression index typed INDEX",
+         {QStringLiteral("CREATE INDEX calculado ON Identificacion (length(Mascotas) / 0)"), writable,
+          SchemaEdit(QStringLiteral("type = 'INDEX'"), QStringLiteral("name = 'calculado'"))}},
+        {"a view typed VIEW",
+         {QStringLiteral("CREATE VIEW Vista AS SELECT Mascotas FROM Identificacion"), writable,
+          SchemaEdit(QStringLiteral("type = 'VIEW'"), QStringLiteral("name = 'Vista'"))}},
+        {"a size check of its own",
+         {writable, SchemaEdit(QStringLiteral("sql = replace(sql, 'length(\"Mascotas\") <= 21', "
+                                              "'length(\"Mascotas\") <= 2')"),
+                               pets)}},
+        {"a field of its own",
+         {QStringLiteral("ALTER TABLE Historias ADD COLUMN Extra TEXT")}},
+        {"pets without rowid",
+         {QStringLiteral("CREATE TABLE Sin (") + petColumns + QStringLiteral(") WITHOUT ROWID"),
+          QStringLiteral("INSERT INTO Sin SELECT IDPac, Mascotas, BirthDate, Sexo, Especie, Raza, Color, Peso, "
+                         "Propietario, Domicilio, Tel, Notas, ProxCita, NoDepurable, Foto, Aviso FROM Identificacion"),
+          QStringLiteral("DROP TABLE Identificacion"), QStringLiteral("ALTER TABLE Sin RENAME TO Identificacion")}},
+        {"other tables",
+         {QStringLiteral("DROP TABLE Historias"), QStringLiteral("DROP TABLE Agenda"),
+          QStringLiteral("DROP TABLE Identificacion"), QStringLiteral("DROP TABLE MSysMirvoIndexes"),
+          QStringLiteral("CREATE TABLE Clientes (Id INTEGER PRIMARY KEY, Nombre TEXT, Notas TEXT)"),
+          QStringLiteral("INSERT INTO Clientes VALUES (1, 'Ana', 'otra cosa')")}},
+    };
+}
+
 // Runs the statements on the file; an empty answer when all ran, else SQLite's message.
 inline QString Run(const QString& path, const QStringList& statements)
 {
@@ -45,8 +115,35 @@ inline QString Run(const QString& path, const QStringList& statements)
         if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             failure = sql + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db));
     }
+    // A schema written by hand takes effect on the connections already open once its version
+    // changes, as a tool that edits it would change it.
+    if (failure.isEmpty() && statements.join(u';').contains(QLatin1String("writable_schema"))) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr);
+        const qint64 version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        sqlite3_exec(db, QStringLiteral("PRAGMA schema_version = %1").arg(version + 1).toUtf8().constData(), nullptr,
+                     nullptr, nullptr);
+    }
     sqlite3_close(db);
     return failure;
+}
+
+// The number a query of one number answers on the file, read straight through SQLite; -1 when
+// it cannot answer.
+inline qint64 Count(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    qint64 n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
 }
 
 // Ends the test program with a failure when it is still alive after the given time: a test of

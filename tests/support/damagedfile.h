@@ -155,6 +155,18 @@ inline void swapChildren(const QString& path, const QString& table, int i, int j
     writeAt(path, second, file.mid(first, 4));
 }
 
+// One leaf page of the table written over with another of its leaves (a write sent to the wrong
+// place): the table then hands the rows of `from` twice and never those of `over`. Leaves are
+// counted in key order.
+inline void leafOverLeaf(const QString& path, const QString& table, int from, int over)
+{
+    const auto [leaves, pageSize] = leavesOf(path, table);
+    QVERIFY2(int(leaves.size()) > std::max(from, over), "the table has too few leaves");
+    const QByteArray file = contentOf(path);
+    writeAt(path, qint64(leaves[size_t(over)] - 1) * pageSize,
+            file.mid(qint64(leaves[size_t(from)] - 1) * pageSize, pageSize));
+}
+
 // The whole page written over with one byte.
 inline void overwritePage(const QString& path, int page, int pageSize)
 {

@@ -1,11 +1,14 @@
 #include "core/shared/databasetables.h"
 
+#include <algorithm>
+
 const QString DbLocale = dao::dbLangGeneral;
 
 namespace dbtables {
 using namespace dao;
 
-// Especie, Raza, Color and Peso take empty text: an emptied box is stored as empty text.
+// Especie, Raza, Color and Peso take empty text: an emptied box is stored as empty text. Older
+// files lack Foto and Aviso, and have Color of 10 characters.
 const TableSpec& Pets()
 {
     static const TableSpec spec{"Identificacion",
@@ -16,7 +19,7 @@ const TableSpec& Pets()
                                     {"Sexo", dbText, 1, false, true, false},
                                     {"Especie", dbText, 10, false, true, false},
                                     {"Raza", dbText, 25, false, true, false},
-                                    {"Color", dbText, 15, false, true, false},
+                                    {"Color", dbText, 15, false, true, false, 10},
                                     {"Peso", dbText, 4, false, true, false},
                                     {"Propietario", dbText, 35, false, false, false},
                                     {"Domicilio", dbText, 210, false, true, false},
@@ -31,6 +34,7 @@ const TableSpec& Pets()
     return spec;
 }
 
+// Older files lack HistoriaT and Imagenes.
 const TableSpec& Notes()
 {
     static const TableSpec spec{"Historias",
@@ -76,5 +80,46 @@ const TableSpec& Drugs()
                                 {{"NombreComercial", true, true, true}}};
     return spec;
 }
+
+const DatabaseSpec& MainDatabase()
+{
+    static const DatabaseSpec spec{"MIRVODAT.MDB", {&Pets(), &Notes(), &Agenda()}};
+    return spec;
+}
+
+const DatabaseSpec& DrugsDatabase()
+{
+    static const DatabaseSpec spec{"FARMACOS.MDB", {&Drugs()}};
+    return spec;
+}
+
+bool HoldsTablesOf(const DatabasePtr& db, const DatabaseSpec& database)
+{
+    const QStringList names = db->TableNames();
+    return std::all_of(database.tables.begin(), database.tables.end(), [&names](const TableSpec* table) {
+        return names.contains(QString::fromLatin1(table->name), Qt::CaseInsensitive);
+    });
+}
+
+bool IsProgramDatabase(const QString& path, const DatabaseSpec& database)
+{
+    try {
+        DatabasePtr db = OpenDatabase(path, false, true);
+        const bool holds = HoldsTablesOf(db, database);
+        db->Close();
+        return holds;
+    } catch (const VbError& e) {
+        if (e.number() == jet::UnrecognizedFormat || e.number() == jet::DatabaseDamaged) return false;
+        throw;
+    }
+}
+
+namespace {
+// Every file either program opens is held to the two databases: the layer refuses anything else.
+[[maybe_unused]] const bool registered = [] {
+    SetProgramDatabases({MainDatabase(), DrugsDatabase()});
+    return true;
+}();
+} // namespace
 
 } // namespace dbtables

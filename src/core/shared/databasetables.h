@@ -18,4 +18,16 @@ const dao::TableSpec& Pets();
 const dao::TableSpec& Notes();
 const dao::TableSpec& Agenda();
 const dao::TableSpec& Drugs();
+
+// The two databases, with the forms earlier versions made. Every program linking this
+// description holds the files it opens to them (dao::SetProgramDatabases).
+const dao::DatabaseSpec& MainDatabase();
+const dao::DatabaseSpec& DrugsDatabase();
+
+// Whether the open database holds every table of that database of the program.
+bool HoldsTablesOf(const dao::DatabasePtr& db, const dao::DatabaseSpec& database);
+// Whether the file is that database of the program: it opens (nothing in it the program does
+// not make) and holds all its tables. False for a file that is no database, is damaged or holds
+// anything else; other failures (3024 missing, 3051 unreadable or held) are raised.
+bool IsProgramDatabase(const QString& path, const dao::DatabaseSpec& database);
 } // namespace dbtables

@@ -149,6 +149,9 @@ public:
     // Indexes.Append. On a stored table the index is built at once (3022 when the rows
     // already hold duplicates).
     virtual void AppendIndex(const Index& index) = 0;
+    // The entries each index of the engine's on the table holds, for a table whose rows the
+    // file's own indexes are to vouch for (a damaged table may yield fewer rows than they count).
+    virtual QList<long long> IndexEntryCounts() const = 0;
     // Fields in creation order, with Type, Size, Required, AllowZeroLength, Attributes.
     virtual QList<Field> Fields() const = 0;
     virtual QList<Index> Indexes() const = 0;
@@ -404,7 +407,8 @@ void CheckDatabase(const QString& path);
 
 // One pass over a table's rows in stored order, holding only the row at hand: for tables too
 // large to keep. Values as Recordset::Value gives them. A read statement stays open for at most
-// a chunk of rows, as with recordsets.
+// a chunk of rows, as with recordsets. A row whose key is not above the last one's (a damaged
+// table hands rows again or out of order) raises 3049.
 class RowStream {
 public:
     virtual ~RowStream() = default;
@@ -462,6 +466,7 @@ struct SalvageReport {
     qint64 rowsRead = 0;
     bool unreadableRows = false; // some stretch of some table, or a whole table, could not be read
     bool cancelled = false;
+    int tablesFound = 0; // tables of destination a source table was found for
     QList<PartlyReadRow> partlyRead;
 };
 using SalvageProgress = std::function<bool(int percent)>;

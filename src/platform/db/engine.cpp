@@ -296,7 +296,12 @@ QVariant FromStored(int sqliteType, qint64 i, double d, const char* text, int by
 QVariant FromColumn(sqlite3_stmt* st, int col, int daoType)
 {
     const int t = sqlite3_column_type(st, col);
-    if (t == SQLITE_TEXT || t == SQLITE_BLOB) {
+    if (t == SQLITE_TEXT) {
+        // As UTF-8 whatever the file's encoding: SQLite converts a UTF-16 file's texts.
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        return FromStored(t, 0, 0, QByteArray(p, sqlite3_column_bytes(st, col)), daoType);
+    }
+    if (t == SQLITE_BLOB) {
         const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
         return FromStored(t, 0, 0, QByteArray(p, sqlite3_column_bytes(st, col)), daoType);
     }
@@ -497,6 +502,7 @@ void Conn::writeTransaction(const std::function<void()>& fn, int lockNumber, boo
     if (readOnly) RaiseJetError(jet::UpdateNotAllowed);
     if (singleStatement) {
         try {
+            requireOwnSchema();
             fn();
         } catch (...) {
             BumpWriteGeneration();
@@ -513,6 +519,7 @@ void Conn::writeTransaction(const std::function<void()>& fn, int lockNumber, boo
         exec(QStringLiteral("SAVEPOINT mirvo_write"));
     }
     try {
+        requireOwnSchema();
         fn();
         if (own) {
             const int rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -532,6 +539,17 @@ void Conn::writeTransaction(const std::function<void()>& fn, int lockNumber, boo
     BumpWriteGeneration();
 }
 
+void Conn::requireOwnSchema(qint64 version)
+{
+    if (version == -2) version = scalarInt(QStringLiteral("PRAGMA schema_version"), -1);
+    if (version == ownSchemaVersion) return;
+    if (const QString foreign = ForeignSchemaItem(db); !foreign.isEmpty())
+        RaiseJetError(jet::UnrecognizedFormat, JetErrorText(jet::UnrecognizedFormat) + QStringLiteral(" [") +
+                                                   QFileInfo(path).fileName() + QStringLiteral("] Contiene: ") +
+                                                   foreign + u'.');
+    ownSchemaVersion = version;
+}
+
 void Conn::checkSchema()
 {
     // The stored definitions are read again when the schema changed: at once for changes made
@@ -542,6 +560,7 @@ void Conn::checkSchema()
         schemaGenSeen = g_schemaGen;
         schemaCheck.start();
         if (sv != metaSchemaVersion) {
+            requireOwnSchema(sv);
             meta.clear();
             lastTable = nullptr;
             yesNoKnown = false;
@@ -557,7 +576,7 @@ const QSet<QString>& Conn::yesNoFields()
     if (yesNoKnown) return yesNo;
     yesNo.clear();
     sqlite3_stmt* st = cached(
-        QStringLiteral("SELECT lower(p.name) FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
+        QStringLiteral("SELECT lower(p.name) FROM sqlite_master m, pragma_table_info(m.name) p WHERE lower(m.type) = 'table' "
                        "AND upper(p.type) IN ('BOOLEAN', 'BIT', 'YESNO', 'LOGICAL')"));
     while (sqlite3_step(st) == SQLITE_ROW)
         yesNo.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
@@ -579,7 +598,7 @@ const TableMeta* Conn::table(const QString& name)
         return lastTable;
     }
 
-    sqlite3_stmt* st = cached(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? "
+    sqlite3_stmt* st = cached(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE lower(type) = 'table' AND name = ? "
                                              "COLLATE NOCASE"));
     Bind(st, 1, name);
     if (sqlite3_step(st) != SQLITE_ROW) {
@@ -788,17 +807,12 @@ ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create
 // A file whose schema would run SQL of its own is no database of the program's.
 void checkOwnSchema(Conn& c)
 {
-    QString foreign;
     try {
-        foreign = ForeignSchemaItem(c.db);
+        c.requireOwnSchema();
     } catch (...) {
         c.close();
         throw;
     }
-    if (foreign.isEmpty()) return;
-    c.close();
-    RaiseJetError(jet::UnrecognizedFormat,
-                  JetErrorText(jet::UnrecognizedFormat) + QStringLiteral(" Contiene: ") + foreign + u'.');
 }
 
 void checkReadable(Conn& c)
@@ -908,7 +922,7 @@ public:
         conn->requireOpen();
         QStringList out;
         sqlite3_stmt* st = conn->cached(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
+            QStringLiteral("SELECT name FROM sqlite_master WHERE lower(type) = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
                            "AND substr(name, 1, 4) <> 'MSys' ORDER BY rowid"));
         while (sqlite3_step(st) == SQLITE_ROW)
             out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -1086,6 +1100,7 @@ void DatabaseImpl::Execute(const QString& sql, int options, const QVariantList& 
     const TableMeta* meta = nullptr;
     if (auto m = target.match(translated); m.hasMatch()) meta = conn->table(m.captured(1));
     const TableMeta metaCopy = meta ? *meta : TableMeta();
+    conn->requireOwnSchema();
     const int rc = sqlite3_step(st);
     while (rc == SQLITE_ROW && sqlite3_step(st) == SQLITE_ROW) {
     }
@@ -1117,6 +1132,28 @@ DatabasePtr wrap(const ConnPtr& c, const QString& name)
 }
 
 QString resolve(const QString& path) { return QDir::isAbsolutePath(path) ? path : AppPath(path); }
+
+// The tables of a file, by SQLite's reading of its schema (types in any letter case).
+QStringList tableNamesOf(sqlite3* db)
+{
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT lower(name) FROM sqlite_master WHERE lower(type) = 'table' ORDER BY 1", -1, &st,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return names;
+}
+QStringList tableNamesOf(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QStringList names;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        names = tableNamesOf(db);
+    sqlite3_close_v2(db);
+    return names;
+}
 } // namespace
 
 DatabasePtr CreateDatabase(const QString& path, const QString& locale, int options)
@@ -1207,6 +1244,11 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
             QFile::remove(dst);
             if (ext == SQLITE_FULL) RaiseJetError(jet::DiskFull);
             if (ext == SQLITE_CANTOPEN || ext == SQLITE_PERM) RaiseJetError(jet::CannotOpen);
+            RaiseJetError(jet::DatabaseDamaged);
+        }
+        // A compaction that left a table behind is no compaction.
+        if (tableNamesOf(impl->conn->db) != tableNamesOf(dst)) {
+            QFile::remove(dst);
             RaiseJetError(jet::DatabaseDamaged);
         }
     } catch (...) {

@@ -50,6 +50,7 @@ struct Conn {
     QString lastTableName; // the name of the last table() answer, as asked
     const TableMeta* lastTable = nullptr;
     qint64 metaSchemaVersion = -1;
+    qint64 ownSchemaVersion = -1; // the schema version last found to hold only what the layer makes
     quint64 schemaGenSeen = 0;
     QElapsedTimer schemaCheck;
     QSet<QString> yesNo; // the Yes/No fields of every table, lower case
@@ -79,6 +80,10 @@ struct Conn {
     // The names of every table's Yes/No fields (lower case), which criteria compare as Jet does.
     const QSet<QString>& yesNoFields();
     void invalidateMeta();
+    // 3343 when the schema (at this version; -2: read it) holds anything the layer does not make
+    // (ForeignSchemaItem); looked at again only when the version changed. Every write starts
+    // with it, so nothing another program put into the file meanwhile runs.
+    void requireOwnSchema(qint64 version = -2);
     // Forgets the stored definitions when the schema changed (see table()).
     void checkSchema();
     // Runs fn in a write transaction of its own (or a savepoint in the open one).
@@ -155,8 +160,9 @@ void AutoNumberStored(const Conn& conn, const TableMeta& meta, qint64 key);
 // ranges; quoted text is passed over.
 std::vector<std::pair<qsizetype, qsizetype>> listItems(const QString& sql, qsizetype open);
 
-// What the file's schema holds beyond what the layer makes (ownschema.cpp): the first such item,
-// named ("vista (Identificacion)"), or empty. Such a file is not opened (3343).
+// What the file's schema holds beyond what the layer makes, or beyond the program's databases once
+// given (SetProgramDatabases; ownschema.cpp): the first such item, named ("vista (Identificacion)"),
+// or empty. Such a file is not opened (3343).
 QString ForeignSchemaItem(sqlite3* db);
 
 // Registers the SQL functions of Jet and the collation on a new connection (jetfunctions.cpp).

@@ -13,7 +13,9 @@ constexpr int FileNotFound = 3024;          // database file not found
 constexpr int NotAPassword = 3031;          // kept for callers; SQLite files carry no password
 constexpr int OperationNotSupported = 3032; // e.g. AddNew on a table that cannot be written
 constexpr int DatabaseDamaged = 3049;       // damaged file, or not a database at all
-constexpr int UnrecognizedFormat = 3343;    // a database whose schema runs SQL of its own (views, triggers...)
+// A database holding what the program does not make; its description names the file between
+// brackets ("... [MIRVODAT.MDB] Contiene: ...").
+constexpr int UnrecognizedFormat = 3343;
 constexpr int CannotOpen = 3051;            // permission, or held exclusively by another user
 constexpr int NullInIndex = 3058;           // Null in a primary or required index
 constexpr int SyntaxError = 3075;           // error in an expression or criterion

@@ -44,7 +44,16 @@ bool RowStreamImpl::Next()
         if (!wholeChunk) return endOfTable();
     }
     ++m_inChunk;
-    m_after = sqlite3_column_int64(m_st, int(m_types.size()));
+    // Keys only rise: a row handed out again or out of order is a damaged table, which a plain
+    // read cannot be trusted with.
+    const qint64 key = sqlite3_column_int64(m_st, int(m_types.size()));
+    if (m_read > 0 && key <= m_after) {
+        finish();
+        RaiseJetError(jet::DatabaseDamaged,
+                      JetErrorText(jet::DatabaseDamaged) + QStringLiteral(" (rowid %1 fuera de orden)").arg(key));
+    }
+    ++m_read;
+    m_after = key;
     m_row.resize(m_types.size());
     m_converted.assign(size_t(m_types.size()), 0);
     m_onRow = true;

@@ -35,6 +35,7 @@ private:
     bool m_onRow = false;
     int m_inChunk = 0;
     qint64 m_after = std::numeric_limits<qint64>::min();
+    qint64 m_read = 0; // rows handed out
     bool m_done = false;
     mutable QVariantList m_row;
     mutable std::vector<char> m_converted;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -141,7 +142,8 @@ class TableSalvage {
 public:
     TableSalvage(sqlite3* from, sqlite3* to, const SourceTable& source, const TargetTable& target, Walk& walk,
                  SalvageReport& report)
-        : m_from(from), m_to(to), m_source(source.name), m_target(target.name), m_walk(walk), m_report(report)
+        : m_from(from), m_to(to), m_source(source.name), m_key(source.key), m_target(target.name), m_walk(walk),
+          m_report(report)
     {
         const QList<int> fields = FieldsFor(target.columns, source.columns);
         QStringList read, written, marks;
@@ -156,18 +158,22 @@ public:
             if (target.keyColumns.contains(column.name, Qt::CaseInsensitive))
                 if (const int keyClass = keyClassOf(column.type)) m_keys.append({int(m_fields.size() - 1), keyClass});
         }
-        if (m_fields.isEmpty()) return;
+        if (m_fields.isEmpty() || m_key.isEmpty()) return;
         m_readColumns = read;
+        const QList<QStringList> key = textRows(
+            from, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(%1) WHERE pk > 0").arg(literal(source.name)));
+        if (key.size() == 1 && key[0][1] == QLatin1String("INTEGER")) m_rowidAlias = quoted(key[0][0]);
         const QString columns = read.join(QLatin1Char(','));
-        m_read = tryPrepare(from, QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid >= ? ORDER BY rowid")
-                                      .arg(columns, quoted(source.name)));
-        m_lookup = tryPrepare(from, QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid = ?").arg(columns, quoted(source.name)));
-        m_keyAt = tryPrepare(from, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ? ORDER BY rowid LIMIT 1")
-                                       .arg(quoted(source.name)));
+        m_read = tryPrepare(from, QStringLiteral("SELECT %1, %3 FROM %2 WHERE %3 >= ? ORDER BY %3")
+                                      .arg(columns, quoted(source.name), m_key));
+        m_lookup = tryPrepare(
+            from, QStringLiteral("SELECT %1, %3 FROM %2 WHERE %3 = ?").arg(columns, quoted(source.name), m_key));
+        m_keyAt = tryPrepare(from, QStringLiteral("SELECT %2 FROM %1 WHERE %2 >= ? ORDER BY %2 LIMIT 1")
+                                       .arg(quoted(source.name), m_key));
         if (!m_lookup || !m_keyAt) m_read.reset();
         m_write = prepare(to, QStringLiteral("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
                                   .arg(quoted(target.name), written.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
-        Statement last = tryPrepare(from, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoted(source.name)));
+        Statement last = tryPrepare(from, QStringLiteral("SELECT max(%2) FROM %1").arg(quoted(source.name), m_key));
         if (last && sqlite3_step(last.get()) == SQLITE_ROW && sqlite3_column_type(last.get(), 0) == SQLITE_INTEGER)
             m_lastKey = sqlite3_column_int64(last.get(), 0);
     }
@@ -187,6 +193,7 @@ public:
         }
         // The keys a damaged reading skipped may still be found one by one.
         if (m_damaged) lookUpHoles();
+        if (!m_walk.stopped()) copyFromIndexes();
     }
 
 private:
@@ -200,7 +207,7 @@ private:
 
     sqlite3* m_from;
     sqlite3* m_to;
-    QString m_source, m_target;
+    QString m_source, m_key, m_target;
     Statement m_read{nullptr, sqlite3_finalize};
     Statement m_lookup{nullptr, sqlite3_finalize};
     Statement m_keyAt{nullptr, sqlite3_finalize};
@@ -218,6 +225,8 @@ private:
     std::map<qint64, qint64> m_holes; // keys below m_next never copied: first -> last
     bool m_copiedLast = false;
     bool m_damaged = false;
+    std::set<qint64> m_seen;  // keys of the rows read (stored or refused)
+    QString m_rowidAlias;     // the source field that is its rowid (quoted), if any
 
     void damaged() { m_damaged = m_report.unreadableRows = true; }
 
@@ -256,6 +265,7 @@ private:
     // in.
     bool store(const HeldRow& row, PartlyReadRow told = {})
     {
+        m_seen.insert(row.key);
         std::vector<sqlite3_value*> values;
         for (int i = 0; i < m_fields.size(); ++i) {
             values.push_back(row.values[size_t(i)].get());
@@ -279,6 +289,63 @@ private:
         }
         return true;
     }
+
+    // Rows the table no longer yields whose entries the file's indexes still hold (a page of the
+    // table lost, its index pages sound): carried with what those entries give, their other
+    // fields empty, and told. Only the indexes' own pages are read.
+    void copyFromIndexes()
+    {
+        if (m_key != QLatin1String("rowid")) return;
+        std::map<qint64, std::vector<std::pair<int, Value>>> found; // key -> (field, value)
+        for (const QStringList& index : textRows(m_from, QStringLiteral("SELECT name FROM pragma_index_list(%1)")
+                                                             .arg(literal(m_source)))) {
+            QList<int> fields;
+            QStringList columns;
+            for (const QStringList& column :
+                 textRows(m_from, QStringLiteral("SELECT name FROM pragma_index_info(%1)").arg(literal(index[0])))) {
+                const int field = m_readColumns.indexOf(quoted(column[0]));
+                if (field < 0) break;
+                fields << field, columns << quoted(column[0]);
+            }
+            if (fields.isEmpty() || columns.size() != fields.size()) continue;
+            Statement entries = tryPrepare(m_from, QStringLiteral("SELECT %1, rowid FROM %2 INDEXED BY %3")
+                                                       .arg(columns.join(u','), quoted(m_source), quoted(index[0])));
+            if (!entries) continue;
+            while (m_walk.visit() && sqlite3_step(entries.get()) == SQLITE_ROW) {
+                const qint64 key = sqlite3_column_int64(entries.get(), int(fields.size()));
+                if (m_seen.count(key)) continue;
+                for (int i = 0; i < fields.size(); ++i)
+                    found[key].emplace_back(fields[i], copyOf(sqlite3_column_value(entries.get(), i)));
+            }
+        }
+        for (auto& [key, values] : found) {
+            HeldRow row;
+            row.key = key;
+            PartlyReadRow told;
+            for (int i = 0; i < m_fields.size(); ++i) {
+                const auto given = std::find_if(values.begin(), values.end(), [i](const auto& v) { return v.first == i; });
+                if (given != values.end()) {
+                    row.values.push_back(std::move(given->second));
+                } else if (m_readColumns[i] == m_rowidAlias) {
+                    row.values.push_back(copyOf(keyValue(key).get()));
+                } else {
+                    row.values.push_back(copyOf(m_empty[size_t(i)].get()));
+                    told.unreadFields << m_fields[i];
+                }
+            }
+            store(row, told);
+        }
+    }
+
+    Value keyValue(qint64 key) const
+    {
+        Statement st = prepare(m_to, QStringLiteral("SELECT ?"));
+        sqlite3_bind_int64(st.get(), 1, key);
+        sqlite3_step(st.get());
+        return copyOf(sqlite3_column_value(st.get(), 0));
+    }
+
+    static QString literal(const QString& text) { return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\''; }
 
     bool inHole(qint64 key) const
     {
@@ -426,8 +493,8 @@ private:
         bool anyRead = false;
         for (int i = 0; i < m_fields.size(); ++i) {
             if (!m_walk.visit()) return false;
-            Statement field = tryPrepare(m_from, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                                     .arg(m_readColumns[i], quoted(m_source)));
+            Statement field = tryPrepare(m_from, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                                     .arg(m_readColumns[i], quoted(m_source), m_key));
             if (field) sqlite3_bind_int64(field.get(), 1, key);
             if (field && sqlite3_step(field.get()) == SQLITE_ROW) {
                 row.values.push_back(copyOf(sqlite3_column_value(field.get(), 0)));
@@ -494,7 +561,7 @@ class IndexesAside {
 public:
     explicit IndexesAside(sqlite3* db) : m_db(db)
     {
-        for (const QStringList& index : textRows(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = "
+        for (const QStringList& index : textRows(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE lower(type) = "
                                                                     "'index' AND sql IS NOT NULL")))
             m_indexes.append({index[0], index[1]});
         for (const auto& index : m_indexes)
@@ -558,6 +625,7 @@ SalvageReport SalvageDatabase(const QString& source, const QString& destination,
             report.unreadableRows = true;
             continue;
         }
+        ++report.tablesFound;
         TableSalvage table(in.db, out.db, damagedTables[sources[number]], targets[number], walk, report);
         if (!table.readable()) {
             report.unreadableRows = true;

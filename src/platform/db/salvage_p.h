@@ -83,6 +83,9 @@ struct SourceTable {
     QString name;
     QStringList names;
     QList<ColumnDef> columns;
+    // What its rows are read in order of and sought by: "rowid", or for a table without rowid its
+    // one integer key field (quoted); empty when it has neither.
+    QString key = QStringLiteral("rowid");
 };
 QList<SourceTable> PlainTablesOf(sqlite3* db);
 

@@ -23,6 +23,19 @@ QList<ColumnDef> columnsOf(sqlite3* db, const QString& table)
     return columns;
 }
 
+// A table without rowid is read by its key when that is one integer field.
+QString rowKeyOf(sqlite3* db, const QString& table)
+{
+    const QString literal = QLatin1Char('\'') + QString(table).replace('\'', "''") + QLatin1Char('\'');
+    const QList<QStringList> list =
+        textRows(db, QStringLiteral("SELECT wr FROM pragma_table_list WHERE name = %1 AND schema = 'main'").arg(literal));
+    if (list.isEmpty() || list[0][0] != QLatin1String("1")) return QStringLiteral("rowid");
+    const QList<QStringList> key =
+        textRows(db, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(%1) WHERE pk > 0").arg(literal));
+    if (key.size() != 1 || !key[0][1].contains(QLatin1String("INT"))) return QString();
+    return quoted(key[0][0]);
+}
+
 int columnNamed(const QList<ColumnDef>& columns, const QString& name)
 {
     for (int i = 0; i < columns.size(); ++i)
@@ -67,6 +80,7 @@ QList<SourceTable> PlainTablesOf(sqlite3* db)
         }
         if (table.name.isEmpty() || taken.contains(table.name, Qt::CaseInsensitive)) continue;
         taken << table.name;
+        table.key = rowKeyOf(db, table.name);
         tables.append(table);
     }
     return tables;
@@ -75,7 +89,7 @@ QList<SourceTable> PlainTablesOf(sqlite3* db)
 QList<TargetTable> TablesToFill(sqlite3* db)
 {
     QList<TargetTable> tables;
-    for (const QStringList& row : textRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+    for (const QStringList& row : textRows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE lower(type) = 'table' "
                                                               "AND substr(name, 1, 7) <> 'sqlite_' AND substr(name, "
                                                               "1, 4) <> 'MSys'"))) {
         TargetTable table{row[0], columnsOf(db, row[0]), {}, {}, {}};

@@ -325,6 +325,22 @@ public:
             if (f.Name.compare(name, Qt::CaseInsensitive) == 0) return true;
         return false;
     }
+    QList<long long> IndexEntryCounts() const override
+    {
+        QList<long long> counts;
+        if (!m_stored) return counts;
+        const QString table = Quote(meta().name);
+        sqlite3_stmt* list = m_conn->prepare(QStringLiteral("SELECT name FROM pragma_index_list(%1)").arg(SqlText(meta().name)),
+                                             jet::DatabaseDamaged);
+        QStringList names;
+        while (sqlite3_step(list) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+        sqlite3_finalize(list);
+        for (const QString& name : names)
+            counts << m_conn->scalarInt(QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2").arg(table, Quote(name)), -1);
+        return counts;
+    }
+
     long long RecordCount() const override
     {
         if (!m_stored) return 0;

@@ -117,22 +117,26 @@ private slots:
         DBTRY(dao::OpenDatabase(path)->Close();)
     }
 
-    // Views and triggers put into the file while it is open do not run either.
+    // Views and triggers put into the file while it is open do not run either: the next write
+    // is refused (3343) and stores nothing.
     void fileDefinedSqlAddedWhileOpenDoesNotRun()
     {
         const QString path = AppPath("MIRVODAT.MDB");
         DBTRY({
             dao::DatabasePtr db = dbtest::createSample(path);
+            db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (1, 1)");
             QCOMPARE(crafted::Run(path, {"CREATE VIEW Endless AS " + crafted::EndlessRows() + "SELECT i FROM n ORDER BY i",
                                          "CREATE TRIGGER t AFTER INSERT ON Pets BEGIN DELETE FROM Notes; END"}),
                      QString());
-            db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (1, 1)");
             crafted::HangGuard guard(60, "reading a view");
             QVERIFY(VbErrorNumberOf([&] { db->OpenRecordset("SELECT * FROM Endless", dao::dbOpenSnapshot); }) != 0);
-            dbtest::addPet(db, "Rex");
-            QCOMPARE(db->TableDefs("Notes")->RecordCount(), 1LL);
+            QCOMPARE(VbErrorNumberOf([&] { dbtest::addPet(db, "Rex"); }), jet::UnrecognizedFormat);
+            QCOMPARE(VbErrorNumberOf([&] { db->Execute("INSERT INTO Notes (IDHistoria, IDPac) VALUES (2, 1)"); }),
+                     jet::UnrecognizedFormat);
             db->Close();
         })
+        QCOMPARE(crafted::Count(path, "SELECT count(*) FROM Notes"), 1);
+        QCOMPARE(crafted::Count(path, "SELECT count(*) FROM Pets"), 0);
     }
 
     // A lock file goes when it served only readings, or when what it locked is gone, and nobody

@@ -181,11 +181,19 @@ private slots:
         const dao::SalvageReport report = salvage(path);
         QVERIFY(report.unreadableRows);
         const QList<int> numbers = numbersIn(AppPath(Copy));
-        QCOMPARE(report.rowsRead, qint64(numbers.size()));
+        QCOMPARE(report.rowsRead, qint64(numbers.size() + report.partlyRead.size()));
         // One page's rows are lost, no more; those on either side are all there.
         QVERIFY2(numbers.size() >= Rows - 40 && numbers.size() < Rows, qPrintable(QString::number(numbers.size())));
         QCOMPARE(numbers.first(), 1);
         QCOMPARE(numbers.last(), Rows);
+        // The lost page's rows come back with the number the index still holds, their text told
+        // as not read.
+        QSet<int> all(numbers.begin(), numbers.end());
+        for (const dao::PartlyReadRow& row : report.partlyRead) {
+            QCOMPARE(row.unreadFields, QStringList{"Texto"});
+            all.insert(row.values.value("N").toInt());
+        }
+        QCOMPARE(all.size(), Rows);
         dao::CheckDatabase(AppPath(Copy));
     }
 
@@ -218,7 +226,7 @@ private slots:
         QVERIFY2(!report.cancelled, "the salvage did not end");
         QVERIFY(report.unreadableRows);
         const QList<int> numbers = numbersIn(AppPath(Copy));
-        QCOMPARE(report.rowsRead, qint64(numbers.size()));
+        QCOMPARE(report.rowsRead, qint64(numbers.size() + report.partlyRead.size()));
         QCOMPARE(QSet<int>(numbers.begin(), numbers.end()).size(), numbers.size());
         QCOMPARE(numbers.first(), 1);
         QCOMPARE(numbers.last(), rows);
