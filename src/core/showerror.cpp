@@ -1,7 +1,11 @@
 #include "core/showerror.h"
 
+#include "core/shared/invaliddatabase.h"
+#include "platform/db/jeterrors.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
+
+#include <QRegularExpression>
 
 namespace {
 const QString crlf = QStringLiteral("\r\n");
@@ -40,8 +44,20 @@ QString ErrorNumberLine(int number, const QString& description)
            QStringLiteral(".");
 }
 
+QString UserErrorText(int number, const QString& description)
+{
+    if (number == jet::UnrecognizedFormat) {
+        static const QRegularExpression file(QStringLiteral(R"(\[([^\]]+)\])"));
+        if (const auto named = file.match(description); named.hasMatch()) return InvalidDatabaseText(named.captured(1));
+    }
+    return description;
+}
+
 QString ShowErrorText(const QString& location, int number, const QString& description)
 {
+    // A file that is not the program's, met after it was opened: the plain message of such a
+    // file and the way to its repair, nothing else.
+    if (const QString plain = UserErrorText(number, description); plain != description) return plain;
     return QStringLiteral("Error no. ") + QString::number(number) + QStringLiteral(" en ") + location +
            QStringLiteral(".") + crlf + description + crlf + ErrorAdvice(number);
 }

@@ -16,6 +16,10 @@
 
 class VbError;
 
+// An error's text for the user: for a file that is not the program's (3343) the plain message
+// naming it and the way to its repair, otherwise the description as it is.
+QString UserErrorText(int number, const QString& description);
+
 void ShowError(const QString& location, int number, const QString& description);
 // The box text ShowError shows (exposed for callers that build the same text elsewhere).
 QString ShowErrorText(const QString& location, int number, const QString& description);

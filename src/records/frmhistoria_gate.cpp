@@ -10,6 +10,7 @@
 
 #include "core/globals.h"
 #include "core/showerror.h"
+#include "platform/db/jeterrors.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "platform/ui/codelistbox.h"
@@ -51,8 +52,8 @@ bool reportFailure(const QString& what)
 {
     const VbError e = CaughtError(std::current_exception());
     if (TellIfChangedElsewhere(e.number(), what)) return false;
-    MsgBox(e.number() == jet::RecordDeleted
-               ? e.description()
+    MsgBox(e.number() == jet::RecordDeleted || e.number() == jet::UnrecognizedFormat
+               ? UserErrorText(e.number(), e.description())
                : e.description() + QStringLiteral("\r\n") +
                      QStringLiteral("Existen problemas en su disco o al escribir en la base de datos."),
            vb::Critical | vb::OKOnly, kTitle);

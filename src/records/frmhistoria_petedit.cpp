@@ -131,7 +131,7 @@ struct PendingEdits {
 std::pair<int, QString> currentError()
 {
     const VbError error = CaughtError(std::current_exception());
-    return {error.number(), error.description()};
+    return {error.number(), UserErrorText(error.number(), error.description())};
 }
 
 // The photo file of a stored photo name, inside the photo folder; empty for a name that

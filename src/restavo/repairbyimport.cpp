@@ -104,11 +104,16 @@ private:
     qint64 m_done = 0;
 };
 
-// The rows of a table by the file's own count; -1 when it cannot be read.
+// The rows of a table by the file's own count, the most its table or any of its indexes counts;
+// -1 when it cannot be read.
 qint64 storedCount(const dao::DatabasePtr& db, const QString& table)
 {
     try {
-        return db->TableDefs(table)->RecordCount();
+        const dao::TableDefPtr def = db->TableDefs(table);
+        qint64 count = def->RecordCount();
+        for (const long long entries : def->IndexEntryCounts())
+            count = std::max<qint64>(count, entries);
+        return count;
     } catch (const VbError&) {
         return -1;
     }
@@ -147,6 +152,7 @@ struct Transferred {
     std::optional<TransferFailure> agendaFailure; // shown after the pets' summary, as it happens
     bool unreadableRows = false;
     qint64 salvagedRows = -1; // rows the salvage read, when the old file was read through it
+    int salvagedTables = -1;  // the program's tables the salvage found in it
     QList<dao::PartlyReadRow> partlyRead; // rows the salvage read without some of their fields
     StoredRows stored;        // what the damaged file counts, when it was read through the salvage
 };
@@ -193,6 +199,15 @@ bool damaged(const TransferFailure& failure) { return failure.error.number() == 
 bool hasTable(const dao::DatabasePtr& db, const QString& table)
 {
     return db->TableNames().contains(table, Qt::CaseInsensitive);
+}
+
+// Whether the file's own indexes count other than the rows read from its table: the plain read
+// missed rows of a damaged table (or met some twice).
+bool indexesDisagree(const dao::DatabasePtr& db, const QString& table, qint64 read)
+{
+    if (!hasTable(db, table)) return false;
+    const QList<long long> counts = db->TableDefs(table)->IndexEntryCounts();
+    return std::any_of(counts.begin(), counts.end(), [read](long long count) { return count != read; });
 }
 
 // A table of the old file that lacks a field of the program's and holds one the program never
@@ -254,8 +269,11 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     dbfiles::RemoveTemporary(files.built);
     dbfiles::RemoveTemporary(files.builtList);
     CreateMainDbase(files.built);
+    // The plain read is trusted only with a file SQLite's own check finds sound.
+    const bool live = source == files.live;
+    if (live) dao::CheckDatabase(source);
     dao::DatabasePtr oldDb = dao::OpenDatabase(source, true, true);
-    if (source == files.live && fieldNameDamaged(oldDb)) dao::RaiseJetError(jet::DatabaseDamaged);
+    if (live && fieldNameDamaged(oldDb)) dao::RaiseJetError(jet::DatabaseDamaged);
     dao::DatabasePtr newDb = dao::OpenDatabase(files.built, true, false);
     Transferred result;
     ImportProgress progress(window, rowCount(oldDb, QStringLiteral("Identificacion")) +
@@ -288,6 +306,10 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
         if (damaged(failure)) throw;
         result.agendaFailure = failure;
     }
+    if (live && (indexesDisagree(oldDb, pets, result.pets.read) ||
+                 indexesDisagree(oldDb, QStringLiteral("Historias"), result.notes.read) ||
+                 indexesDisagree(oldDb, QStringLiteral("Agenda"), result.agenda.read)))
+        dao::RaiseJetError(jet::DatabaseDamaged);
     for (const dao::PartlyReadRow& row : partlyRead)
         list.add(partlyReadRow(oldDb, row));
     result.partlyRead = partlyRead;
@@ -318,6 +340,7 @@ Transferred transferAll(const ImportFiles& files, FrmTools& window)
     dbfiles::RemoveTemporary(files.salvaged);
     result.unreadableRows = salvaged.unreadableRows;
     result.salvagedRows = salvaged.rowsRead;
+    result.salvagedTables = salvaged.tablesFound;
     result.stored = stored;
     return result;
 }
@@ -421,7 +444,7 @@ void leftBehindBox()
                                    : QStringLiteral("La lista de lo que no se guardó o se guardó sin algún campo está "
                                                     "en \"")) +
                      listName(1) + QStringLiteral("\".");
-    if (run.UnreadableRows)
+    if (run.UnreadableRows || run.PetsUnread > 0 || run.NotesUnread > 0 || run.DaysUnread > 0)
         lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.")
               << countedLines({run.PetsUnread, run.NotesUnread, run.DaysUnread}, QStringLiteral("leerse."));
     if (lines.isEmpty() && run.EarlierKeptAs.isEmpty() && run.EarlierListKeptAs.isEmpty()) return;
@@ -555,6 +578,14 @@ void RepairByImport(FrmTools& window)
         files.removeTemporaries();
         SetDefaultPointer();
         showBox(QStringLiteral("Se cancela la importación."), vb::Exclamation | vb::OKOnly);
+        return;
+    }
+    // A file of other tables is no database of the program's: nothing to import.
+    if (transferred.salvagedTables == 0) {
+        files.removeTemporaries();
+        SetDefaultPointer();
+        showBox(QStringLiteral("La base de datos [MIRVODAT.MDB] no tiene las tablas de Mirvo: no hay datos que importar."),
+                vb::Exclamation | vb::OKOnly, ToolsTitle);
         return;
     }
     // A damaged file of which not one row could be read gives no new database.

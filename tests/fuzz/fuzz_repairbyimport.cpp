@@ -3,6 +3,7 @@
 // of rows left out; the new file passes SQLite's integrity check; an import that makes no new
 // file leaves MIRVODAT.MDB as it was; and SQLite writes nothing outside the program folder.
 #include "fuzzsupport.h"
+#include "../support/craftedschema.h"
 #include "platform/db/dao.h"
 #include "platform/db/jetsql.h"
 #include "platform/sys/appfolder.h"
@@ -77,7 +78,74 @@ QByteArray seedDatabase(int pets, int notesEach, int textLength, int days, const
     return bytes;
 }
 
+fuzz::Seeds baseSeeds();
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) fuzz::Fail("cannot read a seed");
+    return f.readAll();
+}
+
+// A seed database changed by hand through SQLite (a schema row retyped, a computed field ...).
+QByteArray craftedSeed(const QStringList& statements)
+{
+    const QString path = AppFolder() + QStringLiteral("crafted.mdb");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(seedDatabase(12, 2, 40, 4)) < 0) fuzz::Fail("cannot write a seed");
+    out.close();
+    if (const QString failure = crafted::Run(path, statements); !failure.isEmpty()) fuzz::Fail(qPrintable(failure));
+    const QByteArray bytes = bytesOf(path);
+    QFile::remove(path);
+    return bytes;
+}
+
+// A seed whose table has one leaf page written over by another of its leaves (a misdirected
+// write): SQLite scans it without a word, handing those rows twice and the others never.
+QByteArray leafOverLeaf(const QByteArray& file, const char* table)
+{
+    const QString path = AppFolder() + QStringLiteral("leaves.mdb");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) < 0) fuzz::Fail("cannot write a seed");
+    out.close();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat WHERE name = ? AND "
+                           "pagetype = 'leaf' ORDER BY path", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+    QList<int> leaves;
+    int pageSize = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        leaves << sqlite3_column_int(st, 0);
+        pageSize = sqlite3_column_int(st, 1);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    QFile::remove(path);
+    if (leaves.size() < 2) fuzz::Fail("a seed table of one leaf");
+    const int from = leaves[leaves.size() / 2 - 1], over = leaves[leaves.size() / 2];
+    QByteArray damaged = file;
+    damaged.replace(qint64(over - 1) * pageSize, pageSize, file.mid(qint64(from - 1) * pageSize, pageSize));
+    return damaged;
+}
+
 fuzz::Seeds seeds()
+{
+    fuzz::Seeds all = baseSeeds();
+    for (const crafted::Craft& craft : crafted::ProgramFileCrafts())
+        all.push_back(craftedSeed(craft.statements));
+    for (const char* table : {"Identificacion", "Historias", "Agenda", "MSysMirvoIndexes"})
+        all.push_back(craftedSeed({QStringLiteral("PRAGMA writable_schema = ON"),
+                                   crafted::SchemaEdit(QStringLiteral("type = 'Table'"),
+                                                       QStringLiteral("name = '%1'").arg(QLatin1String(table)))}));
+    const QByteArray large = seedDatabase(90, 3, 200, 150);
+    for (const char* table : {"Identificacion", "Historias", "Agenda"})
+        all.push_back(leafOverLeaf(large, table));
+    return all;
+}
+
+fuzz::Seeds baseSeeds()
 {
     return {seedDatabase(6, 2, 20, 3), seedDatabase(30, 2, 300, 8), seedDatabase(3, 1, 5000, 1),
             seedDatabase(4, 2, 20, 2,

@@ -294,6 +294,11 @@ private slots:
             << "MIRVODAT.MDB" << crafted::TableAsEndlessView("Identificacion", {"IDPac", "Mascotas"})
             << "Repárela con el botón \"Reparar por importación\" del programa Restavo, que se encuentra en el mismo "
                "directorio que Mirvo (el botón se habilita después de \"Reparar y compactar\").";
+        for (const crafted::Craft& craft : crafted::ProgramFileCrafts())
+            QTest::newRow(craft.name)
+                << "MIRVODAT.MDB" << craft.statements
+                << "Repárela con el botón \"Reparar por importación\" del programa Restavo, que se encuentra en el "
+                   "mismo directorio que Mirvo (el botón se habilita después de \"Reparar y compactar\").";
         QTest::newRow("drugs with a trigger")
             << "FARMACOS.MDB"
             << QStringList{"CREATE TRIGGER t AFTER UPDATE ON Farmacos BEGIN DELETE FROM Farmacos; END"}

@@ -10,6 +10,7 @@
 #include "platform/ui/picturebox.h"
 #include "platform/ui/datacombo.h"
 #include "reports/petphoto.h"
+#include "support/craftedschema.h"
 #include "support/tabwalk.h"
 #include "support/testmain.h"
 
@@ -37,6 +38,9 @@ const QString kAskMove =
     QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
 const QString kNoPermission = QStringLiteral("No tiene permiso para modificar datos en la identificación. Informe al "
                                              "administrador del programa.");
+const QString kNotTheProgramsFile =
+    QStringLiteral("La base de datos [MIRVODAT.MDB] no es una base de datos válida de Mirvo: contiene elementos que "
+                   "Mirvo no crea.*");
 const QString kDuplicate = QStringLiteral("El nombre de este registro ya existe.\r\nNo se admiten duplicados.");
 const QString kLocked =
     QStringLiteral("Otro usuario está revisando estos registros, espere un minuto e inténtelo de nuevo.");
@@ -505,6 +509,30 @@ private slots:
         retype(w->txtAnimalName, QStringLiteral("Luna"));
         click(w->cmdEditID);
         QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QStringLiteral("Gris"));
+    }
+
+    // Another program changes the file's schema while the pets are shown (a computed field or
+    // default, a check or index of its own, a retyped schema row): the save is refused with the
+    // message of a file that is not the program's, and nothing is stored, a computed value least
+    // of all. (Crafts that take the pets table away are the start's to refuse.)
+    void saveIntoAFileChangedElsewhere_data()
+    {
+        QTest::addColumn<QStringList>("craft");
+        for (const crafted::Craft& craft : crafted::ProgramFileCrafts())
+            if (!craft.statements.contains(QStringLiteral("DROP TABLE Identificacion")))
+                QTest::newRow(craft.name) << craft.statements;
+    }
+    void saveIntoAFileChangedElsewhere()
+    {
+        QFETCH(QStringList, craft);
+        QVERIFY(startProgram({QStringLiteral("Bruno")}));
+        QCOMPARE(crafted::Run(mainDbPath(), craft), QString());
+        click(w->cmdNewID);
+        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Milo"));
+        retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
+        mirvotest::boxes().expectMessage(kNotTheProgramsFile);
+        click(w->cmdSaveID);
+        QCOMPARE(crafted::Count(mainDbPath(), "SELECT count(*) FROM Identificacion"), 1);
     }
 
     void updateOfAPetDeletedElsewhere()

@@ -260,6 +260,28 @@ private slots:
                                                       "Error no. 3356 en Error recuperando base de datos.\r\n*"}
                                        << "same" << false;
     }
+    // Every file the program did not make, however SQLite reads it, is refused by "Reparar y
+    // compactar" with the way to the import, and left as it was.
+    void compactionRefusesFilesNotThePrograms_data()
+    {
+        QTest::addColumn<QStringList>("craft");
+        for (const crafted::Craft& craft : crafted::ProgramFileCrafts())
+            QTest::newRow(craft.name) << craft.statements;
+    }
+    void compactionRefusesFilesNotThePrograms()
+    {
+        QFETCH(QStringList, craft);
+        rfix::makeDatabases();
+        QCOMPARE(crafted::Run(rfix::mainDb(), craft), QString());
+        const QByteArray before = rfix::digest(rfix::mainDb());
+        openWindow();
+        mirvotest::boxes().expectMessage(NotTheProgramsMain);
+        click(window.get(), "cmdRepairConsulta");
+        QCOMPARE(rfix::digest(rfix::mainDb()), before);
+        QVERIFY(!QFile::exists(dir + "MIRVODAT.BAK"));
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
+    }
+
     void buttonsOnFixtures()
     {
         QFETCH(QString, fixture);

@@ -1,6 +1,8 @@
 // The pets and notes steps of the repair by import, from old files written straight with SQLite where the
 // layer would refuse them (two pets named alike, keys out of range, a column missing).
 #include "fixtures.h"
+#include "core/shared/databasetables.h"
+#include "platform/db/tablebuilder.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "restavo/importagenda.h"
@@ -77,6 +79,14 @@ private slots:
         ProgramTest::init();
         oldPath = AppFolder() + "MIRVODAT3.mdb";
         newPath = AppFolder() + "NUEVO.MDB";
+        // The transfers' rules on an old file of any shape: the import itself reads a file the
+        // program did not make through the salvage.
+        dao::SetProgramDatabases({});
+    }
+    void cleanup()
+    {
+        dao::SetProgramDatabases({dbtables::MainDatabase(), dbtables::DrugsDatabase()});
+        ProgramTest::cleanup();
     }
 
     void petsKeepTheirNumbers()

@@ -1,6 +1,7 @@
 // "Reparar por importación" as a user meets it: the button on sound, odd, damaged and busy
 // databases, the boxes in their order, and what is left in the program folder.
 #include "fixtures.h"
+#include "core/shared/databasetables.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/dbfiles.h"
@@ -18,6 +19,7 @@
 #include "support/testmain.h"
 #include "support/watchingboxes.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
@@ -26,7 +28,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QSet>
 #include <QTimer>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <sqlite3.h>
@@ -36,6 +40,8 @@ using namespace restavo;
 namespace {
 const QString Done = QStringLiteral("Reparación por importación completa.");
 const QString Failed = QStringLiteral("Existe un error al importar los datos datos.");
+const QString NotTheProgramsTables =
+    QStringLiteral("La base de datos [MIRVODAT.MDB] no tiene las tablas de Mirvo: no hay datos que importar.");
 const QString NoAgenda = QStringLiteral("No hay datos en la Agenda.");
 const QString AgendaDone = QStringLiteral("Importación Exitosa de la Agenda.");
 // What ShowError says when the old notes table cannot be looked at.
@@ -686,6 +692,125 @@ private slots:
             QVERIFY(!rfix::rowsOf(rfix::mainDb(), "SELECT IDPac FROM Identificacion").isEmpty());
         }
         QCOMPARE(filesInFolder().filter(".partial"), QStringList());
+    }
+
+    // A realistic file damaged as a failing disk leaves it: a leaf page of a table written over
+    // by another of the same table (SQLite scans it without a word), or one bit of a table's type
+    // in the schema. Every row a row-by-row read of the undamaged file holds is carried once, or
+    // listed; the new file is sound, and the box says what could not be read.
+    void damagedFilesCarryEveryRowOnceOrListIt_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a notes leaf over the next") << "Historias" << "leaf";
+        QTest::newRow("a pets leaf over the next") << "Identificacion" << "leaf";
+        QTest::newRow("an agenda leaf over the next") << "Agenda" << "leaf";
+        QTest::newRow("pets typed Table") << "Identificacion" << "type";
+        QTest::newRow("notes typed Table") << "Historias" << "type";
+        QTest::newRow("agenda typed Table") << "Agenda" << "type";
+        QTest::newRow("index list typed Table") << "MSysMirvoIndexes" << "type";
+    }
+    void damagedFilesCarryEveryRowOnceOrListIt()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, damage);
+        const QString rows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1200) ";
+        makeMainDb({rows + "INSERT INTO Identificacion (IDPac, Mascotas, Propietario, Peso, NoDepurable) SELECT i, "
+                           "'Mascota ' || i, 'Dueño ' || i, '4', 0 FROM n WHERE i <= 400",
+                    rows + "INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, HoraDeLaHistoria, Historia) "
+                           "SELECT i, (i - 1) / 3 + 1, date('2024-01-01', '+' || (i % 300) || ' days'), '10:30', "
+                           "'Nota ' || i || ' ' || printf('%.*c', 200, 'x') FROM n",
+                    rows + "INSERT INTO Agenda (Fecha, Citas) SELECT date('2024-05-01', '+' || i || ' days'), "
+                           "'10:00 Mascota ' || i || printf('%.*c', 60, 'y') FROM n WHERE i <= 300"});
+        const QStringList pets = rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY 1");
+        const QStringList notes = rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, Historia FROM Historias ORDER BY 1");
+        const QStringList days = rfix::rowsOf(rfix::mainDb(), "SELECT Fecha, Citas FROM Agenda ORDER BY 1");
+        if (damage == "leaf") damage::leafOverLeaf(rfix::mainDb(), table, 2, 3);
+        else QCOMPARE(crafted::Run(rfix::mainDb(), {"PRAGMA writable_schema = ON",
+                                                   crafted::SchemaEdit("type = 'Table'", "name = '" + table + "'")}),
+                      QString());
+        openWindow();
+        AnsweringBoxes boxes;
+        clickImport();
+        QVERIFY(!ProgramEnded());
+        QCOMPARE(boxes.texts.last(), Done);
+        QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+        QVERIFY(dbtables::IsProgramDatabase(rfix::mainDb(), dbtables::MainDatabase()));
+        const QStringList listed = linesOf(keptList());
+        const auto isListed = [&listed](const QString& table, const QString& key) {
+            return std::any_of(listed.begin(), listed.end(),
+                               [&](const QString& line) { return line.startsWith(table + '	' + key + '	'); });
+        };
+        QStringList problems;
+        const auto check = [&](const QString& name, const QStringList& before, const QStringList& after,
+                               const QString& listedTable, const std::function<QString(const QString&)>& listedKey) {
+            int lost = 0;
+            for (const QString& row : before) {
+                const qsizetype carried = after.count(row);
+                if (carried > 1) problems << name + " stored twice: " + row.left(40);
+                if (carried == 1) continue;
+                ++lost;
+                if (!isListed(listedTable, listedKey(row)))
+                    problems << name + " neither carried nor listed: " + row.left(40);
+            }
+            return lost;
+        };
+        const QStringList petsAfter =
+            rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY 1");
+        const QStringList notesAfter =
+            rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, Historia FROM Historias ORDER BY 1");
+        const QStringList daysAfter = rfix::rowsOf(rfix::mainDb(), "SELECT Fecha, Citas FROM Agenda ORDER BY 1");
+        const auto key = [](const QString& row) { return row.section('|', 0, 0); };
+        const auto day = [](const QString& row) {
+            return QDate::fromString(row.section('|', 0, 0).left(10), Qt::ISODate).toString("dd/MM/yyyy");
+        };
+        const int lost = check("pet", pets, petsAfter, "Identificacion", key) +
+                         check("note", notes, notesAfter, "Historias", key) + check("day", days, daysAfter, "Agenda", day);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 5).join('\n')));
+        for (const QStringList* after : {&petsAfter, &notesAfter, &daysAfter})
+            QCOMPARE(QSet<QString>(after->begin(), after->end()).size(), after->size());
+        if (lost > 0)
+            QVERIFY(std::any_of(boxes.texts.begin(), boxes.texts.end(),
+                                [](const QString& text) { return text.contains("no importados.txt"); }));
+        if (damage == "type") QCOMPARE(lost, 0);
+    }
+
+    // A file the program did not make, however SQLite reads it, is read through the salvage: its
+    // stored rows alone come into the new file, no computed value; a file of other tables gives
+    // a plain box and stays as it was.
+    void filesNotTheProgramsMade_data()
+    {
+        QTest::addColumn<QStringList>("craft");
+        for (const crafted::Craft& craft : crafted::ProgramFileCrafts())
+            QTest::newRow(craft.name) << craft.statements;
+    }
+    void filesNotTheProgramsMade()
+    {
+        QFETCH(QStringList, craft);
+        makeMainDb({pet(3, "Rex"), pet(8, "Luna"), note("5", 3), note("9", 8)});
+        QCOMPARE(crafted::Run(rfix::mainDb(), craft), QString());
+        const QByteArray old = rfix::digest(rfix::mainDb());
+        openWindow();
+        AnsweringBoxes boxes;
+        {
+            crafted::HangGuard guard(120, "the import of a crafted file");
+            clickImport();
+        }
+        QVERIFY(!ProgramEnded());
+        if (craft.join(u';').contains(QLatin1String("Clientes"))) {
+            QCOMPARE(boxes.texts, QStringList{NotTheProgramsTables});
+            QCOMPARE(rfix::digest(rfix::mainDb()), old);
+            QVERIFY(!QFile::exists(keptDb()));
+            return;
+        }
+        QCOMPARE(boxes.texts.last(), Done);
+        QCOMPARE(rfix::digest(keptDb()), old);
+        QVERIFY(rfix::soundDatabase(rfix::mainDb()));
+        QVERIFY(dbtables::IsProgramDatabase(rfix::mainDb(), dbtables::MainDatabase()));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas, Notas FROM Identificacion ORDER BY 1"),
+                 (QStringList{"3|Rex|Null", "8|Luna|Null"}));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, IDPac FROM Historias ORDER BY 1"),
+                 (QStringList{"5|3", "9|8"}));
     }
 
     // A file holding SQL of its own is read through the salvage: its stored rows alone, nothing
