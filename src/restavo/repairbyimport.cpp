@@ -308,7 +308,7 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     }
     if (live && (indexesDisagree(oldDb, pets, result.pets.read) ||
                  indexesDisagree(oldDb, QStringLiteral("Historias"), result.notes.read) ||
-                 indexesDisagree(oldDb, QStringLiteral("Agenda"), result.agenda.read)))
+                 (!result.agendaFailure && indexesDisagree(oldDb, QStringLiteral("Agenda"), result.agenda.read))))
         dao::RaiseJetError(jet::DatabaseDamaged);
     for (const dao::PartlyReadRow& row : partlyRead)
         list.add(partlyReadRow(oldDb, row));

@@ -11,6 +11,7 @@
 #include "platform/sys/vberror.h"
 #include "platform/ui/boxes.h"
 #include "support/testenv.h"
+#include "support/looseschema.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -336,6 +337,8 @@ private slots:
     }
     void realFullDisk()
     {
+        // The table of the file's own only fills the disk here.
+        const mirvotest::LooseSchema loose;
         QFETCH(double, room);
         QFETCH(QString, message);
         fixtures::setPaths();

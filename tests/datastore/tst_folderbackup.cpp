@@ -7,6 +7,7 @@
 #include "platform/sys/vberror.h"
 #include "support/faults.h"
 #include "support/testenv.h"
+#include "support/looseschema.h"
 #include "support/testmain.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -164,11 +166,15 @@ Q_DECLARE_METATYPE(Meanwhile)
 
 class FolderBackupTest : public QObject {
     Q_OBJECT
+    // The copies, not the tables: files of any tables stand in for the databases.
+    std::optional<mirvotest::LooseSchema> loose;
 private slots:
+    void init() { loose.emplace(); }
     void cleanup()
     {
         SetBackupFaultHook(nullptr);
         dao::SetLockTimeout(5000);
+        loose.reset();
     }
 
     // A file is passed over only when its copy has its size and its time of last change.

@@ -2,6 +2,7 @@
 // by MIRVOTEST_HOLD_DB (open exclusively, shared, writing, or held unopened) until its standard
 // input closes.
 #include "fixtures.h"
+#include "support/looseschema.h"
 #include "support/testmain.h"
 
 #include <QTest>
@@ -54,6 +55,8 @@ private slots:
     {
         const QString path = qEnvironmentVariable("MIRVOTEST_HOLD_DB");
         if (path.isEmpty()) QSKIP("only run as the lock-holding process");
+        // It fills the file with a table of its own to reach the disk.
+        const mirvotest::LooseSchema loose;
         dao::DatabasePtr db;
         dao::FileHoldPtr held;
         try {

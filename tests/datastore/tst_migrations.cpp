@@ -7,10 +7,12 @@
 #include "platform/sys/appfolder.h"
 #include "platform/sys/mousepointer.h"
 #include "support/testenv.h"
+#include "support/looseschema.h"
 #include "support/testmain.h"
 
 #include <QFile>
 #include <QTest>
+#include <optional>
 
 using namespace dao;
 
@@ -221,6 +223,9 @@ private slots:
     {
         QFETCH(int, size);
         QFETCH(QString, after);
+        // No version made a Color of another size: the field check's rule alone is asked of it.
+        std::optional<mirvotest::LooseSchema> loose;
+        if (size != 10 && size != 15) loose.emplace();
         makeOldFile({true, true, true, true, size});
         {
             DatabasePtr db = fixtures::openMain();

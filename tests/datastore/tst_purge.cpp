@@ -10,6 +10,7 @@
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vberror.h"
 #include "support/testenv.h"
+#include "support/looseschema.h"
 #include "support/testmain.h"
 
 #include <QFile>
@@ -284,6 +285,8 @@ private slots:
         makeFixture();
         const QStringList marks =
             fixtures::rowsOf(Prog().MainDbPath, "SELECT Mascotas, NoDepurable FROM Identificacion");
+        // The index of the file's own is only the means of a failure here.
+        const mirvotest::LooseSchema loose;
         {
             sqlite3* raw = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(Prog().MainDbPath).constData(), &raw), SQLITE_OK);

@@ -14,6 +14,7 @@
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vberror.h"
 #include "support/testenv.h"
+#include "support/looseschema.h"
 #include "support/testmain.h"
 
 #include <QApplication>
@@ -347,6 +348,8 @@ private slots:
     void purgeThatFailsLeavesTheWindowClosed()
     {
         startWithPets();
+        // The index of the file's own is only the means of a failure here.
+        const mirvotest::LooseSchema loose;
         // The pets cannot be written: the purge fails in its pass over them (an index of the file's
         // own allows one unmarked pet an owner, and Bruno and Toby, without notes, share theirs).
         {

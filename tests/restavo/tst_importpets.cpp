@@ -1,14 +1,13 @@
 // The pets and notes steps of the repair by import, from old files written straight with SQLite where the
 // layer would refuse them (two pets named alike, keys out of range, a column missing).
 #include "fixtures.h"
-#include "core/shared/databasetables.h"
-#include "platform/db/tablebuilder.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "restavo/importagenda.h"
 #include "restavo/importnotes.h"
 #include "restavo/importpets.h"
 #include "restavo/newdatabase.h"
+#include "support/looseschema.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
@@ -55,6 +54,7 @@ QStringList petsOf(const dao::DatabasePtr& db)
 class ImportPetsTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString oldPath, newPath;
+    std::unique_ptr<mirvotest::LooseSchema> loose;
 
     PetsTransfer transfer(const QList<PetRow>& rows, const QStringList& notes = {})
     {
@@ -81,11 +81,11 @@ private slots:
         newPath = AppFolder() + "NUEVO.MDB";
         // The transfers' rules on an old file of any shape: the import itself reads a file the
         // program did not make through the salvage.
-        dao::SetProgramDatabases({});
+        loose = std::make_unique<mirvotest::LooseSchema>();
     }
     void cleanup()
     {
-        dao::SetProgramDatabases({dbtables::MainDatabase(), dbtables::DrugsDatabase()});
+        loose.reset();
         ProgramTest::cleanup();
     }
 

@@ -7,6 +7,7 @@
 #include "restavo/integrity.h"
 #include "restavo/toolsstate.h"
 #include "support/testenv.h"
+#include "support/looseschema.h"
 #include "support/testmain.h"
 
 #include <QTest>
@@ -160,6 +161,8 @@ private slots:
         QFETCH(QStringList, notes);
         QFETCH(QStringList, boxes);
         QFETCH(QString, statement);
+        // The index of the file's own is only the means of a failure here.
+        const mirvotest::LooseSchema loose;
         makeFixture(pets, notes);
         if (!statement.isEmpty()) rfix::execRaw(rfix::mainDb(), {statement});
         const QStringList before = rfix::contentOf(rfix::mainDb());

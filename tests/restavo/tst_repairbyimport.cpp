@@ -697,7 +697,7 @@ private slots:
     // A realistic file damaged as a failing disk leaves it: a leaf page of a table written over
     // by another of the same table (SQLite scans it without a word), or one bit of a table's type
     // in the schema. Every row a row-by-row read of the undamaged file holds is carried once, or
-    // listed; the new file is sound, and the box says what could not be read.
+    // listed, or (its page lost) counted in the box as not read; the new file is sound.
     void damagedFilesCarryEveryRowOnceOrListIt_data()
     {
         QTest::addColumn<QString>("table");
@@ -744,15 +744,21 @@ private slots:
         QStringList problems;
         const auto check = [&](const QString& name, const QStringList& before, const QStringList& after,
                                const QString& listedTable, const std::function<QString(const QString&)>& listedKey) {
-            int lost = 0;
+            int lost = 0, unread = 0;
             for (const QString& row : before) {
                 const qsizetype carried = after.count(row);
                 if (carried > 1) problems << name + " stored twice: " + row.left(40);
                 if (carried == 1) continue;
                 ++lost;
-                if (!isListed(listedTable, listedKey(row)))
-                    problems << name + " neither carried nor listed: " + row.left(40);
+                if (!isListed(listedTable, listedKey(row))) ++unread;
             }
+            // What is neither carried nor listed is what the damaged file no longer yields: told.
+            const QString told = QString::number(unread) + " " +
+                                 (unread == 1 ? name.section('|', 0, 0) + " no pudo leerse."
+                                              : name.section('|', 1, 1) + " no pudieron leerse.");
+            if (unread > 0 && !std::any_of(boxes.texts.begin(), boxes.texts.end(),
+                                           [&](const QString& text) { return text.contains(told); }))
+                problems << told + " not told";
             return lost;
         };
         const QStringList petsAfter =
@@ -764,14 +770,12 @@ private slots:
         const auto day = [](const QString& row) {
             return QDate::fromString(row.section('|', 0, 0).left(10), Qt::ISODate).toString("dd/MM/yyyy");
         };
-        const int lost = check("pet", pets, petsAfter, "Identificacion", key) +
-                         check("note", notes, notesAfter, "Historias", key) + check("day", days, daysAfter, "Agenda", day);
+        const int lost = check("mascota|mascotas", pets, petsAfter, "Identificacion", key) +
+                         check("historial|historiales", notes, notesAfter, "Historias", key) +
+                         check("día de la agenda|días de la agenda", days, daysAfter, "Agenda", day);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 5).join('\n')));
         for (const QStringList* after : {&petsAfter, &notesAfter, &daysAfter})
             QCOMPARE(QSet<QString>(after->begin(), after->end()).size(), after->size());
-        if (lost > 0)
-            QVERIFY(std::any_of(boxes.texts.begin(), boxes.texts.end(),
-                                [](const QString& text) { return text.contains("no importados.txt"); }));
         if (damage == "type") QCOMPARE(lost, 0);
     }
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <limits>
 #include <map>
-#include <set>
 #include <memory>
 #include <optional>
 #include <sqlite3.h>
@@ -160,9 +159,6 @@ public:
         }
         if (m_fields.isEmpty() || m_key.isEmpty()) return;
         m_readColumns = read;
-        const QList<QStringList> key = textRows(
-            from, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info(%1) WHERE pk > 0").arg(literal(source.name)));
-        if (key.size() == 1 && key[0][1] == QLatin1String("INTEGER")) m_rowidAlias = quoted(key[0][0]);
         const QString columns = read.join(QLatin1Char(','));
         m_read = tryPrepare(from, QStringLiteral("SELECT %1, %3 FROM %2 WHERE %3 >= ? ORDER BY %3")
                                       .arg(columns, quoted(source.name), m_key));
@@ -193,7 +189,6 @@ public:
         }
         // The keys a damaged reading skipped may still be found one by one.
         if (m_damaged) lookUpHoles();
-        if (!m_walk.stopped()) copyFromIndexes();
     }
 
 private:
@@ -225,8 +220,6 @@ private:
     std::map<qint64, qint64> m_holes; // keys below m_next never copied: first -> last
     bool m_copiedLast = false;
     bool m_damaged = false;
-    std::set<qint64> m_seen;  // keys of the rows read (stored or refused)
-    QString m_rowidAlias;     // the source field that is its rowid (quoted), if any
 
     void damaged() { m_damaged = m_report.unreadableRows = true; }
 
@@ -265,7 +258,6 @@ private:
     // in.
     bool store(const HeldRow& row, PartlyReadRow told = {})
     {
-        m_seen.insert(row.key);
         std::vector<sqlite3_value*> values;
         for (int i = 0; i < m_fields.size(); ++i) {
             values.push_back(row.values[size_t(i)].get());
@@ -289,63 +281,6 @@ private:
         }
         return true;
     }
-
-    // Rows the table no longer yields whose entries the file's indexes still hold (a page of the
-    // table lost, its index pages sound): carried with what those entries give, their other
-    // fields empty, and told. Only the indexes' own pages are read.
-    void copyFromIndexes()
-    {
-        if (m_key != QLatin1String("rowid")) return;
-        std::map<qint64, std::vector<std::pair<int, Value>>> found; // key -> (field, value)
-        for (const QStringList& index : textRows(m_from, QStringLiteral("SELECT name FROM pragma_index_list(%1)")
-                                                             .arg(literal(m_source)))) {
-            QList<int> fields;
-            QStringList columns;
-            for (const QStringList& column :
-                 textRows(m_from, QStringLiteral("SELECT name FROM pragma_index_info(%1)").arg(literal(index[0])))) {
-                const int field = m_readColumns.indexOf(quoted(column[0]));
-                if (field < 0) break;
-                fields << field, columns << quoted(column[0]);
-            }
-            if (fields.isEmpty() || columns.size() != fields.size()) continue;
-            Statement entries = tryPrepare(m_from, QStringLiteral("SELECT %1, rowid FROM %2 INDEXED BY %3")
-                                                       .arg(columns.join(u','), quoted(m_source), quoted(index[0])));
-            if (!entries) continue;
-            while (m_walk.visit() && sqlite3_step(entries.get()) == SQLITE_ROW) {
-                const qint64 key = sqlite3_column_int64(entries.get(), int(fields.size()));
-                if (m_seen.count(key)) continue;
-                for (int i = 0; i < fields.size(); ++i)
-                    found[key].emplace_back(fields[i], copyOf(sqlite3_column_value(entries.get(), i)));
-            }
-        }
-        for (auto& [key, values] : found) {
-            HeldRow row;
-            row.key = key;
-            PartlyReadRow told;
-            for (int i = 0; i < m_fields.size(); ++i) {
-                const auto given = std::find_if(values.begin(), values.end(), [i](const auto& v) { return v.first == i; });
-                if (given != values.end()) {
-                    row.values.push_back(std::move(given->second));
-                } else if (m_readColumns[i] == m_rowidAlias) {
-                    row.values.push_back(copyOf(keyValue(key).get()));
-                } else {
-                    row.values.push_back(copyOf(m_empty[size_t(i)].get()));
-                    told.unreadFields << m_fields[i];
-                }
-            }
-            store(row, told);
-        }
-    }
-
-    Value keyValue(qint64 key) const
-    {
-        Statement st = prepare(m_to, QStringLiteral("SELECT ?"));
-        sqlite3_bind_int64(st.get(), 1, key);
-        sqlite3_step(st.get());
-        return copyOf(sqlite3_column_value(st.get(), 0));
-    }
-
-    static QString literal(const QString& text) { return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\''; }
 
     bool inHole(qint64 key) const
     {

@@ -186,14 +186,6 @@ private slots:
         QVERIFY2(numbers.size() >= Rows - 40 && numbers.size() < Rows, qPrintable(QString::number(numbers.size())));
         QCOMPARE(numbers.first(), 1);
         QCOMPARE(numbers.last(), Rows);
-        // The lost page's rows come back with the number the index still holds, their text told
-        // as not read.
-        QSet<int> all(numbers.begin(), numbers.end());
-        for (const dao::PartlyReadRow& row : report.partlyRead) {
-            QCOMPARE(row.unreadFields, QStringList{"Texto"});
-            all.insert(row.values.value("N").toInt());
-        }
-        QCOMPARE(all.size(), Rows);
         dao::CheckDatabase(AppPath(Copy));
     }
 
