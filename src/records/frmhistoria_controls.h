@@ -85,7 +85,7 @@ struct FrmHistoriaControls {
     // Notes view.
     QLabel* lblHistorial = nullptr;
     QLabel *lblNameHist = nullptr, *lblHistNumID = nullptr, *lblAgeHist = nullptr, *lblHistEdad = nullptr,
-           *lblIDHistoria = nullptr, *lblIDPacHist = nullptr, *lblNumHist = nullptr, *imgExistImagenes = nullptr;
+           *lblIDHistoria = nullptr, *lblNumHist = nullptr, *imgExistImagenes = nullptr;
     QLineEdit *txtProxCitaHist = nullptr, *txtFechaDeLaHistoria = nullptr, *txtHoraDeLaHistoria = nullptr;
     RichTextBox* txtHistory = nullptr;
     QPlainTextEdit *txtDx = nullptr, *txtTTO = nullptr;

@@ -493,8 +493,6 @@ void FrmHistoria::buildNotesView(QFrame* view)
     imgNo = image(view, "imgNo", QStringLiteral("hand"), 496, 80, 18, 20);
     lblIDHistoria = valueLabel(view, "lblIDHistoria", 0, 0, 1, 1, true);
     lblIDHistoria->hide();
-    lblIDPacHist = valueLabel(view, "lblIDPacHist", 0, 0, 1, 1, true);
-    lblIDPacHist->hide();
     // The dates list shows several notes' dates at once (more when the window is enlarged).
     fraHistCboFechas = group(view, "fraHistCboFechas", QStringLiteral("Fechas de consultas"), 516, 66, 192, 78);
     cboDate = place(new CodeListBox(fraHistCboFechas), "cboDate", 8, 20, 176, 52);

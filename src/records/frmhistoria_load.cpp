@@ -89,7 +89,6 @@ void FrmHistoria::bindRecordViews()
     datHist->bind(checkNoDepurable, QStringLiteral("NoDepurable"));
     datHist->bind(static_cast<BoundLabel*>(lblIDHistoria), QStringLiteral("IDHistoria"));
     datHist->bind(static_cast<BoundLabel*>(lblIDPacHistImg), QStringLiteral("IDHistoria"));
-    datHist->bind(static_cast<BoundLabel*>(lblIDPacHist), QStringLiteral("IDPac"));
 
     dbcboIDShowNames->setRowSource(datID, QStringLiteral("Mascotas"));
     DBComboIDNames->setRowSource(datID, QStringLiteral("Mascotas"));

@@ -232,7 +232,8 @@ bool FrmHistoria::SetHist()
     SetHourglass();
     const bool done = Trapped(QStringLiteral("frmHistoria/SetHist"), [&] {
         ProgramState& p = Prog();
-        p.CurrentSQL = QStringLiteral("SELECT * FROM Historias WHERE IDPac = ") + QString::number(CurrentIDPac) +
+        p.CurrentSQL = QStringLiteral("SELECT * FROM Historias WHERE IDPac = ") +
+                       QString::number(ShownPet.value_or(0)) +
                        QStringLiteral(" ORDER BY FechaDeLaHistoria,HoraDeLaHistoria");
         WorkRecordset = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset);
         datHist->setRecordset(WorkRecordset);
@@ -531,7 +532,7 @@ bool FrmHistoria::NoteReadyToStore()
     // An empty note is stored with its short default text.
     if (!txtHistory->Text().trimmed().isEmpty()) entry.rtf = txtHistory->TextRTF();
     entry.adding = AddingNote;
-    entry.pet = NewNotePet;
+    entry.pet = ShownPet.value_or(0);
     const notestore::NoteCheck check = notestore::CheckNote(p.MainDb, entry);
     if (!check.ok()) {
         p.MessageText = check.message;
@@ -643,9 +644,7 @@ void FrmHistoria::New_History()
         // The key is reserved now: the note's images are saved under it while it is written.
         LastIDHistoria = ReserveNoteKey(Prog().MainDb, LastIDHistoria);
         setBoundCaption(lblIDHistoria, LastIDHistoria);
-        CurrentIDPac = long(datID->Recordset()->Value(QStringLiteral("IDPac")).toLongLong());
-        NewNotePet = CurrentIDPac;
-        setBoundCaption(lblIDPacHist, NewNotePet);
+        ShownPet = PetKeyOfRow(datID->Recordset());
         txtFechaDeLaHistoria->setText(Format(Today(), QStringLiteral("dd/mm/yyyy")));
         txtHoraDeLaHistoria->setText(Format(Now(), QStringLiteral("h:mm")));
         fraHistEdit->hide();
@@ -697,7 +696,10 @@ bool FrmHistoria::saveNewHist()
         // once the row is stored.
         const NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
         long stored = 0;
-        const bool petStored = notestore::WriteWhilePetStored(p.MainDb, NewNotePet, [&] {
+        // The note belongs to the shown pet: the gate settles the note before the view moves.
+        const long pet = ShownPet.value_or(0);
+        rs->SetValue(QStringLiteral("IDPac"), qlonglong(pet));
+        const bool petStored = notestore::WriteWhilePetStored(p.MainDb, pet, [&] {
             stored = StoreNoteUnderFreeKey(
                 p.MainDb, reserved,
                 [&](long key) {
@@ -1042,9 +1044,9 @@ bool FrmHistoria::showPetNotes()
 {
     const dao::RecordsetPtr notes = datHist->Recordset();
     const dao::RecordsetPtr pets = datID->Recordset();
-    CurrentIDPac = long(pets->Value(QStringLiteral("IDPac")).toLongLong());
+    ShownPet = PetKeyOfRow(pets);
     if (notes && notes->HasCurrent()) {
-        notes->FindFirst(QStringLiteral("IDPac = ") + QString::number(CurrentIDPac));
+        notes->FindFirst(QStringLiteral("IDPac = ") + QString::number(ShownPet.value_or(0)));
         if (!notes->NoMatch()) return SetHist();
     }
     NoNotes = true;
@@ -1059,9 +1061,10 @@ void FrmHistoria::IDKey()
     SearchView = false;
     const dao::RecordsetPtr notes = datHist->Recordset();
     if (notes && notes->HasCurrent() && notes->EditMode() != dao::dbEditAdd) {
-        NotePetID = long(notes->Value(QStringLiteral("IDPac")).toLongLong());
+        // The shown note's pet, found again in the pets view.
+        const long notePet = long(notes->Value(QStringLiteral("IDPac")).toLongLong());
         const dao::RecordsetPtr pets = datID->Recordset();
-        pets->FindFirst(QStringLiteral("IDPac = ") + QString::number(NotePetID));
+        pets->FindFirst(QStringLiteral("IDPac = ") + QString::number(notePet));
         if (pets->NoMatch()) Beep();
     }
     dbcboIDShowNames->ReFill();

@@ -17,10 +17,6 @@ struct NotesViewState {
     dao::RecordsetPtr WorkRecordset;
     // The recordset holds no note.
     bool NoNotes = false;
-    // IDPac of the shown note's pet, found again when going back to the pets view.
-    long NotePetID = 0;
-    // IDPac of the pet a new note is being entered for.
-    long NewNotePet = 0;
     // The highest IDHistoria known; a new note reserves the next free key above it.
     long LastIDHistoria = 0;
     // The pet's last diagnosis and treatment when a new note was started, for the copy icons.

@@ -235,7 +235,7 @@ bool FrmHistoria::showShownPetNotes()
     // In a search result the pets view follows the notes: its pet is the one the header names.
     IgnoringErrors([&] {
         const dao::RecordsetPtr pets = datID->Recordset();
-        if (pets && pets->HasCurrent()) CurrentIDPac = long(pets->Value(QStringLiteral("IDPac")).toLongLong());
+        if (pets && pets->HasCurrent()) ShownPet = PetKeyOfRow(pets);
     });
     SearchView = false;
     if (!AddingNote) cmdIDAviso->show();

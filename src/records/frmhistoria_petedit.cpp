@@ -480,7 +480,7 @@ bool FrmHistoria::SaveNewID()
         return list;
     }();
     try {
-        const QString shownNumber = ShownPetKey.toString();
+        const QString shownNumber = PetKeyText(ShownPet);
         pending = writePhotoForSave(true);
         const dao::RecordsetPtr rs = datID->Recordset();
         rs->SetValue(QStringLiteral("NoDepurable"), true);
@@ -637,11 +637,8 @@ void FrmHistoria::cmdCancelID_Click()
 
 void FrmHistoria::datID_Reposition()
 {
-    ShownPetKey = QVariant();
-    IgnoringErrors([&] {
-        const dao::RecordsetPtr rs = datID->Recordset();
-        if (rs && rs->HasCurrent()) ShownPetKey = rs->Value(QStringLiteral("IDPac"));
-    });
+    ShownPet.reset();
+    IgnoringErrors([&] { ShownPet = PetKeyOfRow(datID->Recordset()); });
     if (RefreshIDCombo) {
         dbcboIDShowNames->ReFill();
         RefreshIDCombo = false;
@@ -708,15 +705,16 @@ void FrmHistoria::cmdDeleteID_Click()
     PointerGuard pointer;
     SetHourglass();
     bool leftView = false;
+    QVariant deleted;
     try {
         const dao::RecordsetPtr rs = datID->Recordset();
         if (!rs->HasCurrent()) {
             txtAnimalName->setFocus();
             return;
         }
-        CurrentIDPac = rs->Value(QStringLiteral("IDPac")).toLongLong();
+        deleted = rs->Value(QStringLiteral("IDPac"));
         const QString photo = txtFotoFilename->text().trimmed();
-        petstore::DeletePetWithNotes(p.MainDb, qlonglong(CurrentIDPac), [&] {
+        petstore::DeletePetWithNotes(p.MainDb, deleted, [&] {
             UpdatingRecord = true;
             if (deleteHook()) deleteHook()();
             rs->Delete();
@@ -763,7 +761,7 @@ void FrmHistoria::cmdDeleteID_Click()
             // and the pet, still stored, is shown, counted and listed.
             IgnoringErrors([&] {
                 datID->Refresh();
-                datID->Recordset()->FindFirst(QStringLiteral("IDPac = ?"), {qlonglong(CurrentIDPac)});
+                datID->Recordset()->FindFirst(QStringLiteral("IDPac = ?"), {deleted});
                 CountIDs();
                 dbcboIDShowNames->ReFill();
             });
@@ -909,7 +907,7 @@ bool FrmHistoria::PetReadyToStore()
     const QString name = petstore::StoredName(txtAnimalName->text());
     if (name != txtAnimalName->text()) txtAnimalName->setText(name);
     // The shown pet's number as the view loaded it: its row may have been deleted since.
-    const QVariant key = AddingPet ? QVariant() : ShownPetKey;
+    const QVariant key = AddingPet || !ShownPet ? QVariant() : QVariant(qlonglong(*ShownPet));
     const petstore::PetCheck check = petstore::CheckPet(p.MainDb, {name, txtBirthDate->text(), key});
     if (check.ok()) return true;
     p.MessageText = check.message;
@@ -1012,8 +1010,7 @@ void FrmHistoria::cmdCalculateAge_Click()
 
 void FrmHistoria::cmdShowID_Click()
 {
-    Prog().ShowIDPetName = lblNameHist->text();
-    ShowIdentificationWindow(this);
+    if (ShownPet) ShowIdentificationOf(this, *ShownPet);
     // Its other-data text may have changed: show it, unless the pet boxes hold edits or a
     // new record is being entered.
     if (!addingRecord() && !datID->anyDataChanged()) datID->UpdateControls();
@@ -1053,7 +1050,7 @@ void FrmHistoria::cmdInsertFileFoto_Click()
         Picture2->setPicture(photo);
         m_photoInserted = true;
         StretchPicture(photo, picFoto);
-        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), ShownPetKey.toString()));
+        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), PetKeyText(ShownPet)));
     } catch (...) {
         const auto [number, description] = currentError();
         SetDefaultPointer();
@@ -1076,7 +1073,7 @@ void FrmHistoria::cmdInsertFileClipB_Click()
         m_photoInserted = true;
         StretchPicture(Picture2, picFoto);
         txtFotoFilename->clear();
-        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), ShownPetKey.toString()));
+        txtFotoFilename->setText(PetPhotoFileName(txtNameID->text(), PetKeyText(ShownPet)));
     });
 }
 

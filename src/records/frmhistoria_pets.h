@@ -2,16 +2,27 @@
 // The pets view's state (frmhistoria_pets.cpp).
 #include "platform/db/dao.h"
 
+#include <QString>
 #include <QVariant>
+#include <optional>
+
+// The IDPac of the current row of a pets recordset; none with no row or a row with no number.
+inline std::optional<long> PetKeyOfRow(const dao::RecordsetPtr& pets)
+{
+    if (!pets || !pets->HasCurrent()) return std::nullopt;
+    const QVariant key = pets->Value(QStringLiteral("IDPac"));
+    if (dao::IsNull(key)) return std::nullopt;
+    return long(key.toLongLong());
+}
+inline QString PetKeyText(const std::optional<long>& pet) { return pet ? QString::number(*pet) : QString(); }
 
 struct PetsViewState {
     // The pets dynaset the load binds to datID.
     dao::RecordsetPtr IDRecordset;
-    // IDPac of the current pet.
-    long CurrentIDPac = 0;
-    // IDPac of the pet the pets view shows, as its row gave it (the number a new pet is given
-    // while it is added; Null with no pet).
-    QVariant ShownPetKey;
+    // The one key of the shown pet: IDPac of the pets view's row, as the row gave it (the number
+    // a new pet is given while it is added; none with no pet). The notes, a new note, the
+    // deletion and every window opened for the pet take it from here.
+    std::optional<long> ShownPet;
     // The current pet row, kept when the pets are counted; the cancel commands go back to it.
     QVariant LastIDBookmark;
     // The pet box that last lost the focus (1 to 11, in petBoxes' order); the focus goes back to it.

@@ -167,7 +167,7 @@ void FrmHistoria::SetReportHeader(report::Draft& draft)
         for (const ReportSwitch& s : reportSwitches())
             s.box->setCheckState(Prog().*s.on ? Qt::Checked : Qt::Unchecked);
         const report::FieldReader pet = currentRow(datID);
-        CurrentIDPac = long(pet(QStringLiteral("IDPac")).toLongLong());
+        ShownPet = PetKeyOfRow(datID->Recordset());
         report::WriteTitle(draft.at());
         report::WriteRuns(draft.at(), report::IdentificationRuns(Prog(), pet));
     });

@@ -54,7 +54,7 @@ void addRow(QGridLayout* grid, int row, const QString& caption, QWidget* box, QW
 }
 } // namespace
 
-FrmShowID::FrmShowID(QWidget* parent) : QDialog(parent)
+FrmShowID::FrmShowID(QWidget* parent, std::optional<long> shownPet) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmShowID"));
     setWindowTitle(QStringLiteral(" Identificación de la mascotapaciente - No se permiten modificaciones en esta "
@@ -139,17 +139,19 @@ FrmShowID::FrmShowID(QWidget* parent) : QDialog(parent)
     connect(cmdCopy, &QPushButton::clicked, this, &FrmShowID::SetCopy);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
 
-    Form_Load();
+    Form_Load(shownPet);
 }
 
 FrmShowID::~FrmShowID() = default;
 
-void FrmShowID::Form_Load()
+void FrmShowID::Form_Load(std::optional<long> pet)
 {
     ProgramState& p = Prog();
     // The name is passed as a parameter: names with quotes or brackets are found as typed.
-    p.CurrentSQL = QStringLiteral("SELECT * FROM Identificacion WHERE Mascotas = ? ORDER BY Mascotas");
-    if (p.MainDb) datID->setRecordset(p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset, 0, {p.ShowIDPetName}));
+    p.CurrentSQL = pet ? QStringLiteral("SELECT * FROM Identificacion WHERE IDPac = ?")
+                       : QStringLiteral("SELECT * FROM Identificacion WHERE Mascotas = ? ORDER BY Mascotas");
+    const QVariant wanted = pet ? QVariant(qlonglong(*pet)) : QVariant(p.ShowIDPetName);
+    if (p.MainDb) datID->setRecordset(p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset, 0, {wanted}));
     txtAgeID->setText(AgeText(txtBirthDate->text()));
     // Only "Otros datos" of a pet that exists may be changed, and only with full access.
     const dao::RecordsetPtr rs = datID->Recordset();
@@ -218,5 +220,11 @@ void FrmShowID::mousePressEvent(QMouseEvent* event)
 void ShowIdentificationWindow(QWidget* parent)
 {
     FrmShowID window(parent);
+    ShowModal(&window);
+}
+
+void ShowIdentificationOf(QWidget* parent, long pet)
+{
+    FrmShowID window(parent, pet);
     ShowModal(&window);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The identification window frmShowID: one pet, looked up by its name (ShowIDPetName), shown
-// for reading; only "Otros datos" may be changed (typed, or by the date stamp), and that
-// change is written to the pet's Notas when the window closes. Users without full access
-// change nothing. "&Copiar" puts the whole identification on the clipboard as text.
+// The identification window frmShowID: one pet, read by its key (the main window's shown pet) or,
+// where only a name is known (an agenda line), by its name (ShowIDPetName), shown for reading; only "Otros datos" may
+// be changed (typed, or by the date stamp), and that change is written to the pet's Notas when the window closes. Users
+// without full access change nothing. "&Copiar" puts the whole identification on the clipboard as text.
 #include <QDialog>
+#include <optional>
 
 class DataControl;
 class QLabel;
@@ -14,7 +15,8 @@ class QPushButton;
 class FrmShowID : public QDialog {
     Q_OBJECT
 public:
-    explicit FrmShowID(QWidget* parent = nullptr);
+    // The pet with the key `pet`; with none, the pet named by ShowIDPetName.
+    explicit FrmShowID(QWidget* parent = nullptr, std::optional<long> pet = std::nullopt);
     ~FrmShowID() override;
 
     DataControl* datID = nullptr;
@@ -33,10 +35,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void Form_Load();
+    void Form_Load(std::optional<long> pet);
     void cmdFecha_Click();
 };
 
-// Shows the identification of the pet named by ShowIDPetName, modally over `parent` (the main
-// window's pet button, a line's pet in the agenda).
+// Shows the identification of the pet named by ShowIDPetName, modally over `parent` (a line's
+// pet in the agenda).
 void ShowIdentificationWindow(QWidget* parent);
+// Shows the identification of the pet with the key `pet`, modally over `parent` (the main
+// window's shown pet).
+void ShowIdentificationOf(QWidget* parent, long pet);

@@ -147,7 +147,7 @@ private slots:
     void anEmptyViewCopiesNothing()
     {
         startClinic();
-        w->CurrentIDPac = 3; // Toby
+        w->ShownPet = 3; // Toby
         QVERIFY(w->SetHist());
         click(w->cmdRHist);
         QCOMPARE(Clipboard::GetText(), kUntouched);

@@ -400,6 +400,29 @@ private slots:
         QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Chip05/03/2026 05/03/2026 "));
     }
 
+    // Another workstation renames the shown pet and gives its old name to a new pet between the
+    // show and "Identificación": the window shows, and stamps, the pet the main window shows.
+    void identificationWindowFindsTheShownPetByItsKey()
+    {
+        startWith({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Rex")});
+        openNotesOf(QStringLiteral("Rex"));
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Mascotas = 'Rex Gomez' WHERE IDPac = 3"));
+        executeElsewhere(
+            QStringLiteral("INSERT INTO Identificacion (Mascotas, Propietario) VALUES ('Rex', 'Otro dueño')"));
+        mirvotest::windows().expect(QStringLiteral("frmShowID"), [&](QDialog* d) {
+            auto* window = static_cast<FrmShowID*>(d);
+            QCOMPARE(window->txtAnimalName->text(), QStringLiteral("Rex Gomez"));
+            QCOMPARE(window->txtNameID->text(), QStringLiteral("Dueño de Rex"));
+            press(d, "cmdFecha");
+            press(d, "cmdExit");
+        });
+        click(w->cmdShowID);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(storedPet(QStringLiteral("Rex Gomez")).value(QStringLiteral("Notas")).toString(),
+                 QStringLiteral("05/03/2026 "));
+        QCOMPARE(storedPet(QStringLiteral("Rex")).value(QStringLiteral("Notas")).toString(), QString());
+    }
+
     // "Fecha" adds the date whole or not at all: other data holds 210 characters.
     void dateStampThatDoesNotFitIsRefused_data()
     {
