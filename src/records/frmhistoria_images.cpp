@@ -234,7 +234,7 @@ void FrmHistoria::reportUnmovedImages(long key, const NoteImageList& images, con
 {
     // The row names the files as they are.
     IgnoringErrors([&] {
-        ChangeStoredImageList(Prog().MainDb, key, NewNotePet, [&](NoteImageList& stored) { stored = images; });
+        ChangeStoredImageList(Prog().MainDb, key, ShownPet.value_or(0), [&](NoteImageList& stored) { stored = images; });
     });
     Prog().MessageText = QStringLiteral("No fue posible dar su nombre definitivo a estas imágenes de la nota:") +
                          kCrLf + kept.join(kCrLf);

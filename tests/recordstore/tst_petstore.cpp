@@ -128,7 +128,8 @@ private slots:
     {
         m_db->Execute(QStringLiteral("UPDATE Identificacion SET Foto = 'bruno.jpg', Especie = 'Perro' WHERE IDPac = ?"),
                       dao::dbFailOnError, {qlonglong(m_bruno)});
-        StoreAlert(m_db, qlonglong(m_bruno), QStringLiteral("Muerde\nal salir"));
+        QVariant storedNow;
+        QVERIFY(StoreAlert(m_db, qlonglong(m_bruno), QVariant(), QStringLiteral("Muerde\nal salir"), &storedNow));
         QCOMPARE(
             mirvotest::rows(
                 m_db, QStringLiteral("SELECT Aviso, Foto, Especie FROM Identificacion WHERE IDPac = %1").arg(m_bruno)),
