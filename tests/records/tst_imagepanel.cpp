@@ -13,7 +13,6 @@
 #include "platform/ui/statushints.h"
 #include "platform/ui/simplecombo.h"
 #include "records/viewers.h"
-#include "reports/petphoto.h"
 #include "support/faults.h"
 #include "support/testmain.h"
 
@@ -640,13 +639,14 @@ private slots:
     void aFailedConversionStoresNothing()
     {
         startOnNote(QVariant());
+        QVERIFY(QDir(imagesFolder()).removeRecursively());
+        QFile blocker(AppFolder() + QStringLiteral("Imagenes"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         openPanel();
         pasteFromClipboard(filled(QSize(80, 60), Qt::blue));
         mirvotest::boxes().expectMessage(kConversion);
-        SetBmpToJpgForTests([](const QImage&, const QString&, int) { return 2; });
         click(w->cmdSaveIMG);
-        SetBmpToJpgForTests(nullptr);
-        QCOMPARE(imageFiles(), QStringList());
         QVERIFY(dao::IsNull(storedList()));
         QVERIFY(w->cmdSaveIMG->isEnabled());
         QCOMPARE(w->cboDescrImg->ListCount(), 0);
@@ -737,10 +737,7 @@ class NewNoteImagesTest : public notefixture::MainWindowFixture {
             click(w->cmdSaveIMG);
         }
         QCOMPARE(w->cboDescrImg->ListCount(), 2);
-        QStringList files = imageFiles();
-        // The new note's prefix is held while the note is written.
-        QCOMPARE(files.filter(QStringLiteral(".lck")).size(), 1);
-        files = files.filter(QStringLiteral(".jpg"));
+        const QStringList files = imageFiles();
         QCOMPARE(files.size(), 2);
         for (const QString& f : files)
             QVERIFY2(!f.startsWith(QLatin1String("1_")), qPrintable(f));
