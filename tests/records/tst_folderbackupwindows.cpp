@@ -94,6 +94,18 @@ class FolderBackupWindowsTest : public notefixture::MainWindowFixture {
         QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
     }
 
+    // What the backup window shows when its run has ended: its caption and its rows.
+    struct RunSeen {
+        QString caption;
+        QStringList rows;
+    };
+    RunSeen backUpAndSee()
+    {
+        RunSeen seen;
+        backUpAndLeave([&](FrmShowBkp* w) { seen = {w->fraCopy->title(), w->rows()}; });
+        return seen;
+    }
+
 private slots:
     void init()
     {
@@ -491,12 +503,7 @@ private slots:
                                                         "1 archivo cambiaba mientras se copiaba y no se copió.\r\n"
                                                         "No se pudo crear 1 carpeta en el disco de respaldo.\r\n"
                                                         "Lo que falta está marcado en la lista."));
-        QString caption;
-        QStringList rows;
-        backUpAndLeave([&](FrmShowBkp* w) {
-            caption = w->fraCopy->title();
-            rows = w->rows();
-        });
+        const auto [caption, rows] = backUpAndSee();
         QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
         QCOMPARE(rows.filter(kChangingMark), QStringList{kFileRowTag + photo + kChangingMark});
         QCOMPARE(rows.filter(kNotMadeMark).size(), 1);
@@ -523,12 +530,7 @@ private slots:
         }
         const auto removeIt = qScopeGuard([&] { ::unlink(picture.constData()); }); // Qt's removal cannot see it
         expectStickChosen();
-        QString caption;
-        QStringList rows;
-        backUpAndLeave([&](FrmShowBkp* w) {
-            caption = w->fraCopy->title();
-            rows = w->rows();
-        });
+        const auto [caption, rows] = backUpAndSee();
         QCOMPARE(caption, QStringLiteral("Respaldo completo"));
         QCOMPARE(rows.filter(QStringLiteral("Imagenes/Radiografía León.jpg")),
                  QStringList{kFileRowTag + QDir::cleanPath(AppFolder()) + QStringLiteral("/Imagenes/Radiografía León.jpg")});
@@ -553,12 +555,7 @@ private slots:
         QVERIFY(QFile::link(outside, m_stick + parent));
         expectStickChosen();
         mirvotest::boxes().expectMessage(QStringLiteral("No se pudieron copiar *"));
-        QString caption;
-        QStringList rows;
-        backUpAndLeave([&](FrmShowBkp* w) {
-            caption = w->fraCopy->title();
-            rows = w->rows();
-        });
+        const auto [caption, rows] = backUpAndSee();
         QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
         QVERIFY2(mirvotest::boxes().shown().last().text.contains(
                      QStringLiteral("\r\n1 carpeta del disco de respaldo lleva fuera de él (es un enlace u otro disco): "
@@ -579,8 +576,7 @@ private slots:
         dbfiles::SetWriteHookForTests([&](const QString&, qint64) { stick.unplug(); });
         expectStickChosen();
         mirvotest::boxes().expectMessage(QStringLiteral("El respaldo está incompleto (Error 71: *"));
-        QString caption;
-        backUpAndLeave([&](FrmShowBkp* w) { caption = w->fraCopy->title(); });
+        const QString caption = backUpAndSee().caption;
         QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
         QVERIFY(!stick.ok());
         QVERIFY(QDir(m_stick).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
