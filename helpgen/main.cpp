@@ -70,7 +70,7 @@ int main(int argc, char** argv)
                                new FrmFindData,
                                new FrmFind2,
                                new FrmDateTime,
-                               new FrmAgenda(nullptr, {}),
+                               new FrmAgenda(std::nullopt, nullptr, {}),
                                new FrmFarmacos(main),
                                new FrmOptions02,
                                new FrmOptions03,

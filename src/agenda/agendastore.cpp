@@ -40,6 +40,16 @@ void ChangeDay(const dao::DatabasePtr& db, const QDate& day, const std::function
     }
 }
 
+std::optional<QString> PetName(const dao::DatabasePtr& db, const QVariant& petKey)
+{
+    const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT Mascotas FROM Identificacion WHERE IDPac = ?"),
+                                                   dao::dbOpenSnapshot, 0, {petKey});
+    std::optional<QString> name;
+    if (rs->HasCurrent()) name = dao::IsNull(rs->Value(0)) ? QString() : rs->Value(0).toString();
+    rs->Close();
+    return name;
+}
+
 void SetNextAppointment(const dao::DatabasePtr& db, const QVariant& petKey, const QString& proxCita)
 {
     db->Execute(QStringLiteral("UPDATE Identificacion SET ProxCita = ? WHERE IDPac = ?"), dao::dbFailOnError,

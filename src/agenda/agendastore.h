@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace agenda {
 // The stored text of a day's lines, in the day list's order (time, then the pet's name); no
@@ -18,6 +19,9 @@ QString CitasText(QStringList lines);
 // transaction on db, stored together or not at all.
 void ChangeDay(const dao::DatabasePtr& db, const QDate& day, const std::function<void(QStringList& lines)>& change,
                const std::function<void()>& alongside = {});
+
+// The stored name of the pet with key `petKey`; none when no pet has that key (deleted).
+std::optional<QString> PetName(const dao::DatabasePtr& db, const QVariant& petKey);
 
 // Sets ProxCita of the pet with key IDPac.
 void SetNextAppointment(const dao::DatabasePtr& db, const QVariant& petKey, const QString& proxCita);

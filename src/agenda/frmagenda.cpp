@@ -3,12 +3,14 @@
 #include "agenda/frmagenda.h"
 
 #include "agenda/agendabook.h"
+#include "agenda/agendastore.h"
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "platform/db/dao.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/boxes.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/simplecombo.h"
@@ -48,14 +50,12 @@ bool FrmAgenda::eventFilter(QObject* watched, QEvent* event)
 
 bool FrmAgenda::Form_Load()
 {
+    bool petGone = false;
     const bool loaded = Trapped(QStringLiteral("frmAgenda/Form_Load"), [&] {
         datAgenda->setDatabaseName(Prog().MainDbPath);
-        lblNamePac->setText(Prog().CurrentPetName);
-        m_openedForPet = QVariant();
-        IgnoringErrors([&] {
-            if (m_petView && m_petView->Recordset() && m_petView->Recordset()->HasCurrent())
-                m_openedForPet = m_petView->Recordset()->Value(QStringLiteral("IDPac"));
-        });
+        petGone = !readPetName();
+        if (petGone) return;
+        lblNamePac->setText(m_petName);
         {
             // The window itself sets the day: no pick.
             const QSignalBlocker quiet(Calendar);
@@ -75,8 +75,22 @@ bool FrmAgenda::Form_Load()
         cboMin->setCurrentIndex(-1);
         SetDefaultPointer();
     });
-    if (!loaded) done(QDialog::Rejected);
-    return loaded;
+    if (!loaded || petGone) done(QDialog::Rejected);
+    return loaded && !petGone;
+}
+
+bool FrmAgenda::readPetName()
+{
+    m_petName = Prog().CurrentPetName;
+    if (!m_openedForPet.isValid()) return true;
+    const std::optional<QString> stored = agenda::PetName(Prog().MainDb, m_openedForPet);
+    if (!stored) {
+        // Deleted at another workstation since the main window showed it.
+        MsgBox(QStringLiteral("La mascota fue eliminada."), vb::Critical, QStringLiteral("Mirvo"));
+        return false;
+    }
+    m_petName = *stored;
+    return true;
 }
 
 void FrmAgenda::LoadCombos()
@@ -216,7 +230,7 @@ void FrmAgenda::Toolbar_ButtonClick(const QString& key)
         IgnoringErrors([&] { SetSearchMode(); });
         IgnoringErrors([&] { ShowRecordCount(); });
         IgnoringErrors([&] { cboAno->setCurrentText(QString::number(Today().year())); });
-        IgnoringErrors([&] { txtSearch->setText(Prog().CurrentPetName); });
+        IgnoringErrors([&] { txtSearch->setText(m_petName); });
         IgnoringErrors([&] { txtSearch->setFocus(); });
     } else if (key == QLatin1String("Cancelar") || key == QLatin1String("Salir")) {
         done(QDialog::Rejected);
@@ -245,8 +259,9 @@ void FrmAgenda::Form_Unload()
     SetHourglass();
 }
 
-void ShowAgenda(DataControl* petView, const ShowPetIdentification& showPetId, QWidget* parent)
+void ShowAgenda(std::optional<long> pet, DataControl* petView, const ShowPetIdentification& showPetId,
+                QWidget* parent)
 {
-    FrmAgenda window(petView, showPetId, parent);
+    FrmAgenda window(pet, petView, showPetId, parent);
     if (window.Form_Load()) ShowModal(&window);
 }

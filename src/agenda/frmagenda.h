@@ -1,6 +1,6 @@
 #pragma once
-// The appointments window "Agenda de Citas": gives appointments to the pet named by
-// CurrentPetName on a day picked in the month calendar, cancels them, and browses and searches
+// The appointments window "Agenda de Citas": gives appointments to the pet it was opened for (by
+// its key; its name as stored heads the window and the lines) on a day picked in the month calendar, cancels them, and browses and searches
 // the book. The record view datAgenda works on MIRVODAT.MDB through a connection of its own; a
 // day that has no row gets a placeholder row ("No hay citas") while it is shown, and every
 // placeholder row of the table goes when the window closes.
@@ -42,12 +42,14 @@ using ShowPetIdentification = std::function<void(QWidget* parent)>;
 class FrmAgenda : public QDialog {
     Q_OBJECT
 public:
-    // petView: the main window's pet view, standing on the pet given appointments (its
-    // ProxCita is written); showPetId opens the identification window of a line's pet.
-    FrmAgenda(DataControl* petView, ShowPetIdentification showPetId, QWidget* parent = nullptr);
+    // pet: the key of the pet given appointments (its ProxCita is written); without one, the
+    // window books under the name in CurrentPetName. petView: the main window's pet view, shown
+    // again after a booking; showPetId opens the identification window of a line's pet.
+    FrmAgenda(std::optional<long> pet, DataControl* petView, ShowPetIdentification showPetId,
+              QWidget* parent = nullptr);
 
-    // Loads the window's state for CurrentPetName and today; false when loading failed (the
-    // failure was reported and the window unloaded).
+    // Loads the window's state for its pet and today; false when loading failed or the pet is
+    // gone (told, and the window unloaded).
     bool Form_Load();
     void LoadCombos();
     // Shows the day of lblMainDate: its row, its list and the toolbar.
@@ -127,6 +129,8 @@ private:
     void LoadComboCitas();
     void SetCitasMode();
     void Form_Unload();
+    // The name of the pet the window is for, as stored; false (told) when the pet is gone.
+    bool readPetName();
     void setKeys(bool citas, bool buscar, bool cancelar, bool salir);
     void setKeysKeepingCancelar(bool citas, bool buscar, bool salir);
 
@@ -182,8 +186,10 @@ private:
     // pet can be known for certain.
     QVariant petOfLineKey(const QString& name) const;
     DataControl* m_petView;
-    // The key of the pet the window was opened for (the main window's pet), Null without one.
+    // The key of the pet the window was opened for (the main window's pet), Null without one,
+    // and its name as stored when the window opened.
     QVariant m_openedForPet;
+    QString m_petName;
     ShowPetIdentification m_showPetId;
     QHash<QString, QAction*> m_keys;
     StatusHints* m_hints = nullptr;
@@ -194,5 +200,6 @@ private:
     bool m_unloaded = false;
 };
 
-// Opens the window modally for the pet of petView (CurrentPetName set by the caller).
-void ShowAgenda(DataControl* petView, const ShowPetIdentification& showPetId, QWidget* parent);
+// Opens the window modally for the pet with the key `pet` (see FrmAgenda).
+void ShowAgenda(std::optional<long> pet, DataControl* petView, const ShowPetIdentification& showPetId,
+                QWidget* parent);

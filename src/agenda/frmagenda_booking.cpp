@@ -94,7 +94,7 @@ void FrmAgenda::cmdSetAppoiment_Click()
         return;
     }
     m_citaDateTime = lblMainDate->text() + QLatin1Char(' ') + lblTime->text();
-    const QString line = lblTime->text() + QStringLiteral("  ") + Prog().CurrentPetName;
+    const QString line = lblTime->text() + QStringLiteral("  ") + m_petName;
     // A day that keeps changing under the question is given up after a few rounds.
     for (int round = 0; round < 3; ++round) {
         bool sameTime = false;
@@ -142,10 +142,10 @@ FrmAgenda::BookingStored FrmAgenda::storeBooking(const QString& line, bool sameT
     bool dayChanged = false;
     const bool stored = Trapped(QStringLiteral("frmAgenda/Guarda_citas"), [&] {
         const dao::DatabasePtr db = bookDatabase();
-        if (!m_petView || !m_petView->Recordset())
+        if (!m_openedForPet.isValid())
             throw VbError(vberr::ObjectVariableNotSet, QStringLiteral("Object variable or With block variable not set"));
-        // The pet shown in the main window gets the appointment, whatever name the line carries.
-        const QVariant pet = m_petView->Recordset()->Value(QStringLiteral("IDPac"));
+        // The pet the window was opened for gets the appointment, whatever name the line carries.
+        const QVariant pet = m_openedForPet;
         try {
             agenda::ChangeDay(
                 db, QDate::fromString(lblMainDate->text(), kDayFormat),
@@ -208,7 +208,7 @@ void FrmAgenda::Borrar_Cita(SimpleCombo* list, const QString& dayText)
             MsgBox(QStringLiteral("Esa cita no existe."), vb::Information, QStringLiteral(" Aviso"));
             return;
         }
-        if (petOfLine(list->List(list->ListIndex())) == Prog().CurrentPetName) {
+        if (petOfLine(list->List(list->ListIndex())) == m_petName) {
             if (dayList)
                 setKeys(false, true, true, false);
             else
@@ -230,7 +230,7 @@ QVariant FrmAgenda::petOfLineKey(const QString& name) const
                                                 dao::dbOpenSnapshot, 0, {name});
     QVariant key = named->HasCurrent() ? named->Value(0) : QVariant();
     named->Close();
-    if (!key.isValid() && name == Prog().CurrentPetName) key = m_openedForPet;
+    if (!key.isValid() && name == m_petName) key = m_openedForPet;
     return key;
 }
 

@@ -80,8 +80,10 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets, bool stretch = true)
 }
 } // namespace
 
-FrmAgenda::FrmAgenda(DataControl* petView, ShowPetIdentification showPetId, QWidget* parent)
-    : QDialog(parent), m_petView(petView), m_showPetId(std::move(showPetId))
+FrmAgenda::FrmAgenda(std::optional<long> pet, DataControl* petView, ShowPetIdentification showPetId,
+                     QWidget* parent)
+    : QDialog(parent), m_petView(petView), m_openedForPet(pet ? QVariant(qlonglong(*pet)) : QVariant()),
+      m_showPetId(std::move(showPetId))
 {
     setObjectName(QStringLiteral("frmAgenda"));
     setWindowTitle(QStringLiteral("Agenda de Citas"));

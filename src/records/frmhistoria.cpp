@@ -424,8 +424,7 @@ void FrmHistoria::LoadAgenda()
     DisableAllExits();
     const bool shown = IgnoringErrors([&] {
         if (!SettlePending()) return;
-        Prog().CurrentPetName = txtAnimalName->text();
-        ShowAgenda(datID, ShowIdentificationWindow, this);
+        ShowAgenda(ShownPet, datID, ShowIdentificationWindow, this);
     });
     if (!shown) {
         Prog().MessageText = QStringLiteral(

@@ -58,6 +58,8 @@ public:
     bool UpdatingRecord = false;
     // A new pet or a new note is being entered.
     bool addingRecord() const { return AddingPet || AddingNote; }
+    // The key of the pet shown (none with no pet): what the windows opened for it are given.
+    std::optional<long> shownPet() const { return ShownPet; }
 
     // ---- The gate (frmhistoria_gate.cpp) ----
     // Every action that changes the pet or the note shown runs this first. Nothing pending:

@@ -13,6 +13,7 @@
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/statushints.h"
 #include "records/changedelsewhere_tell.h"
+#include "recordstore/petstore.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -38,8 +39,9 @@ void FrmHistoria::cmdRecipe_Click()
     SetHourglass();
     trappedOnShownPet(QStringLiteral("frmHistoria/cmdRecipe_Click()."), [&] {
         p.RecipeChanged = false;
-        p.CurrentPetName = lblNameHist->text();
-        const dao::RecordsetPtr pet = datID->Recordset();
+        // The shown pet as stored now: its name may have changed at another workstation.
+        const dao::RecordsetPtr pet = petstore::ReadPet(p.MainDb, ShownPet.value_or(0));
+        p.CurrentPetName = textOf(pet->Value(QStringLiteral("Mascotas")));
         const QVariant next = pet->Value(QStringLiteral("ProxCita"));
         p.RecipeNextAppointment = dao::IsNull(next) ? QString() : next.toString() + QStringLiteral(" hr");
         const QVariant address = pet->Value(QStringLiteral("Domicilio"));

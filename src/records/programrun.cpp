@@ -55,7 +55,7 @@ void registerWindows()
     SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
     // The prescription's "Agenda" books on the main window's pet record.
     SetAgendaWindowOpener([](QWidget* parent) {
-        if (FrmHistoria* main = MainWindow()) ShowAgenda(main->datID, ShowIdentificationWindow, parent);
+        if (FrmHistoria* main = MainWindow()) ShowAgenda(main->shownPet(), main->datID, ShowIdentificationWindow, parent);
     });
 }
 

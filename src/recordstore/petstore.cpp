@@ -47,6 +47,14 @@ void DeletePetWithNotes(const dao::DatabasePtr& db, const QVariant& pet, const s
     }
 }
 
+dao::RecordsetPtr ReadPet(const dao::DatabasePtr& db, long pet)
+{
+    const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion WHERE IDPac = ?"),
+                                                   dao::dbOpenSnapshot, 0, {qlonglong(pet)});
+    if (!rs->HasCurrent()) dao::RaiseJetError(jet::RecordDeleted);
+    return rs;
+}
+
 void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet)
 {
     db->Execute(QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?"), dao::dbFailOnError, {pet});

@@ -41,6 +41,9 @@ PetCheck CheckPet(const dao::DatabasePtr& db, const PetEntry& entry);
 // Deletes the pet's notes and then, by `deleteRow`, the pet's own row: together or not at all.
 void DeletePetWithNotes(const dao::DatabasePtr& db, const QVariant& pet, const std::function<void()>& deleteRow);
 
+// The pet with the key `pet` as stored now (a snapshot of its row); 3167 when it is gone.
+dao::RecordsetPtr ReadPet(const dao::DatabasePtr& db, long pet);
+
 // These write one field of the stored pet; its other fields stay as stored.
 void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet);
 // The alert is written over the one its editor showed (`shown`, as it was stored): an alert left

@@ -108,7 +108,7 @@ inline void pick(QComboBox* list, const QString& text)
 }
 
 // Opens the agenda for `pet` (Rex unless told), the main window's pet view standing on
-// `petView`; `step` works in the open window and closes it with a key.
+// `petView` (the agenda's pet, by its key); `step` works in the open window and closes it with a key.
 inline void runAgenda(const std::function<void(FrmAgenda*)>& step, DataControl* petView = nullptr,
                       const QString& pet = QStringLiteral("Rex"), const ShowPetIdentification& showPetId = {})
 {
@@ -118,7 +118,10 @@ inline void runAgenda(const std::function<void(FrmAgenda*)>& step, DataControl* 
         QVERIFY(agenda);
         step(agenda);
     });
-    ShowAgenda(petView, showPetId, nullptr);
+    std::optional<long> key;
+    if (petView && petView->Recordset() && petView->Recordset()->HasCurrent())
+        key = long(petView->Recordset()->Value(QStringLiteral("IDPac")).toLongLong());
+    ShowAgenda(key, petView, showPetId, nullptr);
     QVERIFY(mirvotest::windows().pending().isEmpty());
 }
 

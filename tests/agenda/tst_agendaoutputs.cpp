@@ -67,7 +67,7 @@ void runAgenda(const std::function<void(FrmAgenda*)>& step)
         step(agenda);
         if (agenda->isVisible()) agenda->close();
     });
-    ShowAgenda(nullptr, {}, nullptr);
+    ShowAgenda(std::nullopt, nullptr, {}, nullptr);
     QVERIFY(mirvotest::windows().pending().isEmpty());
 }
 

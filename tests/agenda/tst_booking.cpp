@@ -158,7 +158,8 @@ private slots:
         QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Rex|Null")}));
     }
 
-    // The booking goes to the pet the main window stands on, whatever name the line carries.
+    // The booking goes to the pet the window was opened for, under its stored name, whatever name
+    // was handed (a prescription's name typed anew).
     void nextAppointmentOfTheMainWindowsPet()
     {
         addPet(QStringLiteral("Luna"));
@@ -170,7 +171,7 @@ private slots:
                 pressKey(agenda, "Salir");
             },
             pets.view.get(), QStringLiteral("Rex"));
-        QCOMPARE(citasOf(kToday), QStringLiteral("16:45  Rex\r\n"));
+        QCOMPARE(citasOf(kToday), QStringLiteral("16:45  Luna\r\n"));
         QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Luna|12/12/2026 16:45"), QStringLiteral("Rex|Null")}));
     }
 
@@ -413,10 +414,10 @@ private slots:
                  QStringList({QStringLiteral("Luna|20/12/2026 09:00"), QStringLiteral("Rex|21/12/2026 10:00")}));
     }
 
-    // The window opened under a name no pet carries (a prescription's name typed anew): its
-    // lines are the main window's pet's, known by its key; a line of another name no pet
-    // carries now changes nobody's next appointment.
-    void aLineInTheWindowsOwnNameIsItsPets()
+    // Handed a name no pet carries (a prescription's name typed anew), the window still books
+    // under its pet's stored name: a line of a name no pet carries now changes nobody's next
+    // appointment.
+    void aLineOfANameNoPetCarriesChangesNobody()
     {
         storeDay(kLater, QStringLiteral("09:00  Kira\r\n09:00  Maxi\r\n"));
         addPet(QStringLiteral("Luna"), QStringLiteral("20/12/2026 09:00"));
@@ -433,9 +434,7 @@ private slots:
                 },
                 pets.view.get(), QStringLiteral("Maxi"));
             QCOMPARE(nextAppointments(), QStringList({QStringLiteral("Luna|20/12/2026 09:00"),
-                                                      line.endsWith(QLatin1String("Kira"))
-                                                          ? QStringLiteral("Max|20/12/2026 09:00")
-                                                          : QStringLiteral("Max|Null")}));
+                                                      QStringLiteral("Max|20/12/2026 09:00")}));
         }
     }
 

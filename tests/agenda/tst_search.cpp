@@ -228,7 +228,7 @@ private slots:
     {
         addPet(QStringLiteral("Rex"), QStringLiteral("20/12/2026 09:00"));
         addPet(QStringLiteral("Max"), QStringLiteral("20/12/2026 08:30"));
-        MainPetView pets(QStringLiteral("Max"));
+        MainPetView pets(QStringLiteral("Rex"));
         runAgenda(
             [&](FrmAgenda* agenda) {
                 pressKey(agenda, "Buscar");

@@ -49,7 +49,6 @@ private slots:
             auto* agenda = qobject_cast<FrmAgenda*>(dialog);
             QVERIFY(agenda);
             QCOMPARE(agenda->lblNamePac->text(), pet);
-            QCOMPARE(Prog().CurrentPetName, pet);
             exitsLocked = !w->toolbarButton(QStringLiteral("Exit"))->isEnabled() &&
                           !w->toolbarButton(QStringLiteral("Agenda"))->isEnabled();
             QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),

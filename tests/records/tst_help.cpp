@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("main window") << WindowMaker([] { return new FrmHistoria; });
         QTest::newRow("pet search") << WindowMaker([] { return new FrmFindData; });
         QTest::newRow("date and time") << WindowMaker([] { return new FrmDateTime; });
-        QTest::newRow("agenda") << WindowMaker([] { return new FrmAgenda(nullptr, {}); });
+        QTest::newRow("agenda") << WindowMaker([] { return new FrmAgenda(std::nullopt, nullptr, {}); });
         QTest::newRow("drug window") << WindowMaker([] { return new FrmFarmacos(&mainStandIn()); });
         QTest::newRow("prescription header options") << WindowMaker([] { return new FrmOptions02; });
         QTest::newRow("tools") << WindowMaker([] { return new FrmTools; });
