@@ -462,35 +462,35 @@ private slots:
         if (fault != "cpy") QCOMPARE(fixtures::digest(dir + "MIRVODAT.CPY"), cpyBefore);
     }
 
-    // A copy that opens as a sound database but is not the program's (a table of its own, or
-    // none) is refused as a crafted one is: nothing is replaced.
+    // A copy that opens as a sound database but is not that database of the program (a view or
+    // table of its own, no table, one missing, the other database) is refused as a crafted one
+    // is: nothing is replaced.
     void restoreRefusesACopyNotOfTheProgram_data()
     {
-        QTest::addColumn<QStringList>("statements"); // run on a new file; empty: on a copy of the database
-        QTest::addColumn<QString>("crafted");        // run on that copy
-        QTest::newRow("crafted: a view") << QStringList() << "CREATE VIEW Vista AS SELECT 1";
+        QTest::addColumn<int>("copy"); // in crafted::ForeignCopies()
+        const QList<crafted::ForeignCopy> copies = crafted::ForeignCopies();
+        for (int i = 0; i < copies.size(); ++i)
+            QTest::newRow(copies[i].name) << i;
     }
     void restoreRefusesACopyNotOfTheProgram()
     {
-        QFETCH(QStringList, statements);
-        QFETCH(QString, crafted);
-        BackupDbase(db, false);
+        QFETCH(int, copy);
+        const crafted::ForeignCopy foreign = crafted::ForeignCopies()[copy];
+        const QString target = dir + foreign.database;
+        BackupDbase(target, false);
         addPet("Nube");
-        const QString cpy = dir + "MIRVODAT.CPY";
-        if (!statements.isEmpty()) {
-            QVERIFY(QFile::remove(cpy));
-            QCOMPARE(crafted::Run(cpy, statements), QString());
-        } else {
-            QCOMPARE(crafted::Run(cpy, {crafted}), QString());
-        }
-        const QByteArray before = fixtures::digest(db), cpyBefore = fixtures::digest(cpy);
+        const QString cpy = crafted::MakeForeignCopy(dir, foreign);
+        QVERIFY(!cpy.isEmpty());
+        const QByteArray before = fixtures::digest(db), drugsBefore = fixtures::digest(drugs),
+                         cpyBefore = fixtures::digest(cpy);
         mirvotest::boxes()
             .expectMessage("Restaurando: *")
             .expectMessage("Error no. 3343 en Error recuperando base de datos.\r\n" + dao::JetErrorText(3343) + "\r\n*");
-        RestoreDbase(db, false);
+        RestoreDbase(target, false);
         QCOMPARE(fixtures::digest(db), before);
+        QCOMPARE(fixtures::digest(drugs), drugsBefore);
         QCOMPARE(fixtures::digest(cpy), cpyBefore);
-        QVERIFY(!QFile::exists(dir + "MIRVODAT.BK2"));
+        QCOMPARE(QDir(dir).entryList({"*.BK2"}), QStringList());
         QCOMPARE(pets(db), QStringList({"Firulais", "Nube"}));
     }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/boxes.h"
 #include "restavo/engine.h"
 #include "restavo/toolsstate.h"
+#include "support/craftedschema.h"
 #include "support/faults.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -391,6 +392,38 @@ private slots:
         }
         QCOMPARE(rfix::digest(rfix::mainDb()), db);
         QCOMPARE(rfix::digest(cpy), copy);
+    }
+
+    // A copy that opens as a sound database but is not that database of the program is refused:
+    // nothing is replaced.
+    void restoreRefusesACopyNotOfTheProgram_data()
+    {
+        QTest::addColumn<int>("copy"); // in crafted::ForeignCopies()
+        const QList<crafted::ForeignCopy> copies = crafted::ForeignCopies();
+        for (int i = 0; i < copies.size(); ++i)
+            QTest::newRow(copies[i].name) << i;
+    }
+    void restoreRefusesACopyNotOfTheProgram()
+    {
+        QFETCH(int, copy);
+        const crafted::ForeignCopy foreign = crafted::ForeignCopies()[copy];
+        rfix::makeDatabases();
+        BackupDbase(foreign.database, false);
+        addLatePet();
+        const QString copyPath = crafted::MakeForeignCopy(dir, foreign);
+        QVERIFY(!copyPath.isEmpty());
+        const QByteArray main = rfix::digest(rfix::mainDb()), drugs = rfix::digest(rfix::drugDb()),
+                         copyBefore = rfix::digest(copyPath);
+        mirvotest::boxes()
+            .expectMessage("Restaurando: *")
+            .expectMessage("Su base de datos *")
+            .expectMessage("Error no. 3343 en Error recuperando base de datos.\r\n" + dao::JetErrorText(3343) + "*");
+        RestoreDbase(foreign.database, true);
+        QCOMPARE(rfix::digest(rfix::mainDb()), main);
+        QCOMPARE(rfix::digest(rfix::drugDb()), drugs);
+        QCOMPARE(rfix::digest(copyPath), copyBefore);
+        QCOMPARE(QDir(dir).entryList({"*.BK2"}), QStringList());
+        QVERIFY(!boxTexts().join("/").contains("completa"));
     }
 
     // A failure while writing any new file: the database and its last good copy survive, and

@@ -104,6 +104,7 @@ inline QList<Craft> ProgramFileCrafts()
     };
 }
 
+
 // Runs the statements on the file; an empty answer when all ran, else SQLite's message.
 inline QString Run(const QString& path, const QStringList& statements)
 {
@@ -127,6 +128,39 @@ inline QString Run(const QString& path, const QStringList& statements)
     }
     sqlite3_close(db);
     return failure;
+}
+
+// Backup copies that open as sound databases but are not that database of the program (a view
+// of their own, a table of their own, none, one of its tables missing, the other database),
+// for the restores' refusal. A copy is made in the folder as "<database's base>.CPY": from the
+// folder's file copyOf (a new file when empty), then the statements run on it.
+struct ForeignCopy {
+    const char* name;
+    const char* database; // the restored file: "MIRVODAT.MDB" or "FARMACOS.MDB"
+    const char* copyOf;
+    QStringList statements;
+};
+inline QList<ForeignCopy> ForeignCopies()
+{
+    const char* main = "MIRVODAT.MDB";
+    const char* drugs = "FARMACOS.MDB";
+    return {
+        {"a view of its own", main, main, {QStringLiteral("CREATE VIEW Vista AS SELECT 1")}},
+        {"one table x", main, "", {QStringLiteral("CREATE TABLE x (a)")}},
+        {"no table", main, "", {QStringLiteral("PRAGMA user_version = 1")}},
+        {"the notes table missing", main, main, {QStringLiteral("DROP TABLE Historias")}},
+        {"the drug catalogue", main, drugs, {}},
+        {"drugs: one table x", drugs, "", {QStringLiteral("CREATE TABLE x (a)")}},
+        {"drugs: the clinical database", drugs, main, {}},
+    };
+}
+// Makes the copy in folder (ending in '/'); its path, empty when it could not be made.
+inline QString MakeForeignCopy(const QString& folder, const ForeignCopy& copy)
+{
+    const QString path = folder + QString::fromLatin1(copy.database).section(u'.', 0, 0) + QStringLiteral(".CPY");
+    QFile::remove(path);
+    if (*copy.copyOf && !QFile::copy(folder + QString::fromLatin1(copy.copyOf), path)) return {};
+    return Run(path, copy.statements).isEmpty() && QFile::exists(path) ? path : QString();
 }
 
 // The number a query of one number answers on the file, read straight through SQLite; -1 when

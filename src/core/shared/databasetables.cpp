@@ -1,5 +1,7 @@
 #include "core/shared/databasetables.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 const QString DbLocale = dao::dbLangGeneral;
@@ -91,6 +93,12 @@ const DatabaseSpec& DrugsDatabase()
 {
     static const DatabaseSpec spec{"FARMACOS.MDB", {&Drugs()}};
     return spec;
+}
+
+const DatabaseSpec& DatabaseOfFile(const QString& path)
+{
+    const bool drugs = QFileInfo(path).fileName().compare(QLatin1String(DrugsDatabase().name), Qt::CaseInsensitive) == 0;
+    return drugs ? DrugsDatabase() : MainDatabase();
 }
 
 bool HoldsTablesOf(const DatabasePtr& db, const DatabaseSpec& database)

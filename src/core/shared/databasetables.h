@@ -23,6 +23,9 @@ const dao::TableSpec& Drugs();
 // description holds the files it opens to them (dao::SetProgramDatabases).
 const dao::DatabaseSpec& MainDatabase();
 const dao::DatabaseSpec& DrugsDatabase();
+// The database a file of that name is: the drug catalogue for "FARMACOS.MDB" (any folder, any
+// case), else the clinical one.
+const dao::DatabaseSpec& DatabaseOfFile(const QString& path);
 
 // Whether the open database holds every table of that database of the program.
 bool HoldsTablesOf(const dao::DatabasePtr& db, const dao::DatabaseSpec& database);

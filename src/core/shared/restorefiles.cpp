@@ -1,6 +1,8 @@
 #include "core/shared/restorefiles.h"
 
+#include "core/shared/databasetables.h"
 #include "platform/db/dao.h"
+#include "platform/db/jeterrors.h"
 #include "platform/db/maintenance.h"
 #include "platform/sys/copynames.h"
 #include "platform/sys/dbfiles.h"
@@ -39,8 +41,9 @@ void PutBackupCopyInPlace(const QString& path, RestoredFiles& kept)
 {
     const QString backup = BackupCopyName(path, QStringLiteral("CPY"));
     const QString replaced = BackupCopyName(path, QStringLiteral("BK2"));
-    // The copy must be sound before it replaces anything.
+    // The copy must be sound, and that database of the program, before it replaces anything.
     dao::CheckDatabase(backup);
+    if (!dbtables::IsProgramDatabase(backup, dbtables::DatabaseOfFile(path))) dao::RaiseJetError(jet::UnrecognizedFormat);
     kept = {};
     const bool databaseThere = QFileInfo::exists(path);
     if (databaseThere) {

@@ -16,8 +16,8 @@ struct RestoredFiles {
 // Puts the CPY of the database at path in place, as described above, while the caller holds the
 // database against every other open and has cleared the leftovers of killed operations; `kept`
 // tells where the replaced files went, also when it fails. Throws VbError (3049 for a CPY that is
-// no sound database) when the CPY could not take the database's place; the database is then as
-// it was.
+// no sound database, 3343 for one that is not that database of the program) when the CPY could
+// not take the database's place; the database is then as it was.
 void PutBackupCopyInPlace(const QString& path, RestoredFiles& kept);
 
 // The closing box's lines: "Restauración completa de [" shownPath "]", then where the replaced
