@@ -13,3 +13,10 @@ inline bool TellIfChangedElsewhere(int number, const QString& what)
     TellChangedElsewhere(what, KeptElsewhereText(QStringLiteral("Refrescar datos")));
     return true;
 }
+
+// The note shown was deleted at another workstation since it was shown (or another note took
+// its number): the first line of what a refused write of it says.
+inline QString NoteDeletedElsewhereText()
+{
+    return QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.");
+}

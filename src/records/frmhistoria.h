@@ -339,6 +339,9 @@ public:
     // Runs `body`; a failure is reported under `location`, a pet deleted elsewhere by
     // leaveDeletedPet. False after a reported failure.
     bool trappedOnShownPet(const QString& location, const std::function<void()>& body);
+    // The prescription's hand-back met the note deleted elsewhere (3167): said so when its pet
+    // is still stored, and true; false for another error or a pet deleted with its notes.
+    bool tellHandBackNoteGone(int number);
     // Tests: runs inside the pet delete's transaction, just before the pet row is deleted.
     static void SetPetDeleteHookForTests(std::function<void()> hook);
 

@@ -7,6 +7,7 @@
 // keeps its list in its pending row and its files under a prefix of its own until it is
 // stored (saveNewHist moves them under its key; cancelling it deletes them).
 #include "records/frmhistoria.h"
+#include "records/changedelsewhere_tell.h"
 #include "records/viewers.h"
 
 #include "core/filehelpers.h"
@@ -483,9 +484,7 @@ void FrmHistoria::cmdSaveIMG_Click()
         if (CaughtError(std::current_exception()).number() == jet::RecordDeleted) {
             // The note listed is gone (perhaps another note took its number): the picture stays
             // waiting, and nothing is written into another note.
-            Prog().MessageText = QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de "
-                                                "trabajo.") +
-                                 kCrLf + QStringLiteral("La imagen no se guardó.");
+            Prog().MessageText = NoteDeletedElsewhereText() + kCrLf + QStringLiteral("La imagen no se guardó.");
             MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
             return;
         }

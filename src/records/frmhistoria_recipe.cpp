@@ -7,12 +7,15 @@
 #include "core/showerror.h"
 #include "core/windowutils.h"
 #include "platform/db/dao.h"
+#include "platform/db/jeterrors.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
 #include "platform/ui/boundcontrols.h"
+#include "platform/ui/boxes.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/statushints.h"
 #include "records/changedelsewhere_tell.h"
+#include "recordstore/notestore.h"
 #include "recordstore/petstore.h"
 
 #include <QCoreApplication>
@@ -65,13 +68,30 @@ void FrmHistoria::cmdRecipe_Click()
         try {
             storeShownNote();
         } catch (const VbError& e) {
-            // The note changed at another workstation since it was shown: nothing was written,
-            // the treatment stays in its box.
-            if (!TellIfChangedElsewhere(e.number(), QStringLiteral("esta nota de consulta"))) throw;
+            // The note changed or was deleted at another workstation since it was shown: nothing
+            // was written, the treatment stays in its box.
+            if (!TellIfChangedElsewhere(e.number(), QStringLiteral("esta nota de consulta")) &&
+                !tellHandBackNoteGone(e.number()))
+                throw;
         }
         txtTTO->setFocus();
     });
     // The notes view's keys come back whatever happened above (the pets view's, when the pet
     // was gone).
     SetButtons(m_frontGroup == 1 ? 1 : 2);
+}
+
+bool FrmHistoria::tellHandBackNoteGone(int number)
+{
+    if (number != jet::RecordDeleted) return false;
+    if (!ShownPet || !notestore::PetExists(Prog().MainDb, *ShownPet)) {
+        // The pet went with its notes: the typed treatment belongs to no note, and the pets
+        // view is shown (by the caller's trap).
+        IgnoringErrors([&] { datHist->UpdateControls(); });
+        return false;
+    }
+    Prog().MessageText = NoteDeletedElsewhereText() + QStringLiteral("\r\n") +
+                         QStringLiteral("La receta no se guardó en ninguna nota; sigue en el tratamiento en pantalla.");
+    MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, QStringLiteral("Mirvo"));
+    return true;
 }

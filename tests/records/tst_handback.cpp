@@ -26,7 +26,10 @@ const QString kChanged = QStringLiteral(
     "No se guardó nada: se conserva lo que guardó la otra estación, y lo que usted escribió sigue en pantalla.\r\n"
     "«Refrescar datos» muestra lo guardado.");
 // The note shown is gone: nothing is written, into it or into the note now in its place.
-const QString kGone = QStringLiteral("Error no. 3167 en frmHistoria/cmdRecipe_Click().*");
+const QString kGone = QStringLiteral(
+    "La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\n"
+    "La receta no se guardó en ninguna nota; sigue en el tratamiento en pantalla.");
+const QString kPetGone = QStringLiteral("La mascota fue eliminada.");
 const QString kCarry = QStringLiteral(
     "¿Desea que los cambios de esta receta pasen al tratamiento de la nota de consulta de la mascota?.");
 const QString kReplace = QStringLiteral("¿Desea que esta receta reemplace el tratamiento en la nota de consulta?*");
@@ -38,8 +41,12 @@ void otherWorkstation(const QString& change)
         other->Execute(QStringLiteral("UPDATE Historias SET Tratamiento = ? WHERE IDHistoria = 2"), 0, {kTheirs});
     else if (change == QLatin1String("another field"))
         other->Execute(QStringLiteral("UPDATE Historias SET Diagnostico = 'Dx de B' WHERE IDHistoria = 2"));
+    else if (change == QLatin1String("pet deleted"))
+        other->Execute(QStringLiteral("DELETE FROM Historias WHERE IDPac = 1"));
     else
         other->Execute(QStringLiteral("DELETE FROM Historias WHERE IDHistoria = 2"));
+    if (change == QLatin1String("pet deleted"))
+        other->Execute(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 1"));
     // The next note stored there, Luna's, takes the deleted note's number and place.
     if (change == QLatin1String("deleted, its place taken"))
         other->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
@@ -80,6 +87,7 @@ private slots:
             QTest::addRow("deleted, %s", way) << "deleted" << replace << kGone << QString();
             QTest::addRow("deleted, its place taken, %s", way)
                 << "deleted, its place taken" << replace << kGone << QStringLiteral("Ninguno");
+            QTest::addRow("pet deleted, %s", way) << "pet deleted" << replace << kPetGone << QString();
         }
     }
     void prescriptionComesBack()
@@ -88,10 +96,6 @@ private slots:
         QFETCH(bool, replace);
         QFETCH(QString, message);
         QFETCH(QString, treatment);
-        // A note deleted elsewhere is now told as "La mascota fue eliminada." by the prescription's
-        // trap, though the pet is still there: these rows wait for the note's own message.
-        if (change.startsWith(QLatin1String("deleted")))
-            QSKIP("a note deleted elsewhere is told as its pet's deletion");
         makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna")},
                       {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Bruno uno"),
                         QStringLiteral("Otitis"), QStringLiteral("Gotas")},
@@ -120,6 +124,12 @@ private slots:
             QCOMPARE(stored.value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("Dx de B"));
         if (change.startsWith(QLatin1String("deleted, its")))
             QCOMPARE(stored.value(QStringLiteral("IDPac")).toLongLong(), 2LL); // Luna's note is Luna's
+        if (change == QLatin1String("pet deleted")) {
+            // The pets still stored are shown, and nothing is asked about the note gone with Bruno.
+            QCOMPARE(w->frontGroup(), 1);
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+            return;
+        }
         // A's prescription is on screen whenever it was not stored.
         if (!message.isEmpty())
             QCOMPARE(bound::ToStoredText(w->txtTTO->toPlainText()),
