@@ -652,6 +652,8 @@ void FrmHistoria::datID_Reposition()
     m_photoInserted = false;
     const QString name = txtFotoFilename->text().trimmed();
     const QString file = photoPath(photosFolder(), name);
+    ShownPhotoName = txtFotoFilename->text();
+    ShownPhotoStamp = ShownImageNow({name, {}}, photosFolder()).stamp;
     if (name.isEmpty()) {
         showText(QStringLiteral("Foto"));
     } else if (QFileInfo(file).isFile()) {
@@ -834,15 +836,26 @@ void FrmHistoria::cmdDelPhoto_Click()
         txtFotoFilename->clear();
     } else {
         // The row first: a refused write keeps the photo and its name, and says why. Only the
-        // photo name is written; the other boxes keep their unsaved changes.
+        // photo name is written, and only over the photo shown; the other boxes keep their
+        // unsaved changes.
         try {
-            petstore::ClearPhotoName(p.MainDb, rs->Value(QStringLiteral("IDPac")));
+            const bool fileAsShown = ShownImageNow({name, {}}, photosFolder()).stamp == ShownPhotoStamp;
+            if (!fileAsShown || !petstore::ClearPhotoName(p.MainDb, qlonglong(ShownPet.value_or(0)), ShownPhotoName)) {
+                TellChangedElsewhere(QStringLiteral("la foto de esta mascota"),
+                                     QStringLiteral("No se borró la foto: se conserva la que guardó la otra estación.") +
+                                         kCrLf + QStringLiteral("«Refrescar datos» muestra lo guardado."));
+                return;
+            }
         } catch (...) {
             const auto [number, description] = currentError();
-            if (!ReportIDWriteError(number, description))
+            if (number == jet::RecordDeleted)
+                leaveDeletedPet();
+            else if (!ReportIDWriteError(number, description))
                 ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), number, description);
             return;
         }
+        ShownPhotoName.clear();
+        ShownPhotoStamp = {};
         if (BoundControl* b = datID->binding(txtFotoFilename)) b->load(QString());
     }
     if (!file.isEmpty() && QFileInfo(file).isFile() && !QFile::remove(file))

@@ -1,6 +1,7 @@
 #pragma once
 // The pets view's state (frmhistoria_pets.cpp).
 #include "platform/db/dao.h"
+#include "reports/noteimages.h"
 
 #include <QString>
 #include <QVariant>
@@ -23,6 +24,10 @@ struct PetsViewState {
     // a new pet is given while it is added; none with no pet). The notes, a new note, the
     // deletion and every window opened for the pet take it from here.
     std::optional<long> ShownPet;
+    // The photo as the pet was shown: its stored name and its file's stamp. The photo's deletion
+    // goes on only while both are still so.
+    QString ShownPhotoName;
+    ImageFileStamp ShownPhotoStamp;
     // The current pet row, kept when the pets are counted; the cancel commands go back to it.
     QVariant LastIDBookmark;
     // The pet box that last lost the focus (1 to 11, in petBoxes' order); the focus goes back to it.

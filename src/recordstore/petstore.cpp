@@ -55,28 +55,26 @@ dao::RecordsetPtr ReadPet(const dao::DatabasePtr& db, long pet)
     return rs;
 }
 
-void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet)
-{
-    db->Execute(QStringLiteral("UPDATE Identificacion SET Foto = '' WHERE IDPac = ?"), dao::dbFailOnError, {pet});
-}
-
-bool StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QVariant& shown, const QString& alert,
-                QVariant* storedNow)
+namespace {
+// Writes `value` into one field of the stored pet while it holds what a window showed
+// (`shown`, a null and an empty text alike); false, nothing written, when another workstation
+// changed it meanwhile (`storedNow` then holds it as stored). 3167 when the pet is gone.
+bool WriteFieldAsShown(const dao::DatabasePtr& db, const QVariant& pet, const QString& field, const QVariant& shown,
+                       const QString& value, QVariant* storedNow)
 {
     const auto text = [](const QVariant& v) { return dao::IsNull(v) ? QString() : v.toString(); };
-    const QString written = bound::ToStoredText(alert);
-    if (written == text(shown)) return true;
     db->BeginWriteTrans();
     try {
-        const dao::RecordsetPtr rs = db->OpenRecordset(
-            QStringLiteral("SELECT Aviso FROM Identificacion WHERE IDPac = ?"), dao::dbOpenSnapshot, 0, {pet});
+        const dao::RecordsetPtr rs =
+            db->OpenRecordset(QStringLiteral("SELECT %1 FROM Identificacion WHERE IDPac = ?").arg(field),
+                              dao::dbOpenSnapshot, 0, {pet});
         if (!rs->HasCurrent()) dao::RaiseJetError(jet::RecordDeleted);
         *storedNow = rs->Value(0);
         rs->Close();
         const bool unchanged = text(*storedNow) == text(shown);
         if (unchanged) {
-            db->Execute(QStringLiteral("UPDATE Identificacion SET Aviso = ? WHERE IDPac = ?"), dao::dbFailOnError,
-                        {written, pet});
+            db->Execute(QStringLiteral("UPDATE Identificacion SET %1 = ? WHERE IDPac = ?").arg(field),
+                        dao::dbFailOnError, {value, pet});
         }
         db->CommitTrans();
         return unchanged;
@@ -84,6 +82,21 @@ bool StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QVariant&
         if (db->InTransaction()) db->Rollback();
         throw;
     }
+}
+} // namespace
+
+bool ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet, const QString& shown)
+{
+    QVariant storedNow;
+    return WriteFieldAsShown(db, pet, QStringLiteral("Foto"), shown, QStringLiteral(""), &storedNow);
+}
+
+bool StoreAlert(const dao::DatabasePtr& db, const QVariant& pet, const QVariant& shown, const QString& alert,
+                QVariant* storedNow)
+{
+    const QString written = bound::ToStoredText(alert);
+    if (written == (dao::IsNull(shown) ? QString() : shown.toString())) return true;
+    return WriteFieldAsShown(db, pet, QStringLiteral("Aviso"), shown, written, storedNow);
 }
 
 PetCheck CheckPet(const dao::DatabasePtr& db, const PetEntry& entry)

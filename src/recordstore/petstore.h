@@ -45,7 +45,9 @@ void DeletePetWithNotes(const dao::DatabasePtr& db, const QVariant& pet, const s
 dao::RecordsetPtr ReadPet(const dao::DatabasePtr& db, long pet);
 
 // These write one field of the stored pet; its other fields stay as stored.
-void ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet);
+// The photo name is emptied while it is still the one the window showed (`shown`); false,
+// nothing written, when another workstation changed it meanwhile. 3167 when the pet is gone.
+bool ClearPhotoName(const dao::DatabasePtr& db, const QVariant& pet, const QString& shown);
 // The alert is written over the one its editor showed (`shown`, as it was stored): an alert left
 // as shown is not written, and one that another workstation changed meanwhile is not
 // overwritten (false; `storedNow` then holds the alert as stored). 3167 when the pet is gone.

@@ -410,6 +410,76 @@ private slots:
         QCOMPARE(pet.value(QStringLiteral("Aviso")).toString(), alert);
         QCOMPARE(pet.value(QStringLiteral("Propietario")).toString(), owner);
     }
+
+    // The photo's deletion goes over the photo shown: another workstation's photo (stored under
+    // another name, or a new picture under the same name) is neither unnamed nor deleted, and
+    // a pet deleted is said so; another field changed meanwhile stays beside the deletion.
+    void photoDeletionGoesOverThePhotoShown_data()
+    {
+        QTest::addColumn<QStringList>("elsewhere"); // statements of the other workstation
+        QTest::addColumn<bool>("replaceFile");      // it stores a new picture under the name shown
+        QTest::addColumn<QString>("box");           // "" when none
+        QTest::addColumn<QString>("stored");        // Bruno's photo name afterwards; null: Bruno gone
+        const QString changed =
+            ChangedElsewhereText(QStringLiteral("la foto de esta mascota"),
+                                 QStringLiteral("No se borró la foto: se conserva la que guardó la otra estación.\r\n"
+                                                "«Refrescar datos» muestra lo guardado."));
+        QTest::newRow("another field") << QStringList{QStringLiteral(
+                                              "UPDATE Identificacion SET Raza = 'de B' WHERE IDPac = 1")}
+                                       << false << QString() << "";
+        QTest::newRow("photo renamed") << QStringList{QStringLiteral(
+                                              "UPDATE Identificacion SET Foto = 'nueva@1.jpg' WHERE IDPac = 1")}
+                                       << false << changed << "nueva@1.jpg";
+        QTest::newRow("photo replaced") << QStringList() << true << changed << "x@1.jpg";
+        QTest::newRow("pet deleted") << QStringList{QStringLiteral("DELETE FROM Historias WHERE IDPac = 1"),
+                                                    QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 1")}
+                                     << false << kPetGone << QString();
+    }
+    void photoDeletionGoesOverThePhotoShown()
+    {
+        QFETCH(QStringList, elsewhere);
+        QFETCH(bool, replaceFile);
+        QFETCH(QString, box);
+        QFETCH(QString, stored);
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, notes()));
+        const QString photo = AppFolder() + QStringLiteral("Fotos/x@1.jpg");
+        QVERIFY(QDir().mkpath(AppFolder() + QStringLiteral("Fotos")));
+        QVERIFY(filled(Qt::red).save(photo, "JPG"));
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@1.jpg' WHERE IDPac = 1"));
+        w->SetAllFromID();
+        QVERIFY(!w->picFoto->pixmap().isNull());
+
+        if (!elsewhere.isEmpty()) actElsewhere(elsewhere);
+        if (replaceFile) {
+            // Written beside and put in place, as a save of another photo does.
+            QVERIFY(filled(Qt::blue).save(photo + QStringLiteral(".b.jpg"), "JPG"));
+            QVERIFY(QFile::remove(photo));
+            QVERIFY(QFile::rename(photo + QStringLiteral(".b.jpg"), photo));
+        }
+        if (!box.isEmpty()) expectBoxes({box});
+        click(w->cmdDelPhoto);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+
+        const QVariantMap bruno = storedPet(QStringLiteral("Bruno"));
+        if (stored.isNull()) {
+            QVERIFY(bruno.isEmpty());
+            QCOMPARE(w->frontGroup(), 1);
+            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+            return;
+        }
+        QCOMPARE(bruno.value(QStringLiteral("Foto")).toString(), stored);
+        if (box.isEmpty()) {
+            QVERIFY(!QFile::exists(photo));
+            QCOMPARE(bruno.value(QStringLiteral("Raza")).toString(), QStringLiteral("de B"));
+            QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+            return;
+        }
+        // Refused: the other workstation's photo is on disk, and this one still shows its own.
+        QVERIFY(QFile::exists(photo));
+        if (replaceFile) QVERIFY(QImage(photo).pixelColor(10, 10).blue() > 200);
+        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("x@1.jpg"));
+        QVERIFY(!w->picFoto->pixmap().isNull());
+    }
 };
 
 // Runs as the other workstation: the statements of kElsewhereSql on the database.

@@ -134,7 +134,11 @@ private slots:
             mirvotest::rows(
                 m_db, QStringLiteral("SELECT Aviso, Foto, Especie FROM Identificacion WHERE IDPac = %1").arg(m_bruno)),
             QStringList{QStringLiteral("Muerde\r\nal salir|bruno.jpg|Perro")});
-        ClearPhotoName(m_db, qlonglong(m_bruno));
+        // Not the photo name shown: nothing written.
+        QVERIFY(!ClearPhotoName(m_db, qlonglong(m_bruno), QStringLiteral("otra.jpg")));
+        QCOMPARE(mirvotest::rows(m_db, QStringLiteral("SELECT Foto FROM Identificacion WHERE IDPac = %1").arg(m_bruno)),
+                 QStringList{QStringLiteral("bruno.jpg")});
+        QVERIFY(ClearPhotoName(m_db, qlonglong(m_bruno), QStringLiteral("bruno.jpg")));
         QCOMPARE(
             mirvotest::rows(
                 m_db, QStringLiteral("SELECT Aviso, Foto, Especie FROM Identificacion WHERE IDPac = %1").arg(m_bruno)),
