@@ -53,13 +53,16 @@ void otherWorkstation(const QString& change)
 class SharedDrug : public drugfixture::DrugWindowFixture {
     Q_OBJECT
 private slots:
+    // The catalogue opened by its toolbar key, or from a note's prescription ("Receta", then
+    // "Fármacos"), whose way back to the prescription ("Recetas") saves too.
     void bothChangeOneDrug_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("message");  // empty: no box
         QTest::addColumn<QVariant>("stored"); // Descripcion of Amoxil afterwards (invalid: gone)
-        for (const char* way : {"Alt+C", "Siguiente, Sí", "Historiales, Sí"}) {
+        for (const char* way : {"Alt+C", "Siguiente, Sí", "Historiales, Sí", "Receta: Alt+C", "Receta: Siguiente, Sí",
+                                "Receta: Recetas, Sí"}) {
             QTest::addRow("same field, %s", way) << "same field" << way << kChangedElsewhere << QVariant(kTheirs);
             QTest::addRow("another field, %s", way) << "another field" << way << QString() << QVariant(kMine);
             QTest::addRow("deleted, %s", way) << "deleted" << way << kDeleted << QVariant();
@@ -76,7 +79,14 @@ private slots:
         drugfixture::makeDrugCatalogue({{QStringLiteral("Amoxil"), QStringLiteral("Tabletas\r\n")},
                                         {QStringLiteral("Penicilina"), QStringLiteral("Ampolletas\r\n")}});
         Prog().FarmacosDb->Execute(QStringLiteral("UPDATE Farmacos SET Descripcion = ?"), 0, {kDescription});
+        const bool prescription = way.startsWith(QLatin1String("Receta: "));
+        if (prescription) way = way.mid(8);
         drugfixture::openDrugWindow([&](FrmFarmacos* f) {
+            if (prescription) {
+                QCOMPARE(f->frontPanel(), f->fraRecipe);
+                QTest::mouseClick(f->cmdToFarmacos, Qt::LeftButton);
+            }
+            QCOMPARE(f->frontPanel(), f->fraFarmacos);
             QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
             f->txtDescripcion->setFocus();
             f->txtDescripcion->moveCursor(QTextCursor::End);
@@ -87,13 +97,21 @@ private slots:
             if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
             if (way == QLatin1String("Alt+C"))
                 mirvotest::accessKey(f, Qt::Key_C);
-            else if (way == QLatin1String("Siguiente, Sí"))
+            else if (way == QStringLiteral("Siguiente, Sí"))
                 QTest::mouseClick(f->cmdNextFarma, Qt::LeftButton);
-            else
+            else if (way == QStringLiteral("Recetas, Sí"))
+                QTest::mouseClick(f->cmdBackToRecipe, Qt::LeftButton);
+            else if (way == QStringLiteral("Historiales, Sí"))
                 QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
-            if (message.isEmpty()) return;
+            else
+                QFAIL(qPrintable(QStringLiteral("no such way: ") + way));
+            if (message.isEmpty()) {
+                if (way == QStringLiteral("Recetas, Sí")) QCOMPARE(f->frontPanel(), f->fraRecipe);
+                return;
+            }
             // Refused: the window stays on the drug with what its user typed.
             QVERIFY(f->isVisible());
+            QCOMPARE(f->frontPanel(), f->fraFarmacos);
             QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
             QCOMPARE(f->txtDescripcion->toPlainText(), kMine);
             if (message != kChangedElsewhere) return;
@@ -103,7 +121,7 @@ private slots:
             QTest::mouseClick(f->cmdPreviousFarma, Qt::LeftButton);
             QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
             QCOMPARE(f->txtDescripcion->toPlainText(), kTheirs);
-        });
+        }, prescription ? 10 : 1); // the prescription's state, or the catalogue's
         QCOMPARE(storedValue(QStringLiteral("Amoxil"), QStringLiteral("Descripcion")), stored);
         if (change == QLatin1String("another field"))
             QCOMPARE(storedValue(QStringLiteral("Amoxil"), QStringLiteral("Presentacion")).toString(),
