@@ -6,6 +6,7 @@
 #include "platform/db/engine_p.h"
 #include "platform/db/jettext_p.h"
 #include "platform/db/rowstore_p.h"
+#include "platform/db/shownrow_p.h"
 #include "platform/db/textsort_p.h"
 
 #include <QRegularExpression>
@@ -35,22 +36,6 @@ QVariant storedValue(const Cell& c)
     case SQLITE_BLOB: return QVariant(QByteArray(c.p, c.n));
     default: return QVariant();
     }
-}
-
-// Whether two values in storage form are the same stored value (a whole real equals its integer).
-bool sameStored(const QVariant& a, const QVariant& b)
-{
-    const bool aNull = IsNull(a), bNull = IsNull(b);
-    if (aNull || bNull) return aNull == bNull;
-    const auto numeric = [](const QVariant& v) {
-        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int;
-    };
-    if (numeric(a) && numeric(b)) {
-        if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) return a.toDouble() == b.toDouble();
-        return a.toLongLong() == b.toLongLong();
-    }
-    if (a.typeId() == QMetaType::QByteArray && b.typeId() == QMetaType::QByteArray) return a.toByteArray() == b.toByteArray();
-    return a.toString() == b.toString();
 }
 
 QVariant storageToCaller(const QVariant& stored, int daoType)
@@ -255,9 +240,8 @@ public:
         Row& row = m_rows[size_t(m_cur)];
         refetch(m_cur, true);
         requireLive(row);
-        m_editPicture = m_shown.valid && m_shown.key == row.key ? m_shown : pictureOf(row);
-        // The row in that place is another one now (its key fields changed).
-        if (!sameKeys(m_editPicture, valuesOf(row.data))) RaiseJetError(jet::RecordDeleted);
+        // The row in that place may be another one now (its key fields changed).
+        m_shownRow.beginEdit(row.key, valuesOf(row.data), [&] { return pictureOf(row); });
         if (m_lockEdits && sqlite3_get_autocommit(m_conn->db)) {
             // Pessimistic locking: a row is not put into edit while another user writes.
             const int rc = sqlite3_exec(m_conn->db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr);
@@ -271,26 +255,17 @@ public:
         m_pending.clear();
     }
 
-    // The row as its user saw it: what Update writes over (see dao.h).
-    struct Picture {
-        bool valid = false;
-        qint64 key = 0;
-        std::vector<QVariant> values; // storage form, by column
-        std::vector<int> keyCols;     // the columns that name the row
-    };
     void Update() override;
     void KeepShownRow(const QStringList& keyFields) override
     {
         requireOpen();
-        m_shown = Picture();
+        m_shownRow.forget();
         if (!m_keyed || !HasCurrent()) return;
         ensureCurrentRow();
-        m_shown = pictureOf(m_rows[size_t(m_cur)]);
-        for (const QString& name : keyFields) {
-            const int col = columnOf(name);
-            if (col >= 0 && std::find(m_shown.keyCols.begin(), m_shown.keyCols.end(), col) == m_shown.keyCols.end())
-                m_shown.keyCols.push_back(col);
-        }
+        std::vector<int> keyCols;
+        for (const QString& name : keyFields)
+            if (const int col = columnOf(name); col >= 0) keyCols.push_back(col);
+        m_shownRow.keep(pictureOf(m_rows[size_t(m_cur)]), keyCols);
     }
     // The steps of Update.
     int takePendingValues(const TableMeta& meta);
@@ -303,7 +278,7 @@ public:
     void updateRow(const TableMeta& meta, qint64 key, int givenCount);
     void keepAddedRow(const TableMeta& meta, int autoIndex, qint64 newKey);
     void keepWrittenInPicture();
-    std::vector<QVariant> storedRowOf(const TableMeta& meta, qint64 key, const Picture& picture);
+    std::vector<QVariant> storedRowOf(const TableMeta& meta, qint64 key, const RowPicture& picture);
 
     void CancelUpdate() override
     {
@@ -324,7 +299,7 @@ public:
         int changed = 0;
         m_conn->writeTransaction([&] {
             // A row shown is deleted only while it is still the row shown.
-            if (m_shown.valid && m_shown.key == row.key) storedRowOf(meta, row.key, m_shown);
+            if (const RowPicture* shown = m_shownRow.of(row.key)) storedRowOf(meta, row.key, *shown);
             sqlite3_stmt* st = m_conn->cached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Quote(m_base)));
             sqlite3_bind_int64(st, 1, row.key);
             const int rc = sqlite3_step(st);
@@ -476,8 +451,7 @@ private:
     int m_edit = dbEditNone;
     PendingValues m_pending;
     // The row as its user saw it.
-    Picture m_shown;       // marked by KeepShownRow
-    Picture m_editPicture; // in force for the pending Edit
+    ShownRow m_shownRow;
     qint64 m_autoValue = 0;
     qint64 m_lastModified = 0; // key of the row last added or changed through this recordset
     bool m_hasLastModified = false;
@@ -548,9 +522,9 @@ private:
         return values;
     }
     // A live row's picture as now read, named by its primary key's columns.
-    Picture pictureOf(const Row& row) const
+    RowPicture pictureOf(const Row& row) const
     {
-        Picture p;
+        RowPicture p;
         p.valid = true;
         p.key = row.key;
         p.values = valuesOf(row.data);
@@ -560,12 +534,6 @@ private:
                     for (const QString& f : ix.Fields)
                         if (const int col = columnOf(f); col >= 0) p.keyCols.push_back(col);
         return p;
-    }
-    static bool sameKeys(const Picture& picture, const std::vector<QVariant>& now)
-    {
-        for (const int col : picture.keyCols)
-            if (!sameStored(picture.values[size_t(col)], now[size_t(col)])) return false;
-        return true;
     }
     void dropEdit()
     {
@@ -720,7 +688,7 @@ private:
 
     void load()
     {
-        m_shown = Picture();
+        m_shownRow.forget();
         ++m_loads;
         m_chunkRows = ChunkSize;
         m_chunkFrom = m_chunkTo = -1;
@@ -1435,16 +1403,13 @@ sqlite3_stmt* RecordsetImpl::insertStatement(const TableMeta& meta, const QByteA
 // field changed only where it is stored as the picture holds it (see dao.h).
 void RecordsetImpl::updateRow(const TableMeta& meta, qint64 key, int givenCount)
 {
-    const std::vector<QVariant> now = storedRowOf(meta, key, m_editPicture);
+    const std::vector<QVariant> now = storedRowOf(meta, key, m_shownRow.edit());
     for (const int col : m_pending.columns()) {
         const int fi = m_cols[col].baseField;
         if (fi < 0 || fi >= int(meta.fields.size()) || !m_updateGiven[size_t(fi)]) continue;
-        const QVariant& shown = m_editPicture.values[size_t(col)];
-        if (sameStored(*m_pending.find(col), shown)) {
-            m_updateGiven[size_t(fi)] = 0; // not changed here: never written
+        if (!m_shownRow.writes(col, *m_pending.find(col), now[size_t(col)])) {
+            m_updateGiven[size_t(fi)] = 0;
             --givenCount;
-        } else if (!sameStored(now[size_t(col)], shown)) {
-            RaiseJetError(jet::DataChanged);
         }
     }
     if (givenCount <= 0) return;
@@ -1465,7 +1430,7 @@ void RecordsetImpl::updateRow(const TableMeta& meta, qint64 key, int givenCount)
 }
 
 // The stored values of the row of key, which must still be the row of the picture (else 3167).
-std::vector<QVariant> RecordsetImpl::storedRowOf(const TableMeta& meta, qint64 key, const Picture& picture)
+std::vector<QVariant> RecordsetImpl::storedRowOf(const TableMeta& meta, qint64 key, const RowPicture& picture)
 {
     sqlite3_stmt* chk = m_conn->cached(
         QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid = ?").arg(Quote(m_base), m_selectList));
@@ -1478,16 +1443,15 @@ std::vector<QVariant> RecordsetImpl::storedRowOf(const TableMeta& meta, qint64 k
     }
     std::vector<QVariant> now = valuesOf(encodeRow(chk, 0, int(m_cols.size())));
     sqlite3_reset(chk);
-    if (!sameKeys(picture, now)) RaiseJetError(jet::RecordDeleted);
+    if (!picture.namesRow(now)) RaiseJetError(jet::RecordDeleted);
     return now;
 }
 
 // After a written edit the shown picture holds the values written.
 void RecordsetImpl::keepWrittenInPicture()
 {
-    if (!m_shown.valid || m_shown.key != m_editPicture.key) return;
     for (const int col : m_pending.columns())
-        if (m_cols[col].baseField >= 0) m_shown.values[size_t(col)] = *m_pending.find(col);
+        if (m_cols[col].baseField >= 0) m_shownRow.written(col, *m_pending.find(col));
 }
 
 // The added row joins the keyset; its values are read when it is reached.
