@@ -18,6 +18,7 @@
 #include "platform/sys/clipboard.h"
 #include "platform/ui/simplecombo.h"
 #include "records/frmhistoria.h"
+#include "tests/support/mainwindowaccess.h"
 #include "records/programrun.h"
 #include "reports/noteimages.h"
 
@@ -99,11 +100,11 @@ int runImages(bench::Scale scale)
     bench::StartProgram();
     FrmHistoria* w = MainWindow();
     w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-    if (w->AddingNote) {
+    if (Inside(w)->AddingNote) {
         std::fprintf(stderr, "the first pet has no note\n");
         return 1;
     }
-    const QString key = w->lblIDHistoria->text();
+    const QString key = Inside(w)->lblIDHistoria->text();
     const QString folder = AppFolder() + QStringLiteral("Imagenes/");
     NoteImageList images;
     for (int n = 1; n <= kImages; ++n) {
@@ -115,7 +116,7 @@ int runImages(bench::Scale scale)
                                {WriteImageList(images), key.toLongLong()});
     };
     storeList();
-    const QSize box = w->picImg->size();
+    const QSize box = Inside(w)->picImg->size();
     const QSize screen = w->screen()->geometry().size();
 
     double openOurs = 1e300, openRef = 1e300, stepOurs = 1e300, stepRef = 1e300;
@@ -125,13 +126,13 @@ int runImages(bench::Scale scale)
     for (int round = 0; round < kRounds; ++round) {
         best(openRef, bench::TimeMs([&] { readAtSize(folder + images[0].file, box); }));
         best(openOurs, bench::TimeMs([&] {
-                 w->imgImagenes_Click();
+                 Inside(w).imgImagenes_Click();
                  QCoreApplication::processEvents();
              }));
 
         best(stepOurs, bench::TimeMs([&] {
                  for (int i = 1; i <= kImages; ++i) {
-                     w->cboDescrImg->setListIndex(i % kImages);
+                     Inside(w)->cboDescrImg->setListIndex(i % kImages);
                      QCoreApplication::processEvents();
                  }
              }));
@@ -142,7 +143,7 @@ int runImages(bench::Scale scale)
 
         best(fullRef, bench::TimeMs([&] { readAtSize(folder + images[0].file, screen); }));
         best(fullOurs, bench::TimeMs([&] {
-                 w->cmdFullScr_Click();
+                 Inside(w).cmdFullScr_Click();
                  QCoreApplication::processEvents();
              }));
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -150,8 +151,8 @@ int runImages(bench::Scale scale)
         QCoreApplication::processEvents();
 
         Clipboard::SetImage(clipboardPicture);
-        w->cmdCopyClpb_Click();
-        best(saveOurs, bench::TimeMs([&] { w->cmdSaveIMG_Click(); }));
+        Inside(w).cmdCopyClpb_Click();
+        best(saveOurs, bench::TimeMs([&] { Inside(w).cmdSaveIMG_Click(); }));
         best(saveRef, bench::TimeMs([&] {
                  QImageWriter writer(written, "jpeg");
                  writer.setQuality(80);
@@ -160,7 +161,7 @@ int runImages(bench::Scale scale)
         // Back to the 20 images for the next round.
         QFile::remove(folder + NoteImageFileName(key, kImages + 1));
         storeList();
-        w->cmdExitIMG_Click();
+        Inside(w).cmdExitIMG_Click();
     }
     bench::Report(QStringLiteral("open"), openOurs, openRef);
     bench::Report(QStringLiteral("step20"), stepOurs, stepRef);

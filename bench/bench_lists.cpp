@@ -13,6 +13,7 @@
 #include "platform/sys/clipboard.h"
 #include "platform/ui/datacontrol.h"
 #include "records/frmhistoria.h"
+#include "tests/support/mainwindowaccess.h"
 #include "records/programrun.h"
 #include "records/searchdialogs.h"
 
@@ -91,8 +92,8 @@ int runLists(bench::Scale scale)
     bench::StartProgram();
     FrmHistoria* w = MainWindow();
     w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-    w->imgSearchDateHist->click();
-    if (!w->SearchView) {
+    Inside(w)->imgSearchDateHist->click();
+    if (!Inside(w)->SearchView) {
         std::fprintf(stderr, "the date search found no note\n");
         return 1;
     }
@@ -102,12 +103,12 @@ int runLists(bench::Scale scale)
     double ours = 1e300, reference = 1e300;
     int referenceRows = 0;
     for (int i = 0; i < 3; ++i) {
-        const auto runOurs = [&] { ours = std::min(ours, bench::TimeMs([&] { w->cmdRHist->click(); })); };
+        const auto runOurs = [&] { ours = std::min(ours, bench::TimeMs([&] { Inside(w)->cmdRHist->click(); })); };
         if (i % 2 == 0) runOurs();
         reference = std::min(reference, bench::TimeMs([&] { referenceRows = referenceList(raw); }));
         if (i % 2 == 1) runOurs();
     }
-    std::fprintf(stderr, "period_list_one_month: %s notes, reference %d\n", qPrintable(w->lblNumHist->text()),
+    std::fprintf(stderr, "period_list_one_month: %s notes, reference %d\n", qPrintable(Inside(w)->lblNumHist->text()),
                  referenceRows);
     bench::Report(QStringLiteral("period_list_one_month"), ours, reference);
     sqlite3_close(raw);

@@ -17,6 +17,7 @@
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/rtfreader.h"
 #include "records/frmhistoria.h"
+#include "tests/support/mainwindowaccess.h"
 #include "records/programrun.h"
 
 #include <QCoreApplication>
@@ -78,7 +79,7 @@ int runReports(bench::Scale scale)
     SetPrinterRouteForTests(PrinterRoute::Pdf, oursPdf);
     bench::StartProgram();
     FrmHistoria* w = MainWindow();
-    giveNotes(long(w->datID->Recordset()->Value(QStringLiteral("IDPac")).toLongLong()));
+    giveNotes(long(Inside(w)->datID->Recordset()->Value(QStringLiteral("IDPac")).toLongLong()));
     w->Toolbar_ButtonClick(QStringLiteral("Hist"));
     w->Toolbar_ButtonClick(QStringLiteral("Report"));
     Prog().DirectPrint = true;
@@ -88,13 +89,13 @@ int runReports(bench::Scale scale)
     for (int run = 0; run < kRuns; ++run) {
         const auto buildOursOnce = [&] {
             buildOurs = best(buildOurs, bench::TimeMs([&] {
-                                 w->cmdRpAllHist->click();
+                                 Inside(w)->cmdRpAllHist->click();
                                  QCoreApplication::processEvents();
                              }));
             if (run == 0) {
                 QFile file(reportFile);
                 file.open(QIODevice::WriteOnly);
-                file.write(rtf::RtfStringToBytes(w->txtHistoriaRP->TextRTF()));
+                file.write(rtf::RtfStringToBytes(Inside(w)->txtHistoriaRP->TextRTF()));
             }
         };
         const auto buildReferenceOnce = [&] {
@@ -115,7 +116,7 @@ int runReports(bench::Scale scale)
         }
 
         const auto printOursOnce = [&] {
-            printOurs = best(printOurs, bench::TimeMs([&] { w->cmdPrintRp->click(); }));
+            printOurs = best(printOurs, bench::TimeMs([&] { Inside(w)->cmdPrintRp->click(); }));
         };
         const auto printReferenceOnce = [&] {
             printReference = best(printReference, bench::TimeMs([&] {
@@ -134,7 +135,7 @@ int runReports(bench::Scale scale)
         }
     }
     std::fprintf(stderr, "report: %lld characters, RTF file %lld bytes; PDF %lld and %lld bytes\n",
-                 qlonglong(w->txtHistoriaRP->document()->characterCount()), QFile(reportFile).size(),
+                 qlonglong(Inside(w)->txtHistoriaRP->document()->characterCount()), QFile(reportFile).size(),
                  QFile(oursPdf).size(), QFile(referencePdf).size());
     bench::Report(QStringLiteral("build_all_notes_%1").arg(kNotes), buildOurs, buildReference);
     bench::Report(QStringLiteral("print_all_notes_%1").arg(kNotes), printOurs, printReference);

@@ -23,6 +23,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/datacontrol.h"
 #include "records/frmhistoria.h"
+#include "tests/support/mainwindowaccess.h"
 #include "records/programrun.h"
 #include "records/searchdialogs.h"
 
@@ -120,7 +121,7 @@ struct PetCase {
     const char* name;
     const char* field;
     const char* text;
-    QPushButton* FrmHistoria::*mode;
+    QPushButton* FrmHistoriaInternals::*mode;
     int startAge, finishAge; // -1: empty box
     bool female;
     Reference reference;
@@ -128,7 +129,7 @@ struct PetCase {
 
 struct NoteCase {
     const char* name;
-    QToolButton* FrmHistoria::*icon;
+    QToolButton* FrmHistoriaInternals::*icon;
     QStringList terms;
     QString from, to;
     Reference reference;
@@ -171,44 +172,45 @@ int runSearch(bench::Scale scale)
          {"SELECT * FROM Identificacion WHERE Propietario LIKE '%perez%' AND BirthDate BETWEEN ? AND ? AND "
           "Sexo='H' ORDER BY Mascotas COLLATE NOCASE",
           twoToFive}},
-        {"pets_name_starts_lun", "Nombre de Mascota", "lun", &FrmHistoria::cmdStart, -1, -1, false,
+        {"pets_name_starts_lun", "Nombre de Mascota", "lun", &FrmHistoriaInternals::cmdStart, -1, -1, false,
          {"SELECT * FROM Identificacion WHERE Mascotas LIKE 'lun%' ORDER BY Mascotas COLLATE NOCASE", {}}},
-        {"pets_tel_with_data", "Teléfonos", "", &FrmHistoria::cmdWithData, -1, -1, false,
+        {"pets_tel_with_data", "Teléfonos", "", &FrmHistoriaInternals::cmdWithData, -1, -1, false,
          {"SELECT * FROM Identificacion WHERE Tel IS NOT NULL AND Tel<>'' ORDER BY Mascotas COLLATE NOCASE", {}}},
     };
-    w->cmdSearchName->click();
+    Inside(w)->cmdSearchName->click();
     for (const PetCase& c : pets) {
-        w->cmdReset_Click();
-        w->comboSpecialSearchID->setCurrentIndex(w->comboSpecialSearchID->findText(QString::fromUtf8(c.field)));
-        if (c.mode) (w->*c.mode)->click();
-        if (*c.text) w->txtTextToFind->setText(QString::fromUtf8(c.text));
-        if (c.startAge >= 0) w->txtStartAge->setText(QString::number(c.startAge));
-        if (c.finishAge >= 0) w->txtFinishAge->setText(QString::number(c.finishAge));
-        (c.female ? w->optSexFem : w->optSexAll)->setChecked(true);
+        Inside(w).cmdReset_Click();
+        Inside(w)->comboSpecialSearchID->setCurrentIndex(
+            Inside(w)->comboSpecialSearchID->findText(QString::fromUtf8(c.field)));
+        if (c.mode) ((*Inside(w)).*c.mode)->click();
+        if (*c.text) Inside(w)->txtTextToFind->setText(QString::fromUtf8(c.text));
+        if (c.startAge >= 0) Inside(w)->txtStartAge->setText(QString::number(c.startAge));
+        if (c.finishAge >= 0) Inside(w)->txtFinishAge->setText(QString::number(c.finishAge));
+        (c.female ? Inside(w)->optSexFem : Inside(w)->optSexAll)->setChecked(true);
         measure(
             QString::fromUtf8(c.name),
             [&] {
-                w->cmdSpecialSearchName->click();
-                return w->IDSearchView ? w->datID->Recordset()->RecordCount() : 0;
+                Inside(w)->cmdSpecialSearchName->click();
+                return Inside(w)->IDSearchView ? Inside(w)->datID->Recordset()->RecordCount() : 0;
             },
             [&] { return runReference(raw, c.reference); });
     }
-    w->cmdCancelSearchID->click();
+    Inside(w)->cmdCancelSearchID->click();
 
     const NoteCase notes[] = {
-        {"notes_text_otitis_externa", &FrmHistoria::imgSearchHist, {"otitis externa"}, {}, {},
+        {"notes_text_otitis_externa", &FrmHistoriaInternals::imgSearchHist, {"otitis externa"}, {}, {},
          {"SELECT * FROM Historias WHERE HistoriaT LIKE '%otitis externa%' ORDER BY FechaDeLaHistoria", {}}},
-        {"notes_tto_gotas_y_limpieza", &FrmHistoria::imgSearchTto, {"gotas", "limpieza"}, {}, {},
+        {"notes_tto_gotas_y_limpieza", &FrmHistoriaInternals::imgSearchTto, {"gotas", "limpieza"}, {}, {},
          {"SELECT * FROM Historias WHERE (Tratamiento LIKE '%gotas%') AND (Tratamiento LIKE '%limpieza%') ORDER BY "
           "FechaDeLaHistoria",
           {}}},
-        {"notes_dates_december_first", &FrmHistoria::imgSearchDateHist, {}, "01/12/2020", "31/12/2020",
+        {"notes_dates_december_first", &FrmHistoriaInternals::imgSearchDateHist, {}, "01/12/2020", "31/12/2020",
          {"SELECT * FROM Historias WHERE FechaDeLaHistoria BETWEEN '2020-12-01' AND '2020-12-31' AND PrimeraVez=1 "
           "ORDER BY FechaDeLaHistoria,HoraDeLaHistoria",
           {}}},
     };
     w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-    if (w->AddingNote) {
+    if (Inside(w)->AddingNote) {
         std::fprintf(stderr, "the first pet has no note\n");
         return 1;
     }
@@ -219,8 +221,8 @@ int runSearch(bench::Scale scale)
         measure(
             QString::fromUtf8(c.name),
             [&] {
-                (w->*c.icon)->click();
-                return w->SearchView ? w->datHist->Recordset()->RecordCount() : 0;
+                ((*Inside(w)).*c.icon)->click();
+                return Inside(w)->SearchView ? Inside(w)->datHist->Recordset()->RecordCount() : 0;
             },
             [&] { return runReference(raw, c.reference); });
     }

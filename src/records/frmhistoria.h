@@ -7,15 +7,7 @@
 #include <QMap>
 #include <functional>
 
-#include "records/frmhistoria_controls.h"
-#include "records/frmhistoria_images.h"
-#include "records/frmhistoria_load.h"
-#include "records/frmhistoria_notes.h"
-#include "records/frmhistoria_notesearch.h"
-#include "records/frmhistoria_petedit.h"
-#include "records/frmhistoria_pets.h"
-#include "records/frmhistoria_report.h"
-#include "records/frmhistoria_search.h"
+#include "records/frmhistoria_internals.h"
 
 #include "platform/ui/focuscolour.h"
 #include "platform/db/dao.h"
@@ -33,19 +25,13 @@ class StatusHints;
 // The default text of the "Otros datos" box, kept in the program folder.
 inline const QString kOtherDataFile = QStringLiteral("Otros datos.txt");
 
-// The controls and each view's and panel's state are inherited from the structs beside those
-// views' files, under the names the window's code has always used.
-class FrmHistoria : public QMainWindow,
-                    public FrmHistoriaControls,
-                    public HistoriaLoadState,
-                    public PetsViewState,
-                    public PetEditState,
-                    public PetSearchState,
-                    public NotesViewState,
-                    public NoteSearchState,
-                    public ImagesPanelState,
-                    public ReportViewState {
+// The controls and each view's and panel's state are private, inherited under the names the
+// window's code has always used; tests reach them, and the private commands, through
+// FrmHistoriaTestAccess (tests/support/mainwindowaccess.h) alone.
+class FrmHistoria : public QMainWindow, private FrmHistoriaInternals {
     Q_OBJECT
+    friend class FrmHistoriaTestAccess;
+
 public:
     explicit FrmHistoria(QWidget* parent = nullptr);
     ~FrmHistoria() override;
@@ -53,11 +39,6 @@ public:
     // The design size of the window's inner area (the controls are placed for it).
     static QSize designSize();
 
-    // A pet or a note save, or a pet's deletion, is running: the record views' Validate events
-    // and the idle timer keep out.
-    bool UpdatingRecord = false;
-    // A new pet or a new note is being entered.
-    bool addingRecord() const { return AddingPet || AddingNote; }
     // The key of the pet shown (none with no pet): what the windows opened for it are given.
     std::optional<long> shownPet() const { return ShownPet; }
 
@@ -83,6 +64,49 @@ public:
     bool isLoaded() const { return m_loaded; }
     // Tests: runs before each step of the load (1 to 21); it may raise the step's error.
     static void SetLoadStepHookForTests(std::function<void(int step)> hook);
+    // Tests: runs inside the pet delete's transaction, just before the pet row is deleted.
+    static void SetPetDeleteHookForTests(std::function<void()> hook);
+
+    // ---- The program's start (records/programrun.cpp) ----
+    // The start is under way: resizing is ignored until the load ends.
+    void startLoading() { Loading = true; }
+    // The monthly copy of the database and the folders of the note images and pet photos.
+    void setProgramFiles(const QString& copyFile, const QString& imagesFolder, const QString& photosFolder);
+    // After the start the pets and notes recordsets lock rows only while a write runs.
+    void lockRowsOnlyWhileWriting();
+    // The pets' record view, which the agenda books on.
+    DataControl* petRecordView() const { return datID; }
+
+    // ---- Toolbar (frmhistoria.cpp) ----
+    // The toolbar's click, by the button's key.
+    void Toolbar_ButtonClick(const QString& key);
+
+signals:
+    // The window was left in normal use, or its load failed: the program ends.
+    void programEnds();
+    // A new note was stored under another key than the one reserved when it was started
+    // (another workstation took it meanwhile).
+    void noteKeyChanged(long oldKey, long newKey);
+
+protected:
+    // The window's events (frmhistoria.cpp; the close in frmhistoria_load.cpp).
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab pass over what an open panel covers (frmhistoria_gate.cpp).
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // Each file's event filters and key rules, which act as the window.
+    class CoverWatch;
+    class ImagePanelRules;
+    class MenuEvents;
+    class NoteBoxRules;
+    class PetBoxRules;
+    class ReportBoxRules;
+
+    // A new pet or a new note is being entered.
+    bool addingRecord() const { return AddingPet || AddingNote; }
 
     // ---- Pets view (frmhistoria_pets.cpp) ----
     void CountIDs();
@@ -116,8 +140,6 @@ public:
     void DisableAllExits();
     void HideSearchTools();
     void ShowSearchTools();
-    // The toolbar's click, by the button's key.
-    void Toolbar_ButtonClick(const QString& key);
     void LoadAgenda();
     // Starts the desktop's calculator (the first of the usual ones found).
     void StartCalculator();
@@ -342,25 +364,7 @@ public:
     // The prescription's hand-back met the note deleted elsewhere (3167): said so when its pet
     // is still stored, and true; false for another error or a pet deleted with its notes.
     bool tellHandBackNoteGone(int number);
-    // Tests: runs inside the pet delete's transaction, just before the pet row is deleted.
-    static void SetPetDeleteHookForTests(std::function<void()> hook);
 
-signals:
-    // The window was left in normal use, or its load failed: the program ends.
-    void programEnds();
-    // A new note was stored under another key than the one reserved when it was started
-    // (another workstation took it meanwhile).
-    void noteKeyChanged(long oldKey, long newKey);
-
-protected:
-    // The window's events (frmhistoria.cpp; the close in frmhistoria_load.cpp).
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    // Tab and Shift+Tab pass over what an open panel covers (frmhistoria_gate.cpp).
-    bool focusNextPrevChild(bool next) override;
-
-private:
     // ---- The gate (frmhistoria_gate.cpp) ----
     // Its halves: the pet shown or being added, the note shown or being added.
     bool AskSaveID(Asker asker = Asker::Command);
@@ -489,6 +493,8 @@ private:
     // The notes view with no note and no command that edits one (after a failed reading).
     void showNoNote();
     void setNoteBoxesOpen(bool open);
+    // The note commands of browsing: the panel of moves and edits, the date list, the searches.
+    void showBrowsingPanel();
     void stepHist(const QString& location, bool forward);
     // The pet arrows; location names the command in error reports.
     void movePet(const QString& location, const std::function<void(dao::Recordset&)>& move);

@@ -210,9 +210,8 @@ bool FrmHistoria::coveredByPanel(const QWidget* control) const
     return false;
 }
 
-namespace {
 // Shows and hides of the panels, and the access keys of the controls they cover.
-class CoverWatch : public QObject {
+class FrmHistoria::CoverWatch : public QObject {
 public:
     CoverWatch(FrmHistoria* window, QList<QWidget*> panels, std::function<bool(const QWidget*)> covered,
                std::function<void()> changed)
@@ -242,7 +241,6 @@ private:
     std::function<bool(const QWidget*)> m_covered;
     std::function<void()> m_changed;
 };
-} // namespace
 
 void FrmHistoria::watchNoteCovers()
 {

@@ -85,8 +85,10 @@ struct ConversionRefused {};
 // The image chosen is no longer stored as the panel shows it: nothing is changed.
 struct ShownImageChanged {};
 
+} // namespace
+
 // The description box's colours and key rule, and the double click on the picture.
-class ImagePanelRules : public QObject {
+class FrmHistoria::ImagePanelRules : public QObject {
 public:
     explicit ImagePanelRules(FrmHistoria* window) : QObject(window), w(window) {}
 
@@ -132,7 +134,6 @@ public:
 private:
     FrmHistoria* w;
 };
-} // namespace
 
 // ---- Set-up ----
 

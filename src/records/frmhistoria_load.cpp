@@ -104,6 +104,19 @@ std::function<void(int)>& loadStepHook()
 
 void FrmHistoria::SetLoadStepHookForTests(std::function<void(int step)> hook) { loadStepHook() = std::move(hook); }
 
+void FrmHistoria::setProgramFiles(const QString& copyFile, const QString& imagesFolder, const QString& photosFolder)
+{
+    CopyFileName = copyFile;
+    ImagesFolder = imagesFolder;
+    PhotosFolder = photosFolder;
+}
+
+void FrmHistoria::lockRowsOnlyWhileWriting()
+{
+    if (IDRecordset) IDRecordset->SetLockEdits(false);
+    if (WorkRecordset) WorkRecordset->SetLockEdits(false);
+}
+
 namespace {
 const QString kMainDbFile = QStringLiteral("MIRVODAT.MDB");
 const QString kFarmacosDbFile = QStringLiteral("FARMACOS.MDB");

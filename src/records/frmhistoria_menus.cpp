@@ -55,10 +55,12 @@ LastFontEffects& lastFontEffects()
 // A colour as the program stores it (red + green * 256 + blue * 65536) and back.
 qint32 vbColor(const QColor& c) { return c.red() + c.green() * 256 + c.blue() * 65536; }
 
+} // namespace
+
 // The menus' events that reach the window's controls: the Part's shortcuts win inside the text
 // boxes, the note box's right button opens the pop-up, the note box's caption applies the
 // template.
-class MenuEvents : public QObject {
+class FrmHistoria::MenuEvents : public QObject {
 public:
     explicit MenuEvents(FrmHistoria* window, QList<QAction*> shortcutItems)
         : QObject(window), w(window), m_items(std::move(shortcutItems))
@@ -104,7 +106,6 @@ private:
     FrmHistoria* w;
     QList<QAction*> m_items;
 };
-} // namespace
 
 void FrmHistoria::connectMenus()
 {

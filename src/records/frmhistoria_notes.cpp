@@ -64,8 +64,10 @@ void tellRefusedNote(std::exception_ptr error)
 // Writes the caption of a bound label; the write counts as a change of its field.
 void setBoundCaption(QLabel* label, long value) { static_cast<BoundLabel*>(label)->setCaption(QString::number(value)); }
 
+} // namespace
+
 // The key rules, focus colours and focus tests of the note boxes.
-class NoteBoxRules : public QObject {
+class FrmHistoria::NoteBoxRules : public QObject {
 public:
     explicit NoteBoxRules(FrmHistoria* window) : QObject(window), w(window) {}
 
@@ -155,7 +157,6 @@ private:
 
     FrmHistoria* w;
 };
-} // namespace
 
 // ---- Set-up ----
 
@@ -662,20 +663,20 @@ void FrmHistoria::New_History()
 }
 
 // The panel of a note being browsed after a new note was stored or abandoned.
-static void showBrowsingPanel(FrmHistoria* w)
+void FrmHistoria::showBrowsingPanel()
 {
-    w->fraHistEdit->show();
-    w->fraHistDat->show();
-    w->fraHistSaveCancel->hide();
-    w->cmdSaveHist->setFocusPolicy(Qt::FocusPolicy(w->cmdSaveHist->focusPolicy() & ~Qt::TabFocus));
-    w->cboDate->show();
-    w->cmdIDAviso->show();
-    if (w->SearchToolsOn) w->ShowSearchTools();
-    w->cmdRecipe->show();
-    w->cmdRHist->show();
-    w->imgCopyDiag->hide();
-    w->imgCopyTto->hide();
-    w->mnuFileExit->setEnabled(true);
+    fraHistEdit->show();
+    fraHistDat->show();
+    fraHistSaveCancel->hide();
+    cmdSaveHist->setFocusPolicy(Qt::FocusPolicy(cmdSaveHist->focusPolicy() & ~Qt::TabFocus));
+    cboDate->show();
+    cmdIDAviso->show();
+    if (SearchToolsOn) ShowSearchTools();
+    cmdRecipe->show();
+    cmdRHist->show();
+    imgCopyDiag->hide();
+    imgCopyTto->hide();
+    mnuFileExit->setEnabled(true);
 }
 
 void FrmHistoria::cmdSaveHist_Click() { saveNewHist(); }
@@ -737,7 +738,7 @@ bool FrmHistoria::saveNewHist()
         AddingNote = false;
         const dao::RecordsetPtr notes = datHist->Recordset();
         if (notes->RecordCount() > 0) notes->MoveLast();
-        showBrowsingPanel(this);
+        showBrowsingPanel();
         mnuToolsActivSearch->setEnabled(true);
         SetButtons(2);
         SetFocusLastHistField();
@@ -837,7 +838,7 @@ void FrmHistoria::cmdCancelHist_Click()
     try {
         if (AddingNote) deleteNewNoteImages();
         AddingNote = false;
-        showBrowsingPanel(this);
+        showBrowsingPanel();
         if (NoNotes) {
             const dao::RecordsetPtr pets = datID->Recordset();
             if (pets && pets->HasCurrent()) LastIDBookmark = pets->Bookmark();

@@ -88,7 +88,6 @@ bool mayChangeCurrentPet(const dao::RecordsetPtr& rs)
     return true;
 }
 
-
 QString lockedText()
 {
     return QStringLiteral("Otro usuario está revisando estos registros, espere un minuto e inténtelo de nuevo.");
@@ -145,7 +144,7 @@ QString photoPath(const QString& folder, const QString& name)
 
 // ---- The pet boxes' rules: focus colour, keys, leaving a box ----
 
-class PetBoxRules : public QObject {
+class FrmHistoria::PetBoxRules : public QObject {
 public:
     explicit PetBoxRules(FrmHistoria* window) : QObject(window), w(window) {}
 

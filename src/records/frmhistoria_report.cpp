@@ -46,9 +46,11 @@ report::FieldReader currentRow(DataControl* view)
     };
 }
 
+} // namespace
+
 // The report box's rules: the focus turns the find and font items on and off, Ctrl+V, X and Z
 // go through the edit commands, the right button opens the rich-text pop-up.
-class ReportBoxRules : public QObject {
+class FrmHistoria::ReportBoxRules : public QObject {
 public:
     explicit ReportBoxRules(FrmHistoria* window) : QObject(window), w(window) {}
 
@@ -97,7 +99,6 @@ private:
 
     FrmHistoria* w;
 };
-} // namespace
 
 QList<FrmHistoria::ReportSwitch> FrmHistoria::reportSwitches() const
 {

@@ -55,7 +55,8 @@ void registerWindows()
     SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
     // The prescription's "Agenda" books on the main window's pet record.
     SetAgendaWindowOpener([](QWidget* parent) {
-        if (FrmHistoria* main = MainWindow()) ShowAgenda(main->shownPet(), main->datID, ShowIdentificationWindow, parent);
+        if (FrmHistoria* main = MainWindow())
+            ShowAgenda(main->shownPet(), main->petRecordView(), ShowIdentificationWindow, parent);
     });
 }
 
@@ -96,7 +97,7 @@ StartResult FormInitialize()
     FrmHistoria* window = mainWindow();
 
     // 1. The program folder becomes the current folder; paths never rely on it afterwards.
-    window->Loading = true;
+    window->startLoading();
     if (!QDir::setCurrent(AppFolder())) p.NetworkStart = true;
 
     try {
@@ -115,10 +116,9 @@ StartResult FormInitialize()
         // 5. Paths.
         p.MainDbPath = AppFolder() + QStringLiteral("MIRVODAT.MDB");
         p.FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
-        window->CopyFileName = AppFolder() + QStringLiteral("MIRVODAT.CPY");
+        window->setProgramFiles(AppFolder() + QStringLiteral("MIRVODAT.CPY"), AppFolder() + QStringLiteral("Imagenes/"),
+                                AppFolder() + QStringLiteral("Fotos/"));
         SetHelpFile(AppFolder() + QStringLiteral("Mirvo.chm"));
-        window->ImagesFolder = AppFolder() + QStringLiteral("Imagenes/");
-        window->PhotosFolder = AppFolder() + QStringLiteral("Fotos/");
         // 6-7. Folders.
         makeFolder(QStringLiteral("Imagenes"));
         makeFolder(QStringLiteral("Fotos"));
@@ -142,8 +142,7 @@ StartResult FormInitialize()
         EnsureDatabases();
         if (!window->Form_Load()) return StartResult::Failed;
         // 15. The start-up's recordsets lock rows only while a write runs.
-        if (window->IDRecordset) window->IDRecordset->SetLockEdits(false);
-        if (window->WorkRecordset) window->WorkRecordset->SetLockEdits(false);
+        window->lockRowsOnlyWhileWriting();
         return StartResult::Running;
     } catch (...) {
         SetDefaultPointer();

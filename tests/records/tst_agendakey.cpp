@@ -41,29 +41,29 @@ private slots:
     void opensForThePetShownAndComesBack()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
-        const QString pet = w->txtAnimalName->text();
+        const QString pet = Inside(w)->txtAnimalName->text();
         QVERIFY(!pet.isEmpty());
-        QVERIFY(w->toolbarButton(QStringLiteral("Agenda"))->isEnabled());
+        QVERIFY(Inside(w).toolbarButton(QStringLiteral("Agenda"))->isEnabled());
         bool exitsLocked = false;
         mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
             auto* agenda = qobject_cast<FrmAgenda*>(dialog);
             QVERIFY(agenda);
             QCOMPARE(agenda->lblNamePac->text(), pet);
-            exitsLocked = !w->toolbarButton(QStringLiteral("Exit"))->isEnabled() &&
-                          !w->toolbarButton(QStringLiteral("Agenda"))->isEnabled();
+            exitsLocked = !Inside(w).toolbarButton(QStringLiteral("Exit"))->isEnabled() &&
+                          !Inside(w).toolbarButton(QStringLiteral("Agenda"))->isEnabled();
             QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),
                      QStringList({QStringLiteral("No hay citas")}));
             QTest::mouseClick(agenda->Toolbar->widgetForAction(agenda->toolbarButton(QStringLiteral("Cancelar"))),
                               Qt::LeftButton);
         });
-        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
+        QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QVERIFY(exitsLocked);
         // Back on the same pet, its keys given back, the normal pointer, no placeholder left.
-        QCOMPARE(w->txtAnimalName->text(), pet);
-        QCOMPARE(w->frontGroup(), 1);
-        QVERIFY(w->toolbarButton(QStringLiteral("Agenda"))->isEnabled());
-        QVERIFY(w->toolbarButton(QStringLiteral("Exit"))->isEnabled());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), pet);
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QVERIFY(Inside(w).toolbarButton(QStringLiteral("Agenda"))->isEnabled());
+        QVERIFY(Inside(w).toolbarButton(QStringLiteral("Exit"))->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")), QStringList());
     }
@@ -74,14 +74,14 @@ private slots:
     {
         SetClockForTests(QDateTime(QDate(2026, 12, 12), QTime(9, 0)));
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
-        const QString pet = w->txtAnimalName->text();
+        const QString pet = Inside(w)->txtAnimalName->text();
         mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
             auto* agenda = qobject_cast<FrmAgenda*>(dialog);
             QVERIFY(agenda);
             agenda->cboHora->setCurrentText(QStringLiteral("10"));
             emit agenda->cboHora->activated(agenda->cboHora->currentIndex());
             QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
-            QCOMPARE(w->txtProxCitaID->text(), QStringLiteral("12/12/2026 10:00"));
+            QCOMPARE(Inside(w)->txtProxCitaID->text(), QStringLiteral("12/12/2026 10:00"));
             mirvotest::windows().expect(QStringLiteral("frmShowID"), [&](QDialog* id) {
                 auto* show = qobject_cast<FrmShowID*>(id);
                 QVERIFY(show);
@@ -92,10 +92,10 @@ private slots:
             QTest::mouseClick(agenda->cmdShowID, Qt::LeftButton);
             QTest::mouseClick(agenda->toolbarWidget(QStringLiteral("Salir")), Qt::LeftButton);
         });
-        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
+        QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());
-        QCOMPARE(w->txtAnimalName->text(), pet);
-        QCOMPARE(w->txtProxCitaID->text(), QStringLiteral("12/12/2026 10:00"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), pet);
+        QCOMPARE(Inside(w)->txtProxCitaID->text(), QStringLiteral("12/12/2026 10:00"));
         QCOMPARE(Prog().RecipeNextAppointment, QStringLiteral("12/12/2026 10:00 hr"));
         QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),
                  QStringList({QStringLiteral("10:00  ") + pet + QStringLiteral("\r\n")}));
@@ -112,7 +112,7 @@ private slots:
         const QDate d1 = today.addDays(7), d2 = today.addDays(8);
         QVERIFY(startProgram({QStringLiteral("Luna"), QStringLiteral("Rex")}));
         const auto inAgenda = [&](const QString& pet, const std::function<void(FrmAgenda*)>& step) {
-            click(w->cmdFirstID);
+            click(Inside(w)->cmdFirstID);
             showPet(pet);
             mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
                 auto* agenda = qobject_cast<FrmAgenda*>(dialog);
@@ -120,7 +120,7 @@ private slots:
                 QApplication::setActiveWindow(agenda);
                 step(agenda);
             });
-            QTest::mouseClick(w->toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
+            QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
             QVERIFY(mirvotest::windows().pending().isEmpty());
         };
         const auto pickDay = [](FrmAgenda* agenda, const QDate& day) {
@@ -164,13 +164,13 @@ private slots:
         book(QStringLiteral("Luna"), d1, QStringLiteral("09"), true);
         book(QStringLiteral("Rex"), d2, QStringLiteral("10"), false);
         // Luna becomes Lunita in the pets view; her line keeps the name it was given.
-        click(w->cmdFirstID);
+        click(Inside(w)->cmdFirstID);
         showPet(QStringLiteral("Luna"));
         QApplication::setActiveWindow(w);
-        w->txtAnimalName->setFocus();
-        w->txtAnimalName->selectAll();
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Lunita"));
-        click(w->cmdEditID);
+        Inside(w)->txtAnimalName->setFocus();
+        Inside(w)->txtAnimalName->selectAll();
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Lunita"));
+        click(Inside(w)->cmdEditID);
         QCOMPARE(next(), QStringList({QStringLiteral("Lunita|") + at1, QStringLiteral("Rex|") + at2}));
 
         cancel(d1, QStringLiteral("09:00  Rex"));

@@ -48,7 +48,7 @@ private slots:
     {
         mirvotest::boxes().reset();
         // Nothing typed in the pets view is kept.
-        if (w->frontGroup() == 1) w->datID->UpdateControls();
+        if (Inside(w).frontGroup() == 1) Inside(w)->datID->UpdateControls();
     }
 
     void committedText_data()
@@ -101,9 +101,9 @@ private slots:
         QFETCH(QString, committed);
         QFETCH(QString, shown);
         QFETCH(QString, message);
-        if (notes && w->frontGroup() != 2) {
+        if (notes && Inside(w).frontGroup() != 2) {
             w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-            QVERIFY(w->AddingNote);
+            QVERIFY(Inside(w)->AddingNote);
         }
         auto* b = w->findChild<QWidget*>(box);
         QVERIFY(b);

@@ -44,7 +44,7 @@ private slots:
                                QStringLiteral("Otitis externa"), QStringLiteral("Amoxicilina")}}));
         w->Toolbar_ButtonClick(view);
         const int state = Prog().HistoriaState;
-        QVERIFY(w->toolbarButton(QStringLiteral("Farmacos"))->isEnabled());
+        QVERIFY(Inside(w).toolbarButton(QStringLiteral("Farmacos"))->isEnabled());
         QWidget* opened = nullptr;
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(opened, static_cast<QWidget*>(w));
         QCOMPARE(Prog().HistoriaState, state);
         for (const char* key : {"ID", "Exit", "Farmacos"})
-            QCOMPARE(w->toolbarButton(QLatin1String(key))->isEnabled(), QLatin1String(key) != view);
+            QCOMPARE(Inside(w).toolbarButton(QLatin1String(key))->isEnabled(), QLatin1String(key) != view);
         exitProgram();
     }
 };

@@ -91,7 +91,7 @@ class FolderBackupWindowsTest : public notefixture::MainWindowFixture {
             click(w, "cmdStop");
         });
         leave.start(5);
-        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        QTest::mouseClick(Inside(MainWindow()).toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
     }
 
     // What the backup window shows when its run has ended: its caption and its rows.
@@ -296,7 +296,7 @@ private slots:
     void backupKeyCopiesTheProgramFolder()
     {
         QVERIFY(startProgram());
-        QAction* key = MainWindow()->toolbarButton(QStringLiteral("BackUp"));
+        QAction* key = Inside(MainWindow()).toolbarButton(QStringLiteral("BackUp"));
         QVERIFY(key->isEnabled());
         QDir().mkpath(AppFolder() + QStringLiteral("Imagenes/vacía"));
         QFile photo(AppFolder() + QStringLiteral("Fotos/Luna.jpg"));
@@ -329,7 +329,7 @@ private slots:
             QVERIFY(!backupWindow());
             QVERIFY(Prog().CancelFlag);
             QVERIFY(MainWindow()->isVisible() && Prog().NormalExit);
-            QCOMPARE(MainWindow()->lblNumPac->text(), QStringLiteral("2"));
+            QCOMPARE(Inside(MainWindow())->lblNumPac->text(), QStringLiteral("2"));
             QVERIFY(!QApplication::overrideCursor());
         }
         QVERIFY(QFileInfo(copyOf(AppFolder() + QStringLiteral("Imagenes/vacía"))).isDir());
@@ -351,7 +351,7 @@ private slots:
             QVERIFY(!QApplication::overrideCursor());
             click(drives, "btnExit");
         });
-        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        QTest::mouseClick(Inside(MainWindow()).toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
         QVERIFY(!mirvotest::windows().shown().contains(QStringLiteral("frmShowBkp")));
         QVERIFY(!Prog().CancelFlag);
         QVERIFY(MainWindow()->isVisible());
@@ -385,7 +385,7 @@ private slots:
             return 0;
         });
         expectStickChosen();
-        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        QTest::mouseClick(Inside(MainWindow()).toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
         QCOMPARE(pausedStatus, QStringLiteral("Sesión de respaldo en *pausa*"));
         QCOMPARE(openedWhilePaused, 0);
         QVERIFY(opened > 1); // the run went on to its end
@@ -403,7 +403,7 @@ private slots:
         expectStickChosen();
         mirvotest::boxes()
             .expectMessage(QStringLiteral("Error 70 respaldando archivos: Permiso denegado "));
-        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        QTest::mouseClick(Inside(MainWindow()).toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
         QVERIFY(!backupWindow());
         QVERIFY(Prog().CancelFlag);
         QVERIFY(MainWindow()->isVisible());
@@ -426,7 +426,7 @@ private slots:
         expectStickChosen();
         mirvotest::boxes().expectMessage(QStringLiteral("Error no. 7 en frmShowBkp/Form_Load.\r\nMemoria insuficiente\r\n*"));
         SetWindowRunner(&refusing);
-        QTest::mouseClick(MainWindow()->toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
+        QTest::mouseClick(Inside(MainWindow()).toolbarWidget(QStringLiteral("BackUp")), Qt::LeftButton);
         SetWindowRunner(&mirvotest::windows());
         QVERIFY(Prog().CancelFlag);
         QVERIFY(!backupWindow());

@@ -103,7 +103,7 @@ private slots:
                         QStringLiteral("Vómito"), QStringLiteral("Nada")}});
         QVERIFY(startProgram());
         openNotes();
-        QCOMPARE(w->txtTTO->toPlainText(), QStringLiteral("Nada"));
+        QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("Nada"));
 
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
@@ -115,7 +115,7 @@ private slots:
             if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
             QTest::mouseClick(f->cmdBackToHist, Qt::LeftButton);
         });
-        QTest::mouseClick(w->cmdRecipe, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdRecipe, Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());
 
         const QVariantMap stored = storedNote(2);
@@ -126,13 +126,13 @@ private slots:
             QCOMPARE(stored.value(QStringLiteral("IDPac")).toLongLong(), 2LL); // Luna's note is Luna's
         if (change == QLatin1String("pet deleted")) {
             // The pets still stored are shown, and nothing is asked about the note gone with Bruno.
-            QCOMPARE(w->frontGroup(), 1);
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+            QCOMPARE(Inside(w).frontGroup(), 1);
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
             return;
         }
         // A's prescription is on screen whenever it was not stored.
         if (!message.isEmpty())
-            QCOMPARE(bound::ToStoredText(w->txtTTO->toPlainText()),
+            QCOMPARE(bound::ToStoredText(Inside(w)->txtTTO->toPlainText()),
                      replace ? kRecipe : QStringLiteral("Nada\r\n") + kRecipe);
         QCOMPARE(Prog().HistoriaState, 2);
     }

@@ -94,7 +94,7 @@ class ImagePanelTest : public notefixture::MainWindowFixture {
             QVERIFY(filled(QSize(64, 48), it.value()).save(imagesFolder() + it.key(), "JPG"));
         QVERIFY(startProgram());
         openNotes();
-        QCOMPARE(w->frontGroup(), 2);
+        QCOMPARE(Inside(w).frontGroup(), 2);
     }
     void executeElsewhere(const QString& sql, const QVariantList& params = {})
     {
@@ -111,9 +111,9 @@ class ImagePanelTest : public notefixture::MainWindowFixture {
     }
     void openPanel()
     {
-        click(w->imgImagenes[0]->isVisible() ? w->imgImagenes[0] : w->imgImagenes[1]);
-        QVERIFY(w->fraImagenes->isVisible());
-        QVERIFY(w->cmdExitIMG->isEnabled());
+        click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
+        QVERIFY(Inside(w)->fraImagenes->isVisible());
+        QVERIFY(Inside(w)->cmdExitIMG->isEnabled());
     }
     // The panel open on note 125 with one image, 125_01.jpg, holding `picture`.
     void openOnOneImage(const QString& description, const QImage& picture)
@@ -125,35 +125,35 @@ class ImagePanelTest : public notefixture::MainWindowFixture {
     // The user picks entry `index` of the descriptions.
     void chooseEntry(int index)
     {
-        QListWidget* list = w->cboDescrImg->listPart();
+        QListWidget* list = Inside(w)->cboDescrImg->listPart();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
     }
     void pasteFromClipboard(const QImage& picture)
     {
         Clipboard::SetImage(picture);
-        w->TimerConsulta_Timer();
-        QVERIFY(w->cmdCopyClpb->isEnabled());
-        click(w->cmdCopyClpb);
+        Inside(w).TimerConsulta_Timer();
+        QVERIFY(Inside(w)->cmdCopyClpb->isEnabled());
+        click(Inside(w)->cmdCopyClpb);
     }
     void describe(const QString& text)
     {
-        w->txtIMGDescrip->setFocus();
-        w->txtIMGDescrip->selectAll();
-        QTest::keyClick(w->txtIMGDescrip, Qt::Key_Delete);
-        typeText(w->txtIMGDescrip, text);
+        Inside(w)->txtIMGDescrip->setFocus();
+        Inside(w)->txtIMGDescrip->selectAll();
+        QTest::keyClick(Inside(w)->txtIMGDescrip, Qt::Key_Delete);
+        typeText(Inside(w)->txtIMGDescrip, text);
     }
     // Text pasted with Ctrl+V at the end of the description.
     void pasteIntoDescription(const QString& text)
     {
         Clipboard::SetText(text);
-        w->txtIMGDescrip->end(false);
-        QTest::keyClick(w->txtIMGDescrip, Qt::Key_V, Qt::ControlModifier);
+        Inside(w)->txtIMGDescrip->end(false);
+        QTest::keyClick(Inside(w)->txtIMGDescrip, Qt::Key_V, Qt::ControlModifier);
     }
     QStringList descriptions() const
     {
         QStringList all;
-        for (int i = 0; i < w->cboDescrImg->ListCount(); ++i)
-            all << w->cboDescrImg->List(i);
+        for (int i = 0; i < Inside(w)->cboDescrImg->ListCount(); ++i)
+            all << Inside(w)->cboDescrImg->List(i);
         return all;
     }
     QVariant storedList(long key = 125) { return storedNote(key).value(QStringLiteral("Imagenes")); }
@@ -166,8 +166,8 @@ class ImagePanelTest : public notefixture::MainWindowFixture {
     }
     void leavePanel()
     {
-        click(w->cmdExitIMG);
-        QVERIFY(!w->fraImagenes->isVisible());
+        click(Inside(w)->cmdExitIMG);
+        QVERIFY(!Inside(w)->fraImagenes->isVisible());
     }
 
 private slots:
@@ -182,50 +182,51 @@ private slots:
     {
         startOnNote(QVariant());
         openPanel();
-        QCOMPARE(w->cboDescrImg->Text(), QStringLiteral("No hay imagenes"));
-        QCOMPARE(w->txtIMGDescrip->text(), QString());
-        QVERIFY(!w->cmdSaveIMG->isEnabled());
-        QVERIFY(!w->cmdDeleteIMG->isEnabled());
-        QVERIFY(!w->mnuToolsExport->isEnabled());
-        QCOMPARE(w->hints()->hintFor(w->picImg), QStringLiteral("Aquí se muestran las imágenes. Efectúe un doble clic "
-                                                                "para tomar la imagen que se encuentre en el "
-                                                                "portapapeles."));
+        QCOMPARE(Inside(w)->cboDescrImg->Text(), QStringLiteral("No hay imagenes"));
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QString());
+        QVERIFY(!Inside(w)->cmdSaveIMG->isEnabled());
+        QVERIFY(!Inside(w)->cmdDeleteIMG->isEnabled());
+        QVERIFY(!Inside(w)->mnuToolsExport->isEnabled());
+        QCOMPARE(Inside(w).hints()->hintFor(Inside(w)->picImg),
+                 QStringLiteral("Aquí se muestran las imágenes. Efectúe un doble clic "
+                                "para tomar la imagen que se encuentre en el "
+                                "portapapeles."));
 
         // The first, with the description left as proposed.
         pasteFromClipboard(filled(QSize(640, 480), Qt::red));
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Descripción"));
-        QVERIFY(w->cmdSaveIMG->isEnabled());
-        QVERIFY(!w->picImg->pixmap().isNull());
-        click(w->cmdSaveIMG);
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Descripción"));
+        QVERIFY(Inside(w)->cmdSaveIMG->isEnabled());
+        QVERIFY(!Inside(w)->picImg->pixmap().isNull());
+        click(Inside(w)->cmdSaveIMG);
         QCOMPARE(imageFiles(), QStringList{QStringLiteral("125_01.jpg")});
         QCOMPARE(storedSize(QStringLiteral("125_01.jpg")), QSize(640, 480));
         QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::red));
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01")})));
         QCOMPARE(descriptions(), QStringList{QStringLiteral("Descripción 01")});
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Descripción 01"));
-        QVERIFY(!w->cmdSaveIMG->isEnabled());
-        QVERIFY(w->cmdDeleteIMG->isEnabled());
-        QVERIFY(w->mnuToolsExport->isEnabled());
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Descripción 01"));
+        QVERIFY(!Inside(w)->cmdSaveIMG->isEnabled());
+        QVERIFY(Inside(w)->cmdDeleteIMG->isEnabled());
+        QVERIFY(Inside(w)->mnuToolsExport->isEnabled());
 
         // The second by a double click on the picture, described by the user: typing while it
         // waits does not offer "Actualizar".
         Clipboard::SetImage(filled(QSize(300, 200), Qt::green));
-        QTest::mouseDClick(w->picImg, Qt::LeftButton);
-        QVERIFY(w->cmdSaveIMG->isEnabled());
-        QCOMPARE(w->cboDescrImg->Text(), QString());
+        QTest::mouseDClick(Inside(w)->picImg, Qt::LeftButton);
+        QVERIFY(Inside(w)->cmdSaveIMG->isEnabled());
+        QCOMPARE(Inside(w)->cboDescrImg->Text(), QString());
         describe(QStringLiteral("Perfil"));
-        QVERIFY(!w->cmdEditIMG->isEnabled());
-        click(w->cmdSaveIMG);
+        QVERIFY(!Inside(w)->cmdEditIMG->isEnabled());
+        click(Inside(w)->cmdSaveIMG);
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Descripción 01"),
                                                   QStringLiteral("125_02.jpg"), QStringLiteral("Perfil")})));
-        QCOMPARE(w->cboDescrImg->ListIndex(), 1);
+        QCOMPARE(Inside(w)->cboDescrImg->ListIndex(), 1);
         QVERIFY(near(centreColour(QStringLiteral("125_02.jpg")), Qt::green));
         // Nothing is converted through a bitmap file in the program folder.
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("picture.bmp")));
 
         leavePanel();
-        QVERIFY(w->imgImagenes[1]->isVisible());
-        QVERIFY(!w->mnuToolsExport->isEnabled());
+        QVERIFY(Inside(w)->imgImagenes[1]->isVisible());
+        QVERIFY(!Inside(w)->mnuToolsExport->isEnabled());
         exitProgram();
     }
 
@@ -236,9 +237,9 @@ private slots:
         Clipboard::SetText(QStringLiteral("solo texto"));
         mirvotest::boxes().expectMessage(QStringLiteral("El portapapeles no parece tener una imagen con los formatos "
                                                         "permitidos, \r\nrevisa que solo copies una imagen."));
-        w->cmdCopyClpb_Click();
-        QVERIFY(!w->cmdSaveIMG->isEnabled());
-        QCOMPARE(w->txtIMGDescrip->text(), QString());
+        Inside(w).cmdCopyClpb_Click();
+        QVERIFY(!Inside(w)->cmdSaveIMG->isEnabled());
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QString());
         leavePanel();
         exitProgram();
     }
@@ -256,12 +257,12 @@ private slots:
             request.fileName = folder + QStringLiteral("/Perro.jpg");
             return true;
         });
-        click(w->cmdInsertFile);
+        click(Inside(w)->cmdInsertFile);
         QCOMPARE(seen.title, QStringLiteral("¿En dónde están las imágenes?"));
         QCOMPARE(seen.action, FileDialogRequest::Open);
         QCOMPARE(seen.filterIndex, 2);
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Perro"));
-        QVERIFY(w->cmdSaveIMG->isEnabled());
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Perro"));
+        QVERIFY(Inside(w)->cmdSaveIMG->isEnabled());
         QCOMPARE(Prog().IMGWorkDir, folder);
 
         // Cancelled: nothing changes, the folder stays remembered.
@@ -269,12 +270,12 @@ private slots:
             seen = request;
             return false;
         });
-        click(w->cmdInsertFile);
+        click(Inside(w)->cmdInsertFile);
         QCOMPARE(seen.initialDir, folder);
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Perro"));
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Perro"));
         QCOMPARE(Prog().IMGWorkDir, folder);
 
-        click(w->cmdSaveIMG);
+        click(Inside(w)->cmdSaveIMG);
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Perro")})));
         QVERIFY(near(centreColour(QStringLiteral("125_01.jpg")), Qt::blue));
 
@@ -289,8 +290,8 @@ private slots:
         });
         mirvotest::boxes().expectMessage(QStringLiteral(
             "Existe un error al insertar la imagen desde archivo, \r\nError Nº 481 = Imagen no válida."));
-        click(w->cmdInsertFile);
-        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        click(Inside(w)->cmdInsertFile);
+        QVERIFY(!Inside(w)->cmdSaveIMG->isEnabled());
         leavePanel();
         exitProgram();
     }
@@ -306,7 +307,7 @@ private slots:
         leavePanel();
         QCOMPARE(imageFiles().size(), answer == vb::OK ? 1 : 0);
         QCOMPARE(HasImages(storedList()), answer == vb::OK);
-        QCOMPARE(w->imgImagenes[1]->isVisible(), answer == vb::OK);
+        QCOMPARE(Inside(w)->imgImagenes[1]->isVisible(), answer == vb::OK);
         exitProgram();
     }
 
@@ -320,10 +321,10 @@ private slots:
         pasteFromClipboard(filled(QSize(80, 60), Qt::cyan));
         mirvotest::boxes().expectMessage(kPending, answer);
         chooseEntry(0);
-        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        QVERIFY(!Inside(w)->cmdSaveIMG->isEnabled());
         // The image chosen is shown.
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Oreja"));
-        QCOMPARE(w->Picture2->pictureFile(), imagesFolder() + QStringLiteral("125_01.jpg"));
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Oreja"));
+        QCOMPARE(Inside(w)->Picture2->pictureFile(), imagesFolder() + QStringLiteral("125_01.jpg"));
         QCOMPARE(imageFiles().size(), answer == vb::OK ? 2 : 1);
         QCOMPARE(descriptions().size(), answer == vb::OK ? 2 : 1);
         leavePanel();
@@ -337,18 +338,18 @@ private slots:
                     {{QStringLiteral("125_01.jpg"), Qt::red}, {QStringLiteral("125_02.jpg"), Qt::green}});
         openPanel();
         QCOMPARE(descriptions(), (QStringList{QStringLiteral("Oreja"), QStringLiteral("Descripción 02")}));
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Oreja"));
-        QVERIFY(!w->cmdDeleteIMG->isEnabled()); // until the user chooses
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Oreja"));
+        QVERIFY(!Inside(w)->cmdDeleteIMG->isEnabled()); // until the user chooses
         chooseEntry(1);
-        QVERIFY(w->cmdDeleteIMG->isEnabled());
+        QVERIFY(Inside(w)->cmdDeleteIMG->isEnabled());
         describe(QStringLiteral("Rx lateral"));
-        QVERIFY(w->cmdEditIMG->isEnabled());
-        click(w->cmdEditIMG);
-        QVERIFY(!w->cmdEditIMG->isEnabled());
+        QVERIFY(Inside(w)->cmdEditIMG->isEnabled());
+        click(Inside(w)->cmdEditIMG);
+        QVERIFY(!Inside(w)->cmdEditIMG->isEnabled());
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"),
                                                   QStringLiteral("125_02.jpg"), QStringLiteral("Rx lateral")})));
-        QCOMPARE(w->cboDescrImg->ListIndex(), 1);
-        QCOMPARE(w->Picture2->pictureFile(), imagesFolder() + QStringLiteral("125_02.jpg"));
+        QCOMPARE(Inside(w)->cboDescrImg->ListIndex(), 1);
+        QCOMPARE(Inside(w)->Picture2->pictureFile(), imagesFolder() + QStringLiteral("125_02.jpg"));
         // Leaving with a description typed and not stored offers to store it.
         describe(QStringLiteral("Rx lateral derecha"));
         mirvotest::boxes().expectMessage(
@@ -363,7 +364,7 @@ private slots:
         startOnNote(QVariant(QStringLiteral("No hay imagenes")));
         openPanel();
         describe(QStringLiteral("Algo"));
-        QVERIFY(!w->cmdEditIMG->isEnabled());
+        QVERIFY(!Inside(w)->cmdEditIMG->isEnabled());
         leavePanel();
         exitProgram();
     }
@@ -381,13 +382,13 @@ private slots:
         openPanel();
         chooseEntry(0);
         describe(QStringLiteral("Descripción 01 bis"));
-        QVERIFY(w->cmdEditIMG->isEnabled());
+        QVERIFY(Inside(w)->cmdEditIMG->isEnabled());
         mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Descripción 01?\r\nCon la "
                                                         "descripción: Descripción 01 bis"),
                                          answer);
-        click(w->cmdDeleteIMG);
-        QVERIFY(!w->cmdDeleteIMG->isEnabled());
-        QVERIFY(!w->cmdEditIMG->isEnabled());
+        click(Inside(w)->cmdDeleteIMG);
+        QVERIFY(!Inside(w)->cmdDeleteIMG->isEnabled());
+        QVERIFY(!Inside(w)->cmdEditIMG->isEnabled());
         if (answer == vb::Cancel) {
             QCOMPARE(imageFiles().size(), 3);
             QCOMPARE(ReadImageList(storedList()).size(), 3);
@@ -398,16 +399,16 @@ private slots:
             QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Perfil"),
                                                       QStringLiteral("125_02.jpg"), QStringLiteral("Radiografía 3")})));
             QCOMPARE(descriptions(), (QStringList{QStringLiteral("Perfil"), QStringLiteral("Radiografía 3")}));
-            QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Perfil"));
+            QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Perfil"));
             // The last one gone, the note says it has none.
             for (int left = 2; left > 0; --left) {
                 chooseEntry(0);
                 mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: *"), vb::OK);
-                click(w->cmdDeleteIMG);
+                click(Inside(w)->cmdDeleteIMG);
             }
             QCOMPARE(storedList(), QVariant(QStringLiteral("No hay imagenes")));
             QCOMPARE(imageFiles(), QStringList());
-            QCOMPARE(w->cboDescrImg->Text(), QStringLiteral("No hay imagenes"));
+            QCOMPARE(Inside(w)->cboDescrImg->Text(), QStringLiteral("No hay imagenes"));
         }
         leavePanel();
         exitProgram();
@@ -427,11 +428,11 @@ private slots:
                                                         "borrarán:\r\n../fuera.jpg"));
         openPanel();
         chooseEntry(1);
-        QVERIFY(!w->Picture2->hasPicture());
-        QVERIFY(w->picImg->pixmap().isNull());
+        QVERIFY(!Inside(w)->Picture2->hasPicture());
+        QVERIFY(Inside(w)->picImg->pixmap().isNull());
         chooseEntry(0);
         mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Rojo?*"), vb::OK);
-        click(w->cmdDeleteIMG);
+        click(Inside(w)->cmdDeleteIMG);
         QVERIFY(QFile::exists(outside));
         QCOMPARE(imageFiles(), QStringList());
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("../fuera.jpg"), QStringLiteral("Fuera")})));
@@ -453,7 +454,7 @@ private slots:
         chooseEntry(0);
         mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Rojo?*"), vb::OK);
         mirvotest::boxes().expectMessage(QStringLiteral("Error no. 3186 en frmHistoria/DeleteIMGs()*"));
-        click(w->cmdDeleteIMG);
+        click(Inside(w)->cmdDeleteIMG);
         other->Rollback();
         other->Close();
         dao::SetLockTimeout(timeout);
@@ -463,7 +464,7 @@ private slots:
 
         chooseEntry(0);
         mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Rojo?*"), vb::OK);
-        click(w->cmdDeleteIMG);
+        click(Inside(w)->cmdDeleteIMG);
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Verde"),
                                                   QStringLiteral("125_02.jpg"), QStringLiteral("Azul")})));
         expectFiles({Qt::green, Qt::blue});
@@ -517,7 +518,7 @@ private slots:
         executeElsewhere(QStringLiteral("UPDATE Historias SET Imagenes = ?"), {listText(elsewhere)});
 
         chooseEntry(1);
-        QCOMPARE(w->txtIMGDescrip->text(), descriptions[1]);
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), descriptions[1]);
         const QString told = QStringLiteral("La imagen «") + descriptions[1] +
                              QStringLiteral("» cambió o se eliminó en otra estación de trabajo.\r\n"
                                             "No se cambió nada; se muestra de nuevo la lista guardada.");
@@ -526,11 +527,11 @@ private slots:
                                                  QStringLiteral("?*"),
                                              vb::OK);
             mirvotest::boxes().expectMessage(told);
-            click(w->cmdDeleteIMG);
+            click(Inside(w)->cmdDeleteIMG);
         } else {
             describe(QStringLiteral("Verde oscuro"));
             mirvotest::boxes().expectMessage(told);
-            click(w->cmdEditIMG);
+            click(Inside(w)->cmdEditIMG);
         }
         QCOMPARE(storedList(), QVariant(listText(elsewhere)));
         expectFiles(colours);
@@ -538,9 +539,9 @@ private slots:
         for (qsizetype i = 1; i < elsewhere.size(); i += 2)
             shown << elsewhere[i];
         QCOMPARE(this->descriptions(), shown);
-        QCOMPARE(w->txtIMGDescrip->text(), shown.first());
-        QVERIFY(!w->cmdEditIMG->isEnabled());
-        QVERIFY(!w->cmdDeleteIMG->isEnabled());
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), shown.first());
+        QVERIFY(!Inside(w)->cmdEditIMG->isEnabled());
+        QVERIFY(!Inside(w)->cmdDeleteIMG->isEnabled());
         leavePanel();
         exitProgram();
     }
@@ -554,18 +555,18 @@ private slots:
         pasteFromClipboard(filled(QSize(80, 60), Qt::red));
         describe(QStringLiteral("Oreja"));
         pasteIntoDescription(QStringLiteral("\r\nderecha"));
-        click(w->cmdSaveIMG);
+        click(Inside(w)->cmdSaveIMG);
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja derecha")})));
         QCOMPARE(descriptions(), QStringList{QStringLiteral("Oreja derecha")});
 
         chooseEntry(0);
         describe(QStringLiteral("Rx"));
         pasteIntoDescription(QStringLiteral("\nlateral"));
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Rx\nlateral"));
-        QVERIFY(w->cmdEditIMG->isEnabled());
-        click(w->cmdEditIMG);
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Rx\nlateral"));
+        QVERIFY(Inside(w)->cmdEditIMG->isEnabled());
+        click(Inside(w)->cmdEditIMG);
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Rx lateral")})));
-        QCOMPARE(w->txtIMGDescrip->text(), QStringLiteral("Rx lateral"));
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Rx lateral"));
         leavePanel();
         exitProgram();
     }
@@ -581,7 +582,7 @@ private slots:
         QCOMPARE(descriptions(), (QStringList{QStringLiteral("Oreja derecha"), QStringLiteral("Perfil")}));
         chooseEntry(0);
         mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: Oreja derecha?*"), vb::OK);
-        click(w->cmdDeleteIMG);
+        click(Inside(w)->cmdDeleteIMG);
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Perfil")})));
         expectFiles({Qt::green});
         leavePanel();
@@ -601,7 +602,7 @@ private slots:
             mirvotest::boxes().expectMessage(QStringLiteral("Error no. 70 en frmHistoria/DeleteIMGs().\r\n"
                                                             "No se puede escribir en la carpeta de imágenes: ") +
                                              QDir::cleanPath(imagesFolder()) + QStringLiteral("*"));
-            click(w->cmdDeleteIMG);
+            click(Inside(w)->cmdDeleteIMG);
             QCOMPARE(storedList(), QVariant(listText(kRedGreenBlue)));
             expectFiles({Qt::red, Qt::green, Qt::blue});
             QCOMPARE(descriptions(),
@@ -623,7 +624,7 @@ private slots:
                          {listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"), QStringLiteral("125_02.jpg"),
                                     QStringLiteral("Ojo")})});
         pasteFromClipboard(filled(QSize(80, 60), Qt::blue));
-        click(w->cmdSaveIMG);
+        click(Inside(w)->cmdSaveIMG);
         QCOMPARE(storedList(), QVariant(listText({QStringLiteral("125_01.jpg"), QStringLiteral("Oreja"),
                                                   QStringLiteral("125_02.jpg"), QStringLiteral("Ojo"),
                                                   QStringLiteral("125_03.jpg"), QStringLiteral("Descripción 03")})));
@@ -646,13 +647,13 @@ private slots:
         openPanel();
         pasteFromClipboard(filled(QSize(80, 60), Qt::blue));
         mirvotest::boxes().expectMessage(kConversion);
-        click(w->cmdSaveIMG);
+        click(Inside(w)->cmdSaveIMG);
         QVERIFY(dao::IsNull(storedList()));
-        QVERIFY(w->cmdSaveIMG->isEnabled());
-        QCOMPARE(w->cboDescrImg->ListCount(), 0);
+        QVERIFY(Inside(w)->cmdSaveIMG->isEnabled());
+        QCOMPARE(Inside(w)->cboDescrImg->ListCount(), 0);
         mirvotest::boxes().expectMessage(kPending, vb::Cancel);
         leavePanel();
-        QVERIFY(w->imgImagenes[0]->isVisible());
+        QVERIFY(Inside(w)->imgImagenes[0]->isVisible());
         exitProgram();
     }
 
@@ -666,7 +667,7 @@ private slots:
             request.fileName = target;
             return true;
         });
-        w->mnuToolsExportFile->trigger();
+        Inside(w)->mnuToolsExportFile->trigger();
         QCOMPARE(seen.title, QStringLiteral("Guardando imagen..."));
         QCOMPARE(seen.action, FileDialogRequest::Save);
         QCOMPARE(seen.fileName, QStringLiteral("Oreja.bmp"));
@@ -676,7 +677,7 @@ private slots:
         QCOMPARE(written.format(), QByteArray("bmp"));
         QCOMPARE(written.size(), QSize(320, 240));
 
-        w->mnuToolsExportClipBoard->trigger();
+        Inside(w)->mnuToolsExportClipBoard->trigger();
         QCOMPARE(Clipboard::GetImage().size(), QSize(320, 240));
         leavePanel();
         exitProgram();
@@ -686,8 +687,8 @@ private slots:
     void wholeScreenView()
     {
         openOnOneImage(QStringLiteral("Columna"), filled(QSize(300, 600), Qt::darkGreen));
-        QVERIFY(w->cmdFullScr->isEnabled());
-        click(w->cmdFullScr);
+        QVERIFY(Inside(w)->cmdFullScr->isEnabled());
+        click(Inside(w)->cmdFullScr);
         QList<QWidget*> shown = mirvotest::windows().modeless();
         QCOMPARE(shown.size(), 1);
         auto* view = qobject_cast<FrmFullScreen*>(shown.first());
@@ -704,7 +705,7 @@ private slots:
         QTest::mouseClick(view->picImg(), Qt::LeftButton);
         QVERIFY(!view->isVisible());
         // Shown again: the same window, with the picture drawn anew.
-        click(w->cmdFullScr);
+        click(Inside(w)->cmdFullScr);
         QCOMPARE(mirvotest::windows().modeless().last(), view);
         QVERIFY(view->isVisible());
         QCOMPARE(view->picImg()->pixmap().toImage().pixelColor(screen.width() / 2, screen.height() / 2),
@@ -725,24 +726,24 @@ class NewNoteImagesTest : public notefixture::MainWindowFixture {
         QDir().mkpath(imagesFolder());
         QVERIFY(startProgram());
         openNotes();
-        QVERIFY(w->AddingNote);
-        w->txtHistory->setFocus();
-        typeText(w->txtHistory, QStringLiteral("Herida"));
+        QVERIFY(Inside(w)->AddingNote);
+        Inside(w)->txtHistory->setFocus();
+        typeText(Inside(w)->txtHistory, QStringLiteral("Herida"));
         // No question about the note being written.
-        click(w->imgImagenes[0]);
-        QVERIFY(w->fraImagenes->isVisible());
+        click(Inside(w)->imgImagenes[0]);
+        QVERIFY(Inside(w)->fraImagenes->isVisible());
         for (const QColor& colour : {QColor(Qt::red), QColor(Qt::blue)}) {
             Clipboard::SetImage(filled(QSize(40, 30), colour));
-            w->cmdCopyClpb_Click();
-            click(w->cmdSaveIMG);
+            Inside(w).cmdCopyClpb_Click();
+            click(Inside(w)->cmdSaveIMG);
         }
-        QCOMPARE(w->cboDescrImg->ListCount(), 2);
+        QCOMPARE(Inside(w)->cboDescrImg->ListCount(), 2);
         const QStringList files = imageFiles();
         QCOMPARE(files.size(), 2);
         for (const QString& f : files)
             QVERIFY2(!f.startsWith(QLatin1String("1_")), qPrintable(f));
         QCOMPARE(storedKeys(), QList<long>());
-        click(w->cmdExitIMG);
+        click(Inside(w)->cmdExitIMG);
     }
 
 private slots:
@@ -770,8 +771,8 @@ private slots:
             // A deleted note 2 left its first image: the new note's image replaces it.
             QVERIFY(filled(QSize(10, 10), Qt::white).save(imagesFolder() + QStringLiteral("2_01.jpg"), "JPG"));
         }
-        click(w->cmdSaveHist);
-        QVERIFY(!w->AddingNote);
+        click(Inside(w)->cmdSaveHist);
+        QVERIFY(!Inside(w)->AddingNote);
         const QString k = QString::number(key);
         QCOMPARE(storedNote(key).value(QStringLiteral("Imagenes")).toString(),
                  listText({k + QStringLiteral("_01.jpg"), QStringLiteral("Descripción 01"),
@@ -779,14 +780,14 @@ private slots:
         QCOMPARE(imageFiles(), (QStringList{k + QStringLiteral("_01.jpg"), k + QStringLiteral("_02.jpg")}));
         QVERIFY(near(centreColour(k + QStringLiteral("_01.jpg")), Qt::red));
         QVERIFY(near(centreColour(k + QStringLiteral("_02.jpg")), Qt::blue));
-        QVERIFY(w->imgImagenes[1]->isVisible());
+        QVERIFY(Inside(w)->imgImagenes[1]->isVisible());
         exitProgram();
     }
 
     void cancelledTheyAreDeleted()
     {
         startNewNote();
-        click(w->cmdCancelHist);
+        click(Inside(w)->cmdCancelHist);
         QCOMPARE(imageFiles(), QStringList());
         QCOMPARE(storedKeys(), QList<long>());
         exitProgram();

@@ -65,7 +65,7 @@ class PeriodListTest : public notefixture::MainWindowFixture {
         }
         QVERIFY(startProgram());
         openNotes();
-        QCOMPARE(w->lblNameHist->text(), QString("Bruno"));
+        QCOMPARE(Inside(w)->lblNameHist->text(), QString("Bruno"));
     }
     void dateSearch(const QString& from, const QString& to)
     {
@@ -77,13 +77,13 @@ class PeriodListTest : public notefixture::MainWindowFixture {
             typeText(d->txtDateEnd, to);
             click(d->cmdExec);
         });
-        click(w->imgSearchDateHist);
-        QVERIFY(w->SearchView);
+        click(Inside(w)->imgSearchDateHist);
+        QVERIFY(Inside(w)->SearchView);
     }
     QStringList copied()
     {
         mirvotest::boxes().expectMessage(kCopied);
-        click(w->cmdRHist);
+        click(Inside(w)->cmdRHist);
         return Clipboard::GetText().split("\r\n");
     }
 
@@ -126,9 +126,9 @@ private slots:
                                            "Reposo\"",
                                            "Bruno\t6a\tDueño de Bruno\t31/12/2005  18:45\t\"\"\t\"Alta\"", "", ""};
         QCOMPARE(copied(), expected);
-        QCOMPARE(w->lblIDHistoria->text(), QString("4"));
-        QCOMPARE(w->lblNameHist->text(), QString("Bruno"));
-        QCOMPARE(w->txtTTO->toPlainText(), QString("Alta"));
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QString("4"));
+        QCOMPARE(Inside(w)->lblNameHist->text(), QString("Bruno"));
+        QCOMPARE(Inside(w)->txtTTO->toPlainText(), QString("Alta"));
     }
 
     // Before any date search the range stays empty; a pet's own notes each name that pet.
@@ -140,16 +140,16 @@ private slots:
         QCOMPARE(lines.size(), 3 + 1 + 4 + 2); // the treatment's line break makes one row two lines
         for (const QString& row : {lines.at(4), lines.at(5), lines.at(7)})
             QVERIFY2(row.startsWith("Bruno\t6a\tDueño de Bruno\t"), qPrintable(row));
-        QCOMPARE(w->lblIDHistoria->text(), QString("4"));
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QString("4"));
     }
 
     // A view without notes: nothing copied, nothing said.
     void anEmptyViewCopiesNothing()
     {
         startClinic();
-        w->ShownPet = 3; // Toby
-        QVERIFY(w->SetHist());
-        click(w->cmdRHist);
+        Inside(w)->ShownPet = 3; // Toby
+        QVERIFY(Inside(w).SetHist());
+        click(Inside(w)->cmdRHist);
         QCOMPARE(Clipboard::GetText(), kUntouched);
     }
 
@@ -183,7 +183,7 @@ private slots:
         for (int answer : answers)
             mirvotest::boxes().expectMessage(kBusy, answer);
         if (copiedToIt) mirvotest::boxes().expectMessage(kCopied);
-        click(w->cmdRHist);
+        click(Inside(w)->cmdRHist);
         QCOMPARE(seen, writes);
         QCOMPARE(Clipboard::GetText().startsWith("\t\tCONSULTA VETERINARIA"), copiedToIt);
         const RecordedBox question = mirvotest::boxes().shown().at(mirvotest::boxes().shown().size() - (copiedToIt ? 2 : 1));
@@ -228,12 +228,12 @@ private slots:
     void hiddenWhileANoteIsAdded()
     {
         startClinic();
-        QVERIFY(w->cmdRHist->isVisible());
-        QVERIFY(w->cmdRHist->text().isEmpty());
-        click(w->cmdNewHist);
-        QVERIFY(!w->cmdRHist->isVisible());
-        click(w->cmdCancelHist);
-        QVERIFY(w->cmdRHist->isVisible());
+        QVERIFY(Inside(w)->cmdRHist->isVisible());
+        QVERIFY(Inside(w)->cmdRHist->text().isEmpty());
+        click(Inside(w)->cmdNewHist);
+        QVERIFY(!Inside(w)->cmdRHist->isVisible());
+        click(Inside(w)->cmdCancelHist);
+        QVERIFY(Inside(w)->cmdRHist->isVisible());
     }
 };
 
@@ -260,15 +260,15 @@ class OwnersDirectoryTest : public notefixture::MainWindowFixture {
         db->Close();
         CloseAllDAO();
         QVERIFY(startProgram());
-        click(w->cmdSearchName);
-        QVERIFY(w->cmdReportEmail->isVisible());
-        QCOMPARE(w->cmdReportEmail->text(), QString("Reporte"));
+        click(Inside(w)->cmdSearchName);
+        QVERIFY(Inside(w)->cmdReportEmail->isVisible());
+        QCOMPARE(Inside(w)->cmdReportEmail->text(), QString("Reporte"));
     }
     QStringList petsListed()
     {
         QStringList names;
-        for (int i = 0; i < w->DBComboIDNames->ListCount(); ++i)
-            names << w->DBComboIDNames->ListText(i);
+        for (int i = 0; i < Inside(w)->DBComboIDNames->ListCount(); ++i)
+            names << Inside(w)->DBComboIDNames->ListText(i);
         return names;
     }
 
@@ -298,7 +298,7 @@ private slots:
                      {"Coco", QVariant(), "111", "Nada 1"},
                      {"Fido", "Luis\tPérez", QVariant(), QVariant()},
                      {"Kira", "Eva", "", "Av. 5"}});
-        click(w->cmdReportEmail);
+        click(Inside(w)->cmdReportEmail);
         QCOMPARE(m_opened, OutputFolder() + "/Directorio 2026-03-05 09.07.00.odt");
         const QChar br(QChar::LineSeparator);
         QCOMPARE(mirvotest::OdtLines(m_opened),
@@ -306,10 +306,10 @@ private slots:
                               QString("Ana Sol\t555-1") + br + "555-2\tCalle 3" + br + "Centro\tBobby",
                               "Luis Pérez\t\t\tFido", "Eva\t\tAv. 5\tKira"}));
         QCOMPARE(petsListed(), (QStringList{"Bobby", "Fido", "Kira"}));
-        QCOMPARE(w->txtAnimalName->text(), QString("Bobby"));
-        QVERIFY(w->IDSearchView);
-        QCOMPARE(w->txtTextToFind->text(), QString("Que contenga datos"));
-        QCOMPARE(w->comboSpecialSearchID->currentText(), QString("Propietario"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QString("Bobby"));
+        QVERIFY(Inside(w)->IDSearchView);
+        QCOMPARE(Inside(w)->txtTextToFind->text(), QString("Que contenga datos"));
+        QCOMPARE(Inside(w)->comboSpecialSearchID->currentText(), QString("Propietario"));
     }
 
     // No pet has an owner: the search says so and brings every pet back, all of them listed.
@@ -317,23 +317,23 @@ private slots:
     {
         startClinic({{"Bobby", QVariant(), "1", QVariant()}, {"Coco", QVariant(), "", "Sur"}});
         mirvotest::boxes().expectMessage("No encontré los datos buscados.");
-        click(w->cmdReportEmail);
+        click(Inside(w)->cmdReportEmail);
         QCOMPARE(mirvotest::OdtLines(m_opened), (QStringList{"Mirvo - Reporte", "[table]",
                                                              "Propietario\tTeléfonos\tDomicilio\tMascota",
                                                              "\t1\t\tBobby", "\t\tSur\tCoco"}));
-        QVERIFY(!w->IDSearchView);
+        QVERIFY(!Inside(w)->IDSearchView);
     }
 
     // Ages the search refuses: no search runs, the directory lists the pets view as it stood.
     void refusedAgesListThePetsAsTheyStood()
     {
         startClinic({{"Bobby", "Ana", "1", "Sur"}, {"Coco", QVariant(), "2", "Norte"}});
-        w->txtStartAge->setText("200");
+        Inside(w)->txtStartAge->setText("200");
         mirvotest::boxes().expectMessage("Introduzca números entre 0 y 150");
-        click(w->cmdReportEmail);
+        click(Inside(w)->cmdReportEmail);
         QCOMPARE(mirvotest::OdtLines(m_opened).mid(3),
                  (QStringList{"Ana\t1\tSur\tBobby", "\t2\tNorte\tCoco"}));
-        QVERIFY(!w->IDSearchView);
+        QVERIFY(!Inside(w)->IDSearchView);
     }
 
     // A document that cannot be written goes to the error report under the directory's name.
@@ -343,7 +343,7 @@ private slots:
         faults::ReadOnlyFolder locked(OutputFolder());
         if (!locked.ok()) QSKIP("the output folder cannot be made read-only here");
         mirvotest::boxes().expectMessage("Error no. *");
-        click(w->cmdReportEmail);
+        click(Inside(w)->cmdReportEmail);
         QVERIFY2(mirvotest::boxes().shown().last().text.contains(" en frmHistoria/cmdCopyBirthDay.\r\n"),
                  qPrintable(mirvotest::boxes().shown().last().text));
         QVERIFY(m_opened.isEmpty());

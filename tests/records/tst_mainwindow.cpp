@@ -96,8 +96,8 @@ class MainWindowTest : public notefixture::MainWindowFixture {
     Q_OBJECT
 
     FrmHistoria* window() const { return MainWindow(); }
-    QString shownPet() const { return window()->txtAnimalName->text(); }
-    bool keyEnabled(const char* key) const { return window()->toolbarButton(QLatin1String(key))->isEnabled(); }
+    QString shownPet() const { return Inside(window())->txtAnimalName->text(); }
+    bool keyEnabled(const char* key) const { return Inside(window()).toolbarButton(QLatin1String(key))->isEnabled(); }
 
     // Starts with the pets given (none: a first start on an empty folder).
     void startWith(const QStringList& pets)
@@ -138,31 +138,32 @@ private slots:
             QVERIFY2(QDir(home + QLatin1String(folder)).exists(), folder);
         FrmHistoria* w = window();
         QCOMPARE(w->windowTitle(), QStringLiteral("Mirvo programada por Ventoral"));
-        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(Inside(w).frontGroup(), 1);
         QCOMPARE(Prog().HistoriaState, 1);
         QCOMPARE(shownPet(), QStringLiteral("Clic en el botón [Nuevo]"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("0"));
-        QVERIFY(w->txtNameID->isReadOnly());
-        QVERIFY(w->fraIDDat->isHidden());
-        QVERIFY(w->cmdEditID->isHidden());
-        QVERIFY(w->cmdDeleteID->isHidden());
-        QVERIFY(w->dbcboIDShowNames->isHidden());
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("0"));
+        QVERIFY(Inside(w)->txtNameID->isReadOnly());
+        QVERIFY(Inside(w)->fraIDDat->isHidden());
+        QVERIFY(Inside(w)->cmdEditID->isHidden());
+        QVERIFY(Inside(w)->cmdDeleteID->isHidden());
+        QVERIFY(Inside(w)->dbcboIDShowNames->isHidden());
         for (const char* key : {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "BackUp"})
             QVERIFY2(!keyEnabled(key), key);
         QVERIFY(keyEnabled("Calculator"));
         QVERIFY(keyEnabled("Exit"));
-        QCOMPARE(w->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
+        QCOMPARE(Inside(w)->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
         QVERIFY(Prog().NormalExit);
         // The progress window came and went.
         QVERIFY(mirvotest::windows().shown().contains(QStringLiteral("frmSowProcess")));
         // The hand blinks at the New button every second tick.
-        w->TimerConsulta_Timer();
-        const bool first = w->imgPointerLID->isVisible();
-        w->TimerConsulta_Timer();
-        QCOMPARE(w->imgPointerLID->isVisible(), !first);
+        Inside(w).TimerConsulta_Timer();
+        const bool first = Inside(w)->imgPointerLID->isVisible();
+        Inside(w).TimerConsulta_Timer();
+        QCOMPARE(Inside(w)->imgPointerLID->isVisible(), !first);
         // The date label is a clock: date and time.
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7, 30)));
-        QVERIFY(QTest::qWaitFor([&] { return w->lblDate->text() == QStringLiteral("05/03/2026 09:07"); }, 3000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Inside(w)->lblDate->text() == QStringLiteral("05/03/2026 09:07"); }, 3000));
         SetClockForTests(QDateTime());
 
         exitAndTerminate();
@@ -177,33 +178,33 @@ private slots:
             {QStringLiteral("Zeus"), QStringLiteral("Bruno"), QStringLiteral("O'Malley"), QStringLiteral("Luna")});
         FrmHistoria* w = window();
         QCOMPARE(shownPet(), QStringLiteral("Bruno"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
-        QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Bruno"));
-        QVERIFY(w->fraIDDat->isVisible());
-        QVERIFY(!w->txtNameID->isReadOnly());
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("4"));
+        QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Dueño de Bruno"));
+        QVERIFY(Inside(w)->fraIDDat->isVisible());
+        QVERIFY(!Inside(w)->txtNameID->isReadOnly());
         QVERIFY(!keyEnabled("ID"));
         QVERIFY(keyEnabled("Exit"));
-        QVERIFY(!w->txtAgeID->text().isEmpty());
+        QVERIFY(!Inside(w)->txtAgeID->text().isEmpty());
 
         const struct {
             QPushButton* button;
             const char* pet;
         } steps[] = {
-            {w->cmdPreviousID, "Bruno"}, // stays on the first
-            {w->cmdNextID, "Luna"},         {w->cmdNextID, "O'Malley"},
-            {w->cmdLastID, "Zeus"},         {w->cmdNextID, "Zeus"}, // stays on the last
-            {w->cmdPreviousID, "O'Malley"}, {w->cmdFirstID, "Bruno"},
+            {Inside(w)->cmdPreviousID, "Bruno"}, // stays on the first
+            {Inside(w)->cmdNextID, "Luna"},         {Inside(w)->cmdNextID, "O'Malley"},
+            {Inside(w)->cmdLastID, "Zeus"},         {Inside(w)->cmdNextID, "Zeus"}, // stays on the last
+            {Inside(w)->cmdPreviousID, "O'Malley"}, {Inside(w)->cmdFirstID, "Bruno"},
         };
         for (const auto& step : steps) {
             QTest::mouseClick(step.button, Qt::LeftButton);
             QCOMPARE(shownPet(), QString::fromUtf8(step.pet));
-            QCOMPARE(w->lblNameHist->text(), QString::fromUtf8(step.pet)); // the notes header follows
+            QCOMPARE(Inside(w)->lblNameHist->text(), QString::fromUtf8(step.pet)); // the notes header follows
         }
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("4"));
 
         // Quick locate: the combo shows the pet's name; a click in its text part selects it,
         // typing the first letters finds the row, a click in the list moves there.
-        DataCombo* combo = w->dbcboIDShowNames;
+        DataCombo* combo = Inside(w)->dbcboIDShowNames;
         QCOMPARE(combo->Text(), QStringLiteral("Bruno"));
         combo->showList();
         QTest::mouseClick(combo->textPart(), Qt::LeftButton);
@@ -218,16 +219,16 @@ private slots:
         QCOMPARE(shownPet(), QStringLiteral("O'Malley"));
 
         // All pets again stays on the pet shown.
-        w->SetAllFromID();
+        Inside(w).SetAllFromID();
         QCOMPARE(shownPet(), QStringLiteral("O'Malley"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("4"));
 
         // Hints in the status bar.
         QEvent enter(QEvent::Enter);
-        QCoreApplication::sendEvent(w->cmdNextID, &enter);
-        QCOMPARE(w->statusText(), QStringLiteral("Muestra la siguiente mascota."));
-        QCoreApplication::sendEvent(w->fraIDDat, &enter);
-        QCOMPARE(w->statusText(), QString());
+        QCoreApplication::sendEvent(Inside(w)->cmdNextID, &enter);
+        QCOMPARE(Inside(w).statusText(), QStringLiteral("Muestra la siguiente mascota."));
+        QCoreApplication::sendEvent(Inside(w)->fraIDDat, &enter);
+        QCOMPARE(Inside(w).statusText(), QString());
         exitAndTerminate();
     }
 
@@ -244,13 +245,13 @@ private slots:
         QFETCH(QString, stored);
         startWith({QStringLiteral("Bruno"), QStringLiteral("O'Malley")});
         FrmHistoria* w = window();
-        QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdNextID, Qt::LeftButton);
         QCOMPARE(shownPet(), QStringLiteral("O'Malley"));
-        w->txtColor->setFocus();
-        QTest::keyClicks(w->txtColor, QStringLiteral("Negro"));
+        Inside(w)->txtColor->setFocus();
+        QTest::keyClicks(Inside(w)->txtColor, QStringLiteral("Negro"));
         mirvotest::boxes().expectMessage(
             QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+"), answer);
-        QTest::mouseClick(w->cmdFirstID, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdFirstID, Qt::LeftButton);
         QCOMPARE(shownPet(), QStringLiteral("Bruno"));
         const dao::RecordsetPtr rs =
             Prog().MainDb->OpenRecordset(QStringLiteral("SELECT Color FROM Identificacion WHERE Mascotas = ?"),
@@ -402,7 +403,7 @@ private slots:
         Prog().HistoriaFBold = true;
         Prog().DirectPrint = true;
         mirvotest::boxes().expectMessage(kExitQuestion, vb::Yes);
-        window()->mnuFileExit->trigger();
+        Inside(window())->mnuFileExit->trigger();
         QVERIFY(!window()->isVisible());
         QVERIFY(!Prog().MainDb);
         QCOMPARE(settingsKeys(QStringLiteral("HistFont")), QStringList{QStringLiteral("HistoriaFBold")});
@@ -445,7 +446,7 @@ private slots:
         CloseAllDAO();
         expectWelcome();
         QCOMPARE(FormInitialize(), StartResult::Running);
-        QCOMPARE(window()->lblNumPac->text(), QStringLiteral("2"));
+        QCOMPARE(Inside(window())->lblNumPac->text(), QStringLiteral("2"));
         const QString lastCopy = AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB");
         if (copyFails)
             dbfiles::SetWriteHookForTests([&](const QString& target, qint64) {
@@ -469,8 +470,8 @@ private slots:
     {
         Prog().NetworkStart = true;
         startWith({});
-        QVERIFY(!window()->toolbarButton(QStringLiteral("Tools"))->isVisible());
-        QVERIFY(!window()->toolbarButton(QStringLiteral("BackUp"))->isVisible());
+        QVERIFY(!Inside(window()).toolbarButton(QStringLiteral("Tools"))->isVisible());
+        QVERIFY(!Inside(window()).toolbarButton(QStringLiteral("BackUp"))->isVisible());
         exitAndTerminate();
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("Respaldo QZ/MIRVODAT.MDB")));
     }
@@ -502,14 +503,14 @@ private slots:
         FrmHistoria* w = window();
         SetCalculatorCandidates(programs);
         if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
-        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Calculator")), Qt::LeftButton);
+        QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Calculator")), Qt::LeftButton);
         QCOMPARE(mirvotest::boxes().pending(), QStringList());
         // The view and its keys stay; the one-second timer is left stopped; the pointer is back.
-        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(Inside(w).frontGroup(), 1);
         QCOMPARE(shownPet(), QStringLiteral("Bruno"));
         QVERIFY(keyEnabled("Hist"));
         QVERIFY(keyEnabled("Exit"));
-        QVERIFY(!w->TimerConsulta->isActive());
+        QVERIFY(!Inside(w)->TimerConsulta->isActive());
         QVERIFY(QApplication::overrideCursor() == nullptr);
         exitAndTerminate();
     }
@@ -522,22 +523,22 @@ private slots:
         FrmHistoria* w = window();
         QWidget* canvas = w->centralWidget();
         QCOMPARE(canvas->size(), FrmHistoria::designSize());
-        const QRect name = w->txtAnimalName->geometry();
-        const QRect panel = w->fraIDControls->geometry();
-        const qreal font = w->txtAnimalName->font().pointSizeF();
-        const qreal noteFont = w->txtHistory->font().pointSizeF();
+        const QRect name = Inside(w)->txtAnimalName->geometry();
+        const QRect panel = Inside(w)->fraIDControls->geometry();
+        const qreal font = Inside(w)->txtAnimalName->font().pointSizeF();
+        const qreal noteFont = Inside(w)->txtHistory->font().pointSizeF();
 
         w->resize(w->size() + FrmHistoria::designSize());
         QCOMPARE(canvas->size(), FrmHistoria::designSize() * 2);
-        QCOMPARE(w->txtAnimalName->geometry(), QRect(name.topLeft() * 2, name.size() * 2));
-        QCOMPARE(w->fraIDControls->geometry(), QRect(panel.topLeft() * 2, panel.size() * 2));
-        QCOMPARE(w->txtAnimalName->font().pointSizeF(), font * 2);
-        QCOMPARE(w->txtHistory->font().pointSizeF(), noteFont);
-        QVERIFY(w->HeightRatio > 1.5);
+        QCOMPARE(Inside(w)->txtAnimalName->geometry(), QRect(name.topLeft() * 2, name.size() * 2));
+        QCOMPARE(Inside(w)->fraIDControls->geometry(), QRect(panel.topLeft() * 2, panel.size() * 2));
+        QCOMPARE(Inside(w)->txtAnimalName->font().pointSizeF(), font * 2);
+        QCOMPARE(Inside(w)->txtHistory->font().pointSizeF(), noteFont);
+        QVERIFY(Inside(w)->HeightRatio > 1.5);
 
         // Only wider: the fonts keep their size.
         w->resize(w->size() - QSize(0, FrmHistoria::designSize().height()));
-        QCOMPARE(w->txtAnimalName->font().pointSizeF(), font);
+        QCOMPARE(Inside(w)->txtAnimalName->font().pointSizeF(), font);
 
         // Never smaller than the minimum.
         w->resize(200, 150);
@@ -568,8 +569,8 @@ private slots:
             QVERIFY(w->close());
             CloseAllDAO();
             QVERIFY(w->Form_Load());
-            QVERIFY(!w->cmdEditID->isEnabled());
-            QVERIFY(!w->cmdDeleteID->isEnabled());
+            QVERIFY(!Inside(w)->cmdEditID->isEnabled());
+            QVERIFY(!Inside(w)->cmdDeleteID->isEnabled());
         }
         const QStringList hidden = fullAccess ? QStringList()
                                               : QStringList{QStringLiteral("Hist"), QStringLiteral("Report"),
@@ -580,23 +581,24 @@ private slots:
             int front, state;
         } views[] = {{2, true, false, 1, 2}, {4, true, true, 4, 2}, {1, false, true, 1, 1}};
         for (const auto& v : views) {
-            w->SetButtons(v.view);
+            Inside(w).SetButtons(v.view);
             QCOMPARE(keyEnabled("ID"), v.id);
             QCOMPARE(keyEnabled("Hist"), v.hist && fullAccess); // a hidden key is never enabled
             QCOMPARE(Prog().HistoriaState, v.state);
-            if (v.view == 4) QCOMPARE(w->frontGroup(), v.front);
+            if (v.view == 4) QCOMPARE(Inside(w).frontGroup(), v.front);
             for (const char* key :
                  {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "Calculator", "BackUp", "Exit"})
-                QCOMPARE(w->toolbarButton(QLatin1String(key))->isVisible(), !hidden.contains(QLatin1String(key)));
+                QCOMPARE(Inside(w).toolbarButton(QLatin1String(key))->isVisible(),
+                         !hidden.contains(QLatin1String(key)));
         }
-        w->DisableAllExits();
-        w->SetButtons(10);
+        Inside(w).DisableAllExits();
+        Inside(w).SetButtons(10);
         QVERIFY(!keyEnabled("ID"));
         QVERIFY(!keyEnabled("Hist"));
         QVERIFY(keyEnabled("Exit"));
-        QVERIFY(w->mnuFileExit->isEnabled());
+        QVERIFY(Inside(w)->mnuFileExit->isEnabled());
         QCOMPARE(Prog().HistoriaState, 1);
-        w->SetButtons(1);
+        Inside(w).SetButtons(1);
         exitAndTerminate();
     }
 
@@ -606,21 +608,22 @@ private slots:
     {
         startWith({QStringLiteral("Bruno")});
         FrmHistoria* w = window();
-        QVERIFY(w->mnuFileExit->isEnabled());
-        QVERIFY(w->mnuFileSpell->isEnabled());
-        QVERIFY(!w->mnuToolsActivSearch->isEnabled()); // pets view
-        w->SearchView = false;
-        w->ShowHistGroup();
-        QVERIFY(w->mnuToolsActivSearch->isEnabled());
-        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
-        QVERIFY(w->imgSearchHist->isVisible());
-        w->mnuToolsActivSearch->trigger();
-        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Activar búsquedas en consultas"));
-        for (QWidget* icon : {w->imgSearchHist, w->imgSearchDiag, w->imgSearchTto, w->imgSearchDateHist})
+        QVERIFY(Inside(w)->mnuFileExit->isEnabled());
+        QVERIFY(Inside(w)->mnuFileSpell->isEnabled());
+        QVERIFY(!Inside(w)->mnuToolsActivSearch->isEnabled()); // pets view
+        Inside(w)->SearchView = false;
+        Inside(w).ShowHistGroup();
+        QVERIFY(Inside(w)->mnuToolsActivSearch->isEnabled());
+        QCOMPARE(Inside(w)->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
+        QVERIFY(Inside(w)->imgSearchHist->isVisible());
+        Inside(w)->mnuToolsActivSearch->trigger();
+        QCOMPARE(Inside(w)->mnuToolsActivSearch->text(), QStringLiteral("&Activar búsquedas en consultas"));
+        for (QWidget* icon : {Inside(w)->imgSearchHist, Inside(w)->imgSearchDiag, Inside(w)->imgSearchTto,
+                              Inside(w)->imgSearchDateHist})
             QVERIFY2(icon->isHidden(), qPrintable(icon->objectName()));
-        w->mnuToolsActivSearch->trigger();
-        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
-        QVERIFY(w->imgSearchDateHist->isVisible());
+        Inside(w)->mnuToolsActivSearch->trigger();
+        QCOMPARE(Inside(w)->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
+        QVERIFY(Inside(w)->imgSearchDateHist->isVisible());
         exitAndTerminate();
     }
 
@@ -630,8 +633,8 @@ private slots:
     {
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
         FrmHistoria* w = window();
-        QVERIFY(w->tmrIDLE->isActive());
-        QCOMPARE(w->tmrIDLE->interval(), 10000);
+        QVERIFY(Inside(w)->tmrIDLE->isActive());
+        QCOMPARE(Inside(w)->tmrIDLE->interval(), 10000);
         sqlite3* other = nullptr;
         QCOMPARE(
             sqlite3_open_v2(QFile::encodeName(Prog().MainDbPath).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
@@ -640,10 +643,10 @@ private slots:
                               nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(other);
-        w->tmrIDLE_Timer();
-        QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
+        Inside(w).tmrIDLE_Timer();
+        QTest::mouseClick(Inside(w)->cmdNextID, Qt::LeftButton);
         QCOMPARE(shownPet(), QStringLiteral("Luna"));
-        QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
+        QCOMPARE(Inside(w)->txtColor->text(), QStringLiteral("Gris"));
 
         // "Refrescar datos" shows the pets another workstation added, staying on the pet shown.
         QCOMPARE(
@@ -653,10 +656,10 @@ private slots:
                               nullptr, nullptr, nullptr),
                  SQLITE_OK);
         sqlite3_close(other);
-        QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdRefresh, Qt::LeftButton);
         QCOMPARE(shownPet(), QStringLiteral("Luna"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("3"));
-        QTest::mouseClick(w->cmdFirstID, Qt::LeftButton);
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("3"));
+        QTest::mouseClick(Inside(w)->cmdFirstID, Qt::LeftButton);
         QCOMPARE(shownPet(), QStringLiteral("Aquiles"));
         exitAndTerminate();
     }
@@ -667,34 +670,34 @@ private slots:
     {
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
         FrmHistoria* w = window();
-        QTest::mouseClick(w->cmdNewID, Qt::LeftButton);
-        notefixture::typeText(w->txtAnimalName, "Coco");
-        notefixture::typeText(w->txtNameID, "Eva");
+        QTest::mouseClick(Inside(w)->cmdNewID, Qt::LeftButton);
+        notefixture::typeText(Inside(w)->txtAnimalName, "Coco");
+        notefixture::typeText(Inside(w)->txtNameID, "Eva");
         petfixture::executeElsewhere("INSERT INTO Identificacion (Mascotas) VALUES ('Aquiles')");
-        QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
-        QVERIFY(w->AddingPet);
+        QTest::mouseClick(Inside(w)->cmdRefresh, Qt::LeftButton);
+        QVERIFY(Inside(w)->AddingPet);
         QCOMPARE(shownPet(), QStringLiteral("Coco"));
-        QCOMPARE(w->txtNameID->text(), QStringLiteral("Eva"));
-        QVERIFY(!w->fraIDSaveCancel->isHidden());
+        QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Eva"));
+        QVERIFY(!Inside(w)->fraIDSaveCancel->isHidden());
 
-        QTest::mouseClick(w->cmdSaveID, Qt::LeftButton);
-        QVERIFY(!w->AddingPet);
+        QTest::mouseClick(Inside(w)->cmdSaveID, Qt::LeftButton);
+        QVERIFY(!Inside(w)->AddingPet);
         QCOMPARE(petfixture::storedPet("Coco").value("Propietario").toString(), QStringLiteral("Eva"));
         QCOMPARE(shownPet(), QStringLiteral("Coco"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("4"));
-        QVERIFY(w->fraIDSaveCancel->isHidden());
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("4"));
+        QVERIFY(Inside(w)->fraIDSaveCancel->isHidden());
         for (const char* key : {"Hist", "Agenda", "Exit"})
             QVERIFY2(keyEnabled(key), key);
 
         // A new note the same: it stays open and is stored as the pet's note.
         w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-        QVERIFY(w->AddingNote);
-        w->txtHistory->setFocus();
-        notefixture::typeText(w->txtHistory, "Primera consulta");
-        QTest::mouseClick(w->cmdRefresh, Qt::LeftButton);
-        QVERIFY(w->AddingNote);
-        QTest::mouseClick(w->cmdSaveHist, Qt::LeftButton);
-        QVERIFY(!w->AddingNote);
+        QVERIFY(Inside(w)->AddingNote);
+        Inside(w)->txtHistory->setFocus();
+        notefixture::typeText(Inside(w)->txtHistory, "Primera consulta");
+        QTest::mouseClick(Inside(w)->cmdRefresh, Qt::LeftButton);
+        QVERIFY(Inside(w)->AddingNote);
+        QTest::mouseClick(Inside(w)->cmdSaveHist, Qt::LeftButton);
+        QVERIFY(!Inside(w)->AddingNote);
         const QVariantMap note = notefixture::storedNote(1);
         QCOMPARE(note.value("HistoriaT").toString(), QStringLiteral("Primera consulta"));
         QCOMPARE(note.value("IDPac"), petfixture::storedPet("Coco").value("IDPac"));
@@ -705,7 +708,7 @@ private slots:
     {
         startWith({QStringLiteral("Bruno"), QStringLiteral("Luna")});
         FrmHistoria* w = window();
-        QTest::mouseClick(w->cmdNextID, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdNextID, Qt::LeftButton);
         // The maintenance cycle: no exit question, only the options written.
         Prog().NormalExit = false;
         QVERIFY(w->close());
@@ -715,8 +718,8 @@ private slots:
         QCOMPARE(MainWindow(), w);
         QVERIFY(w->isVisible());
         QCOMPARE(shownPet(), QStringLiteral("Bruno"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("2"));
-        QCOMPARE(w->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("2"));
+        QCOMPARE(Inside(w)->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
         QVERIFY(Prog().NormalExit);
         exitAndTerminate();
     }

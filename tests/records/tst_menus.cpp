@@ -87,17 +87,17 @@ class MenusTest : public notefixture::MainWindowFixture {
         QVERIFY(startProgram({QStringLiteral("Luna")}, {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), kNote,
                                                          QStringLiteral("Sano"), QStringLiteral("Ninguno")}}));
         openNotes();
-        QCOMPARE(w->frontGroup(), 2);
-        w->txtHistory->setFocus();
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+        QCOMPARE(Inside(w).frontGroup(), 2);
+        Inside(w)->txtHistory->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(w)->txtHistory));
     }
 
     QWidget* focusTarget(const QString& name) const
     {
-        if (name == QLatin1String("note box")) return w->txtHistory;
-        if (name == QLatin1String("text box")) return w->txtDx;
-        if (name == QLatin1String("line box")) return w->txtFechaDeLaHistoria;
-        return w->cmdShowMoreHist;
+        if (name == QLatin1String("note box")) return Inside(w)->txtHistory;
+        if (name == QLatin1String("text box")) return Inside(w)->txtDx;
+        if (name == QLatin1String("line box")) return Inside(w)->txtFechaDeLaHistoria;
+        return Inside(w)->cmdShowMoreHist;
     }
 
 private slots:
@@ -117,23 +117,25 @@ private slots:
     void startStates()
     {
         QVERIFY(startProgram({QStringLiteral("Luna")}));
-        const QList<QAction*> noteBoxItems{w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts,
-                                           w->mnuToolsHistFont, w->mnuToolsFormato->menuAction()};
+        const QList<QAction*> noteBoxItems{Inside(w)->mnuEditSearch, Inside(w)->mnuEditNextSearch,
+                                           Inside(w)->mnuToolsFonts, Inside(w)->mnuToolsHistFont,
+                                           Inside(w)->mnuToolsFormato->menuAction()};
         for (QAction* item : noteBoxItems)
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
-        for (QAction* item : {w->mnuFileExit, w->mnuEditUndo, w->mnuEditCut, w->mnuEditCopy, w->mnuEditPaste,
-                              w->mnuEditPasteText, w->mnuEditDel, w->mnuEditSelAll, w->mnuToolsUpper,
-                              w->mnuToolsLower, w->mnuToolsCapital, w->mnuToolsOptions, w->mnuHelpContent,
-                              w->mnuHelpAbout, w->mnuFileSpell})
+        for (QAction* item :
+             {Inside(w)->mnuFileExit, Inside(w)->mnuEditUndo, Inside(w)->mnuEditCut, Inside(w)->mnuEditCopy,
+              Inside(w)->mnuEditPaste, Inside(w)->mnuEditPasteText, Inside(w)->mnuEditDel, Inside(w)->mnuEditSelAll,
+              Inside(w)->mnuToolsUpper, Inside(w)->mnuToolsLower, Inside(w)->mnuToolsCapital,
+              Inside(w)->mnuToolsOptions, Inside(w)->mnuHelpContent, Inside(w)->mnuHelpAbout, Inside(w)->mnuFileSpell})
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
-        QVERIFY(!w->mnuToolsExport->isEnabled());
-        QCOMPARE(w->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
-        QCOMPARE(w->mnuEditSelAll->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        QVERIFY(!Inside(w)->mnuToolsExport->isEnabled());
+        QCOMPARE(Inside(w)->mnuEditUndo->text(), QStringLiteral("&Deshacer\tCtrl+Z"));
+        QCOMPARE(Inside(w)->mnuEditSelAll->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
         openNotes();
-        w->txtHistory->setFocus();
+        Inside(w)->txtHistory->setFocus();
         for (QAction* item : noteBoxItems)
             QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
-        w->txtDx->setFocus();
+        Inside(w)->txtDx->setFocus();
         for (QAction* item : noteBoxItems)
             QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
     }
@@ -182,11 +184,13 @@ private slots:
         QWidget* target = focusTarget(focus);
         target->setFocus();
         // The first word selected (a button has no text: the note box's stays).
-        select(focus == QLatin1String("button") ? w->txtHistory : target, 0,
-               focus == QLatin1String("text box") ? 4 : focus == QLatin1String("line box") ? 2 : 6);
-        if (focus == QLatin1String("button")) select(w->txtHistory, 0, 0);
+        select(focus == QLatin1String("button") ? Inside(w)->txtHistory : target, 0,
+               focus == QLatin1String("text box")   ? 4
+               : focus == QLatin1String("line box") ? 2
+                                                    : 6);
+        if (focus == QLatin1String("button")) select(Inside(w)->txtHistory, 0, 0);
         w->findChild<QAction*>(item)->trigger();
-        QWidget* shown = focus == QLatin1String("button") ? w->txtHistory : target;
+        QWidget* shown = focus == QLatin1String("button") ? Inside(w)->txtHistory : target;
         QCOMPARE(textOf(shown), text);
         QCOMPARE(selectedText(shown), selected);
         QVERIFY(!FrmFindText::Loaded());
@@ -197,16 +201,16 @@ private slots:
     {
         startInTheNotes();
         mirvotest::boxes().allowBeeps();
-        w->cmdShowMoreHist->setFocus();
-        w->mnuEditUndo->trigger();
+        Inside(w)->cmdShowMoreHist->setFocus();
+        Inside(w)->mnuEditUndo->trigger();
         QCOMPARE(mirvotest::boxes().shown().size(), 1);
         QCOMPARE(mirvotest::boxes().shown().first().kind, RecordedBox::Beep);
-        w->txtDx->setFocus();
-        select(w->txtDx, 4, 0);
-        QTest::keyClicks(w->txtDx, "X");
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("SanoX"));
-        w->mnuEditUndo->trigger();
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Sano"));
+        Inside(w)->txtDx->setFocus();
+        select(Inside(w)->txtDx, 4, 0);
+        QTest::keyClicks(Inside(w)->txtDx, "X");
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("SanoX"));
+        Inside(w)->mnuEditUndo->trigger();
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("Sano"));
         QCOMPARE(mirvotest::boxes().shown().size(), 1);
         mirvotest::boxes().allowBeeps(false);
     }
@@ -215,17 +219,17 @@ private slots:
     void clipboardItems()
     {
         startInTheNotes();
-        select(w->txtHistory, 0, 7);
-        w->mnuRtfBoxCopy->trigger();
+        select(Inside(w)->txtHistory, 0, 7);
+        Inside(w)->mnuRtfBoxCopy->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Vacuna "));
-        w->mnuEditCut->trigger();
-        QCOMPARE(w->txtHistory->Text(), kNote.mid(7));
-        w->txtHistory->SetSelStart(w->txtHistory->TextLength());
-        w->mnuRtfBoxPaste->trigger();
-        QCOMPARE(w->txtHistory->Text(), kNote.mid(7) + QStringLiteral("Vacuna "));
-        w->txtHistory->SetSelStart(0);
-        w->mnuEditDel->trigger();
-        QCOMPARE(w->txtHistory->Text(), kNote.mid(8) + QStringLiteral("Vacuna "));
+        Inside(w)->mnuEditCut->trigger();
+        QCOMPARE(Inside(w)->txtHistory->Text(), kNote.mid(7));
+        Inside(w)->txtHistory->SetSelStart(Inside(w)->txtHistory->TextLength());
+        Inside(w)->mnuRtfBoxPaste->trigger();
+        QCOMPARE(Inside(w)->txtHistory->Text(), kNote.mid(7) + QStringLiteral("Vacuna "));
+        Inside(w)->txtHistory->SetSelStart(0);
+        Inside(w)->mnuEditDel->trigger();
+        QCOMPARE(Inside(w)->txtHistory->Text(), kNote.mid(8) + QStringLiteral("Vacuna "));
     }
 
     // Search opens the find-text dialog on the selection; next search before any search does
@@ -233,20 +237,20 @@ private slots:
     void searchAndNextSearch()
     {
         startInTheNotes();
-        select(w->txtHistory, 7, 6); // "triple"
-        w->mnuEditNextSearch->trigger();
+        select(Inside(w)->txtHistory, 7, 6); // "triple"
+        Inside(w)->mnuEditNextSearch->trigger();
         FrmFindText* find = FrmFindText::Loaded();
         QVERIFY(find);
         QCOMPARE(find->cboFind->currentText(), QStringLiteral("triple"));
         find->close();
         Prog().SearchText = QStringLiteral("Vacuna");
-        w->txtHistory->SetSelStart(0);
-        w->txtHistory->SetSelLength(0);
-        w->mnuEditNextSearch->trigger();
-        QCOMPARE(w->txtHistory->SelStart(), 0);
-        QCOMPARE(w->txtHistory->SelText(), QStringLiteral("Vacuna"));
-        w->mnuEditNextSearch->trigger();
-        QCOMPARE(w->txtHistory->SelStart(), 24);
+        Inside(w)->txtHistory->SetSelStart(0);
+        Inside(w)->txtHistory->SetSelLength(0);
+        Inside(w)->mnuEditNextSearch->trigger();
+        QCOMPARE(Inside(w)->txtHistory->SelStart(), 0);
+        QCOMPARE(Inside(w)->txtHistory->SelText(), QStringLiteral("Vacuna"));
+        Inside(w)->mnuEditNextSearch->trigger();
+        QCOMPARE(Inside(w)->txtHistory->SelStart(), 24);
     }
 
     // The Part's shortcuts act from inside the note box (Ctrl+E selects all rather than going
@@ -255,36 +259,36 @@ private slots:
     void shortcutsFromTheNoteBox()
     {
         startInTheNotes();
-        QTest::keyClick(w->txtHistory, Qt::Key_E, Qt::ControlModifier);
-        QCOMPARE(w->txtHistory->SelText(), kNote);
-        w->txtHistory->SetSelStart(0);
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(Inside(w)->txtHistory->SelText(), kNote);
+        Inside(w)->txtHistory->SetSelStart(0);
         Prog().SearchText = QStringLiteral("refuerzo");
-        QTest::keyClick(w->txtHistory, Qt::Key_F3);
-        QCOMPARE(w->txtHistory->SelText(), QStringLiteral("refuerzo"));
-        QTest::keyClick(w->txtHistory, Qt::Key_F4);
-        QCOMPARE(w->txtHistory->SelText(), QStringLiteral("REFUERZO"));
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_F3);
+        QCOMPARE(Inside(w)->txtHistory->SelText(), QStringLiteral("refuerzo"));
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_F4);
+        QCOMPARE(Inside(w)->txtHistory->SelText(), QStringLiteral("REFUERZO"));
         // Desktops whose key scheme binds Ctrl+E in text boxes (end of line under X11) ask the box
         // first: it must leave an enabled item's key to the item.
         QKeyEvent selectAll(QEvent::ShortcutOverride, Qt::Key_E, Qt::ControlModifier);
         selectAll.setAccepted(false);
-        QApplication::sendEvent(w->txtHistory, &selectAll);
+        QApplication::sendEvent(Inside(w)->txtHistory, &selectAll);
         QVERIFY(!selectAll.isAccepted());
         // Ctrl+B (search) and F11 (template) belong to the note box: from the diagnosis they
         // are disabled and do nothing (a dialog would fail the test).
-        w->txtDx->setFocus();
-        QVERIFY(!w->mnuEditSearch->isEnabled());
-        QVERIFY(!w->mnuToolsFormato->isEnabled());
-        QTest::keyClick(w->txtDx, Qt::Key_B, Qt::ControlModifier);
-        QTest::keyClick(w->txtDx, Qt::Key_F11);
+        Inside(w)->txtDx->setFocus();
+        QVERIFY(!Inside(w)->mnuEditSearch->isEnabled());
+        QVERIFY(!Inside(w)->mnuToolsFormato->isEnabled());
+        QTest::keyClick(Inside(w)->txtDx, Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClick(Inside(w)->txtDx, Qt::Key_F11);
         QVERIFY(!FrmFindText::Loaded());
         // F8 twice: off and on again.
-        QVERIFY(w->imgSearchHist->isVisible());
-        QTest::keyClick(w->txtDx, Qt::Key_F8);
-        QVERIFY(w->imgSearchHist->isHidden());
-        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Activar búsquedas en consultas"));
-        QTest::keyClick(w->txtDx, Qt::Key_F8);
-        QVERIFY(w->imgSearchHist->isVisible());
-        QCOMPARE(w->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
+        QVERIFY(Inside(w)->imgSearchHist->isVisible());
+        QTest::keyClick(Inside(w)->txtDx, Qt::Key_F8);
+        QVERIFY(Inside(w)->imgSearchHist->isHidden());
+        QCOMPARE(Inside(w)->mnuToolsActivSearch->text(), QStringLiteral("&Activar búsquedas en consultas"));
+        QTest::keyClick(Inside(w)->txtDx, Qt::Key_F8);
+        QVERIFY(Inside(w)->imgSearchHist->isVisible());
+        QCOMPARE(Inside(w)->mnuToolsActivSearch->text(), QStringLiteral("&Desactivar búsquedas en consultas"));
     }
 
     // The right button on the note box opens the pop-up at the pointer, the box takes the
@@ -292,29 +296,29 @@ private slots:
     void rightButtonOnTheNoteBox()
     {
         startInTheNotes();
-        w->txtDx->setFocus();
-        QWidget* viewport = w->txtHistory->viewport();
+        Inside(w)->txtDx->setFocus();
+        QWidget* viewport = Inside(w)->txtHistory->viewport();
         const QPoint at(40, 20);
         QTest::mousePress(viewport, Qt::RightButton, {}, at);
-        QVERIFY(w->mnuRtfBox->isVisible());
-        QCOMPARE(w->mnuRtfBox->pos(), viewport->mapToGlobal(at));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+        QVERIFY(Inside(w)->mnuRtfBox->isVisible());
+        QCOMPARE(Inside(w)->mnuRtfBox->pos(), viewport->mapToGlobal(at));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(w)->txtHistory));
         QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
-        w->mnuRtfBoxSelAll->trigger();
-        w->mnuRtfBox->close();
-        QCOMPARE(w->txtHistory->SelText(), kNote);
+        Inside(w)->mnuRtfBoxSelAll->trigger();
+        Inside(w)->mnuRtfBox->close();
+        QCOMPARE(Inside(w)->txtHistory->SelText(), kNote);
         // Qt's own menu of the box never shows.
-        QCOMPARE(w->txtHistory->contextMenuPolicy(), Qt::NoContextMenu);
+        QCOMPARE(Inside(w)->txtHistory->contextMenuPolicy(), Qt::NoContextMenu);
     }
 
     // Cancel in the font dialog changes neither the box nor the default font.
     void fontDialogCancelChangesNothing()
     {
         startInTheNotes();
-        select(w->txtHistory, 0, 6);
-        const QString before = w->txtHistory->TextRTF();
+        select(Inside(w)->txtHistory, 0, 6);
+        const QString before = Inside(w)->txtHistory->TextRTF();
         const QString fontName = Prog().HistoriaFName;
-        for (QAction* item : {w->mnuToolsFonts, w->mnuToolsHistFont}) {
+        for (QAction* item : {Inside(w)->mnuToolsFonts, Inside(w)->mnuToolsHistFont}) {
             mirvotest::boxes().expectFontDialog([](FontDialogRequest& r) {
                 r.bold = true;
                 r.size = 20;
@@ -322,7 +326,7 @@ private slots:
             });
             item->trigger();
         }
-        QCOMPARE(w->txtHistory->TextRTF(), before);
+        QCOMPARE(Inside(w)->txtHistory->TextRTF(), before);
         QCOMPARE(Prog().HistoriaFName, fontName);
         QCOMPARE(Prog().HistoriaFSize, 12);
     }
@@ -356,9 +360,9 @@ private slots:
             r.color = QColor(0, 0, 255);
             return true;
         });
-        w->mnuToolsHistFont->trigger();
-        QCOMPARE(w->txtHistory->font().pointSizeF(), typed);
-        QCOMPARE(w->txtHistory->SelText(), kNote); // the whole note, selected
+        Inside(w)->mnuToolsHistFont->trigger();
+        QCOMPARE(Inside(w)->txtHistory->font().pointSizeF(), typed);
+        QCOMPARE(Inside(w)->txtHistory->SelText(), kNote); // the whole note, selected
         QCOMPARE(Prog().HistoriaFSize, stored);
         QVERIFY(Prog().HistoriaFBold);
         QCOMPARE(Prog().HistoriaFColor.toInt(), 255 * 65536);
@@ -376,9 +380,9 @@ private slots:
         DestroyMainWindow();
         ResetProgramState();
         QVERIFY(startProgram());
-        QCOMPARE(w->txtHistory->font().pointSize(), stored);
-        QVERIFY(w->txtHistory->font().bold());
-        QCOMPARE(QFontInfo(w->txtHistory->font()).family(), family);
+        QCOMPARE(Inside(w)->txtHistory->font().pointSize(), stored);
+        QVERIFY(Inside(w)->txtHistory->font().bold());
+        QCOMPARE(QFontInfo(Inside(w)->txtHistory->font()).family(), family);
     }
 
     // A selection of two colours opens the dialog without a colour; bold chosen without a
@@ -386,11 +390,11 @@ private slots:
     void mixedColoursKeepTheirColour()
     {
         startInTheNotes();
-        w->txtHistory->SetTextRTF(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
-                                                 "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
-                                                 "\\f0\\fs24\\cf1 rojo \\cf2 verde\\par}"));
-        w->txtHistory->setFocus();
-        select(w->txtHistory, 0, 10);
+        Inside(w)->txtHistory->SetTextRTF(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+                                                         "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}"
+                                                         "\\f0\\fs24\\cf1 rojo \\cf2 verde\\par}"));
+        Inside(w)->txtHistory->setFocus();
+        select(Inside(w)->txtHistory, 0, 10);
         QColor preset = Qt::black;
         mirvotest::boxes().expectFontDialog([&](FontDialogRequest& r) {
             preset = r.color;
@@ -398,20 +402,20 @@ private slots:
             r.underline = true;
             return true;
         });
-        w->mnuRtfBoxFonts->trigger();
+        Inside(w)->mnuRtfBoxFonts->trigger();
         QVERIFY(!preset.isValid());
-        QCOMPARE(runColours(w->txtHistory), (QList<QColor>{QColor(255, 0, 0), QColor(0, 128, 0)}));
-        QCOMPARE(w->txtHistory->SelBold(), std::optional<bool>(true));
-        QCOMPARE(w->txtHistory->SelUnderline(), std::optional<bool>(true));
+        QCOMPARE(runColours(Inside(w)->txtHistory), (QList<QColor>{QColor(255, 0, 0), QColor(0, 128, 0)}));
+        QCOMPARE(Inside(w)->txtHistory->SelBold(), std::optional<bool>(true));
+        QCOMPARE(Inside(w)->txtHistory->SelUnderline(), std::optional<bool>(true));
         // One colour presets it; the dialog shows the underline it last left.
-        select(w->txtHistory, 0, 4);
+        select(Inside(w)->txtHistory, 0, 4);
         bool underline = false;
         mirvotest::boxes().expectFontDialog([&](FontDialogRequest& r) {
             preset = r.color;
             underline = r.underline;
             return false;
         });
-        w->mnuToolsFonts->trigger();
+        Inside(w)->mnuToolsFonts->trigger();
         QCOMPARE(preset, QColor(255, 0, 0));
         QVERIFY(underline);
     }
@@ -421,8 +425,8 @@ private slots:
     void templateSaveThenOpen()
     {
         startInTheNotes();
-        select(w->txtHistory, 0, 6);
-        w->txtHistory->SetSelBold(true);
+        select(Inside(w)->txtHistory, 0, 6);
+        Inside(w)->txtHistory->SetSelBold(true);
         const QString path = AppFolder() + QStringLiteral("formato.rtf");
         mirvotest::boxes().expectFileDialog([&](FileDialogRequest& r) {
             [&] {
@@ -436,10 +440,10 @@ private slots:
             r.fileName = path;
             return true;
         });
-        QTest::keyClick(w->txtHistory, Qt::Key_F12);
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_F12);
         QVERIFY(QFile::exists(path));
 
-        w->txtHistory->SetText(QStringLiteral("otra cosa"));
+        Inside(w)->txtHistory->SetText(QStringLiteral("otra cosa"));
         Prog().WorkText = QStringLiteral("Texto de otros datos");
         mirvotest::boxes().expectFileDialog([&](FileDialogRequest& r) {
             [&] {
@@ -451,19 +455,19 @@ private slots:
             r.fileName = path;
             return true;
         });
-        QTest::keyClick(w->txtHistory, Qt::Key_F11);
-        QCOMPARE(w->txtHistory->Text(), kNote);
-        QCOMPARE(w->txtHistory->SelStart(), 0);
-        select(w->txtHistory, 0, 6);
-        QCOMPARE(w->txtHistory->SelBold(), std::optional<bool>(true));
-        select(w->txtHistory, 7, 6);
-        QCOMPARE(w->txtHistory->SelBold(), std::optional<bool>(false));
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_F11);
+        QCOMPARE(Inside(w)->txtHistory->Text(), kNote);
+        QCOMPARE(Inside(w)->txtHistory->SelStart(), 0);
+        select(Inside(w)->txtHistory, 0, 6);
+        QCOMPARE(Inside(w)->txtHistory->SelBold(), std::optional<bool>(true));
+        select(Inside(w)->txtHistory, 7, 6);
+        QCOMPARE(Inside(w)->txtHistory->SelBold(), std::optional<bool>(false));
 
         // A cancelled dialog changes nothing.
         mirvotest::boxes().expectFileDialog([](FileDialogRequest&) { return false; });
-        w->txtHistory->SetText(QStringLiteral("sin cambio"));
-        QTest::keyClick(w->txtHistory, Qt::Key_F11);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("sin cambio"));
+        Inside(w)->txtHistory->SetText(QStringLiteral("sin cambio"));
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_F11);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("sin cambio"));
     }
 
     // The note box's caption: with formato.rtf its hint offers it and a click applies it;
@@ -471,23 +475,24 @@ private slots:
     void captionAppliesTheTemplate()
     {
         startInTheNotes();
-        QCOMPARE(w->lblHistorial->text(), QStringLiteral(" Historia Clínica: "));
-        QCOMPARE(w->hints()->hintFor(w->lblHistorial), QStringLiteral("Historias clínicas o notas de consulta"));
-        QTest::mouseClick(w->lblHistorial, Qt::LeftButton);
-        QCOMPARE(w->txtHistory->Text(), kNote);
+        QCOMPARE(Inside(w)->lblHistorial->text(), QStringLiteral(" Historia Clínica: "));
+        QCOMPARE(Inside(w).hints()->hintFor(Inside(w)->lblHistorial),
+                 QStringLiteral("Historias clínicas o notas de consulta"));
+        QTest::mouseClick(Inside(w)->lblHistorial, Qt::LeftButton);
+        QCOMPARE(Inside(w)->txtHistory->Text(), kNote);
 
         QFile file(AppFolder() + QStringLiteral("formato.rtf"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Motivo:\\par Exploraci\\'f3n:\\par}");
         file.close();
-        QCOMPARE(w->hints()->hintFor(w->lblHistorial),
+        QCOMPARE(Inside(w).hints()->hintFor(Inside(w)->lblHistorial),
                  QStringLiteral("Clic aquí para aplicar el formato a la historia clínica o nota de consulta."));
         Prog().WorkText = QStringLiteral("Texto de otros datos");
-        w->txtDx->setFocus();
-        QTest::mouseClick(w->lblHistorial, Qt::LeftButton);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Motivo:\r\nExploración:"));
-        QCOMPARE(w->txtHistory->SelStart(), 0);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+        Inside(w)->txtDx->setFocus();
+        QTest::mouseClick(Inside(w)->lblHistorial, Qt::LeftButton);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Motivo:\r\nExploración:"));
+        QCOMPARE(Inside(w)->txtHistory->SelStart(), 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(w)->txtHistory));
     }
 
     // The template is found whatever the letter case of its name.
@@ -498,10 +503,10 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("{\\rtf1\\ansi Motivo:\\par}");
         file.close();
-        QCOMPARE(w->hints()->hintFor(w->lblHistorial),
+        QCOMPARE(Inside(w).hints()->hintFor(Inside(w)->lblHistorial),
                  QStringLiteral("Clic aquí para aplicar el formato a la historia clínica o nota de consulta."));
-        QTest::mouseClick(w->lblHistorial, Qt::LeftButton);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Motivo:"));
+        QTest::mouseClick(Inside(w)->lblHistorial, Qt::LeftButton);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Motivo:"));
     }
 
     // Opciones stops both timers while its window is open and starts them afterwards, the
@@ -509,25 +514,25 @@ private slots:
     void optionsStopsAndRestartsTheTimers()
     {
         startInTheNotes();
-        QVERIFY(!w->TimerConsulta->isActive());
+        QVERIFY(!Inside(w)->TimerConsulta->isActive());
         bool stopped = false;
         mirvotest::windows().expect(QStringLiteral("frmOptions"), [&](QDialog* dialog) {
-            stopped = !w->TimerConsulta->isActive() && !w->tmrIDLE->isActive();
+            stopped = !Inside(w)->TimerConsulta->isActive() && !Inside(w)->tmrIDLE->isActive();
             dialog->findChild<QPushButton*>(QStringLiteral("SScmdCancel"))->click();
         });
-        w->mnuToolsOptions->trigger();
+        Inside(w)->mnuToolsOptions->trigger();
         QVERIFY(stopped);
-        QVERIFY(w->TimerConsulta->isActive());
-        QVERIFY(w->tmrIDLE->isActive());
+        QVERIFY(Inside(w)->TimerConsulta->isActive());
+        QVERIFY(Inside(w)->tmrIDLE->isActive());
     }
 
     // Ayuda opens the help file (a missing one is reported), Acerca de the About window.
     void helpAndAbout()
     {
         startInTheNotes();
-        QCOMPARE(w->mnuHelpAbout->text(), QStringLiteral("Acerca de Mirvo"));
+        QCOMPARE(Inside(w)->mnuHelpAbout->text(), QStringLiteral("Acerca de Mirvo"));
         mirvotest::windows().expect(QStringLiteral("frmAbout"), [](QDialog* dialog) { dialog->accept(); });
-        w->mnuHelpAbout->trigger();
+        Inside(w)->mnuHelpAbout->trigger();
         QVERIFY(!QApplication::overrideCursor());
 
         QUrl opened;
@@ -536,12 +541,12 @@ private slots:
             return true;
         });
         mirvotest::boxes().expectMessage(QStringLiteral("Error no. 53 en frmHistoria/mnuHelpContent_Click.*"));
-        w->mnuHelpContent->trigger();
+        Inside(w)->mnuHelpContent->trigger();
         QVERIFY(opened.isEmpty());
         QFile help(AppFolder() + QStringLiteral("Mirvo.chm"));
         QVERIFY(help.open(QIODevice::WriteOnly));
         help.close();
-        w->mnuHelpContent->trigger();
+        Inside(w)->mnuHelpContent->trigger();
         QCOMPARE(opened.fileName(), QStringLiteral("Mirvo.chm"));
     }
 };

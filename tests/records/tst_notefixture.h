@@ -3,6 +3,7 @@
 // notes, the program started through its welcome window, a pet shown and its notes opened with
 // the toolbar's Hist key, and the stored notes read back.
 #include "records/frmhistoria.h"
+#include "support/mainwindowaccess.h"
 #include "records/programrun.h"
 
 #include "core/globals.h"
@@ -155,10 +156,10 @@ protected:
     // Moves through the pets view with its Next key until `name` is shown.
     void showPet(const QString& name)
     {
-        while (w->txtAnimalName->text() != name) {
-            const QString before = w->txtAnimalName->text();
-            click(w->cmdNextID);
-            QVERIFY2(w->txtAnimalName->text() != before, qPrintable(name));
+        while (Inside(w)->txtAnimalName->text() != name) {
+            const QString before = Inside(w)->txtAnimalName->text();
+            click(Inside(w)->cmdNextID);
+            QVERIFY2(Inside(w)->txtAnimalName->text() != before, qPrintable(name));
         }
     }
     // Opens the notes of the pet shown with the toolbar's Hist key (a pet without notes starts
@@ -168,7 +169,7 @@ protected:
     {
         showPet(pet);
         openNotes();
-        QCOMPARE(w->lblNameHist->text(), pet);
+        QCOMPARE(Inside(w)->lblNameHist->text(), pet);
     }
     static void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // Clicks the button of that object name in a window.
@@ -178,7 +179,7 @@ protected:
         QVERIFY2(found, button);
         click(found);
     }
-    bool keyEnabled(const char* key) const { return w->toolbarButton(QLatin1String(key))->isEnabled(); }
+    bool keyEnabled(const char* key) const { return Inside(w).toolbarButton(QLatin1String(key))->isEnabled(); }
 
 protected slots:
     void init()

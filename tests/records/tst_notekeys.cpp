@@ -306,32 +306,32 @@ private slots:
         int moved = 0;
         connect(w, &FrmHistoria::noteKeyChanged, this, [&] { ++moved; });
         w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-        QCOMPARE(w->frontGroup(), 2);
+        QCOMPARE(Inside(w).frontGroup(), 2);
         for (int i = 0; i < count; ++i) {
             // The first note of a pet without notes is started by the Hist key itself.
-            if (!w->AddingNote) QTest::mouseClick(w->cmdNewHist, Qt::LeftButton);
-            QVERIFY(w->AddingNote);
+            if (!Inside(w)->AddingNote) QTest::mouseClick(Inside(w)->cmdNewHist, Qt::LeftButton);
+            QVERIFY(Inside(w)->AddingNote);
             const QString text = QStringLiteral("Nota %1%2").arg(name).arg(i);
-            w->txtHistory->setFocus();
-            notefixture::typeText(w->txtHistory, text);
+            Inside(w)->txtHistory->setFocus();
+            notefixture::typeText(Inside(w)->txtHistory, text);
             if (withImages) {
                 // One picture, saved while the note is still being written.
-                QTest::mouseClick(w->imgImagenes[0], Qt::LeftButton);
+                QTest::mouseClick(Inside(w)->imgImagenes[0], Qt::LeftButton);
                 QImage picture(20 + i, name == QLatin1String("A") ? 10 : 60, QImage::Format_RGB32);
                 picture.fill(Qt::gray);
                 Clipboard::SetImage(picture);
-                w->cmdCopyClpb_Click();
-                QTest::mouseClick(w->cmdSaveIMG, Qt::LeftButton);
-                QTest::mouseClick(w->cmdExitIMG, Qt::LeftButton);
+                Inside(w).cmdCopyClpb_Click();
+                QTest::mouseClick(Inside(w)->cmdSaveIMG, Qt::LeftButton);
+                QTest::mouseClick(Inside(w)->cmdExitIMG, Qt::LeftButton);
             }
             QThread::msleep(QRandomGenerator::global()->bounded(4));
             // The note is stored under the key shown when it was started, or under the one it
             // was moved to when another program had taken that key meanwhile.
-            long stored = w->lblIDHistoria->text().toLong();
+            long stored = Inside(w)->lblIDHistoria->text().toLong();
             const auto moves = connect(w, &FrmHistoria::noteKeyChanged, this, [&](long, long key) { stored = key; });
-            QTest::mouseClick(w->cmdSaveHist, Qt::LeftButton);
+            QTest::mouseClick(Inside(w)->cmdSaveHist, Qt::LeftButton);
             disconnect(moves);
-            QVERIFY2(!w->AddingNote, qPrintable(text));
+            QVERIFY2(!Inside(w)->AddingNote, qPrintable(text));
             QCOMPARE(notefixture::storedNote(stored).value(QStringLiteral("HistoriaT")).toString(), text);
         }
         QCOMPARE(mirvotest::boxes().shown().size(), 0);

@@ -84,8 +84,8 @@ class NotesTest : public notefixture::MainWindowFixture {
     QStringList dateEntries() const
     {
         QStringList entries;
-        for (int i = 0; i < w->cboDate->ListCount(); ++i)
-            entries << w->cboDate->List(i);
+        for (int i = 0; i < Inside(w)->cboDate->ListCount(); ++i)
+            entries << Inside(w)->cboDate->List(i);
         return entries;
     }
     // Overwrites every page of the notes table in the database file, as a failing disk would,
@@ -155,36 +155,36 @@ private slots:
         QFETCH(QString, storedDx);
         QFETCH(QString, storedTto);
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
-        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Hist")), Qt::LeftButton);
+        QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Hist")), Qt::LeftButton);
 
         // A pet without notes starts a new note at once; the first key of an empty table is 1.
-        QCOMPARE(w->frontGroup(), 2);
-        QVERIFY(w->AddingNote);
-        QVERIFY(w->fraHistSaveCancel->isVisible());
-        QVERIFY(!w->fraHistEdit->isVisible());
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("1"));
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("0"));
-        QCOMPARE(w->txtFechaDeLaHistoria->text(), QStringLiteral("05/03/2026"));
-        QCOMPARE(w->txtHoraDeLaHistoria->text(), QStringLiteral("9:07"));
-        QVERIFY(w->imgCopyDiag->isHidden());
-        QVERIFY(w->cboDate->isHidden());
+        QCOMPARE(Inside(w).frontGroup(), 2);
+        QVERIFY(Inside(w)->AddingNote);
+        QVERIFY(Inside(w)->fraHistSaveCancel->isVisible());
+        QVERIFY(!Inside(w)->fraHistEdit->isVisible());
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("1"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("0"));
+        QCOMPARE(Inside(w)->txtFechaDeLaHistoria->text(), QStringLiteral("05/03/2026"));
+        QCOMPARE(Inside(w)->txtHoraDeLaHistoria->text(), QStringLiteral("9:07"));
+        QVERIFY(Inside(w)->imgCopyDiag->isHidden());
+        QVERIFY(Inside(w)->cboDate->isHidden());
         for (const char* key : {"ID", "Hist", "Report", "Exit"})
             QVERIFY2(!keyEnabled(key), key);
-        QVERIFY(!w->mnuFileExit->isEnabled());
-        QVERIFY(!w->cmdRecipe->isVisible());
+        QVERIFY(!Inside(w)->mnuFileExit->isEnabled());
+        QVERIFY(!Inside(w)->cmdRecipe->isVisible());
 
-        w->txtHistory->setFocus();
+        Inside(w)->txtHistory->setFocus();
         for (int i = 0; i < bodyLines.size(); ++i) {
-            if (i) QTest::keyClick(w->txtHistory, Qt::Key_Return);
-            typeText(w->txtHistory, bodyLines[i]);
+            if (i) QTest::keyClick(Inside(w)->txtHistory, Qt::Key_Return);
+            typeText(Inside(w)->txtHistory, bodyLines[i]);
         }
-        w->txtDx->setFocus();
-        typeText(w->txtDx, dx);
-        w->txtTTO->setFocus();
-        typeText(w->txtTTO, tto);
-        click(w->checkPrimeraVez);
-        click(w->checkNoDepurable);
-        click(w->cmdSaveHist);
+        Inside(w)->txtDx->setFocus();
+        typeText(Inside(w)->txtDx, dx);
+        Inside(w)->txtTTO->setFocus();
+        typeText(Inside(w)->txtTTO, tto);
+        click(Inside(w)->checkPrimeraVez);
+        click(Inside(w)->checkNoDepurable);
+        click(Inside(w)->cmdSaveHist);
 
         const QVariantMap row = storedNote(1);
         QCOMPARE(row.value(QStringLiteral("IDPac")).toInt(), 1);
@@ -200,31 +200,31 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("NoDepurable")).toBool(), true);
 
         // Back to browsing, the defaults visible, the new note listed and chosen.
-        QVERIFY(!w->AddingNote);
-        QVERIFY(w->fraHistEdit->isVisible());
-        QVERIFY(!w->fraHistSaveCancel->isVisible());
-        QCOMPARE(w->txtDx->toPlainText(), storedDx);
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("1"));
+        QVERIFY(!Inside(w)->AddingNote);
+        QVERIFY(Inside(w)->fraHistEdit->isVisible());
+        QVERIFY(!Inside(w)->fraHistSaveCancel->isVisible());
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), storedDx);
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("1"));
         QCOMPARE(dateEntries(), QStringList{QStringLiteral("05/03/2026 09:07")});
-        QCOMPARE(w->cboDate->Text(), QStringLiteral("05/03/2026 09:07"));
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("05/03/2026 09:07"));
         QVERIFY(keyEnabled("ID"));
         QVERIFY(!keyEnabled("Hist"));
         QVERIFY(keyEnabled("Exit"));
         // The ID key goes back to the note's pet.
-        QTest::mouseClick(w->toolbarWidget(QStringLiteral("ID")), Qt::LeftButton);
-        QCOMPARE(w->frontGroup(), 1);
+        QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("ID")), Qt::LeftButton);
+        QCOMPARE(Inside(w).frontGroup(), 1);
         QVERIFY(keyEnabled("Hist"));
-        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Hist")), Qt::LeftButton);
-        QCOMPARE(w->frontGroup(), 2);
-        QCOMPARE(w->cboDate->Text(), QStringLiteral("05/03/2026 09:07"));
-        QCOMPARE(w->txtHistory->Text(), storedText);
-        QVERIFY(w->checkPrimeraVez->isChecked());
-        QVERIFY(w->checkNoDepurable->isChecked());
+        QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Hist")), Qt::LeftButton);
+        QCOMPARE(Inside(w).frontGroup(), 2);
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("05/03/2026 09:07"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), storedText);
+        QVERIFY(Inside(w)->checkPrimeraVez->isChecked());
+        QVERIFY(Inside(w)->checkNoDepurable->isChecked());
         // The stored note's prescription key and camera work.
-        QVERIFY(w->cmdRecipe->isVisible());
-        QVERIFY(w->cmdRecipe->isEnabled());
-        QVERIFY(w->imgImagenes[0]->isVisible());
-        QVERIFY(w->imgImagenes[0]->isEnabled());
+        QVERIFY(Inside(w)->cmdRecipe->isVisible());
+        QVERIFY(Inside(w)->cmdRecipe->isEnabled());
+        QVERIFY(Inside(w)->imgImagenes[0]->isVisible());
+        QVERIFY(Inside(w)->imgImagenes[0]->isEnabled());
         exitProgram();
     }
 
@@ -237,47 +237,47 @@ private slots:
                               {3, 2, QDate(2026, 3, 2), QStringLiteral("11:00"), QStringLiteral("B"),
                                QStringLiteral("DB"), QStringLiteral("TB")}}));
         openNotesOf(QStringLiteral("Luna"));
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("2"));
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("2"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("DB"));
 
-        click(w->cmdNewHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("8"));
+        click(Inside(w)->cmdNewHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("8"));
         // The copy icons offer the latest note's diagnosis and treatment.
-        QVERIFY(w->imgCopyDiag->isVisible());
-        click(w->imgCopyDiag);
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
-        click(w->cmdCancelHist);
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("2"));
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
-        click(w->cmdNewHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("9")); // the abandoned 8 stays unused
-        click(w->cmdCancelHist);
+        QVERIFY(Inside(w)->imgCopyDiag->isVisible());
+        click(Inside(w)->imgCopyDiag);
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("DB"));
+        click(Inside(w)->cmdCancelHist);
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("2"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("DB"));
+        click(Inside(w)->cmdNewHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("9")); // the abandoned 8 stays unused
+        click(Inside(w)->cmdCancelHist);
 
         // Another workstation stores a note under the key reserved here: ours takes the next one.
-        click(w->cmdNewHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("10"));
+        click(Inside(w)->cmdNewHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("10"));
         {
             dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
             other->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, HistoriaT) VALUES (10, 1, 'x')"));
             other->Close();
         }
         QSignalSpy moved(w, &FrmHistoria::noteKeyChanged);
-        w->txtHistory->setFocus();
-        typeText(w->txtHistory, QStringLiteral("Otitis"));
-        click(w->cmdSaveHist);
-        QVERIFY(!w->AddingNote);
+        Inside(w)->txtHistory->setFocus();
+        typeText(Inside(w)->txtHistory, QStringLiteral("Otitis"));
+        click(Inside(w)->cmdSaveHist);
+        QVERIFY(!Inside(w)->AddingNote);
         QCOMPARE(storedKeys(), (QList<long>{3, 7, 10, 11}));
         QCOMPARE(storedNote(11).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Otitis"));
         QCOMPARE(storedNote(10).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("x"));
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("11"));
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("11"));
         QCOMPARE(moved.size(), 1);
         QCOMPARE(moved.at(0).at(0).toLongLong(), 10);
         QCOMPARE(moved.at(0).at(1).toLongLong(), 11);
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("3"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("3"));
         // The next note counts on from the stored key.
-        click(w->cmdNewHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("12"));
-        click(w->cmdCancelHist);
+        click(Inside(w)->cmdNewHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("12"));
+        click(Inside(w)->cmdCancelHist);
         exitProgram();
     }
 
@@ -292,29 +292,29 @@ private slots:
         QFETCH(bool, emptied);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
-        click(w->cmdFirstHist);
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D1630"));
+        click(Inside(w)->cmdFirstHist);
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D1630"));
 
         // A later date, the texts changed and both marks set; the note moves to its place in
         // the list.
-        w->txtFechaDeLaHistoria->setFocus();
-        w->txtFechaDeLaHistoria->selectAll();
-        typeText(w->txtFechaDeLaHistoria, QStringLiteral("04/03/2026"));
-        for (QWidget* box : {static_cast<QWidget*>(w->txtHistory), static_cast<QWidget*>(w->txtDx),
-                             static_cast<QWidget*>(w->txtTTO)}) {
+        Inside(w)->txtFechaDeLaHistoria->setFocus();
+        Inside(w)->txtFechaDeLaHistoria->selectAll();
+        typeText(Inside(w)->txtFechaDeLaHistoria, QStringLiteral("04/03/2026"));
+        for (QWidget* box : {static_cast<QWidget*>(Inside(w)->txtHistory), static_cast<QWidget*>(Inside(w)->txtDx),
+                             static_cast<QWidget*>(Inside(w)->txtTTO)}) {
             box->setFocus();
             if (emptied) {
                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClick(box, Qt::Key_Delete);
             } else {
                 QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
-                if (box == w->txtHistory) QTest::keyClick(box, Qt::Key_Return);
+                if (box == Inside(w)->txtHistory) QTest::keyClick(box, Qt::Key_Return);
                 typeText(box, QStringLiteral(" añadido"));
             }
         }
-        click(w->checkPrimeraVez);
-        click(w->checkNoDepurable);
-        click(w->cmdEditHist);
+        click(Inside(w)->checkPrimeraVez);
+        click(Inside(w)->checkNoDepurable);
+        click(Inside(w)->cmdEditHist);
 
         const QVariantMap row = storedNote(3);
         QCOMPARE(row.value(QStringLiteral("FechaDeLaHistoria")).toDate(), QDate(2026, 3, 4));
@@ -333,9 +333,9 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("Imagenes")).toString(), QStringLiteral("Imagenes\\3_01.jpg|Oreja"));
         QCOMPARE(dateEntries(), (QStringList{QStringLiteral("02/03/2026 09:05"), QStringLiteral("02/03/2026 10:00"),
                                              QStringLiteral("03/03/2026 08:00"), QStringLiteral("04/03/2026 16:30")}));
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
-        QCOMPARE(w->cboDate->Text(), QStringLiteral("04/03/2026 16:30"));
-        if (emptied) QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("En estudio"));
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("3"));
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("04/03/2026 16:30"));
+        if (emptied) QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("En estudio"));
         // The other notes are as they were.
         QCOMPARE(storedNote(4).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Control"));
         QCOMPARE(storedNote(4).value(QStringLiteral("PrimeraVez")).toBool(), false);
@@ -346,19 +346,19 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
-        click(w->cmdNewHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("5"));
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
-        w->txtFechaDeLaHistoria->setFocus();
-        w->txtFechaDeLaHistoria->selectAll();
-        typeText(w->txtFechaDeLaHistoria, QStringLiteral("28/02/2026"));
-        w->txtHoraDeLaHistoria->setFocus();
-        w->txtHoraDeLaHistoria->selectAll();
-        typeText(w->txtHoraDeLaHistoria, QStringLiteral("4:30 PM"));
-        w->txtDx->setFocus();
-        QCOMPARE(w->txtHoraDeLaHistoria->text(), QStringLiteral("16:30"));
-        typeText(w->txtDx, QStringLiteral("Otitis"));
-        click(w->cmdSaveHist);
+        click(Inside(w)->cmdNewHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("5"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("4"));
+        Inside(w)->txtFechaDeLaHistoria->setFocus();
+        Inside(w)->txtFechaDeLaHistoria->selectAll();
+        typeText(Inside(w)->txtFechaDeLaHistoria, QStringLiteral("28/02/2026"));
+        Inside(w)->txtHoraDeLaHistoria->setFocus();
+        Inside(w)->txtHoraDeLaHistoria->selectAll();
+        typeText(Inside(w)->txtHoraDeLaHistoria, QStringLiteral("4:30 PM"));
+        Inside(w)->txtDx->setFocus();
+        QCOMPARE(Inside(w)->txtHoraDeLaHistoria->text(), QStringLiteral("16:30"));
+        typeText(Inside(w)->txtDx, QStringLiteral("Otitis"));
+        click(Inside(w)->cmdSaveHist);
 
         const QVariantMap row = storedNote(5);
         QCOMPARE(row.value(QStringLiteral("IDPac")).toInt(), 2);
@@ -367,13 +367,13 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("No recabada"));
         QCOMPARE(row.value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("Otitis"));
         // Listed first; the pet's latest note stays the one shown.
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("5"));
-        QCOMPARE(w->cboDate->List(0), QStringLiteral("28/02/2026 16:30"));
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
-        QCOMPARE(w->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
-        w->cboDate->setListIndex(0);
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Otitis"));
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("No recabada"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("5"));
+        QCOMPARE(Inside(w)->cboDate->List(0), QStringLiteral("28/02/2026 16:30"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D0800"));
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
+        Inside(w)->cboDate->setListIndex(0);
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("Otitis"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("No recabada"));
         exitProgram();
     }
 
@@ -381,28 +381,28 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
-        click(w->cmdNewHist);
-        w->txtHistory->setFocus();
-        typeText(w->txtHistory, QStringLiteral("borrador"));
-        click(w->cmdCancelHist);
-        QVERIFY(!w->AddingNote);
+        click(Inside(w)->cmdNewHist);
+        Inside(w)->txtHistory->setFocus();
+        typeText(Inside(w)->txtHistory, QStringLiteral("borrador"));
+        click(Inside(w)->cmdCancelHist);
+        QVERIFY(!Inside(w)->AddingNote);
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
-        QVERIFY(w->fraHistEdit->isVisible());
-        QVERIFY(w->cboDate->isVisible());
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
+        QVERIFY(Inside(w)->fraHistEdit->isVisible());
+        QVERIFY(Inside(w)->cboDate->isVisible());
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D0800"));
         QVERIFY(keyEnabled("ID"));
-        QVERIFY(w->mnuFileExit->isEnabled());
+        QVERIFY(Inside(w)->mnuFileExit->isEnabled());
 
         // A first note abandoned goes back to its pet in the pets view.
         Toolbar_ID();
-        click(w->cmdFirstID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
+        click(Inside(w)->cmdFirstID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Bruno"));
         openNotes();
-        QVERIFY(w->AddingNote);
-        click(w->cmdCancelHist);
-        QCOMPARE(w->frontGroup(), 1);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
+        QVERIFY(Inside(w)->AddingNote);
+        click(Inside(w)->cmdCancelHist);
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Bruno"));
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
         exitProgram();
     }
@@ -413,34 +413,34 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(w)->txtHistory));
         const auto roundFrom = [](QWidget* box, mirvotest::TabDirection direction = mirvotest::TabDirection::Forward) {
             box->setFocus(Qt::TabFocusReason);
             return mirvotest::tabCycle(direction);
         };
         const QStringList browsing{QStringLiteral("txtHistory"), QStringLiteral("txtDx"), QStringLiteral("txtTTO")};
-        QCOMPARE(roundFrom(w->txtHistory), browsing);
-        QCOMPARE(roundFrom(w->txtHistory, mirvotest::TabDirection::Backward),
+        QCOMPARE(roundFrom(Inside(w)->txtHistory), browsing);
+        QCOMPARE(roundFrom(Inside(w)->txtHistory, mirvotest::TabDirection::Backward),
                  (QStringList{QStringLiteral("txtHistory"), QStringLiteral("txtTTO"), QStringLiteral("txtDx")}));
 
-        click(w->cmdNewHist);
-        QCOMPARE(roundFrom(w->txtHistory), browsing + QStringList{QStringLiteral("cmdSaveHist")});
-        w->txtHistory->setFocus();
-        QTest::keyClick(w->txtHistory, Qt::Key_Tab, Qt::ControlModifier);
-        QVERIFY(w->txtHistory->hasFocus());
-        typeText(w->txtHistory, QStringLiteral("Otitis"));
+        click(Inside(w)->cmdNewHist);
+        QCOMPARE(roundFrom(Inside(w)->txtHistory), browsing + QStringList{QStringLiteral("cmdSaveHist")});
+        Inside(w)->txtHistory->setFocus();
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(Inside(w)->txtHistory->hasFocus());
+        typeText(Inside(w)->txtHistory, QStringLiteral("Otitis"));
         for (int presses = 0; presses < 3; ++presses)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cmdSaveHist));
-        QTest::keyClick(w->cmdSaveHist, Qt::Key_Return);
-        QVERIFY(!w->AddingNote);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(w)->cmdSaveHist));
+        QTest::keyClick(Inside(w)->cmdSaveHist, Qt::Key_Return);
+        QVERIFY(!Inside(w)->AddingNote);
         QCOMPARE(storedNote(5).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("\tOtitis"));
-        QCOMPARE(roundFrom(w->txtHistory), browsing);
+        QCOMPARE(roundFrom(Inside(w)->txtHistory), browsing);
 
         // An abandoned note takes Guardar out of the round too.
-        click(w->cmdNewHist);
-        click(w->cmdCancelHist);
-        QCOMPARE(roundFrom(w->txtHistory), browsing);
+        click(Inside(w)->cmdNewHist);
+        click(Inside(w)->cmdCancelHist);
+        QCOMPARE(roundFrom(Inside(w)->txtHistory), browsing);
         exitProgram();
     }
 
@@ -448,27 +448,27 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes().mid(2)));
         openNotesOf(QStringLiteral("Luna"));
-        click(w->cmdFirstHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
+        click(Inside(w)->cmdFirstHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("3"));
 
         mirvotest::boxes().expectMessage(kDeleteQuestion, vb::Cancel);
-        click(w->cmdDeleteHist);
+        click(Inside(w)->cmdDeleteHist);
         QCOMPARE(storedKeys(), (QList<long>{3, 4}));
         QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::OKCancel | vb::Critical | vb::DefaultButton2));
 
         mirvotest::boxes().expectMessage(kDeleteQuestion, vb::OK);
-        click(w->cmdDeleteHist);
+        click(Inside(w)->cmdDeleteHist);
         QCOMPARE(storedKeys(), (QList<long>{4}));
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("1"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("1"));
         QCOMPARE(dateEntries(), QStringList{QStringLiteral("03/03/2026 08:00")});
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D0800"));
 
         // The last note of the pet: the pets view comes back.
         mirvotest::boxes().expectMessage(kDeleteQuestion, vb::OK);
-        click(w->cmdDeleteHist);
+        click(Inside(w)->cmdDeleteHist);
         QVERIFY(storedKeys().isEmpty());
-        QCOMPARE(w->frontGroup(), 1);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         exitProgram();
     }
 
@@ -485,12 +485,12 @@ private slots:
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
         if (command == QLatin1String("save")) {
-            click(w->cmdNewHist);
-            typeText(w->txtHistory, QStringLiteral("Nueva"));
+            click(Inside(w)->cmdNewHist);
+            typeText(Inside(w)->txtHistory, QStringLiteral("Nueva"));
         } else {
-            w->txtDx->setFocus();
-            QTest::keyClick(w->txtDx, Qt::Key_End, Qt::ControlModifier);
-            typeText(w->txtDx, QStringLiteral(" leve"));
+            Inside(w)->txtDx->setFocus();
+            QTest::keyClick(Inside(w)->txtDx, Qt::Key_End, Qt::ControlModifier);
+            typeText(Inside(w)->txtDx, QStringLiteral(" leve"));
         }
 
         // Another workstation holds the table while writing.
@@ -502,11 +502,11 @@ private slots:
         const QString locked = dao::JetErrorText(jet::RecordLocked);
         if (command != QLatin1String("delete")) {
             mirvotest::boxes().expectMessage(locked + QStringLiteral("*"));
-            click(command == QLatin1String("save") ? w->cmdSaveHist : w->cmdEditHist);
+            click(command == QLatin1String("save") ? Inside(w)->cmdSaveHist : Inside(w)->cmdEditHist);
         } else {
             mirvotest::boxes().expectMessage(kDeleteQuestion, vb::OK);
             mirvotest::boxes().expectMessage(locked + QStringLiteral("\r\nLa nota de consulta no fue eliminada."));
-            click(w->cmdDeleteHist);
+            click(Inside(w)->cmdDeleteHist);
         }
         other->Rollback();
         other->Close();
@@ -516,26 +516,26 @@ private slots:
         // Nothing stored or removed; the note stays shown, with what was typed unless deleted.
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
         if (command == QLatin1String("save")) {
-            QVERIFY(w->AddingNote);
-            QVERIFY(w->fraHistSaveCancel->isVisible());
-            QCOMPARE(w->txtHistory->Text(), QStringLiteral("Nueva"));
-            QVERIFY(w->txtHistory->hasFocus());
-            click(w->cmdSaveHist);
+            QVERIFY(Inside(w)->AddingNote);
+            QVERIFY(Inside(w)->fraHistSaveCancel->isVisible());
+            QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Nueva"));
+            QVERIFY(Inside(w)->txtHistory->hasFocus());
+            click(Inside(w)->cmdSaveHist);
             QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4, 5}));
             QCOMPARE(storedNote(5).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Nueva"));
-            QCOMPARE(w->lblNumHist->text(), QStringLiteral("5"));
+            QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("5"));
             exitProgram();
             return;
         }
         QCOMPARE(storedNote(4).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D0800"));
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("4"));
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
-        QCOMPARE(w->cboDate->ListCount(), 4);
-        QVERIFY(!w->UpdatingRecord);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("4"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(Inside(w)->cboDate->ListCount(), 4);
+        QVERIFY(!Inside(w)->UpdatingRecord);
         if (command == QLatin1String("update")) {
-            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800 leve"));
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D0800 leve"));
             // Stored once the lock is gone.
-            click(w->cmdEditHist);
+            click(Inside(w)->cmdEditHist);
             QCOMPARE(storedNote(4).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D0800 leve"));
         }
         exitProgram();
@@ -548,17 +548,18 @@ private slots:
         // In the view's order (time as stored text: 10:00 before 9:05), the latest note shown.
         QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/03/2026 16:30"), QStringLiteral("02/03/2026 10:00"),
                                              QStringLiteral("02/03/2026 09:05"), QStringLiteral("03/03/2026 08:00")}));
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
-        QCOMPARE(w->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D0800"));
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
         // Several dates are in view at once, not one line.
         int inView = 0;
-        for (int i = 0; i < w->cboDate->count(); ++i)
-            if (w->cboDate->viewport()->rect().contains(w->cboDate->visualItemRect(w->cboDate->item(i))))
+        for (int i = 0; i < Inside(w)->cboDate->count(); ++i)
+            if (Inside(w)->cboDate->viewport()->rect().contains(
+                    Inside(w)->cboDate->visualItemRect(Inside(w)->cboDate->item(i))))
                 ++inView;
         QVERIFY2(inView >= 3, qPrintable(QString::number(inView)));
-        QVERIFY(w->imgExistImagenes->isVisible()); // one listed note has images
-        QVERIFY(w->imgImagenes[0]->isVisible());   // the shown one has none
+        QVERIFY(Inside(w)->imgExistImagenes->isVisible()); // one listed note has images
+        QVERIFY(Inside(w)->imgImagenes[0]->isVisible());   // the shown one has none
 
         // Each entry of the same day shows its own note.
         const struct {
@@ -567,25 +568,28 @@ private slots:
             const char* body;
         } choices[] = {{2, "D905", "Tos"}, {1, "D10", "Cojera"}, {0, "D1630", "Vacuna"}};
         for (const auto& c : choices) {
-            w->cboDate->setListIndex(c.entry);
-            QCOMPARE(w->txtDx->toPlainText(), QString::fromLatin1(c.dx));
-            QCOMPARE(w->txtHistory->Text(), QString::fromLatin1(c.body));
+            Inside(w)->cboDate->setListIndex(c.entry);
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QString::fromLatin1(c.dx));
+            QCOMPARE(Inside(w)->txtHistory->Text(), QString::fromLatin1(c.body));
         }
-        QVERIFY(w->imgImagenes[1]->isVisible()); // the 16:30 note has an image
+        QVERIFY(Inside(w)->imgImagenes[1]->isVisible()); // the 16:30 note has an image
 
         const struct {
             QPushButton* button;
             const char* dx;
             const char* entry;
         } steps[] = {
-            {w->cmdLastHist, "D0800", "03/03/2026 08:00"},     {w->cmdNextHist, "D0800", "03/03/2026 08:00"},
-            {w->cmdPreviousHist, "D905", "02/03/2026 09:05"},  {w->cmdFirstHist, "D1630", "01/03/2026 16:30"},
-            {w->cmdPreviousHist, "D1630", "01/03/2026 16:30"}, {w->cmdNextHist, "D10", "02/03/2026 10:00"},
+            {Inside(w)->cmdLastHist, "D0800", "03/03/2026 08:00"},
+            {Inside(w)->cmdNextHist, "D0800", "03/03/2026 08:00"},
+            {Inside(w)->cmdPreviousHist, "D905", "02/03/2026 09:05"},
+            {Inside(w)->cmdFirstHist, "D1630", "01/03/2026 16:30"},
+            {Inside(w)->cmdPreviousHist, "D1630", "01/03/2026 16:30"},
+            {Inside(w)->cmdNextHist, "D10", "02/03/2026 10:00"},
         };
         for (const auto& s : steps) {
             click(s.button);
-            QCOMPARE(w->txtDx->toPlainText(), QString::fromLatin1(s.dx));
-            QCOMPARE(w->cboDate->Text(), QString::fromLatin1(s.entry));
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QString::fromLatin1(s.dx));
+            QCOMPARE(Inside(w)->cboDate->Text(), QString::fromLatin1(s.entry));
         }
         QCOMPARE(mirvotest::boxes().shown().size(), 0);
         exitProgram();
@@ -607,18 +611,18 @@ private slots:
                              QStringLiteral("D3"), QStringLiteral("D4"), QStringLiteral("D5"), QStringLiteral("D7")};
         for (const bool updated : {false, true}) {
             if (updated) {
-                w->cboDate->setListIndex(0);
-                w->txtDx->setFocus();
-                QTest::keyClick(w->txtDx, Qt::Key_End, Qt::ControlModifier);
-                typeText(w->txtDx, QStringLiteral("b"));
-                click(w->cmdEditHist);
+                Inside(w)->cboDate->setListIndex(0);
+                Inside(w)->txtDx->setFocus();
+                QTest::keyClick(Inside(w)->txtDx, Qt::Key_End, Qt::ControlModifier);
+                typeText(Inside(w)->txtDx, QStringLiteral("b"));
+                click(Inside(w)->cmdEditHist);
                 notes[0] = QStringLiteral("D6b");
             }
             QCOMPARE(dateEntries(), entries);
             for (int i = 0; i < entries.size(); ++i) {
-                w->cboDate->setListIndex(i);
-                QCOMPARE(w->txtDx->toPlainText(), notes.at(i));
-                QCOMPARE(w->cboDate->Text(), entries.at(i));
+                Inside(w)->cboDate->setListIndex(i);
+                QCOMPARE(Inside(w)->txtDx->toPlainText(), notes.at(i));
+                QCOMPARE(Inside(w)->cboDate->Text(), entries.at(i));
             }
         }
         QCOMPARE(mirvotest::boxes().shown().size(), 0);
@@ -652,12 +656,12 @@ private slots:
         QVERIFY(startProgram());
         openNotes();
         QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/03/2026 10:00"), QStringLiteral("01/02/2026 ")}));
-        QCOMPARE(w->imgExistImagenes->isVisible(), lit);
-        QCOMPARE(w->imgImagenes[1]->isVisible(), lit);
-        QCOMPARE(w->imgImagenes[0]->isVisible(), !lit);
-        w->cboDate->setListIndex(1);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Dos"));
-        QVERIFY(w->imgImagenes[0]->isVisible());
+        QCOMPARE(Inside(w)->imgExistImagenes->isVisible(), lit);
+        QCOMPARE(Inside(w)->imgImagenes[1]->isVisible(), lit);
+        QCOMPARE(Inside(w)->imgImagenes[0]->isVisible(), !lit);
+        Inside(w)->cboDate->setListIndex(1);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Dos"));
+        QVERIFY(Inside(w)->imgImagenes[0]->isVisible());
         exitProgram();
     }
 
@@ -682,13 +686,13 @@ private slots:
         QFETCH(QString, trouble);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
-        click(w->cmdFirstHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
+        click(Inside(w)->cmdFirstHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("3"));
 
-        w->txtDx->setFocus();
-        QTest::keyClick(w->txtDx, Qt::Key_End, Qt::ControlModifier);
-        typeText(w->txtDx, QStringLiteral(" grave"));
-        if (trouble == QLatin1String("large")) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
+        Inside(w)->txtDx->setFocus();
+        QTest::keyClick(Inside(w)->txtDx, Qt::Key_End, Qt::ControlModifier);
+        typeText(Inside(w)->txtDx, QStringLiteral(" grave"));
+        if (trouble == QLatin1String("large")) fillToRtfLength(Inside(w)->txtHistory, kMaxNoteRtfLength + 1);
         if (trouble == QLatin1String("deleted")) {
             dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
             other->Execute(QStringLiteral("DELETE FROM Historias WHERE IDHistoria = 3"));
@@ -712,9 +716,9 @@ private slots:
         if (trouble == QLatin1String("locked"))
             mirvotest::boxes().expectMessage(dao::JetErrorText(jet::RecordLocked) + QStringLiteral("*"));
         if (byList)
-            w->cboDate->setListIndex(1);
+            Inside(w)->cboDate->setListIndex(1);
         else
-            click(w->cmdNextHist);
+            click(Inside(w)->cmdNextHist);
         if (locker) {
             locker->Rollback();
             locker->Close();
@@ -723,9 +727,9 @@ private slots:
 
         if (!trouble.isEmpty()) {
             // The save was refused: the user stays on the note, with what was typed.
-            QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
-            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D1630 grave"));
-            QCOMPARE(w->cboDate->Text(), QStringLiteral("01/03/2026 16:30"));
+            QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("3"));
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D1630 grave"));
+            QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("01/03/2026 16:30"));
             if (trouble == QLatin1String("large"))
                 QCOMPARE(storedNote(3).value(QStringLiteral("Diagnostico")).toString(), QStringLiteral("D1630"));
             if (trouble == QLatin1String("locked"))
@@ -738,11 +742,11 @@ private slots:
             // Dropping the changes then lets the user go on.
             mirvotest::boxes().expectMessage(byList ? kAskValidate : kAskNote, vb::No);
             if (byList)
-                w->cboDate->setListIndex(1);
+                Inside(w)->cboDate->setListIndex(1);
             else
-                click(w->cmdNextHist);
+                click(Inside(w)->cmdNextHist);
         }
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D10"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D10"));
         if (trouble != QLatin1String("deleted")) {
             const QString stored =
                 answer == vb::Yes && trouble.isEmpty() ? QStringLiteral("D1630 grave") : QStringLiteral("D1630");
@@ -765,24 +769,24 @@ private slots:
         QFETCH(bool, tooLarge);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
-        click(w->checkNoDepurable);
-        if (tooLarge) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
+        click(Inside(w)->checkNoDepurable);
+        if (tooLarge) fillToRtfLength(Inside(w)->txtHistory, kMaxNoteRtfLength + 1);
         mirvotest::boxes().expectMessage(kAskNote, answer);
         if (tooLarge) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
         Toolbar_ID();
         QCOMPARE(storedNote(4).value(QStringLiteral("NoDepurable")).toBool(), answer == vb::Yes && !tooLarge);
         if (tooLarge) {
             // Kept on the note with its changes.
-            QCOMPARE(w->frontGroup(), 2);
-            QVERIFY(w->checkNoDepurable->isChecked());
+            QCOMPARE(Inside(w).frontGroup(), 2);
+            QVERIFY(Inside(w)->checkNoDepurable->isChecked());
             QVERIFY(keyEnabled("ID"));
-            w->txtHistory->SetText(QStringLiteral("Control"));
+            Inside(w)->txtHistory->SetText(QStringLiteral("Control"));
             mirvotest::boxes().expectMessage(kAskNote, vb::Yes);
             Toolbar_ID();
             QCOMPARE(storedNote(4).value(QStringLiteral("NoDepurable")).toBool(), true);
         }
-        QCOMPARE(w->frontGroup(), 1);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         exitProgram();
     }
 
@@ -800,18 +804,18 @@ private slots:
         QCOMPARE(kMaxNoteRtfLength, 501760);
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         openNotes();
-        fillToRtfLength(w->txtHistory, length);
+        fillToRtfLength(Inside(w)->txtHistory, length);
         if (!stored) mirvotest::boxes().expectMessage(NoteTooLargeMessage());
-        click(w->cmdSaveHist);
+        click(Inside(w)->cmdSaveHist);
         QCOMPARE(storedKeys().size(), stored ? 1 : 0);
-        QCOMPARE(w->AddingNote, !stored);
-        QCOMPARE(w->fraHistSaveCancel->isVisible(), !stored);
+        QCOMPARE(Inside(w)->AddingNote, !stored);
+        QCOMPARE(Inside(w)->fraHistSaveCancel->isVisible(), !stored);
         QVERIFY(!Prog().CancelFlag);
         if (stored) {
             QCOMPARE(storedNote(1).value(QStringLiteral("Historia")).toString().size(), length);
         } else {
-            QCOMPARE(w->txtHistory->TextRTF().size(), length); // kept for the user to shorten
-            click(w->cmdCancelHist);
+            QCOMPARE(Inside(w)->txtHistory->TextRTF().size(), length); // kept for the user to shorten
+            click(Inside(w)->cmdCancelHist);
         }
         exitProgram();
     }
@@ -830,10 +834,10 @@ private slots:
         QFETCH(bool, tooLarge);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
-        click(w->cmdNewHist);
-        w->txtHistory->setFocus();
-        typeText(w->txtHistory, QStringLiteral("Última consulta"));
-        if (tooLarge) fillToRtfLength(w->txtHistory, kMaxNoteRtfLength + 1);
+        click(Inside(w)->cmdNewHist);
+        Inside(w)->txtHistory->setFocus();
+        typeText(Inside(w)->txtHistory, QStringLiteral("Última consulta"));
+        if (tooLarge) fillToRtfLength(Inside(w)->txtHistory, kMaxNoteRtfLength + 1);
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
         mirvotest::boxes().expectMessage(kAskNote, answer);
         if (tooLarge) {
@@ -841,10 +845,10 @@ private slots:
             mirvotest::boxes().expectMessage(NoteTooLargeMessage());
             QVERIFY(!w->close());
             QVERIFY(w->isLoaded());
-            QVERIFY(w->AddingNote);
-            QCOMPARE(w->txtHistory->TextRTF().size(), kMaxNoteRtfLength + 1);
+            QVERIFY(Inside(w)->AddingNote);
+            QCOMPARE(Inside(w)->txtHistory->TextRTF().size(), kMaxNoteRtfLength + 1);
             QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
-            w->txtHistory->SetText(QStringLiteral("Última consulta"));
+            Inside(w)->txtHistory->SetText(QStringLiteral("Última consulta"));
             mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
             mirvotest::boxes().expectMessage(kAskNote, vb::Yes);
         }
@@ -875,7 +879,7 @@ private slots:
         QFETCH(bool, notes);
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         if (notes) openNotes();
-        QLineEdit* box = notes ? w->txtFechaDeLaHistoria : w->txtBirthDate;
+        QLineEdit* box = notes ? Inside(w)->txtFechaDeLaHistoria : Inside(w)->txtBirthDate;
         box->setFocus();
         QVERIFY(box->hasFocus());
         box->setText(QStringLiteral("xx"));
@@ -890,11 +894,11 @@ private slots:
         openNotes();
 
         // Diagnosis: Enter separates with a full stop, apostrophe and bar are dropped.
-        w->txtDx->setFocus();
-        typeText(w->txtDx, QStringLiteral("Otitis"));
-        QTest::keyClick(w->txtDx, Qt::Key_Return);
-        typeText(w->txtDx, QStringLiteral(" d'x|"));
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Otitis. dx"));
+        Inside(w)->txtDx->setFocus();
+        typeText(Inside(w)->txtDx, QStringLiteral("Otitis"));
+        QTest::keyClick(Inside(w)->txtDx, Qt::Key_Return);
+        typeText(Inside(w)->txtDx, QStringLiteral(" d'x|"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("Otitis. dx"));
 
         // Note date: the first bad entry stays for correction, the next ones become today.
         // The boxes are left by moving the focus, which sends focus events only within the
@@ -911,12 +915,12 @@ private slots:
                      {"01/03/2026", "01/03/2026", false},
                      {"99/99/2026", "05/03/2026", true}};
         for (const auto& d : dates) {
-            w->txtFechaDeLaHistoria->setFocus();
-            w->txtFechaDeLaHistoria->setText(QString::fromLatin1(d.typed));
+            Inside(w)->txtFechaDeLaHistoria->setFocus();
+            Inside(w)->txtFechaDeLaHistoria->setText(QString::fromLatin1(d.typed));
             if (d.bad) mirvotest::boxes().expectMessage(dateMessage);
-            w->txtTTO->setFocus();
+            Inside(w)->txtTTO->setFocus();
             QCoreApplication::processEvents();
-            QCOMPARE(w->txtFechaDeLaHistoria->text(), QString::fromLatin1(d.after));
+            QCOMPARE(Inside(w)->txtFechaDeLaHistoria->text(), QString::fromLatin1(d.after));
             QVERIFY2(mirvotest::boxes().pending().isEmpty(), d.typed); // the message came on leaving
         }
 
@@ -929,61 +933,61 @@ private slots:
             bool bad;
         } times[] = {{"4:30 PM", "16:30", false}, {"25:00", "25:00", true}, {"x", "x", true}, {"y", "09:07", true}};
         for (const auto& t : times) {
-            w->txtHoraDeLaHistoria->setFocus();
-            w->txtHoraDeLaHistoria->setText(QString::fromLatin1(t.typed));
+            Inside(w)->txtHoraDeLaHistoria->setFocus();
+            Inside(w)->txtHoraDeLaHistoria->setText(QString::fromLatin1(t.typed));
             if (t.bad) mirvotest::boxes().expectMessage(timeMessage);
-            w->txtTTO->setFocus();
+            Inside(w)->txtTTO->setFocus();
             QCoreApplication::processEvents();
-            QCOMPARE(w->txtHoraDeLaHistoria->text(), QString::fromLatin1(t.after));
+            QCOMPARE(Inside(w)->txtHoraDeLaHistoria->text(), QString::fromLatin1(t.after));
             QVERIFY2(mirvotest::boxes().pending().isEmpty(), t.typed);
         }
-        QCOMPARE(w->LastHistField, 3);
-        w->txtHoraDeLaHistoria->setText(QStringLiteral("10:15"));
+        QCOMPARE(Inside(w)->LastHistField, 3);
+        Inside(w)->txtHoraDeLaHistoria->setText(QStringLiteral("10:15"));
 
         // The editor enlarged and back, with the window at its loading height.
-        const double ratio = w->HeightRatio;
-        click(w->cmdShowMoreHist);
-        QCOMPARE(w->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 5565)));
-        QVERIFY(w->cmdShowNormalHist->isVisible());
-        QVERIFY(!w->cmdShowMoreHist->isVisible());
-        QVERIFY(!w->fraHistNumNotas->isVisible());
-        QVERIFY(!w->imgSearchHist->isVisible());
-        click(w->cmdShowNormalHist);
-        QCOMPARE(w->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 2145)));
-        QVERIFY(w->fraHistNumNotas->isVisible());
-        QVERIFY(w->imgSearchHist->isVisible());
-        QVERIFY(w->txtHistory->hasFocus());
+        const double ratio = Inside(w)->HeightRatio;
+        click(Inside(w)->cmdShowMoreHist);
+        QCOMPARE(Inside(w)->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 5565)));
+        QVERIFY(Inside(w)->cmdShowNormalHist->isVisible());
+        QVERIFY(!Inside(w)->cmdShowMoreHist->isVisible());
+        QVERIFY(!Inside(w)->fraHistNumNotas->isVisible());
+        QVERIFY(!Inside(w)->imgSearchHist->isVisible());
+        click(Inside(w)->cmdShowNormalHist);
+        QCOMPARE(Inside(w)->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 2145)));
+        QVERIFY(Inside(w)->fraHistNumNotas->isVisible());
+        QVERIFY(Inside(w)->imgSearchHist->isVisible());
+        QVERIFY(Inside(w)->txtHistory->hasFocus());
         // A new note is being written: the date list stays hidden (choosing a date would leave it).
-        QVERIFY(w->cboDate->isHidden());
+        QVERIFY(Inside(w)->cboDate->isHidden());
 
         // Note and treatment: the bar is refused, Backspace passes.
-        for (QWidget* box : {static_cast<QWidget*>(w->txtHistory), static_cast<QWidget*>(w->txtTTO)}) {
+        for (QWidget* box : {static_cast<QWidget*>(Inside(w)->txtHistory), static_cast<QWidget*>(Inside(w)->txtTTO)}) {
             box->setFocus();
             typeText(box, QStringLiteral("a|bc"));
             QTest::keyClick(box, Qt::Key_Backspace);
         }
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("ab"));
-        QCOMPARE(w->txtTTO->toPlainText(), QStringLiteral("ab"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("ab"));
+        QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("ab"));
 
         // The note box: its menus while it has the focus, Ctrl+X, Ctrl+V and Ctrl+Z.
-        w->txtHistory->setFocus();
-        QVERIFY(w->mnuEditSearch->isEnabled());
-        QVERIFY(w->mnuToolsFonts->isEnabled());
-        w->txtHistory->selectAll();
-        QTest::keyClick(w->txtHistory, Qt::Key_X, Qt::ControlModifier);
-        QCOMPARE(w->txtHistory->Text(), QString());
+        Inside(w)->txtHistory->setFocus();
+        QVERIFY(Inside(w)->mnuEditSearch->isEnabled());
+        QVERIFY(Inside(w)->mnuToolsFonts->isEnabled());
+        Inside(w)->txtHistory->selectAll();
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ab"));
-        QTest::keyClick(w->txtHistory, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(w->txtHistory, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("abab"));
-        QTest::keyClick(w->txtHistory, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("ab"));
-        w->txtDx->setFocus();
-        QVERIFY(!w->mnuEditSearch->isEnabled());
-        QVERIFY(!w->mnuToolsFonts->isEnabled());
-        QCOMPARE(w->LastHistField, 1);
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("abab"));
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("ab"));
+        Inside(w)->txtDx->setFocus();
+        QVERIFY(!Inside(w)->mnuEditSearch->isEnabled());
+        QVERIFY(!Inside(w)->mnuToolsFonts->isEnabled());
+        QCOMPARE(Inside(w)->LastHistField, 1);
 
-        click(w->cmdCancelHist);
+        click(Inside(w)->cmdCancelHist);
         exitProgram();
     }
 
@@ -998,48 +1002,48 @@ private slots:
         // The window made 1.5 times as high: both heights follow it.
         w->resize(w->width(), w->height() * 3 / 2);
         QCoreApplication::processEvents();
-        const double ratio = w->HeightRatio;
+        const double ratio = Inside(w)->HeightRatio;
         QVERIFY(qAbs(ratio - 1.5) < 0.01);
-        click(w->cmdShowMoreHist);
-        QCOMPARE(w->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 5565)));
-        QVERIFY(w->cboDate->isHidden());
-        click(w->cmdShowNormalHist);
-        QCOMPARE(w->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 2145)));
-        QVERIFY(w->cboDate->isVisible());
+        click(Inside(w)->cmdShowMoreHist);
+        QCOMPARE(Inside(w)->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 5565)));
+        QVERIFY(Inside(w)->cboDate->isHidden());
+        click(Inside(w)->cmdShowNormalHist);
+        QCOMPARE(Inside(w)->txtHistory->height(), TwipsToPixelsY(qRound(ratio * 2145)));
+        QVERIFY(Inside(w)->cboDate->isVisible());
 
         // With the search tools switched off, enlarging leaves their menu item as it was.
-        w->SearchToolsOn = false;
-        w->mnuToolsActivSearch->setEnabled(true);
-        click(w->cmdShowMoreHist);
-        QVERIFY(w->mnuToolsActivSearch->isEnabled());
-        click(w->cmdShowNormalHist);
-        w->SearchToolsOn = true;
+        Inside(w)->SearchToolsOn = false;
+        Inside(w)->mnuToolsActivSearch->setEnabled(true);
+        click(Inside(w)->cmdShowMoreHist);
+        QVERIFY(Inside(w)->mnuToolsActivSearch->isEnabled());
+        click(Inside(w)->cmdShowNormalHist);
+        Inside(w)->SearchToolsOn = true;
 
         // The default font over the whole note, in the editor only until the note is stored.
-        w->txtHistory->SetSelStart(0);
-        w->txtHistory->SetSelLength(3);
-        w->txtHistory->SetSelFontName(QStringLiteral("Liberation Sans"));
-        w->txtHistory->SetSelItalic(true);
-        click(w->cmdChangeFont);
-        QVERIFY(w->txtHistory->hasFocus());
-        QCOMPARE(w->txtHistory->SelStart(), 0);
-        QCOMPARE(w->txtHistory->SelLength(), w->txtHistory->Text().size());
-        QCOMPARE(w->txtHistory->SelFontName(), std::optional<QString>(QStringLiteral("DejaVu Serif")));
-        QCOMPARE(w->txtHistory->SelFontSize(), std::optional<double>(14));
-        QCOMPARE(w->txtHistory->SelBold(), std::optional<bool>(true));
-        QCOMPARE(w->txtHistory->SelItalic(), std::optional<bool>(false));
+        Inside(w)->txtHistory->SetSelStart(0);
+        Inside(w)->txtHistory->SetSelLength(3);
+        Inside(w)->txtHistory->SetSelFontName(QStringLiteral("Liberation Sans"));
+        Inside(w)->txtHistory->SetSelItalic(true);
+        click(Inside(w)->cmdChangeFont);
+        QVERIFY(Inside(w)->txtHistory->hasFocus());
+        QCOMPARE(Inside(w)->txtHistory->SelStart(), 0);
+        QCOMPARE(Inside(w)->txtHistory->SelLength(), Inside(w)->txtHistory->Text().size());
+        QCOMPARE(Inside(w)->txtHistory->SelFontName(), std::optional<QString>(QStringLiteral("DejaVu Serif")));
+        QCOMPARE(Inside(w)->txtHistory->SelFontSize(), std::optional<double>(14));
+        QCOMPARE(Inside(w)->txtHistory->SelBold(), std::optional<bool>(true));
+        QCOMPARE(Inside(w)->txtHistory->SelItalic(), std::optional<bool>(false));
         QVERIFY(!storedNote(4).value(QStringLiteral("Historia")).toString().contains(QStringLiteral("DejaVu Serif")));
-        click(w->cmdEditHist);
+        click(Inside(w)->cmdEditHist);
         QVERIFY(storedNote(4).value(QStringLiteral("Historia")).toString().contains(QStringLiteral("DejaVu Serif")));
 
         // An empty note: nothing to change, the focus stays in the editor.
-        click(w->cmdNewHist);
-        click(w->cmdChangeFont);
-        QVERIFY(w->txtHistory->hasFocus());
-        QCOMPARE(w->txtHistory->Text(), QString());
+        click(Inside(w)->cmdNewHist);
+        click(Inside(w)->cmdChangeFont);
+        QVERIFY(Inside(w)->txtHistory->hasFocus());
+        QCOMPARE(Inside(w)->txtHistory->Text(), QString());
         // A new note is written in the default font.
-        typeText(w->txtHistory, QStringLiteral("Revisión"));
-        click(w->cmdSaveHist);
+        typeText(Inside(w)->txtHistory, QStringLiteral("Revisión"));
+        click(Inside(w)->cmdSaveHist);
         const QString rtf = storedNote(5).value(QStringLiteral("Historia")).toString();
         QVERIFY(rtf.contains(QStringLiteral("DejaVu Serif")));
         QVERIFY(rtf.contains(QStringLiteral("\\b")));
@@ -1054,26 +1058,27 @@ private slots:
 
         // 32,501 entries, latest first, one minute apart from 24/12/2005 10:00 on.
         const QDateTime start(QDate(2005, 12, 24), QTime(10, 0));
-        w->cboDate->Clear();
+        Inside(w)->cboDate->Clear();
         QStringList entries;
         for (int k = 0; k <= 32500; ++k)
             entries << start.addSecs(60 * (32500 - k)).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
-        w->cboDate->addItems(entries);
+        Inside(w)->cboDate->addItems(entries);
 
         mirvotest::boxes().expectMessage(QStringLiteral("Listado de fechas lleno."));
-        w->ConvertComboToArray();
+        Inside(w).ConvertComboToArray();
         QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Exclamation | vb::OKOnly));
-        QVERIFY(w->DateListFull);
-        QCOMPARE(w->NoteDateCount, 32500);
-        w->SortFecha();
+        QVERIFY(Inside(w)->DateListFull);
+        QCOMPARE(Inside(w)->NoteDateCount, 32500);
+        Inside(w).SortFecha();
         // The first entry is chosen; it names no note of the pet (its date month first).
         mirvotest::boxes().expectMessage(QStringLiteral("Error no encuentro = FechaDeLaHistoria: 24/12/2005"));
-        w->ConvertArrayToCombo();
-        QCOMPARE(w->cboDate->ListCount(), 32500);
-        QCOMPARE(w->cboDate->List(0), QStringLiteral("24/12/2005 10:01"));
-        QCOMPARE(w->cboDate->List(32499), start.addSecs(60 * 32500).toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-        QCOMPARE(w->cboDate->Text(), QStringLiteral("24/12/2005 10:01"));
-        QVERIFY(!w->DateListFull);
+        Inside(w).ConvertArrayToCombo();
+        QCOMPARE(Inside(w)->cboDate->ListCount(), 32500);
+        QCOMPARE(Inside(w)->cboDate->List(0), QStringLiteral("24/12/2005 10:01"));
+        QCOMPARE(Inside(w)->cboDate->List(32499),
+                 start.addSecs(60 * 32500).toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("24/12/2005 10:01"));
+        QVERIFY(!Inside(w)->DateListFull);
         exitProgram();
     }
 
@@ -1081,14 +1086,14 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         openNotesOf(QStringLiteral("Luna"));
-        click(w->cmdPreviousHist);
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D905"));
-        click(w->checkPrimeraVez);
+        click(Inside(w)->cmdPreviousHist);
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D905"));
+        click(Inside(w)->checkPrimeraVez);
         mirvotest::boxes().expectMessage(kAskNote, vb::No);
-        click(w->cmdNextHist);
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D0800"));
-        click(w->cmdPreviousHist);
-        QVERIFY(!w->checkPrimeraVez->isChecked());
+        click(Inside(w)->cmdNextHist);
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D0800"));
+        click(Inside(w)->cmdPreviousHist);
+        QVERIFY(!Inside(w)->checkPrimeraVez->isChecked());
         QCOMPARE(storedNote(2).value(QStringLiteral("PrimeraVez")).toBool(), false);
         exitProgram();
     }
@@ -1097,8 +1102,8 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
         showPet(QStringLiteral("Luna"));
-        w->txtTel->setFocus();
-        typeText(w->txtTel, QStringLiteral("555"));
+        Inside(w)->txtTel->setFocus();
+        typeText(Inside(w)->txtTel, QStringLiteral("555"));
         {
             dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
             other->Execute(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 2"));
@@ -1109,8 +1114,8 @@ private slots:
             QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+"), vb::Yes);
         mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
         openNotes();
-        QCOMPARE(w->frontGroup(), 1);
-        QVERIFY(!w->AddingNote);
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QVERIFY(!Inside(w)->AddingNote);
         QVERIFY(keyEnabled("Hist"));
         QCOMPARE(storedKeys(), (QList<long>{1, 2, 3, 4}));
         exitProgram();
@@ -1120,20 +1125,20 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Max")}, lunaNotes()));
         // The pets view shows a search result: Luna alone.
-        w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE Mascotas = 'Luna'"));
-        w->datID->Refresh();
-        w->IDSearchView = true;
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        Inside(w)->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE Mascotas = 'Luna'"));
+        Inside(w)->datID->Refresh();
+        Inside(w)->IDSearchView = true;
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
 
         openNotes();
         // All pets again, on the same pet, and the search can be shown again.
-        QVERIFY(!w->IDSearchView);
-        QCOMPARE(w->datID->RecordSource(), QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("3"));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
-        QVERIFY(w->cmdShowPreviousSearch->isEnabled());
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("4"));
-        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+        QVERIFY(!Inside(w)->IDSearchView);
+        QCOMPARE(Inside(w)->datID->RecordSource(), QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas"));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("3"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(Inside(w)->cmdShowPreviousSearch->isEnabled());
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Luna"));
         exitProgram();
     }
 
@@ -1148,33 +1153,35 @@ private slots:
                               {2, 2, QDate(2026, 3, 2), QStringLiteral("11:00"), QStringLiteral("Nota de Luna"),
                                QStringLiteral("DL"), QStringLiteral("TL")}}));
         openNotes();
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("DB"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("DB"));
         w->Toolbar_ButtonClick(QStringLiteral("ID"));
         showPet(QStringLiteral("Luna"));
         damageNotesPages();
         mirvotest::boxes().expectMessage(QStringLiteral("Error no. 3049 en frmHistoria/*"));
         openNotes();
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QCOMPARE(w->frontGroup(), 2);
-        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
-        QCOMPARE(w->txtHistory->Text(), QString());
-        QCOMPARE(w->txtDx->toPlainText(), QString());
-        QCOMPARE(w->txtTTO->toPlainText(), QString());
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("0"));
-        QCOMPARE(w->cboDate->ListCount(), 0);
-        for (QWidget* command : {static_cast<QWidget*>(w->cmdNewHist), static_cast<QWidget*>(w->cmdEditHist),
-                                 static_cast<QWidget*>(w->cmdDeleteHist)})
+        QCOMPARE(Inside(w).frontGroup(), 2);
+        QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), QString());
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QString());
+        QCOMPARE(Inside(w)->txtTTO->toPlainText(), QString());
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("0"));
+        QCOMPARE(Inside(w)->cboDate->ListCount(), 0);
+        for (QWidget* command :
+             {static_cast<QWidget*>(Inside(w)->cmdNewHist), static_cast<QWidget*>(Inside(w)->cmdEditHist),
+              static_cast<QWidget*>(Inside(w)->cmdDeleteHist)})
             QVERIFY2(!command->isEnabled(), qPrintable(command->objectName()));
-        for (QWidget* box : {static_cast<QWidget*>(w->checkPrimeraVez), static_cast<QWidget*>(w->checkNoDepurable)})
+        for (QWidget* box :
+             {static_cast<QWidget*>(Inside(w)->checkPrimeraVez), static_cast<QWidget*>(Inside(w)->checkNoDepurable)})
             QVERIFY(!box->isEnabled());
         // Nothing can be typed there; the pets view is there to go back to.
-        typeText(w->txtDx, QStringLiteral("escrito"));
-        QTest::keyClicks(w->txtHistory, QStringLiteral("escrito"));
-        QCOMPARE(w->txtDx->toPlainText(), QString());
-        QCOMPARE(w->txtHistory->Text(), QString());
+        typeText(Inside(w)->txtDx, QStringLiteral("escrito"));
+        QTest::keyClicks(Inside(w)->txtHistory, QStringLiteral("escrito"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QString());
+        QCOMPARE(Inside(w)->txtHistory->Text(), QString());
         w->Toolbar_ButtonClick(QStringLiteral("ID"));
-        QCOMPARE(w->frontGroup(), 1);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
     }
 
     void theAlertIsShownWhenAPetsNotesOpen()
@@ -1192,12 +1199,12 @@ private slots:
         QCOMPARE(alerts, QStringList{QStringLiteral("Muerde. Alérgico a la penicilina")});
         // Back to the pets view on the note's pet; a pet without an alert opens without one.
         Toolbar_ID();
-        QCOMPARE(w->frontGroup(), 1);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
-        click(w->cmdFirstID);
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+        click(Inside(w)->cmdFirstID);
         openNotes();
         QCOMPARE(alerts.size(), 1);
-        click(w->cmdCancelHist);
+        click(Inside(w)->cmdCancelHist);
         exitProgram();
     }
 

@@ -100,11 +100,11 @@ class NoteSearchTest : public notefixture::MainWindowFixture {
     QList<QPair<int, QString>> walkNotes()
     {
         QList<QPair<int, QString>> seen;
-        click(w->cmdFirstHist);
-        const int count = w->lblNumHist->text().toInt();
+        click(Inside(w)->cmdFirstHist);
+        const int count = Inside(w)->lblNumHist->text().toInt();
         for (int i = 0; i < count; ++i) {
-            if (i > 0) click(w->cmdNextHist);
-            seen << qMakePair(w->lblIDHistoria->text().toInt(), w->lblNameHist->text());
+            if (i > 0) click(Inside(w)->cmdNextHist);
+            seen << qMakePair(Inside(w)->lblIDHistoria->text().toInt(), Inside(w)->lblNameHist->text());
         }
         return seen;
     }
@@ -123,20 +123,20 @@ class NoteSearchTest : public notefixture::MainWindowFixture {
     }
     void verifySearchView()
     {
-        QVERIFY(w->SearchView);
-        QVERIFY(w->cboDate->isHidden());
-        QVERIFY(w->cmdIDAviso->isHidden());
-        QVERIFY(w->cmdNewHist->isHidden());
+        QVERIFY(Inside(w)->SearchView);
+        QVERIFY(Inside(w)->cboDate->isHidden());
+        QVERIFY(Inside(w)->cmdIDAviso->isHidden());
+        QVERIFY(Inside(w)->cmdNewHist->isHidden());
     }
     // The pet's own notes, as the Hist key leaves them.
     void verifyPetNotes(const QString& pet, int count)
     {
-        QVERIFY(!w->SearchView);
-        QCOMPARE(w->lblNameHist->text(), pet);
-        QCOMPARE(w->lblNumHist->text(), QString::number(count));
-        QVERIFY(!w->cboDate->isHidden());
-        QCOMPARE(w->cboDate->ListCount(), count);
-        QVERIFY(!w->cmdNewHist->isHidden());
+        QVERIFY(!Inside(w)->SearchView);
+        QCOMPARE(Inside(w)->lblNameHist->text(), pet);
+        QCOMPARE(Inside(w)->lblNumHist->text(), QString::number(count));
+        QVERIFY(!Inside(w)->cboDate->isHidden());
+        QCOMPARE(Inside(w)->cboDate->ListCount(), count);
+        QVERIFY(!Inside(w)->cmdNewHist->isHidden());
     }
 
     // The three-text dialog: terms typed (connectors "Y"/"O" before the second and third), or
@@ -171,24 +171,24 @@ class NoteSearchTest : public notefixture::MainWindowFixture {
             click(d->optSubsecuente[visits]);
             click(d->cmdExec);
         });
-        click(w->imgSearchDateHist);
+        click(Inside(w)->imgSearchDateHist);
     }
     void selectInNote(const QString& text)
     {
-        click(w->cmdFirstHist);
-        for (int i = 0; i < 5 && !w->txtHistory->Text().contains(text); ++i)
-            click(w->cmdNextHist);
-        const int at = w->txtHistory->Text().indexOf(text);
+        click(Inside(w)->cmdFirstHist);
+        for (int i = 0; i < 5 && !Inside(w)->txtHistory->Text().contains(text); ++i)
+            click(Inside(w)->cmdNextHist);
+        const int at = Inside(w)->txtHistory->Text().indexOf(text);
         QVERIFY(at >= 0);
-        w->txtHistory->SetSelStart(at);
-        w->txtHistory->SetSelLength(int(text.size()));
+        Inside(w)->txtHistory->SetSelStart(at);
+        Inside(w)->txtHistory->SetSelLength(int(text.size()));
     }
 
     QStringList diagnosisList()
     {
         QStringList rows;
-        for (int i = 0; i < w->DBComboSearchDiag->ListCount(); ++i)
-            rows << w->DBComboSearchDiag->ListText(i);
+        for (int i = 0; i < Inside(w)->DBComboSearchDiag->ListCount(); ++i)
+            rows << Inside(w)->DBComboSearchDiag->ListText(i);
         return rows;
     }
     void chooseDiagnosis(const QString& text, int occurrence = 0)
@@ -198,7 +198,7 @@ class NoteSearchTest : public notefixture::MainWindowFixture {
         for (int i = 0, n = 0; i < rows.size(); ++i)
             if (rows[i] == text && n++ == occurrence) row = i;
         QVERIFY2(row >= 0, qPrintable(text));
-        QListView* list = w->DBComboSearchDiag->listView();
+        QListView* list = Inside(w)->DBComboSearchDiag->listView();
         const QModelIndex index = list->model()->index(row, 0);
         list->scrollTo(index);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
@@ -211,7 +211,7 @@ class NoteSearchTest : public notefixture::MainWindowFixture {
             typeText(d->txtName, typed);
             click(d->cmdFindAny);
         });
-        click(w->cmdSpecialSearchDiag);
+        click(Inside(w)->cmdSpecialSearchDiag);
     }
     // A point of the frame's own background.
     QPoint frameBackground(QFrame* frame)
@@ -282,11 +282,11 @@ private slots:
         QFETCH(QList<int>, found);
         openNotesOf(pet);
         if (!selection.isEmpty()) selectInNote(selection);
-        runTextSearch(column == "note" ? w->imgSearchHist : w->imgSearchTto, terms, connectors);
+        runTextSearch(column == "note" ? Inside(w)->imgSearchHist : Inside(w)->imgSearchTto, terms, connectors);
         if (!selection.isEmpty()) QCOMPARE(Prog().FindTerm1, "*" + selection + "*");
         if (!statement.isEmpty()) QCOMPARE(Prog().CurrentSQL.JetText(), statement);
         verifySearchView();
-        QCOMPARE(w->lblNumHist->text(), QString::number(found.size()));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QString::number(found.size()));
         verifyFound(found);
     }
 
@@ -320,7 +320,7 @@ private slots:
         runDateSearch(from, to, visits);
         if (!statement.isEmpty()) QCOMPARE(Prog().CurrentSQL.JetText(), statement);
         verifySearchView();
-        QVERIFY(!w->cmdShowID->isHidden());
+        QVERIFY(!Inside(w)->cmdShowID->isHidden());
         verifyFound(found);
     }
 
@@ -330,19 +330,19 @@ private slots:
     {
         openNotesOf("Luna");
         mirvotest::boxes().expectMessage(kNotFound);
-        runTextSearch(w->imgSearchHist, {"zzz"}, {});
+        runTextSearch(Inside(w)->imgSearchHist, {"zzz"}, {});
         verifyPetNotes("Luna", 2);
         mirvotest::boxes().expectMessage(kNotFound);
         runDateSearch("01/01/1999", "", 0);
         verifyPetNotes("Luna", 2);
 
-        runTextSearch(w->imgSearchTto, {"gota"}, {});
+        runTextSearch(Inside(w)->imgSearchTto, {"gota"}, {});
         verifySearchView();
-        const QString source = w->datHist->RecordSource();
+        const QString source = Inside(w)->datHist->RecordSource();
         mirvotest::windows().expect(QStringLiteral("frmFind2"), [&](QDialog* d) { click(static_cast<FrmFind2*>(d)->cmdCancel); });
-        click(w->imgSearchHist);
-        QCOMPARE(w->datHist->RecordSource(), source);
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("3"));
+        click(Inside(w)->imgSearchHist);
+        QCOMPARE(Inside(w)->datHist->RecordSource(), source);
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("3"));
     }
 
     // A search dialog or the diagnosis panel left with "Cancelar" changes nothing: the notes
@@ -360,40 +360,40 @@ private slots:
     {
         QFETCH(QString, way);
         openNotesOf("Luna");
-        runTextSearch(w->imgSearchHist, {"perro"}, {});
-        click(w->cmdNextHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("6"));
+        runTextSearch(Inside(w)->imgSearchHist, {"perro"}, {});
+        click(Inside(w)->cmdNextHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("6"));
         if (way == "diagnosis") {
-            click(w->imgSearchDiag);
-            click(w->cmdCancelSearchDiag);
+            click(Inside(w)->imgSearchDiag);
+            click(Inside(w)->cmdCancelSearchDiag);
         } else if (way == "date") {
             mirvotest::windows().expect(QStringLiteral("frmFindDate"),
                                         [&](QDialog* d) { click(static_cast<FrmFindDate*>(d)->cmdCancel); });
-            click(w->imgSearchDateHist);
+            click(Inside(w)->imgSearchDateHist);
         } else {
             mirvotest::windows().expect(QStringLiteral("frmFind2"),
                                         [&](QDialog* d) { click(static_cast<FrmFind2*>(d)->cmdCancel); });
-            click(way == "text" ? w->imgSearchHist : w->imgSearchTto);
+            click(way == "text" ? Inside(w)->imgSearchHist : Inside(w)->imgSearchTto);
         }
         verifySearchView();
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("6"));
-        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Bruno"));
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("6"));
+        QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Bruno"));
 
-        w->txtTTO->setFocus();
-        w->txtTTO->selectAll();
-        typeText(w->txtTTO, "Cambio");
-        click(w->cmdEditHist);
+        Inside(w)->txtTTO->setFocus();
+        Inside(w)->txtTTO->selectAll();
+        typeText(Inside(w)->txtTTO, "Cambio");
+        click(Inside(w)->cmdEditHist);
         QCOMPARE(storedNote(6).value("Tratamiento").toString(), QStringLiteral("Cambio"));
         QCOMPARE(storedNote(3).value("Tratamiento").toString(), QStringLiteral("Pomada"));
         verifySearchView();
         verifyFound({1, 6, 2});
 
-        click(w->cmdNextHist);
+        click(Inside(w)->cmdNextHist);
         mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar esta consulta?*"), vb::OK);
-        click(w->cmdDeleteHist);
+        click(Inside(w)->cmdDeleteHist);
         QVERIFY(storedNote(2).isEmpty());
         verifySearchView();
-        QCOMPARE(w->lblNumHist->text(), QStringLiteral("2"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("2"));
         verifyFound({1, 6});
     }
 
@@ -402,35 +402,35 @@ private slots:
     void noMatchFromASearchResult()
     {
         openNotesOf("Luna");
-        runTextSearch(w->imgSearchHist, {"perro"}, {});
-        click(w->cmdNextHist);
-        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Bruno"));
+        runTextSearch(Inside(w)->imgSearchHist, {"perro"}, {});
+        click(Inside(w)->cmdNextHist);
+        QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Bruno"));
         mirvotest::boxes().expectMessage(kNotFound);
         runDateSearch("01/01/1999", "", 0);
         verifyPetNotes("Bruno", 3);
-        QVERIFY(!w->cmdIDAviso->isHidden());
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("7"));
-        QCOMPARE(w->cboDate->Text(), QStringLiteral("01/02/2006 16:00"));
-        click(w->cmdFirstHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("5"));
+        QVERIFY(!Inside(w)->cmdIDAviso->isHidden());
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("7"));
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("01/02/2006 16:00"));
+        click(Inside(w)->cmdFirstHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("5"));
     }
 
     // The pets view follows the notes walked; "ID" shows the note's pet, "Hist" that pet's notes.
     void walkThenIdAndHist()
     {
         openNotesOf("Rex");
-        runTextSearch(w->imgSearchHist, {"perro"}, {});
-        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Rex"));
-        click(w->cmdNextHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("6"));
-        QCOMPARE(w->lblNameHist->text(), QStringLiteral("Bruno"));
+        runTextSearch(Inside(w)->imgSearchHist, {"perro"}, {});
+        QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Rex"));
+        click(Inside(w)->cmdNextHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("6"));
+        QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Bruno"));
         w->Toolbar_ButtonClick(QStringLiteral("ID"));
-        QCOMPARE(w->frontGroup(), 1);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
-        QVERIFY(!w->SearchView);
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Bruno"));
+        QVERIFY(!Inside(w)->SearchView);
         openNotes();
         verifyPetNotes("Bruno", 3);
-        QVERIFY(!w->cmdIDAviso->isHidden());
+        QVERIFY(!Inside(w)->cmdIDAviso->isHidden());
     }
 
     // A list that cannot be read (another workstation holds the file) is reported under its
@@ -442,13 +442,13 @@ private slots:
             FileHeldElsewhere other;
             QVERIFY(other.held());
             mirvotest::boxes().expectMessage(QStringLiteral("Error no. *"));
-            click(w->imgSearchDiag);
+            click(Inside(w)->imgSearchDiag);
         }
         QVERIFY(mirvotest::boxes().shown().last().text.contains(QStringLiteral(" en frmHistoria/SetAllDiags.")));
-        click(w->cmdCancelSearchDiag);
+        click(Inside(w)->cmdCancelSearchDiag);
         verifyPetNotes("Rex", 2);
-        click(w->cmdFirstHist);
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("1"));
+        click(Inside(w)->cmdFirstHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("1"));
     }
 
     // Opening on a note: its diagnosis in the list's box, the whole list sorted with case
@@ -456,26 +456,26 @@ private slots:
     void diagnosisPanelOpensAndCancels()
     {
         openNotesOf("Bruno");
-        click(w->cmdFirstHist);
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("En estudio"));
-        click(w->imgSearchDiag);
-        QVERIFY(w->PicSearchDiag->isVisible());
-        QCOMPARE(w->PicSearchDiag->findChild<QLabel*>(QStringLiteral("lblSearchDiag"))->text(),
+        click(Inside(w)->cmdFirstHist);
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("En estudio"));
+        click(Inside(w)->imgSearchDiag);
+        QVERIFY(Inside(w)->PicSearchDiag->isVisible());
+        QCOMPARE(Inside(w)->PicSearchDiag->findChild<QLabel*>(QStringLiteral("lblSearchDiag"))->text(),
                  QStringLiteral("Normalización y búsqueda de diagnósticos"));
-        QCOMPARE(w->DBComboSearchDiag->Text(), QStringLiteral("En estudio"));
+        QCOMPARE(Inside(w)->DBComboSearchDiag->Text(), QStringLiteral("En estudio"));
         QCOMPARE(diagnosisList(),
                  (QStringList{"", "", "Dermatitis", "En estudio", "Otitis", "Tos d'origen"}));
-        QCOMPARE(w->lblNumDiag->text(), groupedCount("000", "006"));
-        QVERIFY(!w->cmdShowAllDiag->isEnabled());
-        QCOMPARE(w->cmdSearchDiagPrimeraVez->text(), kFirstOnly);
-        QVERIFY(!w->toolbarButton(QStringLiteral("ID"))->isEnabled());
-        QVERIFY(!w->SearchView);
+        QCOMPARE(Inside(w)->lblNumDiag->text(), groupedCount("000", "006"));
+        QVERIFY(!Inside(w)->cmdShowAllDiag->isEnabled());
+        QCOMPARE(Inside(w)->cmdSearchDiagPrimeraVez->text(), kFirstOnly);
+        QVERIFY(!Inside(w).toolbarButton(QStringLiteral("ID"))->isEnabled());
+        QVERIFY(!Inside(w)->SearchView);
 
-        click(w->cmdCancelSearchDiag);
-        QVERIFY(!w->PicSearchDiag->isVisible());
-        QCOMPARE(w->frontGroup(), 2);
+        click(Inside(w)->cmdCancelSearchDiag);
+        QVERIFY(!Inside(w)->PicSearchDiag->isVisible());
+        QCOMPARE(Inside(w).frontGroup(), 2);
         verifyPetNotes("Bruno", 3);
-        QVERIFY(w->toolbarButton(QStringLiteral("ID"))->isEnabled());
+        QVERIFY(Inside(w).toolbarButton(QStringLiteral("ID"))->isEnabled());
     }
 
     // Narrowing by a text (as typed), cancelling, no match under the first-visit filter, the
@@ -483,36 +483,36 @@ private slots:
     void diagnosisListNarrowsAndToggles()
     {
         openNotesOf("Rex");
-        click(w->imgSearchDiag);
+        click(Inside(w)->imgSearchDiag);
         narrowDiagnoses("itis");
         QCOMPARE(diagnosisList(), (QStringList{"Dermatitis", "Otitis"}));
-        QCOMPARE(w->lblNumDiag->text(), groupedCount("000", "002"));
-        QVERIFY(w->cmdShowAllDiag->isEnabled());
-        QVERIFY(!w->SearchView);
+        QCOMPARE(Inside(w)->lblNumDiag->text(), groupedCount("000", "002"));
+        QVERIFY(Inside(w)->cmdShowAllDiag->isEnabled());
+        QVERIFY(!Inside(w)->SearchView);
 
         mirvotest::windows().expect(QStringLiteral("frmFindData"),
                                     [&](QDialog* d) { click(static_cast<FrmFindData*>(d)->cmdCancel); });
-        click(w->cmdSpecialSearchDiag);
+        click(Inside(w)->cmdSpecialSearchDiag);
         QCOMPARE(diagnosisList(), (QStringList{"Dermatitis", "Otitis"}));
 
-        click(w->cmdShowAllDiag);
+        click(Inside(w)->cmdShowAllDiag);
         QCOMPARE(diagnosisList().size(), 6);
-        QVERIFY(!w->cmdShowAllDiag->isEnabled());
+        QVERIFY(!Inside(w)->cmdShowAllDiag->isEnabled());
 
-        click(w->cmdSearchDiagPrimeraVez);
-        QCOMPARE(w->cmdSearchDiagPrimeraVez->text(), kAllVisits);
+        click(Inside(w)->cmdSearchDiagPrimeraVez);
+        QCOMPARE(Inside(w)->cmdSearchDiagPrimeraVez->text(), kAllVisits);
         QCOMPARE(diagnosisList(), (QStringList{"", "Dermatitis", "En estudio", "Otitis"}));
         mirvotest::boxes().expectMessage(kNotFound);
         narrowDiagnoses("origen");
         QCOMPARE(diagnosisList(), (QStringList{"", "Dermatitis", "En estudio", "Otitis"}));
-        QVERIFY(!w->cmdShowAllDiag->isEnabled());
+        QVERIFY(!Inside(w)->cmdShowAllDiag->isEnabled());
 
         narrowDiagnoses("titis");
-        QVERIFY(w->cmdShowAllDiag->isEnabled());
-        click(w->cmdSearchDiagPrimeraVez);
-        QCOMPARE(w->cmdSearchDiagPrimeraVez->text(), kFirstOnly);
+        QVERIFY(Inside(w)->cmdShowAllDiag->isEnabled());
+        click(Inside(w)->cmdSearchDiagPrimeraVez);
+        QCOMPARE(Inside(w)->cmdSearchDiagPrimeraVez->text(), kFirstOnly);
         QCOMPARE(diagnosisList().size(), 6);
-        QVERIFY(!w->cmdShowAllDiag->isEnabled());
+        QVERIFY(!Inside(w)->cmdShowAllDiag->isEnabled());
     }
 
     // A chosen diagnosis shows every note carrying it, across pets and case variants, under
@@ -536,13 +536,13 @@ private slots:
         QFETCH(int, occurrence);
         QFETCH(QList<int>, found);
         openNotesOf("Luna");
-        click(w->imgSearchDiag);
-        if (firstVisitOnly) click(w->cmdSearchDiagPrimeraVez);
+        click(Inside(w)->imgSearchDiag);
+        if (firstVisitOnly) click(Inside(w)->cmdSearchDiagPrimeraVez);
         chooseDiagnosis(diagnosis, occurrence);
-        QVERIFY(!w->PicSearchDiag->isVisible());
-        QCOMPARE(w->frontGroup(), 2);
+        QVERIFY(!Inside(w)->PicSearchDiag->isVisible());
+        QCOMPARE(Inside(w).frontGroup(), 2);
         verifySearchView();
-        QCOMPARE(w->lblNumHist->text(), QString::number(found.size()));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QString::number(found.size()));
         verifyFound(found);
     }
 
@@ -573,7 +573,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(QStringList, messages);
         openNotesOf("Luna");
-        click(w->imgSearchDiag);
+        click(Inside(w)->imgSearchDiag);
         for (const QString& message : messages)
             mirvotest::boxes().expectMessage(message);
         if (failure == "narrow held") {
@@ -586,26 +586,26 @@ private slots:
             db->Close();
             chooseDiagnosis("Dermatitis");
             // The pet's own notes come back in place of the failed choice.
-            QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
-            QCOMPARE(w->lblNumHist->text(), QStringLiteral("1"));
+            QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Luna"));
+            QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("1"));
         } else if (failure == "choose held") {
             FileHeldElsewhere other;
             QVERIFY(other.held());
             chooseDiagnosis("Dermatitis");
         } else {
-            w->datHistDiag->Recordset()->Close();
-            w->CountDiags();
+            Inside(w)->datHistDiag->Recordset()->Close();
+            Inside(w).CountDiags();
         }
-        QVERIFY(!w->SearchView);
+        QVERIFY(!Inside(w)->SearchView);
     }
 
     void emptyTableCountsZero()
     {
         MainWindowFixture::init(); // a fresh program, without the notes init() made
         QVERIFY(startProgram(kPets));
-        w->SetAllDiags();
-        QCOMPARE(w->lblNumDiag->text(), QStringLiteral("0"));
-        QCOMPARE(w->DBComboSearchDiag->ListCount(), 0);
+        Inside(w).SetAllDiags();
+        QCOMPARE(Inside(w)->lblNumDiag->text(), QStringLiteral("0"));
+        QCOMPARE(Inside(w)->DBComboSearchDiag->ListCount(), 0);
     }
 
     // A click on the notes frame's background: normal box heights and keys; the date list only
@@ -613,41 +613,42 @@ private slots:
     void groupFrameClick()
     {
         openNotesOf("Rex");
-        const int normalHeight = w->txtHistory->height();
-        click(w->cmdShowMoreHist);
-        QVERIFY(w->txtHistory->height() > normalHeight);
-        QFrame* frame = w->fraGroup(2);
+        const int normalHeight = Inside(w)->txtHistory->height();
+        click(Inside(w)->cmdShowMoreHist);
+        QVERIFY(Inside(w)->txtHistory->height() > normalHeight);
+        QFrame* frame = Inside(w).fraGroup(2);
         const QPoint background = frameBackground(frame);
         QVERIFY(!background.isNull());
-        w->cmdFirstHist->setFocus();
+        Inside(w)->cmdFirstHist->setFocus();
         QTest::mouseClick(frame, Qt::LeftButton, {}, background);
-        QCOMPARE(w->txtHistory->height(), normalHeight);
-        QVERIFY(!w->cmdShowMoreHist->isHidden());
-        QVERIFY(w->cmdShowNormalHist->isHidden());
-        QVERIFY(!w->cboDate->isHidden());
-        QVERIFY(!w->cmdIDAviso->isHidden());
-        QCOMPARE(w->focusWidget(), w->txtHistory);
+        QCOMPARE(Inside(w)->txtHistory->height(), normalHeight);
+        QVERIFY(!Inside(w)->cmdShowMoreHist->isHidden());
+        QVERIFY(Inside(w)->cmdShowNormalHist->isHidden());
+        QVERIFY(!Inside(w)->cboDate->isHidden());
+        QVERIFY(!Inside(w)->cmdIDAviso->isHidden());
+        QCOMPARE(w->focusWidget(), Inside(w)->txtHistory);
 
-        runTextSearch(w->imgSearchHist, {"perro"}, {});
-        click(w->cmdShowMoreHist);
+        runTextSearch(Inside(w)->imgSearchHist, {"perro"}, {});
+        click(Inside(w)->cmdShowMoreHist);
         QTest::mouseClick(frame, Qt::LeftButton, {}, background);
-        QCOMPARE(w->txtHistory->height(), normalHeight);
-        QVERIFY(w->cboDate->isHidden());
-        QVERIFY(w->cmdIDAviso->isHidden());
+        QCOMPARE(Inside(w)->txtHistory->height(), normalHeight);
+        QVERIFY(Inside(w)->cboDate->isHidden());
+        QVERIFY(Inside(w)->cmdIDAviso->isHidden());
 
         FrmFindText* findText = ShowFindText(w);
         QVERIFY(findText && findText->isVisible());
-        w->cmdFirstHist->setFocus();
+        Inside(w)->cmdFirstHist->setFocus();
         QTest::mouseClick(frame, Qt::LeftButton, {}, background);
-        QCOMPARE(w->focusWidget(), w->cmdFirstHist);
+        QCOMPARE(w->focusWidget(), Inside(w)->cmdFirstHist);
         QVERIFY(findText->isVisible());
         findText->close();
 
         Prog().HistoriaState = 2;
         QTest::mouseMove(frame, background);
-        QCOMPARE(w->hints()->hintFor(frame),
-                 QStringLiteral(" Presione la tecla F1 para obtener ayuda. Presione la tecla F8 para efectuar búsquedas."));
-        QCOMPARE(w->hints()->hintFor(w->imgSearchTto), QStringLiteral("Para búsqueda en Tratamiento."));
+        QCOMPARE(
+            Inside(w).hints()->hintFor(frame),
+            QStringLiteral(" Presione la tecla F1 para obtener ayuda. Presione la tecla F8 para efectuar búsquedas."));
+        QCOMPARE(Inside(w).hints()->hintFor(Inside(w)->imgSearchTto), QStringLiteral("Para búsqueda en Tratamiento."));
     }
 };
 

@@ -65,18 +65,18 @@ class PanelsTest : public notefixture::MainWindowFixture {
     void openImagesOfRex()
     {
         openNotesOf(QStringLiteral("Rex"));
-        QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D2"));
-        click(w->imgImagenes[0]->isVisible() ? w->imgImagenes[0] : w->imgImagenes[1]);
-        QVERIFY(w->fraImagenes->isVisible());
-        QCOMPARE(w->cboDescrImg->ListCount(), 1);
-        QCOMPARE(w->cboDescrImg->List(0), QStringLiteral("Verde"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D2"));
+        click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
+        QVERIFY(Inside(w)->fraImagenes->isVisible());
+        QCOMPARE(Inside(w)->cboDescrImg->ListCount(), 1);
+        QCOMPARE(Inside(w)->cboDescrImg->List(0), QStringLiteral("Verde"));
     }
     void pastePicture()
     {
         Clipboard::SetImage(filled(Qt::red));
-        w->TimerConsulta_Timer();
-        click(w->cmdCopyClpb);
-        QVERIFY(w->cmdSaveIMG->isEnabled());
+        Inside(w).TimerConsulta_Timer();
+        click(Inside(w)->cmdCopyClpb);
+        QVERIFY(Inside(w)->cmdSaveIMG->isEnabled());
     }
     static void clickKey(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -131,14 +131,14 @@ private slots:
     void whatAPanelCoversIsOutOfTabsReach()
     {
         QVERIFY(startClinic());
-        clickKey(w->cmdSearchName);
-        QVERIFY(w->PicSearchID->isVisible());
+        clickKey(Inside(w)->cmdSearchName);
+        QVERIFY(Inside(w)->PicSearchID->isVisible());
         const QStringList covered = {QStringLiteral("txtObservaciones"), QStringLiteral("cmdSaveText"),
                                      QStringLiteral("cmdInsertFileFoto"), QStringLiteral("cmdInsertFileClipB"),
                                      QStringLiteral("cmdDelPhoto")};
-        QTest::mouseClick(w->txtPeso, Qt::LeftButton);
-        typeText(w->txtPeso, QStringLiteral("12"));
-        QTest::keyClick(w->txtPeso, Qt::Key_Tab);
+        QTest::mouseClick(Inside(w)->txtPeso, Qt::LeftButton);
+        typeText(Inside(w)->txtPeso, QStringLiteral("12"));
+        QTest::keyClick(Inside(w)->txtPeso, Qt::Key_Tab);
         QWidget* next = QApplication::focusWidget();
         QVERIFY(next);
         QVERIFY2(!covered.contains(next->objectName()), qPrintable(next->objectName()));
@@ -148,15 +148,15 @@ private slots:
                 QVERIFY2(!reached.contains(name), qPrintable(reached.join(QLatin1Char(' '))));
         }
         mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
-        clickKey(w->cmdNextID);
+        clickKey(Inside(w)->cmdNextID);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         const QVariantMap bruno = storedPet(QStringLiteral("Bruno"));
         QCOMPARE(bruno.value(QStringLiteral("Peso")).toString(), QStringLiteral("12"));
         QVERIFY(bruno.value(QStringLiteral("Notas")).toString().isEmpty());
         // Once the panel is closed, Tab reaches "Otros datos" again.
-        clickKey(w->cmdCancelSearchID);
-        QVERIFY(!w->PicSearchID->isVisible());
-        w->txtPeso->setFocus();
+        clickKey(Inside(w)->cmdCancelSearchID);
+        QVERIFY(!Inside(w)->PicSearchID->isVisible());
+        Inside(w)->txtPeso->setFocus();
         QVERIFY(mirvotest::tabCycle(mirvotest::TabDirection::Forward, 80).contains(QStringLiteral("txtObservaciones")));
     }
 
@@ -185,9 +185,9 @@ private slots:
         else
             clickKey(w->findChild<QPushButton*>(key));
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QCOMPARE(w->frontGroup(), 1);
-        QVERIFY(!w->txtAnimalName->text().isEmpty());
-        QVERIFY(w->txtAnimalName->text() != QStringLiteral("Rex"));
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QVERIFY(!Inside(w)->txtAnimalName->text().isEmpty());
+        QVERIFY(Inside(w)->txtAnimalName->text() != QStringLiteral("Rex"));
         QVERIFY(keyEnabled("Hist"));
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna")}));
     }
@@ -196,7 +196,7 @@ private slots:
     void theDeleteQuestionNamesTheStoredPet()
     {
         QVERIFY(startClinic());
-        retype(w->txtAnimalName, QStringLiteral("Toby"));
+        retype(Inside(w)->txtAnimalName, QStringLiteral("Toby"));
         mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar esta mascota?\r\nBruno\r\n*"),
                                          vb::Cancel);
         mirvotest::accessKey(w, Qt::Key_L);
@@ -208,19 +208,19 @@ private slots:
     void aPickInASearchResultKeepsFarmacosOff()
     {
         QVERIFY(startClinic());
-        clickKey(w->cmdSearchName);
-        w->txtTextToFind->setFocus();
-        typeText(w->txtTextToFind, QStringLiteral("u"));
-        clickKey(w->cmdSpecialSearchName);
-        QCOMPARE(w->DBComboIDNames->ListCount(), 2);
+        clickKey(Inside(w)->cmdSearchName);
+        Inside(w)->txtTextToFind->setFocus();
+        typeText(Inside(w)->txtTextToFind, QStringLiteral("u"));
+        clickKey(Inside(w)->cmdSpecialSearchName);
+        QCOMPARE(Inside(w)->DBComboIDNames->ListCount(), 2);
         QVERIFY(!keyEnabled("Farmacos"));
-        w->DBComboIDNames->showList();
-        QListView* list = w->DBComboIDNames->listView();
+        Inside(w)->DBComboIDNames->showList();
+        QListView* list = Inside(w)->DBComboIDNames->listView();
         const QModelIndex luna = list->model()->index(1, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(luna).center());
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         QVERIFY(!keyEnabled("Farmacos"));
-        clickKey(w->cmdShowAllSearchID);
+        clickKey(Inside(w)->cmdShowAllSearchID);
         QVERIFY(keyEnabled("Farmacos"));
     }
 
@@ -231,12 +231,14 @@ private slots:
         QVERIFY(startClinic());
         openNotesOf(QStringLiteral("Rex"));
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 8)));
-        QVERIFY(QTest::qWaitFor([&] { return w->lblDate->text() == QStringLiteral("05/03/2026 09:08"); }, 3000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Inside(w)->lblDate->text() == QStringLiteral("05/03/2026 09:08"); }, 3000));
         w->Toolbar_ButtonClick(QStringLiteral("ID"));
-        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(Inside(w).frontGroup(), 1);
         w->Toolbar_ButtonClick(QStringLiteral("Hist"));
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 9)));
-        QVERIFY(QTest::qWaitFor([&] { return w->lblDate->text() == QStringLiteral("05/03/2026 09:09"); }, 3000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return Inside(w)->lblDate->text() == QStringLiteral("05/03/2026 09:09"); }, 3000));
     }
 
     // The images panel opened on Rex's note 2; then a move of the view. The panel's own
@@ -272,24 +274,24 @@ private slots:
         case Move::IDKey:
             expectPanelQuestion();
             w->Toolbar_ButtonClick(QStringLiteral("ID"));
-            QCOMPARE(w->frontGroup(), 1);
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Rex"));
+            QCOMPARE(Inside(w).frontGroup(), 1);
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Rex"));
             break;
         case Move::OtherPetsNotes:
             expectPanelQuestion();
             w->Toolbar_ButtonClick(QStringLiteral("ID"));
-            clickKey(w->cmdPreviousID);
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+            clickKey(Inside(w)->cmdPreviousID);
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
             w->Toolbar_ButtonClick(QStringLiteral("Hist"));
-            QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
-            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Sarna"));
+            QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Luna"));
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("Sarna"));
             break;
         case Move::ReportKey:
             // No printer here: said first, and the key goes on.
             mirvotest::boxes().expectMessage(QStringLiteral(" Hay un error que proviene de la impresora.*"));
             expectPanelQuestion();
             w->Toolbar_ButtonClick(QStringLiteral("Report"));
-            QCOMPARE(w->frontGroup(), 4);
+            QCOMPARE(Inside(w).frontGroup(), 4);
             break;
         case Move::Exit:
             mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
@@ -307,16 +309,16 @@ private slots:
         QVERIFY(storedImages(3).isEmpty());
         QCOMPARE(QFile::exists(imagesFolder() + QStringLiteral("2_02.jpg")), Pending(pending) == Pending::PictureSaved);
         if (Move(move) == Move::Exit) return;
-        QVERIFY(!w->fraImagenes->isVisible());
-        QVERIFY(!w->cmdExitIMG->isEnabled());
-        QVERIFY(!w->cmdSaveIMG->isEnabled());
+        QVERIFY(!Inside(w)->fraImagenes->isVisible());
+        QVERIFY(!Inside(w)->cmdExitIMG->isEnabled());
+        QVERIFY(!Inside(w)->cmdSaveIMG->isEnabled());
         if (Move(move) != Move::OtherPetsNotes) return;
         // The camera on Luna's note shows Luna's images (none), and a pasted picture is hers.
-        click(w->imgImagenes[0]->isVisible() ? w->imgImagenes[0] : w->imgImagenes[1]);
-        QVERIFY(w->fraImagenes->isVisible());
-        QCOMPARE(w->cboDescrImg->ListCount(), 0);
+        click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
+        QVERIFY(Inside(w)->fraImagenes->isVisible());
+        QCOMPARE(Inside(w)->cboDescrImg->ListCount(), 0);
         pastePicture();
-        click(w->cmdSaveIMG);
+        click(Inside(w)->cmdSaveIMG);
         QCOMPARE(storedImages(3), QStringLiteral("3_01.jpg\r\nDescripción 01\r\n"));
         QCOMPARE(storedImages(2), rexImages);
     }

@@ -94,7 +94,7 @@ private slots:
             mirvotest::windows().expect(QStringLiteral("frmAlerta"), [](QDialog* d) { press(d, "cmdExit"); });
         mirvotest::boxes().allowBeeps();
         openNotes();
-        QVERIFY(w->cmdIDAviso->isVisible());
+        QVERIFY(Inside(w)->cmdIDAviso->isVisible());
         mirvotest::windows().expect(QStringLiteral("frmIDAviso"), [&](QDialog* d) {
             QCOMPARE(d->windowTitle(), QStringLiteral("Editor de alertas"));
             auto* box = child<QPlainTextEdit>(d, "txtIDAviso");
@@ -109,7 +109,7 @@ private slots:
             else
                 press(d, qPrintable(button));
         });
-        click(w->cmdIDAviso);
+        click(Inside(w)->cmdIDAviso);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedAlert(QStringLiteral("Bruno")), stored);
         QVERIFY(!Prog().CancelFlag);
@@ -118,7 +118,7 @@ private slots:
             QCOMPARE(child<QPlainTextEdit>(d, "txtIDAviso")->toPlainText(), stored);
             press(d, "cmdCancel");
         });
-        click(w->cmdIDAviso);
+        click(Inside(w)->cmdIDAviso);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedAlert(QStringLiteral("Bruno")), stored);
     }
@@ -133,7 +133,7 @@ private slots:
             QCOMPARE(box->toPlainText().size(), 210);
             press(d, "cmdOK");
         });
-        click(w->cmdIDAviso);
+        click(Inside(w)->cmdIDAviso);
         const QString alert = QString(209, QLatin1Char('a')) + QLatin1Char('b');
         QCOMPARE(storedAlert(QStringLiteral("Bruno")), alert);
         // Shown whole, in red, each time the notes are opened.
@@ -174,7 +174,7 @@ private slots:
             QCOMPARE(box->toPlainText(), QString(207, QLatin1Char('a')) + QStringLiteral("\nb"));
             press(d, "cmdOK");
         });
-        click(w->cmdIDAviso);
+        click(Inside(w)->cmdIDAviso);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedAlert(QStringLiteral("Bruno")), QString(207, QLatin1Char('a')) + QStringLiteral("\r\nb"));
     }
@@ -204,7 +204,7 @@ private slots:
             QTest::keyClicks(box, QStringLiteral("Tres"));
             press(d, "cmdOK");
         });
-        click(w->cmdIDAviso);
+        click(Inside(w)->cmdIDAviso);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedAlert(QStringLiteral("Bruno")), QStringLiteral("Uno\r\nDos\r\nTres"));
     }
@@ -228,9 +228,9 @@ private slots:
             QCOMPARE(child<QLabel>(d, "lblAgeID")->text(), AgeText(QStringLiteral("15/01/2020")));
             press(d, "cmdCancel");
         });
-        click(w->cmdCalculateAge);
-        QCOMPARE(w->txtBirthDate->text(), QStringLiteral("15/01/2020"));
-        QVERIFY(!w->datID->anyDataChanged());
+        click(Inside(w)->cmdCalculateAge);
+        QCOMPARE(Inside(w)->txtBirthDate->text(), QStringLiteral("15/01/2020"));
+        QVERIFY(!Inside(w)->datID->anyDataChanged());
 
         // A day picked: both labels follow it, and Aplicar writes it.
         mirvotest::windows().expect(QStringLiteral("frmAge"), [&](QDialog* d) {
@@ -249,16 +249,16 @@ private slots:
             QCOMPARE(child<QLabel>(d, "lblAgeID")->text(), AgeText(QStringLiteral("10/06/2024")));
             press(d, "cmdOK");
         });
-        click(w->cmdCalculateAge);
-        QCOMPARE(w->txtBirthDate->text(), QStringLiteral("10/06/2024"));
-        QCOMPARE(w->txtAgeID->text(), AgeText(QStringLiteral("10/06/2024")));
-        QCOMPARE(w->lblAgeHist->text(), w->txtAgeID->text());
-        QVERIFY(w->datID->DataChanged(w->txtBirthDate));
-        click(w->cmdEditID);
+        click(Inside(w)->cmdCalculateAge);
+        QCOMPARE(Inside(w)->txtBirthDate->text(), QStringLiteral("10/06/2024"));
+        QCOMPARE(Inside(w)->txtAgeID->text(), AgeText(QStringLiteral("10/06/2024")));
+        QCOMPARE(Inside(w)->lblAgeHist->text(), Inside(w)->txtAgeID->text());
+        QVERIFY(Inside(w)->datID->DataChanged(Inside(w)->txtBirthDate));
+        click(Inside(w)->cmdEditID);
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("BirthDate")).toDate(), QDate(2024, 6, 10));
 
         // Any year: a day far ahead becomes today; a text that is no date opens on today.
-        w->txtBirthDate->setText(QStringLiteral("no"));
+        Inside(w)->txtBirthDate->setText(QStringLiteral("no"));
         mirvotest::windows().expect(QStringLiteral("frmAge"), [&](QDialog* d) {
             auto* calendar = child<QCalendarWidget>(d, "Calendar");
             QCOMPARE(calendar->selectedDate(), QDate(2026, 3, 5));
@@ -268,40 +268,40 @@ private slots:
             emit calendar->clicked(QDate(2100, 2, 1));
             press(d, "cmdOK");
         });
-        click(w->cmdCalculateAge);
-        QCOMPARE(w->txtBirthDate->text(), QStringLiteral("05/03/2026"));
-        QCOMPARE(w->txtAgeID->text(), AgeText(QDate(2026, 3, 5)));
-        w->datID->UpdateControls();
+        click(Inside(w)->cmdCalculateAge);
+        QCOMPARE(Inside(w)->txtBirthDate->text(), QStringLiteral("05/03/2026"));
+        QCOMPARE(Inside(w)->txtAgeID->text(), AgeText(QDate(2026, 3, 5)));
+        Inside(w)->datID->UpdateControls();
     }
 
     void otherDataDefaultText()
     {
         startWith({QStringLiteral("Bruno")});
         const QString path = AppFolder() + QStringLiteral("Otros datos.txt");
-        retype(w->txtObservaciones, QStringLiteral("Vacunas: si\nChip: no"));
-        click(w->cmdSaveText);
+        retype(Inside(w)->txtObservaciones, QStringLiteral("Vacunas: si\nChip: no"));
+        click(Inside(w)->cmdSaveText);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(FromCp1252(file.readAll()), QStringLiteral("Vacunas: si\r\nChip: no\r\n"));
         file.close();
         // Overwritten each time: the box's text and one line end.
-        retype(w->txtObservaciones, QStringLiteral("Corto"));
-        click(w->cmdSaveText);
+        retype(Inside(w)->txtObservaciones, QStringLiteral("Corto"));
+        click(Inside(w)->cmdSaveText);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("Corto\r\n"));
         file.close();
         // The label reads it back into the box.
-        w->datID->UpdateControls();
-        QCOMPARE(w->txtObservaciones->toPlainText(), QString());
-        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
-        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Corto"));
+        Inside(w)->datID->UpdateControls();
+        QCOMPARE(Inside(w)->txtObservaciones->toPlainText(), QString());
+        QTest::mouseClick(Inside(w)->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(Inside(w)->txtObservaciones->toPlainText(), QStringLiteral("Corto"));
         // Several lines come back as they were typed, and are stored with the pet.
-        retype(w->txtObservaciones, QStringLiteral("Uno\nDos"));
-        click(w->cmdSaveText);
-        w->datID->UpdateControls();
-        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
-        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Uno\nDos"));
-        click(w->cmdEditID);
+        retype(Inside(w)->txtObservaciones, QStringLiteral("Uno\nDos"));
+        click(Inside(w)->cmdSaveText);
+        Inside(w)->datID->UpdateControls();
+        QTest::mouseClick(Inside(w)->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(Inside(w)->txtObservaciones->toPlainText(), QStringLiteral("Uno\nDos"));
+        click(Inside(w)->cmdEditID);
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Notas")).toString(),
                  QStringLiteral("Uno\r\nDos"));
     }
@@ -327,14 +327,14 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
-        QCOMPARE(w->txtObservaciones->toPlainText(), shown);
+        QTest::mouseClick(Inside(w)->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(Inside(w)->txtObservaciones->toPlainText(), shown);
     }
 
     void otherDataLabelWithoutAFile()
     {
         startWith({QStringLiteral("Bruno")});
-        retype(w->txtObservaciones, QStringLiteral("Escrito"));
+        retype(Inside(w)->txtObservaciones, QStringLiteral("Escrito"));
         Prog().WorkText = QStringLiteral("NOTA EN MAYUSCULAS");
         // A file of another name, close to it, is not the one.
         QFile near(AppFolder() + QStringLiteral("Otros datos.txt.bak"));
@@ -345,16 +345,16 @@ private slots:
                            "Por favor coloque el texto predeterminado que desea\r\n"
                            "se muestre en 'Otros datos' y guárdelo con el botón\r\n"
                            "de abajo, solo admite 210 caracteres como máximo."));
-        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->lblOtrosDatos, Qt::LeftButton);
         const RecordedBox told = mirvotest::boxes().shown().last();
         QCOMPARE(told.style, int(vb::Information | vb::OKOnly));
         QCOMPARE(told.title, QStringLiteral("Mirvo"));
-        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Escrito"));
+        QCOMPARE(Inside(w)->txtObservaciones->toPlainText(), QStringLiteral("Escrito"));
         // Reading this file always fails, even with every permission.
         QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), AppFolder() + QStringLiteral("Otros datos.txt")));
         mirvotest::boxes().expectMessage(QStringLiteral("Error no. 75 en modFile/OpenTextFile() *"));
-        QTest::mouseClick(w->lblOtrosDatos, Qt::LeftButton);
-        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Escrito"));
+        QTest::mouseClick(Inside(w)->lblOtrosDatos, Qt::LeftButton);
+        QCOMPARE(Inside(w)->txtObservaciones->toPlainText(), QStringLiteral("Escrito"));
     }
 
     void identificationWindow()
@@ -391,13 +391,13 @@ private slots:
             // A click on the window's background closes it.
             QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(2, 2));
         });
-        click(w->cmdShowID);
+        click(Inside(w)->cmdShowID);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedPet(QStringLiteral("O'Malley")).value(QStringLiteral("Notas")).toString(),
                  QStringLiteral("Chip05/03/2026 05/03/2026 "));
         // The pets view shows the new text.
         w->Toolbar_ButtonClick(QStringLiteral("ID"));
-        QCOMPARE(w->txtObservaciones->toPlainText(), QStringLiteral("Chip05/03/2026 05/03/2026 "));
+        QCOMPARE(Inside(w)->txtObservaciones->toPlainText(), QStringLiteral("Chip05/03/2026 05/03/2026 "));
     }
 
     // Another workstation renames the shown pet and gives its old name to a new pet between the
@@ -416,7 +416,7 @@ private slots:
             press(d, "cmdFecha");
             press(d, "cmdExit");
         });
-        click(w->cmdShowID);
+        click(Inside(w)->cmdShowID);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedPet(QStringLiteral("Rex Gomez")).value(QStringLiteral("Notas")).toString(),
                  QStringLiteral("05/03/2026 "));

@@ -57,7 +57,7 @@ private slots:
     void cleanup()
     {
         // Nothing typed here is kept.
-        w->datID->UpdateControls();
+        Inside(w)->datID->UpdateControls();
         QVERIFY2(mirvotest::boxes().pending().isEmpty(), qPrintable(mirvotest::boxes().pending().join(" | ")));
     }
 
@@ -185,48 +185,48 @@ private slots:
         QVERIFY(!b->hasFocus());
         QCOMPARE(QApplication::focusWidget(), expected);
         QVERIFY(baseOf(b) != kYellow);
-        w->txtProxCitaID->setFocus();
+        Inside(w)->txtProxCitaID->setFocus();
     }
 
     // Tab from the name goes through the pet's boxes in the order of their numbers.
     void tabOrderFollowsTheBoxNumbers()
     {
-        const QList<QWidget*> boxes = w->petBoxes();
-        QList<QWidget*> reached{w->txtAnimalName};
-        w->txtAnimalName->setFocus();
+        const QList<QWidget*> boxes = Inside(w).petBoxes();
+        QList<QWidget*> reached{Inside(w)->txtAnimalName};
+        Inside(w)->txtAnimalName->setFocus();
         for (int presses = 0; presses < 40 && reached.size() < boxes.size(); ++presses) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* now = QApplication::focusWidget();
             if (boxes.contains(now) && !reached.contains(now)) reached << now;
         }
         QCOMPARE(reached, boxes);
-        w->txtProxCitaID->setFocus();
+        Inside(w)->txtProxCitaID->setFocus();
     }
 
     void focusColourAndTheBoxLeftLast()
     {
-        const QList<QWidget*> boxes = w->petBoxes();
+        const QList<QWidget*> boxes = Inside(w).petBoxes();
         QCOMPARE(boxes.size(), 11);
-        const QColor normal = baseOf(w->txtRaza);
+        const QColor normal = baseOf(Inside(w)->txtRaza);
         QVERIFY(normal != kYellow);
         for (int i = 0; i < boxes.size(); ++i) {
             QWidget* b = boxes.at(i);
             b->setFocus();
             QCOMPARE(baseOf(b), kYellow);
-            w->txtProxCitaID->setFocus();
+            Inside(w)->txtProxCitaID->setFocus();
             QCOMPARE(baseOf(b), normal);
-            QCOMPARE(w->LastIDField, i + 1);
+            QCOMPARE(Inside(w)->LastIDField, i + 1);
         }
         // The focus goes back to the box left last.
-        w->txtColor->setFocus();
-        w->txtProxCitaID->setFocus();
-        w->SetFocusLastIDField();
-        QVERIFY(w->txtColor->hasFocus());
-        QCOMPARE(w->dbcboIDShowNames->Text(), w->txtAnimalName->text());
+        Inside(w)->txtColor->setFocus();
+        Inside(w)->txtProxCitaID->setFocus();
+        Inside(w).SetFocusLastIDField();
+        QVERIFY(Inside(w)->txtColor->hasFocus());
+        QCOMPARE(Inside(w)->dbcboIDShowNames->Text(), Inside(w)->txtAnimalName->text());
         // The name box's text follows into the quick-locate list as it is typed.
-        retype(w->txtAnimalName, QStringLiteral("Brun"));
-        QCOMPARE(w->dbcboIDShowNames->Text(), QStringLiteral("Brun"));
-        w->txtProxCitaID->setFocus();
+        retype(Inside(w)->txtAnimalName, QStringLiteral("Brun"));
+        QCOMPARE(Inside(w)->dbcboIDShowNames->Text(), QStringLiteral("Brun"));
+        Inside(w)->txtProxCitaID->setFocus();
     }
 
     void birthDate()
@@ -234,17 +234,17 @@ private slots:
         const QString age = AgeText(QStringLiteral("24/12/2005"));
         QVERIFY(!age.isEmpty());
         // Accepted: both age texts follow.
-        retype(w->txtBirthDate, QStringLiteral("24/12/2005"));
-        w->txtProxCitaID->setFocus();
-        QCOMPARE(w->txtAgeID->text(), age);
-        QCOMPARE(w->lblAgeHist->text(), age);
-        QCOMPARE(w->LastIDField, 2);
-        QVERIFY(baseOf(w->txtBirthDate) != kYellow);
+        retype(Inside(w)->txtBirthDate, QStringLiteral("24/12/2005"));
+        Inside(w)->txtProxCitaID->setFocus();
+        QCOMPARE(Inside(w)->txtAgeID->text(), age);
+        QCOMPARE(Inside(w)->lblAgeHist->text(), age);
+        QCOMPARE(Inside(w)->LastIDField, 2);
+        QVERIFY(baseOf(Inside(w)->txtBirthDate) != kYellow);
         // Empty: no message, the age texts stay.
-        retype(w->txtBirthDate, QString());
-        w->txtColor->setFocus();
-        QCOMPARE(w->txtAgeID->text(), age);
-        QCOMPARE(w->LastIDField, 2);
+        retype(Inside(w)->txtBirthDate, QString());
+        Inside(w)->txtColor->setFocus();
+        QCOMPARE(Inside(w)->txtAgeID->text(), age);
+        QCOMPARE(Inside(w)->LastIDField, 2);
 
         // Refused: the first and second stay for correction, the third becomes today's date,
         // then every second one.
@@ -257,38 +257,38 @@ private slots:
                      {"1/13/2000", "1/13/2000"},
                      {"x", "05/03/2026"}};
         // Another window taking the focus is no leaving of the box: no test runs.
-        retype(w->txtBirthDate, QStringLiteral("99/99/99"));
+        retype(Inside(w)->txtBirthDate, QStringLiteral("99/99/99"));
         QFocusEvent deactivated(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-        QApplication::sendEvent(w->txtBirthDate, &deactivated);
-        QCOMPARE(w->txtBirthDate->text(), QStringLiteral("99/99/99"));
+        QApplication::sendEvent(Inside(w)->txtBirthDate, &deactivated);
+        QCOMPARE(Inside(w)->txtBirthDate->text(), QStringLiteral("99/99/99"));
         for (const auto& step : steps) {
-            retype(w->txtBirthDate, QString::fromLatin1(step.typed));
-            const int lastField = w->LastIDField;
+            retype(Inside(w)->txtBirthDate, QString::fromLatin1(step.typed));
+            const int lastField = Inside(w)->LastIDField;
             mirvotest::boxes().expectMessage(kBadBirth);
-            w->txtProxCitaID->setFocus();
+            Inside(w)->txtProxCitaID->setFocus();
             QVERIFY(mirvotest::boxes().pending().isEmpty());
-            QCOMPARE(w->txtBirthDate->text(), QString::fromLatin1(step.after));
-            QVERIFY(w->txtBirthDate->hasFocus());
-            QCOMPARE(baseOf(w->txtBirthDate), kYellow);
-            QCOMPARE(w->LastIDField, lastField); // unchanged by a refusal
+            QCOMPARE(Inside(w)->txtBirthDate->text(), QString::fromLatin1(step.after));
+            QVERIFY(Inside(w)->txtBirthDate->hasFocus());
+            QCOMPARE(baseOf(Inside(w)->txtBirthDate), kYellow);
+            QCOMPARE(Inside(w)->LastIDField, lastField); // unchanged by a refusal
         }
-        retype(w->txtBirthDate, QStringLiteral("1/2/2020"));
-        w->txtColor->setFocus();
-        QCOMPARE(w->txtAgeID->text(), AgeText(QStringLiteral("01/02/2020")));
+        retype(Inside(w)->txtBirthDate, QStringLiteral("1/2/2020"));
+        Inside(w)->txtColor->setFocus();
+        QCOMPARE(Inside(w)->txtAgeID->text(), AgeText(QStringLiteral("01/02/2020")));
     }
 
     void downArrowOpensTheAgeCalculator()
     {
-        w->txtBirthDate->setFocus();
+        Inside(w)->txtBirthDate->setFocus();
         mirvotest::windows().expect(QStringLiteral("frmAge"), [](QDialog* dialog) {
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);
         });
-        QTest::keyClick(w->txtBirthDate, Qt::Key_Down);
+        QTest::keyClick(Inside(w)->txtBirthDate, Qt::Key_Down);
         QVERIFY(mirvotest::windows().pending().isEmpty());
-        QVERIFY(!w->datID->anyDataChanged());
+        QVERIFY(!Inside(w)->datID->anyDataChanged());
         // With Shift held it does not.
-        QTest::keyClick(w->txtBirthDate, Qt::Key_Down, Qt::ShiftModifier);
-        w->txtColor->setFocus();
+        QTest::keyClick(Inside(w)->txtBirthDate, Qt::Key_Down, Qt::ShiftModifier);
+        Inside(w)->txtColor->setFocus();
     }
 
     void hints_data()
@@ -312,7 +312,7 @@ private slots:
         QFETCH(QString, hint);
         QWidget* c = box(control);
         QVERIFY(c);
-        QCOMPARE(w->hints()->hintFor(c), hint);
+        QCOMPARE(Inside(w).hints()->hintFor(c), hint);
     }
 
     // The pet frame gives its hint when clicked, not when the mouse crosses it; the photo
@@ -320,19 +320,19 @@ private slots:
     void petAndPhotoFrames()
     {
         QEvent enter(QEvent::Enter);
-        QCoreApplication::sendEvent(w->cmdNextID, &enter);
-        QCoreApplication::sendEvent(w->FraMainID, &enter);
-        QCOMPARE(w->statusText(), QStringLiteral("Muestra la siguiente mascota."));
-        const QPoint blank(w->FraMainID->width() - 3, w->FraMainID->height() - 3);
-        QVERIFY(!w->FraMainID->childAt(blank));
-        QTest::mouseClick(w->FraMainID, Qt::LeftButton, {}, blank);
-        QCOMPARE(w->statusText(), QStringLiteral(" Presione la tecla F1 para obtener ayuda."));
+        QCoreApplication::sendEvent(Inside(w)->cmdNextID, &enter);
+        QCoreApplication::sendEvent(Inside(w)->FraMainID, &enter);
+        QCOMPARE(Inside(w).statusText(), QStringLiteral("Muestra la siguiente mascota."));
+        const QPoint blank(Inside(w)->FraMainID->width() - 3, Inside(w)->FraMainID->height() - 3);
+        QVERIFY(!Inside(w)->FraMainID->childAt(blank));
+        QTest::mouseClick(Inside(w)->FraMainID, Qt::LeftButton, {}, blank);
+        QCOMPARE(Inside(w).statusText(), QStringLiteral(" Presione la tecla F1 para obtener ayuda."));
 
         auto* photoFrame = w->findChild<QGroupBox*>(QStringLiteral("fraImgID"));
         QVERIFY(photoFrame);
         QCOMPARE(photoFrame->title(), QStringLiteral("Insertar foto"));
-        QCOMPARE(w->cmdInsertFileFoto->parentWidget(), photoFrame);
-        QCOMPARE(w->cmdInsertFileClipB->parentWidget(), photoFrame);
+        QCOMPARE(Inside(w)->cmdInsertFileFoto->parentWidget(), photoFrame);
+        QCOMPARE(Inside(w)->cmdInsertFileClipB->parentWidget(), photoFrame);
     }
 };
 

@@ -59,9 +59,9 @@ private slots:
         ResetProgramState();
         FrmHistoria* w = start();
         QVERIFY(w);
-        QTest::mouseClick(w->cmdNewID, Qt::LeftButton);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira ") + name);
-        retype(w->txtNameID, QStringLiteral("Ana"));
+        QTest::mouseClick(Inside(w)->cmdNewID, Qt::LeftButton);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Kira ") + name);
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana"));
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(colourOf(name));
         const QString source = AppFolder() + QStringLiteral("foto") + name + QStringLiteral(".png");
@@ -70,11 +70,11 @@ private slots:
             request.fileName = source;
             return true;
         });
-        QTest::mouseClick(w->cmdInsertFileFoto, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdInsertFileFoto, Qt::LeftButton);
         waitForGo();
         // Both programs add while neither has stored: both show the same number.
-        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("2"));
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Ana@2.jpg"));
+        QCOMPARE(Inside(w)->lblIDPacID->text(), QStringLiteral("2"));
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("Ana@2.jpg"));
 
         // A's photo is converted first and waits for B's; B saves once A's is converted. Both
         // photos are then on disk before either pet is stored.
@@ -86,9 +86,9 @@ private slots:
             return result;
         });
         if (name == QLatin1String("B")) QVERIFY(waitForFile(converted + other));
-        QTest::mouseClick(w->cmdSaveID, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdSaveID, Qt::LeftButton);
         SetBmpToJpgForTests(nullptr);
-        QVERIFY(!w->AddingPet);
+        QVERIFY(!Inside(w)->AddingPet);
         QCOMPARE(mirvotest::boxes().pending(), QStringList());
         DestroyMainWindow();
         CloseAllDAO();

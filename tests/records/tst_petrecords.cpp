@@ -61,7 +61,7 @@ class PetRecordsTest : public notefixture::MainWindowFixture {
     // A click on a row of the quick-locate list.
     void pickFromList(int row)
     {
-        DataCombo* combo = w->dbcboIDShowNames;
+        DataCombo* combo = Inside(w)->dbcboIDShowNames;
         combo->showList();
         QListView* list = combo->listView();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -92,7 +92,7 @@ class PetRecordsTest : public notefixture::MainWindowFixture {
             return true;
         });
         if (!thenMessage.isEmpty()) mirvotest::boxes().expectMessage(thenMessage);
-        click(w->cmdInsertFileFoto);
+        click(Inside(w)->cmdInsertFileFoto);
     }
 
 private slots:
@@ -115,37 +115,37 @@ private slots:
     void newPetIsStoredWithItsDefaultsInNameOrder()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Zeus")}));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
-        click(w->cmdNewID);
-        QVERIFY(w->AddingPet);
-        QVERIFY(w->fraIDSaveCancel->isVisible());
-        QVERIFY(!w->fraIDControls->isVisible());
-        QVERIFY(!w->cmdSearchName->isEnabled());
-        QVERIFY(!w->dbcboIDShowNames->isEnabled());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Bruno"));
+        click(Inside(w)->cmdNewID);
+        QVERIFY(Inside(w)->AddingPet);
+        QVERIFY(Inside(w)->fraIDSaveCancel->isVisible());
+        QVERIFY(!Inside(w)->fraIDControls->isVisible());
+        QVERIFY(!Inside(w)->cmdSearchName->isEnabled());
+        QVERIFY(!Inside(w)->dbcboIDShowNames->isEnabled());
         for (const char* key : {"ID", "Hist", "Exit"})
             QVERIFY2(!keyEnabled(key), key);
-        QVERIFY(!w->mnuFileExit->isEnabled());
-        QCOMPARE(w->txtAnimalName->text(), QString());
-        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("3"));
-        QVERIFY(w->txtAnimalName->hasFocus());
+        QVERIFY(!Inside(w)->mnuFileExit->isEnabled());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QString());
+        QCOMPARE(Inside(w)->lblIDPacID->text(), QStringLiteral("3"));
+        QVERIFY(Inside(w)->txtAnimalName->hasFocus());
 
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("  Milo "));
-        retype(w->txtSexo, QStringLiteral("m"));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo")); // trimmed on leaving
-        retype(w->txtEspecie, QStringLiteral("Canino"));
-        retype(w->txtPeso, QStringLiteral("12,5"));
-        retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
-        retype(w->txtTel, QStringLiteral("555 1234"));
-        click(w->cmdSaveID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("  Milo "));
+        retype(Inside(w)->txtSexo, QStringLiteral("m"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Milo")); // trimmed on leaving
+        retype(Inside(w)->txtEspecie, QStringLiteral("Canino"));
+        retype(Inside(w)->txtPeso, QStringLiteral("12,5"));
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana Ruiz"));
+        retype(Inside(w)->txtTel, QStringLiteral("555 1234"));
+        click(Inside(w)->cmdSaveID);
 
-        QVERIFY(!w->AddingPet);
-        QVERIFY(w->fraIDControls->isVisible());
-        QVERIFY(!w->fraIDSaveCancel->isVisible());
-        QVERIFY(w->dbcboIDShowNames->isEnabled());
+        QVERIFY(!Inside(w)->AddingPet);
+        QVERIFY(Inside(w)->fraIDControls->isVisible());
+        QVERIFY(!Inside(w)->fraIDSaveCancel->isVisible());
+        QVERIFY(Inside(w)->dbcboIDShowNames->isEnabled());
         QVERIFY(keyEnabled("Hist"));
         QVERIFY(keyEnabled("Exit"));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("3"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Milo"));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("3"));
         const QVariantMap row = storedPet(QStringLiteral("Milo"));
         QCOMPARE(row.value(QStringLiteral("IDPac")).toInt(), 3);
         QCOMPARE(row.value(QStringLiteral("Sexo")).toString(), QStringLiteral("M"));
@@ -155,38 +155,38 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("NoDepurable")).toBool(), true);
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
         // In its place in name order: Bruno, Milo, Zeus.
-        click(w->cmdNextID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
-        click(w->cmdFirstID);
-        click(w->cmdNextID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo"));
+        click(Inside(w)->cmdNextID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Zeus"));
+        click(Inside(w)->cmdFirstID);
+        click(Inside(w)->cmdNextID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Milo"));
         // The name counts at once for the next addition, in any case.
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("MILO"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("MILO"));
         mirvotest::boxes().expectMessage(QStringLiteral("MILO\r\nError esta mascota ya está anotada."));
-        w->txtSexo->setFocus();
-        QVERIFY(!w->AddingPet);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Milo"));
+        Inside(w)->txtSexo->setFocus();
+        QVERIFY(!Inside(w)->AddingPet);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Milo"));
         QCOMPARE(storedNames().size(), 3);
     }
 
     void blankNameIsNotSaved()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("   "));
-        retype(w->txtNameID, QStringLiteral("Ana"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("   "));
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana"));
         mirvotest::boxes().expectMessage(kNoName);
-        click(w->cmdSaveID);
-        QVERIFY(w->AddingPet);
-        QVERIFY(w->fraIDSaveCancel->isVisible());
-        QVERIFY(w->txtAnimalName->hasFocus());
-        QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana"));
+        click(Inside(w)->cmdSaveID);
+        QVERIFY(Inside(w)->AddingPet);
+        QVERIFY(Inside(w)->fraIDSaveCancel->isVisible());
+        QVERIFY(Inside(w)->txtAnimalName->hasFocus());
+        QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Ana"));
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
         // Corrected and saved.
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
-        click(w->cmdSaveID);
-        QVERIFY(!w->AddingPet);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Kira"));
+        click(Inside(w)->cmdSaveID);
+        QVERIFY(!Inside(w)->AddingPet);
         QCOMPARE(storedPet(QStringLiteral("Kira")).value(QStringLiteral("Propietario")).toString(),
                  QStringLiteral("Ana"));
     }
@@ -206,14 +206,14 @@ private slots:
         QFETCH(QString, typed);
         QVERIFY(startProgram({QStringLiteral("Abel"), stored, QStringLiteral("Zoe")}));
         showPet(QStringLiteral("Zoe"));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, typed);
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, typed);
         mirvotest::boxes().expectMessage(typed + QStringLiteral("\r\nError esta mascota ya está anotada."));
-        w->txtBirthDate->setFocus();
-        QVERIFY(!w->AddingPet);
-        QCOMPARE(w->txtAnimalName->text(), stored); // the pet that bears the name
-        QCOMPARE(w->dbcboIDShowNames->Text(), typed);
-        QVERIFY(w->fraIDControls->isVisible());
+        Inside(w)->txtBirthDate->setFocus();
+        QVERIFY(!Inside(w)->AddingPet);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), stored); // the pet that bears the name
+        QCOMPARE(Inside(w)->dbcboIDShowNames->Text(), typed);
+        QVERIFY(Inside(w)->fraIDControls->isVisible());
         QCOMPARE(storedNames().size(), 3);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
     }
@@ -235,35 +235,35 @@ private slots:
         const QString photo = AppFolder() + QStringLiteral("Fotos/x@2.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(photo, "JPG");
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@2.jpg' WHERE IDPac = 2"));
-        w->SetAllFromID();
+        Inside(w).SetAllFromID();
         showPet(QStringLiteral("Zeus"));
         const QVariantMap before = storedPet(QStringLiteral("Luna"));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("luna"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("luna"));
         mirvotest::boxes().expectMessage(QStringLiteral("luna\r\nError esta mascota ya está anotada."));
         click(w->findChild<QPushButton*>(button));
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QVERIFY(!w->AddingPet);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(!Inside(w)->AddingPet);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         QCOMPARE(storedNames().size(), 3);
         QCOMPARE(storedPet(QStringLiteral("Luna")), before);
         QVERIFY(QFile::exists(photo));
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("x@2.jpg"));
-        QVERIFY(!w->datID->anyDataChanged());
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("x@2.jpg"));
+        QVERIFY(!Inside(w)->datID->anyDataChanged());
         // The next click acts as usual.
-        click(w->cmdNextID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+        click(Inside(w)->cmdNextID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Zeus"));
     }
 
     void similarNamesAreNotTaken()
     {
         // Wildcards and a longer name are not matches of a stored name.
         QVERIFY(startProgram({QStringLiteral("Rexo"), QStringLiteral("R_x")}));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Rex"));
-        w->txtBirthDate->setFocus();
-        QVERIFY(w->AddingPet);
-        click(w->cmdSaveID);
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Rex"));
+        Inside(w)->txtBirthDate->setFocus();
+        QVERIFY(Inside(w)->AddingPet);
+        click(Inside(w)->cmdSaveID);
         QCOMPARE(storedNames().size(), 3);
     }
 
@@ -272,44 +272,44 @@ private slots:
         // Renamed here, or deleted at another workstation: the names are free for a new pet.
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         showPet(QStringLiteral("Luna"));
-        retype(w->txtAnimalName, QStringLiteral("Lunita"));
-        click(w->cmdEditID);
+        retype(Inside(w)->txtAnimalName, QStringLiteral("Lunita"));
+        click(Inside(w)->cmdEditID);
         executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE Mascotas = 'Zeus'"));
         for (const QString& name : {QStringLiteral("Luna"), QStringLiteral("Zeus")}) {
-            click(w->cmdNewID);
-            QTest::keyClicks(w->txtAnimalName, name);
-            w->txtSexo->setFocus();
-            QVERIFY2(w->AddingPet, qPrintable(name));
-            click(w->cmdSaveID);
+            click(Inside(w)->cmdNewID);
+            QTest::keyClicks(Inside(w)->txtAnimalName, name);
+            Inside(w)->txtSexo->setFocus();
+            QVERIFY2(Inside(w)->AddingPet, qPrintable(name));
+            click(Inside(w)->cmdSaveID);
             QVERIFY(storedNames().contains(name));
         }
         // The new name of the renamed pet is taken.
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("lunita"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("lunita"));
         mirvotest::boxes().expectMessage(QStringLiteral("lunita\r\nError esta mascota ya está anotada."));
-        w->txtSexo->setFocus();
-        QVERIFY(!w->AddingPet);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Lunita"));
+        Inside(w)->txtSexo->setFocus();
+        QVERIFY(!Inside(w)->AddingPet);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Lunita"));
     }
 
     void duplicateReachingTheDatabaseKeepsTheAdditionOpen()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
-        retype(w->txtRaza, QStringLiteral("Mestiza"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Nala"));
+        retype(Inside(w)->txtRaza, QStringLiteral("Mestiza"));
         // Another workstation stores the same name meanwhile.
         executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('NALA')"));
         mirvotest::boxes().expectMessage(kDuplicate);
-        click(w->cmdSaveID);
-        QVERIFY(w->AddingPet);
-        QVERIFY(w->fraIDSaveCancel->isVisible());
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Nala"));
-        QCOMPARE(w->txtRaza->text(), QStringLiteral("Mestiza"));
+        click(Inside(w)->cmdSaveID);
+        QVERIFY(Inside(w)->AddingPet);
+        QVERIFY(Inside(w)->fraIDSaveCancel->isVisible());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Nala"));
+        QCOMPARE(Inside(w)->txtRaza->text(), QStringLiteral("Mestiza"));
         // The name corrected, the same addition is stored.
-        retype(w->txtAnimalName, QStringLiteral("Nala II"));
-        click(w->cmdSaveID);
-        QVERIFY(!w->AddingPet);
+        retype(Inside(w)->txtAnimalName, QStringLiteral("Nala II"));
+        click(Inside(w)->cmdSaveID);
+        QVERIFY(!Inside(w)->AddingPet);
         QCOMPARE(storedPet(QStringLiteral("Nala II")).value(QStringLiteral("Raza")).toString(),
                  QStringLiteral("Mestiza"));
         QCOMPARE(storedNames().size(), 3);
@@ -319,13 +319,13 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         showPet(QStringLiteral("Luna"));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Tom"));
-        click(w->cmdCancelID);
-        QVERIFY(!w->AddingPet);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
-        QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Luna"));
-        QVERIFY(w->fraIDControls->isVisible());
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Tom"));
+        click(Inside(w)->cmdCancelID);
+        QVERIFY(!Inside(w)->AddingPet);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Dueño de Luna"));
+        QVERIFY(Inside(w)->fraIDControls->isVisible());
         QVERIFY(keyEnabled("Hist"));
         QCOMPARE(storedNames().size(), 3);
     }
@@ -335,29 +335,29 @@ private slots:
         makeDatabases({}, {});
         mirvotest::boxes().expectMessage(kTitleEmpty);
         QVERIFY(startProgram());
-        QVERIFY(w->txtNameID->isReadOnly());
-        click(w->cmdNewID);
-        QVERIFY(!w->txtNameID->isReadOnly());
-        QVERIFY(!w->txtAnimalName->isReadOnly());
-        QVERIFY(w->cmdInsertFileFoto->isEnabled());
-        QCOMPARE(w->txtAnimalName->text(), QString());
-        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
+        QVERIFY(Inside(w)->txtNameID->isReadOnly());
+        click(Inside(w)->cmdNewID);
+        QVERIFY(!Inside(w)->txtNameID->isReadOnly());
+        QVERIFY(!Inside(w)->txtAnimalName->isReadOnly());
+        QVERIFY(Inside(w)->cmdInsertFileFoto->isEnabled());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QString());
+        QCOMPARE(Inside(w)->lblIDPacID->text(), QStringLiteral("1"));
         // The name box takes 21 characters again.
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("abcdefghijklmnopqrstu"));
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("abcdefghijklmnopqrstu"));
         // Cancel: the empty table again.
         mirvotest::boxes().expectMessage(kTitleEmpty);
-        click(w->cmdCancelID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Clic en el botón [Nuevo]"));
-        QVERIFY(w->txtNameID->isReadOnly());
+        click(Inside(w)->cmdCancelID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Clic en el botón [Nuevo]"));
+        QVERIFY(Inside(w)->txtNameID->isReadOnly());
         QVERIFY(storedNames().isEmpty());
         // And the first pet stored.
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Primero"));
-        click(w->cmdSaveID);
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Primero"));
+        click(Inside(w)->cmdSaveID);
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Primero")});
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("1"));
-        QVERIFY(w->cmdEditID->isVisible());
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("1"));
+        QVERIFY(Inside(w)->cmdEditID->isVisible());
     }
 
     // A box is light yellow exactly while it holds the focus, whatever moved the focus away:
@@ -380,33 +380,33 @@ private slots:
         QVERIFY(startProgram(empty ? QStringList() : QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         const bool browsing = path == QLatin1String("pets read in again") || path == QLatin1String("moved under another window");
         if (!browsing) {
-            click(w->cmdNewID);
-            QTest::keyClicks(w->txtAnimalName, empty ? QStringLiteral("Rex") : QStringLiteral("luna"));
+            click(Inside(w)->cmdNewID);
+            QTest::keyClicks(Inside(w)->txtAnimalName, empty ? QStringLiteral("Rex") : QStringLiteral("luna"));
         }
         if (path == QLatin1String("taken name"))
             mirvotest::boxes().expectMessage(QStringLiteral("luna\r\nError esta mascota ya está anotada."));
-        QTest::mouseClick(w->txtTel, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->txtTel, Qt::LeftButton);
         if (empty) {
-            QTest::keyClicks(w->txtTel, QStringLiteral("555"));
+            QTest::keyClicks(Inside(w)->txtTel, QStringLiteral("555"));
             mirvotest::boxes().expectMessage(kTitleEmpty);
-            click(w->cmdCancelID);
+            click(Inside(w)->cmdCancelID);
         } else if (path == QLatin1String("pets read in again")) {
             executeElsewhere(QStringLiteral("UPDATE Identificacion SET Tel = '777' WHERE Mascotas = 'Bruno'"));
-            click(w->cmdRefresh);
-            QCOMPARE(w->txtTel->toPlainText(), QStringLiteral("777"));
+            click(Inside(w)->cmdRefresh);
+            QCOMPARE(Inside(w)->txtTel->toPlainText(), QStringLiteral("777"));
         } else if (path == QLatin1String("moved under another window")) {
             QWidget other;
             other.show();
             other.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&other));
-            w->txtAnimalName->setFocus();
+            Inside(w)->txtAnimalName->setFocus();
             w->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(w));
-            QVERIFY(w->txtAnimalName->hasFocus());
+            QVERIFY(Inside(w)->txtAnimalName->hasFocus());
         }
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QStringList wrong;
-        for (QWidget* box : w->petBoxes())
+        for (QWidget* box : Inside(w).petBoxes())
             if ((box->palette().color(QPalette::Base) == FocusColour::Focused) != box->hasFocus())
                 wrong << box->objectName();
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(' ')));
@@ -416,19 +416,19 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         showPet(QStringLiteral("Luna"));
-        retype(w->txtRaza, QStringLiteral("Siames"));
-        retype(w->txtDomicilio, QStringLiteral("Calle 1\nPiso 2"));
-        click(w->cmdEditID);
+        retype(Inside(w)->txtRaza, QStringLiteral("Siames"));
+        retype(Inside(w)->txtDomicilio, QStringLiteral("Calle 1\nPiso 2"));
+        click(Inside(w)->cmdEditID);
         const QVariantMap row = storedPet(QStringLiteral("Luna"));
         QCOMPARE(row.value(QStringLiteral("Raza")).toString(), QStringLiteral("Siames"));
         QCOMPARE(row.value(QStringLiteral("Domicilio")).toString(), QStringLiteral("Calle 1\r\nPiso 2"));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
-        QVERIFY(!w->datID->anyDataChanged());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(!Inside(w)->datID->anyDataChanged());
         // Renamed: the quick-locate list follows.
-        retype(w->txtAnimalName, QStringLiteral("Lunita"));
-        click(w->cmdEditID);
+        retype(Inside(w)->txtAnimalName, QStringLiteral("Lunita"));
+        click(Inside(w)->cmdEditID);
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Lunita")}));
-        QCOMPARE(w->dbcboIDShowNames->ListText(1), QStringLiteral("Lunita"));
+        QCOMPARE(Inside(w)->dbcboIDShowNames->ListText(1), QStringLiteral("Lunita"));
     }
 
     // A line break pasted into a one-line box is stored as a blank, by every save: the pet's
@@ -460,7 +460,7 @@ private slots:
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         if (adding) {
             mirvotest::accessKey(w, Qt::Key_N);
-            QVERIFY(w->AddingPet);
+            QVERIFY(Inside(w)->AddingPet);
         }
         auto* edit = w->findChild<QLineEdit*>(box);
         QVERIFY(edit);
@@ -470,12 +470,12 @@ private slots:
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QVERIFY(edit->text().contains(QLatin1Char('\n')) || edit->text().contains(QLatin1Char('\r')));
         if (adding) {
-            retype(w->txtNameID, QStringLiteral("Ana"));
+            retype(Inside(w)->txtNameID, QStringLiteral("Ana"));
             mirvotest::accessKey(w, Qt::Key_G);
         } else {
             mirvotest::accessKey(w, Qt::Key_C);
         }
-        QVERIFY(!w->AddingPet);
+        QVERIFY(!Inside(w)->AddingPet);
         const QString name = field == QLatin1String("Mascotas") ? stored : QStringLiteral("Bruno");
         QCOMPARE(storedPet(name).value(field).toString(), stored);
         QCOMPARE(edit->text(), stored);
@@ -497,17 +497,17 @@ private slots:
         QFETCH(QString, message);
         QVERIFY(startProgram({other, QStringLiteral("Luna")}));
         showPet(QStringLiteral("Luna"));
-        retype(w->txtAnimalName, name);
-        retype(w->txtColor, QStringLiteral("Gris"));
+        retype(Inside(w)->txtAnimalName, name);
+        retype(Inside(w)->txtColor, QStringLiteral("Gris"));
         mirvotest::boxes().expectMessage(message);
-        click(w->cmdEditID);
+        click(Inside(w)->cmdEditID);
         // Nothing stored, the typed texts stay for correction.
         QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QString());
-        QCOMPARE(w->txtAnimalName->text(), name);
-        QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
-        QVERIFY(!w->UpdatingRecord);
-        retype(w->txtAnimalName, QStringLiteral("Luna"));
-        click(w->cmdEditID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), name);
+        QCOMPARE(Inside(w)->txtColor->text(), QStringLiteral("Gris"));
+        QVERIFY(!Inside(w)->UpdatingRecord);
+        retype(Inside(w)->txtAnimalName, QStringLiteral("Luna"));
+        click(Inside(w)->cmdEditID);
         QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Color")).toString(), QStringLiteral("Gris"));
     }
 
@@ -527,11 +527,11 @@ private slots:
         QFETCH(QStringList, craft);
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         QCOMPARE(crafted::Run(mainDbPath(), craft), QString());
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Milo"));
-        retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Milo"));
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana Ruiz"));
         mirvotest::boxes().expectMessage(kNotTheProgramsFile);
-        click(w->cmdSaveID);
+        click(Inside(w)->cmdSaveID);
         QCOMPARE(crafted::Count(mainDbPath(), "SELECT count(*) FROM Identificacion"), 1);
     }
 
@@ -540,13 +540,13 @@ private slots:
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         showPet(QStringLiteral("Luna"));
         executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE Mascotas = 'Luna'"));
-        retype(w->txtColor, QStringLiteral("Gris"));
+        retype(Inside(w)->txtColor, QStringLiteral("Gris"));
         mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
-        click(w->cmdEditID);
-        QVERIFY(!w->UpdatingRecord);
-        QVERIFY(w->txtAnimalName->text() == QStringLiteral("Bruno") ||
-                w->txtAnimalName->text() == QStringLiteral("Zeus"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("2"));
+        click(Inside(w)->cmdEditID);
+        QVERIFY(!Inside(w)->UpdatingRecord);
+        QVERIFY(Inside(w)->txtAnimalName->text() == QStringLiteral("Bruno") ||
+                Inside(w)->txtAnimalName->text() == QStringLiteral("Zeus"));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("2"));
     }
 
     void partialAccessChangesNothing()
@@ -558,38 +558,38 @@ private slots:
         QImage(8, 8, QImage::Format_RGB32).save(photo, "JPG");
         executeElsewhere(
             QStringLiteral("UPDATE Identificacion SET Foto = 'x@2.jpg', Aviso = 'Muerde' WHERE IDPac = 2"));
-        w->SetAllFromID();
+        Inside(w).SetAllFromID();
         Prog().UserFullAccess = false;
-        w->SetButtons(1);
-        QVERIFY(!w->cmdEditID->isEnabled());
-        QVERIFY(!w->cmdDeleteID->isEnabled());
+        Inside(w).SetButtons(1);
+        QVERIFY(!Inside(w)->cmdEditID->isEnabled());
+        QVERIFY(!Inside(w)->cmdDeleteID->isEnabled());
         // Leaving a changed pet: the question, then the permission message; the change dropped.
-        retype(w->txtRaza, QStringLiteral("Boxer"));
+        retype(Inside(w)->txtRaza, QStringLiteral("Boxer"));
         mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
         mirvotest::boxes().expectMessage(kNoPermission);
-        click(w->cmdNextID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        click(Inside(w)->cmdNextID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Raza")).toString(), QString());
         // By the quick-locate list: the permission message without a question.
-        retype(w->txtRaza, QStringLiteral("Boxer"));
+        retype(Inside(w)->txtRaza, QStringLiteral("Boxer"));
         mirvotest::boxes().expectMessage(kNoPermission);
         pickFromList(2);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Zeus"));
         QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Raza")).toString(), QString());
-        click(w->cmdPreviousID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        click(Inside(w)->cmdPreviousID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         // The update, delete, photo delete and alert commands refuse too, and change nothing.
-        retype(w->txtRaza, QStringLiteral("Boxer"));
+        retype(Inside(w)->txtRaza, QStringLiteral("Boxer"));
         mirvotest::boxes().expectMessage(kNoPermission);
-        w->cmdEditID_Click();
+        Inside(w).cmdEditID_Click();
         QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Raza")).toString(), QString());
         mirvotest::boxes().expectMessage(kNoPermission);
-        w->cmdDeleteID_Click();
+        Inside(w).cmdDeleteID_Click();
         mirvotest::boxes().expectMessage(kNoPermission);
-        w->cmdDelPhoto_Click();
+        Inside(w).cmdDelPhoto_Click();
         mirvotest::boxes().expectMessage(kNoPermission);
-        w->cmdIDAviso_Click();
+        Inside(w).cmdIDAviso_Click();
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QVERIFY(!mirvotest::windows().shown().contains(QStringLiteral("frmIDAviso")));
         QCOMPARE(storedNames().size(), 3);
@@ -598,11 +598,11 @@ private slots:
         const QVariantMap luna = storedPet(QStringLiteral("Luna"));
         QCOMPARE(luna.value(QStringLiteral("Foto")).toString(), QStringLiteral("x@2.jpg"));
         QCOMPARE(luna.value(QStringLiteral("Aviso")).toString(), QStringLiteral("Muerde"));
-        QVERIFY(!w->picFoto->pixmap().isNull());
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
         // A new pet is stored whatever the right.
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nuevo"));
-        click(w->cmdSaveID);
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Nuevo"));
+        click(Inside(w)->cmdSaveID);
         QVERIFY(storedNames().contains(QStringLiteral("Nuevo")));
     }
 
@@ -620,22 +620,22 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, byList);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
-        retype(w->txtColor, QStringLiteral("Negro"));
+        retype(Inside(w)->txtColor, QStringLiteral("Negro"));
         mirvotest::boxes().expectMessage(byList ? kAskMove : kAskPet, answer);
         if (byList) {
             pickFromList(2);
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Zeus"));
         } else {
-            click(w->cmdNextID);
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+            click(Inside(w)->cmdNextID);
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         }
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(),
                  answer == vb::Yes ? QStringLiteral("Negro") : QString());
-        QCOMPARE(w->txtColor->text(), QString());
-        QVERIFY(!w->datID->anyDataChanged());
-        click(w->cmdFirstID);
-        QCOMPARE(w->txtColor->text(), answer == vb::Yes ? QStringLiteral("Negro") : QString());
+        QCOMPARE(Inside(w)->txtColor->text(), QString());
+        QVERIFY(!Inside(w)->datID->anyDataChanged());
+        click(Inside(w)->cmdFirstID);
+        QCOMPARE(Inside(w)->txtColor->text(), answer == vb::Yes ? QStringLiteral("Negro") : QString());
     }
 
     void quickLocateDoubleClickOpensTheNotes_data()
@@ -651,14 +651,14 @@ private slots:
                              {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Tos"),
                                QStringLiteral("d"), QStringLiteral("t")}}));
         Prog().UserFullAccess = fullAccess;
-        DataCombo* combo = w->dbcboIDShowNames;
+        DataCombo* combo = Inside(w)->dbcboIDShowNames;
         combo->showList();
         QListView* list = combo->listView();
         const QModelIndex row = list->model()->index(1, 0);
         emit list->doubleClicked(row); // the list's own double click
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
-        QCOMPARE(w->frontGroup(), fullAccess ? 2 : 1);
-        if (fullAccess) QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w).frontGroup(), fullAccess ? 2 : 1);
+        if (fullAccess) QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Luna"));
     }
 
     // The row chosen in the list is gone from the pets' reading (deleted through it while the
@@ -676,12 +676,12 @@ private slots:
         QFETCH(bool, doubleClick);
         QFETCH(QString, location);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
-        DataCombo* combo = w->dbcboIDShowNames;
+        DataCombo* combo = Inside(w)->dbcboIDShowNames;
         combo->showList();
         QListView* list = combo->listView();
         const QModelIndex luna = list->model()->index(1, 0);
         QCOMPARE(luna.data().toString(), QStringLiteral("Luna"));
-        const dao::RecordsetPtr pets = w->datID->Recordset();
+        const dao::RecordsetPtr pets = Inside(w)->datID->Recordset();
         pets->MoveNext();
         pets->Delete();
         pets->MoveFirst();
@@ -695,8 +695,8 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral(" en ") + location + QStringLiteral(".\r\nProb. Error no encuentro = lo "
                                                                                 "seleccionado\r\n")),
                  qPrintable(shown));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
-        QCOMPARE(w->frontGroup(), 1);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Bruno"));
+        QCOMPARE(Inside(w).frontGroup(), 1);
     }
 
     void refusedWriteOnAMoveIsReportedAndStays_data()
@@ -718,8 +718,8 @@ private slots:
         const QString typedName = refusal == QLatin1String("taken name") ? QStringLiteral("LUNA")
                                   : noName                               ? QString()
                                                                          : QStringLiteral("Brunito");
-        retype(w->txtAnimalName, typedName);
-        if (colourTyped) retype(w->txtColor, QStringLiteral("Gris"));
+        retype(Inside(w)->txtAnimalName, typedName);
+        if (colourTyped) retype(Inside(w)->txtColor, QStringLiteral("Gris"));
         std::optional<TableHeldElsewhere> held;
         if (refusal == QLatin1String("locked")) held.emplace();
         // A pet without a name is not asked about (there is no name to save it under).
@@ -731,27 +731,27 @@ private slots:
         if (byList) {
             pickFromList(2);
         } else {
-            click(w->cmdNextID);
+            click(Inside(w)->cmdNextID);
         }
         held.reset();
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(mirvotest::boxes().shown().last().style & int(vb::Critical), int(vb::Critical));
         // Still on the pet, with what was typed.
-        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
-        QCOMPARE(w->txtAnimalName->text(), typedName);
-        QCOMPARE(w->txtColor->text(), colourTyped ? QStringLiteral("Gris") : QString());
-        QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Bruno"));
-        QVERIFY(!w->UpdatingRecord);
+        QCOMPARE(Inside(w)->lblIDPacID->text(), QStringLiteral("1"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), typedName);
+        QCOMPARE(Inside(w)->txtColor->text(), colourTyped ? QStringLiteral("Gris") : QString());
+        QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Dueño de Bruno"));
+        QVERIFY(!Inside(w)->UpdatingRecord);
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Zeus")}));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QString());
         // Corrected (or the lock gone), the move stores it; the name counts as a change.
-        retype(w->txtAnimalName, QStringLiteral("Brunito"));
+        retype(Inside(w)->txtAnimalName, QStringLiteral("Brunito"));
         mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
-        click(w->cmdNextID);
+        click(Inside(w)->cmdNextID);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedPet(QStringLiteral("Brunito")).value(QStringLiteral("Color")).toString(),
                  colourTyped ? QStringLiteral("Gris") : QString());
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
     }
 
     void deleteRemovesThePetItsNotesAndPhoto()
@@ -768,47 +768,47 @@ private slots:
         const QString noteImage = AppFolder() + QStringLiteral("Imagenes/1_01.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(noteImage, "JPG");
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'Dueño de Luna@2.jpg' WHERE IDPac = 2"));
-        w->SetAllFromID();
+        Inside(w).SetAllFromID();
         showPet(QStringLiteral("Luna"));
-        QVERIFY(!w->picFoto->pixmap().isNull());
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
 
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::Cancel);
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QCOMPARE(storedNames().size(), 3);
         QCOMPARE(storedNoteCount(2), 2);
 
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Zeus")}));
         QCOMPARE(storedNoteCount(2), 0);
         QCOMPARE(storedNoteCount(1), 1);
         QVERIFY(!QFile::exists(photo));
         QVERIFY(QFile::exists(noteImage));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno")); // the previous pet
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("2"));
-        QCOMPARE(w->dbcboIDShowNames->ListCount(), 2);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Bruno")); // the previous pet
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("2"));
+        QCOMPARE(Inside(w)->dbcboIDShowNames->ListCount(), 2);
         // The deleted name may be given again.
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Luna"));
-        w->txtSexo->setFocus();
-        QVERIFY(w->AddingPet);
-        click(w->cmdCancelID);
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Luna"));
+        Inside(w)->txtSexo->setFocus();
+        QVERIFY(Inside(w)->AddingPet);
+        click(Inside(w)->cmdCancelID);
         // The first pet deleted: the new first is shown.
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Bruno")), vb::OK);
-        click(w->cmdDeleteID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
+        click(Inside(w)->cmdDeleteID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Zeus"));
         // The last one: the empty table and a new pet waiting.
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Zeus")), vb::OK);
         mirvotest::boxes().expectMessage(kTitleEmpty);
         mirvotest::boxes().expectMessage(
             QStringLiteral("No hay registros, proceda a agregar una mascota, y guárdela."));
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QVERIFY(storedNames().isEmpty());
-        QVERIFY(w->AddingPet);
-        QVERIFY(w->fraIDSaveCancel->isVisible());
-        QVERIFY(!w->txtAnimalName->isReadOnly());
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Otra"));
-        click(w->cmdSaveID);
+        QVERIFY(Inside(w)->AddingPet);
+        QVERIFY(Inside(w)->fraIDSaveCancel->isVisible());
+        QVERIFY(!Inside(w)->txtAnimalName->isReadOnly());
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Otra"));
+        click(Inside(w)->cmdSaveID);
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Otra")});
     }
 
@@ -822,16 +822,16 @@ private slots:
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
         mirvotest::boxes().expectMessage(
             QStringLiteral("Otro usuario está revisando estos registros, espere un minuto e inténtelo de nuevo."));
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QCOMPARE(storedNames().size(), 2);
         QCOMPARE(storedNoteCount(2), 1);
-        QVERIFY(!w->UpdatingRecord);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(!Inside(w)->UpdatingRecord);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
 
         FrmHistoria::SetPetDeleteHookForTests([] { RaiseVbError(3051, QStringLiteral("No se puede abrir")); });
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
         mirvotest::boxes().expectMessage(QStringLiteral("Error no. 3051 en frmHistoria/cmdDeleteID_Click.*"));
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QCOMPARE(storedNoteCount(2), 1);
         QCOMPARE(storedNames().size(), 2);
         // Another workstation writing: the same message, nothing removed.
@@ -840,14 +840,14 @@ private slots:
             const TableHeldElsewhere held;
             mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
             mirvotest::boxes().expectMessage(kLocked);
-            click(w->cmdDeleteID);
+            click(Inside(w)->cmdDeleteID);
         }
         QCOMPARE(storedNoteCount(2), 1);
         QCOMPARE(storedNames().size(), 2);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         // Without the fault the same pet goes with its notes.
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
         QCOMPARE(storedNoteCount(2), 0);
     }
@@ -866,41 +866,42 @@ private slots:
                                QStringLiteral("d"), QStringLiteral("t")}}));
         if (searchShown) {
             // The view shows the pets found and keeps showing them.
-            w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE IDPac > 1 ORDER BY Mascotas"));
-            w->datID->Refresh();
-            w->CountIDs();
+            Inside(w)->datID->setRecordSource(
+                QStringLiteral("SELECT * FROM Identificacion WHERE IDPac > 1 ORDER BY Mascotas"));
+            Inside(w)->datID->Refresh();
+            Inside(w).CountIDs();
         }
         const QString count = searchShown ? QStringLiteral("2") : QStringLiteral("3");
-        const int listed = w->dbcboIDShowNames->ListCount();
-        QCOMPARE(w->lblNumPac->text(), count);
+        const int listed = Inside(w)->dbcboIDShowNames->ListCount();
+        QCOMPARE(Inside(w)->lblNumPac->text(), count);
         showPet(QStringLiteral("Luna"));
         {
             // Another workstation reading: the rows go, the commit is refused.
             const TableHeldElsewhere held(true);
             mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
             mirvotest::boxes().expectMessage(kLocked);
-            click(w->cmdDeleteID);
+            click(Inside(w)->cmdDeleteID);
         }
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedNames().size(), 3);
         QCOMPARE(storedNoteCount(2), 1);
-        QVERIFY(!w->UpdatingRecord);
+        QVERIFY(!Inside(w)->UpdatingRecord);
         // The pet is shown again, counted and in the quick-locate list.
-        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("2"));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
-        QCOMPARE(w->txtNameID->text(), QStringLiteral("Dueño de Luna"));
-        QCOMPARE(w->lblNumPac->text(), count);
-        QCOMPARE(w->dbcboIDShowNames->ListCount(), listed);
-        click(w->cmdNextID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Zeus"));
-        click(w->cmdPreviousID);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
-        click(w->cmdPreviousID);
-        QCOMPARE(w->txtAnimalName->text(), searchShown ? QStringLiteral("Luna") : QStringLiteral("Bruno"));
+        QCOMPARE(Inside(w)->lblIDPacID->text(), QStringLiteral("2"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Dueño de Luna"));
+        QCOMPARE(Inside(w)->lblNumPac->text(), count);
+        QCOMPARE(Inside(w)->dbcboIDShowNames->ListCount(), listed);
+        click(Inside(w)->cmdNextID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Zeus"));
+        click(Inside(w)->cmdPreviousID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+        click(Inside(w)->cmdPreviousID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), searchShown ? QStringLiteral("Luna") : QStringLiteral("Bruno"));
         showPet(QStringLiteral("Luna"));
         // Deleted again once the other workstation is done.
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Bruno"), QStringLiteral("Zeus")}));
         QCOMPARE(storedNoteCount(2), 0);
     }
@@ -920,12 +921,12 @@ private slots:
         QFETCH(int, answer);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         showPet(QStringLiteral("Luna"));
-        retype(w->txtColor, QString()); // nothing changed on Luna
+        retype(Inside(w)->txtColor, QString()); // nothing changed on Luna
         if (adding) {
-            click(w->cmdNewID);
-            QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nuevo"));
+            click(Inside(w)->cmdNewID);
+            QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Nuevo"));
         }
-        retype(w->txtColor, QStringLiteral("Blanco"));
+        retype(Inside(w)->txtColor, QStringLiteral("Blanco"));
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
         mirvotest::boxes().expectMessage(kAskPet, answer);
         w->close();
@@ -955,13 +956,13 @@ private slots:
         QFETCH(bool, adding);
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}));
         if (adding) {
-            click(w->cmdNewID);
-            QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
-            retype(w->txtColor, QStringLiteral("Gris"));
+            click(Inside(w)->cmdNewID);
+            QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Nala"));
+            retype(Inside(w)->txtColor, QStringLiteral("Gris"));
             executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('NALA')"));
         } else {
-            retype(w->txtAnimalName, QStringLiteral("LUNA"));
-            retype(w->txtColor, QStringLiteral("Gris"));
+            retype(Inside(w)->txtAnimalName, QStringLiteral("LUNA"));
+            retype(Inside(w)->txtColor, QStringLiteral("Gris"));
         }
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
         mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
@@ -969,9 +970,9 @@ private slots:
         QVERIFY(!w->close());
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QVERIFY(w->isLoaded());
-        QCOMPARE(w->AddingPet, adding);
-        QCOMPARE(w->txtAnimalName->text(), adding ? QStringLiteral("Nala") : QStringLiteral("LUNA"));
-        QCOMPARE(w->txtColor->text(), QStringLiteral("Gris"));
+        QCOMPARE(Inside(w)->AddingPet, adding);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), adding ? QStringLiteral("Nala") : QStringLiteral("LUNA"));
+        QCOMPARE(Inside(w)->txtColor->text(), QStringLiteral("Gris"));
         // Left without saving, the window closes.
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
         mirvotest::boxes().expectMessage(kAskPet, vb::No);
@@ -989,17 +990,17 @@ private slots:
     void photoFromAFileIsWrittenWhenThePetIsSaved()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Foto"));
-        retype(w->txtNameID, QStringLiteral("Ana/../x"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Foto"));
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana/../x"));
         const QString source = pictureFile(QStringLiteral("gato.png"));
         pickPhotoFile(source);
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Ana_.._x@2.jpg"));
-        QVERIFY(!w->picFoto->pixmap().isNull());
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("Ana_.._x@2.jpg"));
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
         QCOMPARE(Prog().FotoWorkDir, AppFolder().chopped(1));
         // Nothing on disk before the save.
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
-        click(w->cmdSaveID);
+        click(Inside(w)->cmdSaveID);
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/Ana_.._x@2.jpg");
         QVERIFY(QFile::exists(jpeg));
         QCOMPARE(QImageReader(jpeg).format(), QByteArray("jpeg"));
@@ -1011,31 +1012,31 @@ private slots:
         QCOMPARE(storedPet(QStringLiteral("Foto")).value(QStringLiteral("Foto")).toString(),
                  QStringLiteral("Ana_.._x@2.jpg"));
         // Shown again after a move.
-        click(w->cmdFirstID);
-        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
-        click(w->cmdLastID);
-        QVERIFY(!w->picFoto->pixmap().isNull());
+        click(Inside(w)->cmdFirstID);
+        QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("Foto"));
+        click(Inside(w)->cmdLastID);
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
     }
 
     void newPhotoIsNamedByTheNumberTheRowGot()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
-        retype(w->txtNameID, QStringLiteral("Ana"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Kira"));
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana"));
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Ana@2.jpg"));
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("Ana@2.jpg"));
         // Another workstation takes number 2 meanwhile.
         executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('Otro')"));
-        click(w->cmdSaveID);
+        click(Inside(w)->cmdSaveID);
         const QVariantMap row = storedPet(QStringLiteral("Kira"));
         QCOMPARE(row.value(QStringLiteral("IDPac")).toInt(), 3);
         QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QStringLiteral("Ana@3.jpg"));
         QCOMPARE(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files),
                  QStringList{QStringLiteral("Ana@3.jpg")});
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Kira"));
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Ana@3.jpg"));
-        QVERIFY(!w->picFoto->pixmap().isNull());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Kira"));
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("Ana@3.jpg"));
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
     }
 
     void photoFileCancelledOrUnreadable()
@@ -1043,19 +1044,19 @@ private slots:
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         // Cancelled: only the folder is remembered.
         pickPhotoFile(QString());
-        QCOMPARE(w->txtFotoFilename->text(), QString());
-        QVERIFY(!w->datID->anyDataChanged());
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QString());
+        QVERIFY(!Inside(w)->datID->anyDataChanged());
         // A file that is no picture: the message, the old name kept.
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
         QFile bad(AppFolder() + QStringLiteral("roto.jpg"));
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("no picture here");
         bad.close();
-        retype(w->txtNameID, QStringLiteral("Otro"));
+        retype(Inside(w)->txtNameID, QStringLiteral("Otro"));
         pickPhotoFile(bad.fileName(),
                       QStringLiteral("Existe un error al insertar la imagen desde archivo, \r\nError Nº *"));
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
         QCOMPARE(Prog().FotoWorkDir, AppFolder().chopped(1));
     }
 
@@ -1064,12 +1065,12 @@ private slots:
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         SetBmpToJpgForTests([](const QImage&, const QString&, int) -> int { throw std::runtime_error("no library"); });
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
-        retype(w->txtColor, QStringLiteral("Pardo"));
+        retype(Inside(w)->txtColor, QStringLiteral("Pardo"));
         mirvotest::boxes().expectMessage(
             QStringLiteral("Existe un error al convertir la imagen.\r\nLa causa probable es "
                            "la falta de un archivo.\r\nSi el error persiste  necesitará "
                            "reinstalar Mirvo."));
-        click(w->cmdEditID);
+        click(Inside(w)->cmdEditID);
         // The save goes on without the photo.
         const QVariantMap row = storedPet(QStringLiteral("Bruno"));
         QCOMPARE(row.value(QStringLiteral("Color")).toString(), QStringLiteral("Pardo"));
@@ -1091,47 +1092,47 @@ private slots:
         QFETCH(QString, advice);
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         // An empty result in the pets view.
-        w->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE IDPac = 0"));
-        w->datID->Refresh();
-        w->cmdShowAllID->setEnabled(searchShown);
+        Inside(w)->datID->setRecordSource(QStringLiteral("SELECT * FROM Identificacion WHERE IDPac = 0"));
+        Inside(w)->datID->Refresh();
+        Inside(w)->cmdShowAllID->setEnabled(searchShown);
         mirvotest::boxes().expectMessage(QStringLiteral("No hay ningún registro activo.\r\n") + advice);
-        w->cmdEditID_Click();
-        QVERIFY(w->cmdEditID->isHidden());
-        QVERIFY(w->cmdDeleteID->isHidden());
-        QVERIFY(!w->UpdatingRecord);
+        Inside(w).cmdEditID_Click();
+        QVERIFY(Inside(w)->cmdEditID->isHidden());
+        QVERIFY(Inside(w)->cmdDeleteID->isHidden());
+        QVERIFY(!Inside(w)->UpdatingRecord);
     }
 
     void photoFromTheClipboard()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         // The pets view's timer enables the key while the clipboard holds a picture.
-        QVERIFY(w->TimerConsulta->isActive());
+        QVERIFY(Inside(w)->TimerConsulta->isActive());
         Clipboard::SetText(QStringLiteral("hola"));
-        w->TimerConsulta_Timer();
-        QVERIFY(!w->cmdInsertFileClipB->isEnabled());
+        Inside(w).TimerConsulta_Timer();
+        QVERIFY(!Inside(w)->cmdInsertFileClipB->isEnabled());
         QImage image(20, 10, QImage::Format_RGB32);
         image.fill(Qt::blue);
         Clipboard::SetImage(image);
-        w->TimerConsulta_Timer();
-        QVERIFY(w->cmdInsertFileClipB->isEnabled());
+        Inside(w).TimerConsulta_Timer();
+        QVERIFY(Inside(w)->cmdInsertFileClipB->isEnabled());
         // Text copied over the picture before the next tick: the message, nothing changes.
         Clipboard::SetText(QStringLiteral("hola"));
         mirvotest::boxes().expectMessage(
             QStringLiteral("El portapapeles no parece tener una imagen, \r\nrevisa que solo copies una imagen."));
-        click(w->cmdInsertFileClipB);
+        click(Inside(w)->cmdInsertFileClipB);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QCOMPARE(w->txtFotoFilename->text(), QString());
-        QVERIFY(!w->Picture2->hasPicture());
-        w->TimerConsulta_Timer();
-        QVERIFY(!w->cmdInsertFileClipB->isEnabled());
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QString());
+        QVERIFY(!Inside(w)->Picture2->hasPicture());
+        Inside(w).TimerConsulta_Timer();
+        QVERIFY(!Inside(w)->cmdInsertFileClipB->isEnabled());
         // A picture: named for the shown pet, written by the update.
         Clipboard::SetImage(image);
-        w->TimerConsulta_Timer();
-        QVERIFY(w->cmdInsertFileClipB->isEnabled());
-        click(w->cmdInsertFileClipB);
-        QVERIFY(w->Picture2->hasPicture());
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
-        click(w->cmdEditID);
+        Inside(w).TimerConsulta_Timer();
+        QVERIFY(Inside(w)->cmdInsertFileClipB->isEnabled());
+        click(Inside(w)->cmdInsertFileClipB);
+        QVERIFY(Inside(w)->Picture2->hasPicture());
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("Dueño de Bruno@1.jpg"));
+        click(Inside(w)->cmdEditID);
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/Dueño de Bruno@1.jpg");
         const QImage written(jpeg);
         QCOMPARE(written.size(), QSize(20, 10));
@@ -1139,9 +1140,9 @@ private slots:
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(),
                  QStringLiteral("Dueño de Bruno@1.jpg"));
         // A second update without another photo: nothing converted, no beep, the rest stored.
-        retype(w->txtColor, QStringLiteral("Azul"));
+        retype(Inside(w)->txtColor, QStringLiteral("Azul"));
         const int shownBefore = mirvotest::boxes().shown().size();
-        click(w->cmdEditID);
+        click(Inside(w)->cmdEditID);
         QCOMPARE(mirvotest::boxes().shown().size(), shownBefore);
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Color")).toString(), QStringLiteral("Azul"));
         QVERIFY(QFile::exists(jpeg));
@@ -1151,38 +1152,38 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
         SetBmpToJpgForTests([](const QImage&, const QString&, int) { return 1; });
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Sin foto"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Sin foto"));
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("@2.jpg"));
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("@2.jpg"));
         mirvotest::boxes().expectMessage(
             QStringLiteral("Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no "
                            "sea válida."));
-        click(w->cmdSaveID);
-        QVERIFY(!w->AddingPet);
+        click(Inside(w)->cmdSaveID);
+        QVERIFY(!Inside(w)->AddingPet);
         QCOMPARE(storedPet(QStringLiteral("Sin foto")).value(QStringLiteral("Foto")).toString(), QString());
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
-        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+        QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("Foto"));
     }
 
     void refusedSaveLeavesNoPhotoFile()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Nala"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Nala"));
         pickPhotoFile(pictureFile(QStringLiteral("a.png")));
         executeElsewhere(QStringLiteral("INSERT INTO Identificacion (Mascotas) VALUES ('nala')"));
         mirvotest::boxes().expectMessage(kDuplicate);
-        click(w->cmdSaveID);
-        QVERIFY(w->AddingPet);
+        click(Inside(w)->cmdSaveID);
+        QVERIFY(Inside(w)->AddingPet);
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("@2.jpg"));
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("@2.jpg"));
         // Leaving the name box now finds the name taken: the addition ends on that pet.
-        QVERIFY(w->txtAnimalName->hasFocus());
+        QVERIFY(Inside(w)->txtAnimalName->hasFocus());
         mirvotest::boxes().expectMessage(QStringLiteral("Nala\r\nError esta mascota ya está anotada."));
-        click(w->cmdCancelID);
-        QVERIFY(!w->AddingPet);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("nala"));
+        click(Inside(w)->cmdCancelID);
+        QVERIFY(!Inside(w)->AddingPet);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("nala"));
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
     }
 
@@ -1195,13 +1196,13 @@ private slots:
         bad.close();
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'nada@2.jpg' WHERE IDPac = 2"));
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'roto@3.jpg' WHERE IDPac = 3"));
-        w->SetAllFromID();
-        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+        Inside(w).SetAllFromID();
+        QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("Foto"));
         showPet(QStringLiteral("Luna"));
-        QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no está\nen la carpeta"));
+        QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("La foto no está\nen la carpeta"));
         showPet(QStringLiteral("Zeus"));
-        QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no se puede\nmostrar"));
-        QVERIFY(!w->Picture2->hasPicture());
+        QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("La foto no se puede\nmostrar"));
+        QVERIFY(!Inside(w)->Picture2->hasPicture());
     }
 
     void storedPhotoNamesPointingOutsideThePhotoFolderAreLeftAlone()
@@ -1212,14 +1213,14 @@ private slots:
         QImage(8, 8, QImage::Format_RGB32).save(outside, "JPG");
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = '../x@1.jpg' WHERE IDPac = 1"));
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = '../x@1.jpg' WHERE IDPac = 2"));
-        w->SetAllFromID();
-        QCOMPARE(w->picFoto->text(), QStringLiteral("La foto no está\nen la carpeta"));
-        click(w->cmdDelPhoto);
+        Inside(w).SetAllFromID();
+        QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("La foto no está\nen la carpeta"));
+        click(Inside(w)->cmdDelPhoto);
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(), QString());
         QVERIFY(QFile::exists(outside));
         showPet(QStringLiteral("Luna"));
         mirvotest::boxes().expectMessage(kDeleteQuestion.arg(QStringLiteral("Luna")), vb::OK);
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
         QVERIFY(QFile::exists(outside));
     }
@@ -1234,9 +1235,9 @@ private slots:
         green.fill(Qt::green);
         QVERIFY(green.save(jpeg, "JPG", 100));
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@2.jpg' WHERE IDPac = 2"));
-        w->SetAllFromID();
+        Inside(w).SetAllFromID();
         showPet(QStringLiteral("Luna"));
-        QVERIFY(w->Picture2->hasPicture());
+        QVERIFY(Inside(w)->Picture2->hasPicture());
         QList<int> qualities;
         QSize handed;
         bool failing = false;
@@ -1250,8 +1251,8 @@ private slots:
             QFile file(jpeg);
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
-        retype(w->txtColor, QStringLiteral("Verde"));
-        click(w->cmdEditID);
+        retype(Inside(w)->txtColor, QStringLiteral("Verde"));
+        click(Inside(w)->cmdEditID);
         QCOMPARE(qualities, QList<int>{});
         QFile file(jpeg);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -1263,8 +1264,8 @@ private slots:
         // Another photo inserted: converted at quality 80 from the full picture in memory, with
         // no bitmap file left in the program folder, where another workstation could convert it.
         pickPhotoFile(pictureFile(QStringLiteral("azul.png"), Qt::blue));
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("Dueño de Luna@2.jpg"));
-        click(w->cmdEditID);
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("Dueño de Luna@2.jpg"));
+        click(Inside(w)->cmdEditID);
         QCOMPARE(qualities, QList<int>{80});
         QCOMPARE(handed, QSize(40, 30));
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("picture.bmp")));
@@ -1273,17 +1274,17 @@ private slots:
         QCOMPARE(written.size(), QSize(40, 30));
         QVERIFY(qAbs(written.pixelColor(15, 10).blue() - 255) < 8);
         // Updated again without another photo: no conversion.
-        retype(w->txtColor, QStringLiteral("Gris"));
-        click(w->cmdEditID);
+        retype(Inside(w)->txtColor, QStringLiteral("Gris"));
+        click(Inside(w)->cmdEditID);
         QCOMPARE(qualities, QList<int>{80});
         // A conversion failing keeps the photo already on disk and its name.
         pickPhotoFile(pictureFile(QStringLiteral("rojo.png")));
-        retype(w->txtColor, QStringLiteral("Rojo"));
+        retype(Inside(w)->txtColor, QStringLiteral("Rojo"));
         failing = true;
         mirvotest::boxes().expectMessage(
             QStringLiteral("Existe un error en la conversión de la imagen.\r\nEs probable que la imagen capturada no "
                            "sea válida."));
-        click(w->cmdEditID);
+        click(Inside(w)->cmdEditID);
         QCOMPARE(qualities, (QList<int>{80, 80}));
         QVERIFY(QFile::exists(blueJpeg));
         row = storedPet(QStringLiteral("Luna"));
@@ -1297,46 +1298,46 @@ private slots:
         const QString jpeg = AppFolder() + QStringLiteral("Fotos/x@1.jpg");
         QImage(8, 8, QImage::Format_RGB32).save(jpeg, "JPG");
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@1.jpg' WHERE IDPac = 1"));
-        w->SetAllFromID();
-        QVERIFY(!w->picFoto->pixmap().isNull());
-        retype(w->txtRaza, QStringLiteral("Beagle"));
+        Inside(w).SetAllFromID();
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
+        retype(Inside(w)->txtRaza, QStringLiteral("Beagle"));
         // Another workstation holds the table: said, and the photo stays.
         {
             const TableHeldElsewhere held;
             mirvotest::boxes().expectMessage(kLocked);
-            click(w->cmdDelPhoto);
+            click(Inside(w)->cmdDelPhoto);
         }
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QVERIFY(QFile::exists(jpeg));
-        QVERIFY(!w->picFoto->pixmap().isNull());
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("x@1.jpg"));
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("x@1.jpg"));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(),
                  QStringLiteral("x@1.jpg"));
         // Now deleted.
-        click(w->cmdDelPhoto);
+        click(Inside(w)->cmdDelPhoto);
         QVERIFY(!QFile::exists(jpeg));
-        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+        QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("Foto"));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Foto")).toString(), QString());
         // The breed is still typed, not stored, and goes with the next update.
-        QCOMPARE(w->txtRaza->text(), QStringLiteral("Beagle"));
+        QCOMPARE(Inside(w)->txtRaza->text(), QStringLiteral("Beagle"));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Raza")).toString(), QString());
-        click(w->cmdEditID);
+        click(Inside(w)->cmdEditID);
         const QVariantMap row = storedPet(QStringLiteral("Bruno"));
         QCOMPARE(row.value(QStringLiteral("Raza")).toString(), QStringLiteral("Beagle"));
         QCOMPARE(row.value(QStringLiteral("Foto")).toString(), QString());
         // Shown so after a move away and back.
-        click(w->cmdNextID);
-        click(w->cmdFirstID);
-        QCOMPARE(w->txtFotoFilename->text(), QString());
-        QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+        click(Inside(w)->cmdNextID);
+        click(Inside(w)->cmdFirstID);
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QString());
+        QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("Foto"));
         // While adding, only the name box is emptied.
-        click(w->cmdNewID);
-        QTest::keyClicks(w->txtAnimalName, QStringLiteral("Kira"));
+        click(Inside(w)->cmdNewID);
+        QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Kira"));
         pickPhotoFile(pictureFile(QStringLiteral("b.png")));
-        click(w->cmdDelPhoto);
-        QCOMPARE(w->txtFotoFilename->text(), QString());
-        QVERIFY(w->AddingPet);
-        click(w->cmdSaveID);
+        click(Inside(w)->cmdDelPhoto);
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QString());
+        QVERIFY(Inside(w)->AddingPet);
+        click(Inside(w)->cmdSaveID);
         QCOMPARE(storedPet(QStringLiteral("Kira")).value(QStringLiteral("Foto")).toString(), QString());
         QVERIFY(QDir(AppFolder() + QStringLiteral("Fotos")).entryList(QDir::Files).isEmpty());
     }

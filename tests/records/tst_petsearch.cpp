@@ -67,8 +67,8 @@ void makeClinic()
 QStringList listed(FrmHistoria* w)
 {
     QStringList names;
-    for (int i = 0; i < w->DBComboIDNames->ListCount(); ++i)
-        names << w->DBComboIDNames->ListText(i);
+    for (int i = 0; i < Inside(w)->DBComboIDNames->ListCount(); ++i)
+        names << Inside(w)->DBComboIDNames->ListText(i);
     return names;
 }
 
@@ -87,18 +87,18 @@ class PetSearchTest : public notefixture::MainWindowFixture {
     {
         makeClinic();
         QVERIFY(startProgram());
-        QVERIFY(w->cmdSearchName->isEnabled());
-        click(w->cmdSearchName);
-        QVERIFY(w->PicSearchID->isVisible());
-        QVERIFY(!w->toolbarButton("Hist")->isEnabled());
+        QVERIFY(Inside(w)->cmdSearchName->isEnabled());
+        click(Inside(w)->cmdSearchName);
+        QVERIFY(Inside(w)->PicSearchID->isVisible());
+        QVERIFY(!Inside(w).toolbarButton("Hist")->isEnabled());
     }
     QPushButton* modeButton(const QString& mode)
     {
-        if (mode == "I") return w->cmdStart;
-        if (mode == "F") return w->cmdEnd;
-        if (mode == "V") return w->cmdNull;
-        if (mode == "D") return w->cmdWithData;
-        if (mode == "<>") return w->cmdDiferent;
+        if (mode == "I") return Inside(w)->cmdStart;
+        if (mode == "F") return Inside(w)->cmdEnd;
+        if (mode == "V") return Inside(w)->cmdNull;
+        if (mode == "D") return Inside(w)->cmdWithData;
+        if (mode == "<>") return Inside(w)->cmdDiferent;
         return nullptr;
     }
 
@@ -306,30 +306,30 @@ private slots:
         QFETCH(QStringList, found);
         QFETCH(QString, jet);
         openPanel();
-        if (field != w->comboSpecialSearchID->currentText()) {
-            w->comboSpecialSearchID->setFocus();
-            w->comboSpecialSearchID->lineEdit()->selectAll();
-            typeText(w->comboSpecialSearchID->lineEdit(), field);
+        if (field != Inside(w)->comboSpecialSearchID->currentText()) {
+            Inside(w)->comboSpecialSearchID->setFocus();
+            Inside(w)->comboSpecialSearchID->lineEdit()->selectAll();
+            typeText(Inside(w)->comboSpecialSearchID->lineEdit(), field);
         }
         if (QPushButton* b = modeButton(mode)) click(b);
-        if (!text.isNull()) retypeBox(w->txtTextToFind, text);
-        retypeBox(w->txtStartAge, start);
-        retypeBox(w->txtFinishAge, finish);
-        click(sex == "M" ? w->optSexMasc : sex == "H" ? w->optSexFem : w->optSexAll);
+        if (!text.isNull()) retypeBox(Inside(w)->txtTextToFind, text);
+        retypeBox(Inside(w)->txtStartAge, start);
+        retypeBox(Inside(w)->txtFinishAge, finish);
+        click(sex == "M" ? Inside(w)->optSexMasc : sex == "H" ? Inside(w)->optSexFem : Inside(w)->optSexAll);
         const bool searched = message.isEmpty() || message.startsWith("No encontré");
         if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
-        click(w->cmdSpecialSearchName);
+        click(Inside(w)->cmdSpecialSearchName);
         QCOMPARE(listed(w), found);
-        QCOMPARE(w->lblSearchNumPac->text(), QString::number(found.size()));
-        if (!jet.isEmpty()) QCOMPARE(w->LastSearchSQL.JetText(), jet);
+        QCOMPARE(Inside(w)->lblSearchNumPac->text(), QString::number(found.size()));
+        if (!jet.isEmpty()) QCOMPARE(Inside(w)->LastSearchSQL.JetText(), jet);
         const bool hit = searched && message.isEmpty();
-        QCOMPARE(w->IDSearchView, hit);
-        QCOMPARE(w->cmdShowAllSearchID->isEnabled(), hit);
-        QVERIFY(!w->cmdShowPreviousSearch->isEnabled());
-        if (!searched) QVERIFY(w->LastSearchSQL.isEmpty());
+        QCOMPARE(Inside(w)->IDSearchView, hit);
+        QCOMPARE(Inside(w)->cmdShowAllSearchID->isEnabled(), hit);
+        QVERIFY(!Inside(w)->cmdShowPreviousSearch->isEnabled());
+        if (!searched) QVERIFY(Inside(w)->LastSearchSQL.isEmpty());
         if (start == "7") {
-            QCOMPARE(w->txtStartAge->text(), QStringLiteral("3"));
-            QCOMPARE(w->txtFinishAge->text(), QStringLiteral("7"));
+            QCOMPARE(Inside(w)->txtStartAge->text(), QStringLiteral("3"));
+            QCOMPARE(Inside(w)->txtFinishAge->text(), QStringLiteral("7"));
         }
     }
 
@@ -338,44 +338,44 @@ private slots:
     void previousSearchAndReset()
     {
         openPanel();
-        w->comboSpecialSearchID->setEditText("Propietario");
-        typeText(w->txtTextToFind, "perez");
-        click(w->cmdSpecialSearchName);
+        Inside(w)->comboSpecialSearchID->setEditText("Propietario");
+        typeText(Inside(w)->txtTextToFind, "perez");
+        click(Inside(w)->cmdSpecialSearchName);
         QCOMPARE(listed(w), (QStringList{"Luna", "Rex", "Tom"}));
-        const dao::SqlQuery search = w->LastSearchSQL;
+        const dao::SqlQuery search = Inside(w)->LastSearchSQL;
         // Choosing a pet in the list shows it in the pets view.
-        QListView* list = w->DBComboIDNames->listView();
+        QListView* list = Inside(w)->DBComboIDNames->listView();
         const QModelIndex rex = list->model()->index(1, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rex).center());
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Rex"));
-        QVERIFY(!w->PicSearchID->isVisible());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Rex"));
+        QVERIFY(!Inside(w)->PicSearchID->isVisible());
         openNotes(); // Rex has no notes: a new one is started
         mirvotest::boxes().expectMessage(
             "¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.", vb::No);
         w->Toolbar_ButtonClick("ID");
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("8"));
-        QVERIFY(w->cmdShowPreviousSearch->isEnabled());
-        click(w->cmdShowPreviousSearch);
-        QCOMPARE(w->datID->RecordSourceQuery(), search);
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("3"));
-        QVERIFY(w->IDSearchView);
-        QVERIFY(!w->cmdShowPreviousSearch->isEnabled());
-        click(w->cmdShowAllID);
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("8"));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("8"));
+        QVERIFY(Inside(w)->cmdShowPreviousSearch->isEnabled());
+        click(Inside(w)->cmdShowPreviousSearch);
+        QCOMPARE(Inside(w)->datID->RecordSourceQuery(), search);
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("3"));
+        QVERIFY(Inside(w)->IDSearchView);
+        QVERIFY(!Inside(w)->cmdShowPreviousSearch->isEnabled());
+        click(Inside(w)->cmdShowAllID);
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("8"));
 
-        click(w->cmdSearchName);
-        click(w->cmdNull);
-        retypeBox(w->txtStartAge, "1");
-        click(w->optSexFem);
-        click(w->cmdReset[0]);
-        QCOMPARE(w->txtTextToFind->text(), QString());
-        QCOMPARE(w->txtStartAge->text(), QString());
-        QCOMPARE(w->comboSpecialSearchID->currentText(), QStringLiteral("Nombre de Mascota"));
-        QVERIFY(w->optSexAll->isChecked());
-        QVERIFY(!w->NullMode);
+        click(Inside(w)->cmdSearchName);
+        click(Inside(w)->cmdNull);
+        retypeBox(Inside(w)->txtStartAge, "1");
+        click(Inside(w)->optSexFem);
+        click(Inside(w)->cmdReset[0]);
+        QCOMPARE(Inside(w)->txtTextToFind->text(), QString());
+        QCOMPARE(Inside(w)->txtStartAge->text(), QString());
+        QCOMPARE(Inside(w)->comboSpecialSearchID->currentText(), QStringLiteral("Nombre de Mascota"));
+        QVERIFY(Inside(w)->optSexAll->isChecked());
+        QVERIFY(!Inside(w)->NullMode);
         QVERIFY(Prog().SearchField.isEmpty() && Prog().TextCondition.isEmpty() && Prog().AgeCondition.isEmpty());
-        QVERIFY(w->ExtraCriteria.isEmpty());
-        QVERIFY(w->txtTextToFind->hasFocus());
+        QVERIFY(Inside(w)->ExtraCriteria.isEmpty());
+        QVERIFY(Inside(w)->txtTextToFind->hasFocus());
     }
 
     // "Búsqueda previa" whose pets no longer match (the missing phone typed meanwhile): the
@@ -383,42 +383,42 @@ private slots:
     void previousSearchThatNowFindsNothing()
     {
         openPanel();
-        w->comboSpecialSearchID->setEditText("Teléfonos");
-        click(w->cmdNull);
-        click(w->cmdSpecialSearchName);
+        Inside(w)->comboSpecialSearchID->setEditText("Teléfonos");
+        click(Inside(w)->cmdNull);
+        click(Inside(w)->cmdSpecialSearchName);
         QCOMPARE(listed(w), (QStringList{"Luna", "Michi", "Sin", "Tom"}));
-        QListView* list = w->DBComboIDNames->listView();
+        QListView* list = Inside(w)->DBComboIDNames->listView();
         const QModelIndex tom = list->model()->index(3, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(tom).center());
         openNotes();
         mirvotest::boxes().expectMessage(
             "¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.", vb::No);
         w->Toolbar_ButtonClick("ID");
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Tom"));
-        petfixture::retype(w->txtTel, "555-0");
-        click(w->cmdEditID);
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Tom"));
+        petfixture::retype(Inside(w)->txtTel, "555-0");
+        click(Inside(w)->cmdEditID);
         QCOMPARE(petfixture::storedPet("Tom").value("Tel").toString(), QStringLiteral("555-0"));
         petfixture::executeElsewhere("UPDATE Identificacion SET Tel = '1' WHERE Tel IS NULL OR Tel = ''");
 
-        QVERIFY(w->cmdShowPreviousSearch->isEnabled());
+        QVERIFY(Inside(w)->cmdShowPreviousSearch->isEnabled());
         mirvotest::boxes().expectMessage("No encontré los datos buscados.");
-        click(w->cmdShowPreviousSearch);
-        QCOMPARE(w->datID->RecordSourceQuery(), dao::SqlQuery(kAllPets));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("8"));
-        QVERIFY(!w->IDSearchView);
-        QVERIFY(!w->cmdShowAllID->isEnabled());
-        QVERIFY(!w->cmdShowPreviousSearch->isEnabled());
-        QVERIFY(kEveryPet.contains(w->txtAnimalName->text()));
-        for (QWidget* box : w->petBoxes())
+        click(Inside(w)->cmdShowPreviousSearch);
+        QCOMPARE(Inside(w)->datID->RecordSourceQuery(), dao::SqlQuery(kAllPets));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("8"));
+        QVERIFY(!Inside(w)->IDSearchView);
+        QVERIFY(!Inside(w)->cmdShowAllID->isEnabled());
+        QVERIFY(!Inside(w)->cmdShowPreviousSearch->isEnabled());
+        QVERIFY(kEveryPet.contains(Inside(w)->txtAnimalName->text()));
+        for (QWidget* box : Inside(w).petBoxes())
             QVERIFY2(!box->property("readOnly").toBool(), qPrintable(box->objectName()));
-        QVERIFY(w->cmdSearchName->isEnabled());
+        QVERIFY(Inside(w)->cmdSearchName->isEnabled());
         for (const char* key : {"Hist", "Farmacos", "Agenda"})
-            QVERIFY2(w->toolbarButton(key)->isEnabled(), key);
+            QVERIFY2(Inside(w).toolbarButton(key)->isEnabled(), key);
 
-        click(w->cmdNewID);
-        typeText(w->txtAnimalName, "Coco");
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Coco"));
-        click(w->cmdCancelID);
+        click(Inside(w)->cmdNewID);
+        typeText(Inside(w)->txtAnimalName, "Coco");
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Coco"));
+        click(Inside(w)->cmdCancelID);
     }
 
     // A table emptied at another workstation shows the empty state on "Refrescar datos"; once
@@ -429,25 +429,25 @@ private slots:
         QVERIFY(startProgram());
         petfixture::executeElsewhere("DELETE FROM Identificacion");
         mirvotest::boxes().expectMessage("No hay registros, proceda a agregar a una mascota, y guárdela. *");
-        click(w->cmdRefresh);
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("0"));
-        QVERIFY(w->txtTel->isReadOnly());
-        QVERIFY(!w->toolbarButton("Hist")->isEnabled());
+        click(Inside(w)->cmdRefresh);
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("0"));
+        QVERIFY(Inside(w)->txtTel->isReadOnly());
+        QVERIFY(!Inside(w).toolbarButton("Hist")->isEnabled());
 
         petfixture::executeElsewhere("INSERT INTO Identificacion (Mascotas) VALUES ('Coco')");
-        click(w->cmdRefresh);
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("1"));
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Coco"));
-        for (QWidget* box : w->petBoxes())
+        click(Inside(w)->cmdRefresh);
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("1"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Coco"));
+        for (QWidget* box : Inside(w).petBoxes())
             QVERIFY2(!box->property("readOnly").toBool(), qPrintable(box->objectName()));
-        QVERIFY(w->cmdSearchName->isEnabled());
-        QVERIFY(w->cmdInsertFileFoto->isEnabled());
-        QVERIFY(!w->cmdEditID->isHidden());
+        QVERIFY(Inside(w)->cmdSearchName->isEnabled());
+        QVERIFY(Inside(w)->cmdInsertFileFoto->isEnabled());
+        QVERIFY(!Inside(w)->cmdEditID->isHidden());
         for (const char* key : {"Hist", "Farmacos", "Agenda", "Tools", "BackUp"})
-            QVERIFY2(w->toolbarButton(key)->isEnabled(), key);
-        QVERIFY(!w->toolbarButton("ID")->isEnabled());
-        petfixture::retype(w->txtTel, "42");
-        click(w->cmdEditID);
+            QVERIFY2(Inside(w).toolbarButton(key)->isEnabled(), key);
+        QVERIFY(!Inside(w).toolbarButton("ID")->isEnabled());
+        petfixture::retype(Inside(w)->txtTel, "42");
+        click(Inside(w)->cmdEditID);
         QCOMPARE(petfixture::storedPet("Coco").value("Tel").toString(), QStringLiteral("42"));
     }
 
@@ -456,26 +456,26 @@ private slots:
     void deletingTheOnlyPetFoundEndsTheSearch()
     {
         openPanel();
-        typeText(w->txtTextToFind, "Kira");
-        click(w->cmdSpecialSearchName);
+        typeText(Inside(w)->txtTextToFind, "Kira");
+        click(Inside(w)->cmdSpecialSearchName);
         QCOMPARE(listed(w), QStringList{"Kira"});
-        QListView* list = w->DBComboIDNames->listView();
+        QListView* list = Inside(w)->DBComboIDNames->listView();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Kira"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Kira"));
         mirvotest::boxes().expectMessage("¿Está seguro que desea eliminar esta mascota?*", vb::OK);
-        click(w->cmdDeleteID);
+        click(Inside(w)->cmdDeleteID);
         QVERIFY(!petfixture::storedNames().contains("Kira"));
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("7"));
-        QVERIFY(!w->IDSearchView);
-        QVERIFY(!w->cmdShowAllID->isEnabled());
-        QVERIFY(kEveryPet.contains(w->txtAnimalName->text()));
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("7"));
+        QVERIFY(!Inside(w)->IDSearchView);
+        QVERIFY(!Inside(w)->cmdShowAllID->isEnabled());
+        QVERIFY(kEveryPet.contains(Inside(w)->txtAnimalName->text()));
 
         openNotes();
         mirvotest::boxes().expectMessage(
             "¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.", vb::No);
         w->Toolbar_ButtonClick("ID");
-        QVERIFY(!w->cmdShowPreviousSearch->isEnabled());
-        QCOMPARE(w->lblNumPac->text(), QStringLiteral("7"));
+        QVERIFY(!Inside(w)->cmdShowPreviousSearch->isEnabled());
+        QCOMPARE(Inside(w)->lblNumPac->text(), QStringLiteral("7"));
     }
 
     // The owners directory presses the search in code, with the panel closed.
@@ -483,16 +483,16 @@ private slots:
     {
         makeClinic();
         QVERIFY(startProgram());
-        QVERIFY(!w->PicSearchID->isVisible());
-        w->comboSpecialSearchID->setEditText("Propietario");
-        w->comboSpecialSearchID_Click();
-        w->cmdWithData_Click();
-        w->cmdSpecialSearchName_Click();
+        QVERIFY(!Inside(w)->PicSearchID->isVisible());
+        Inside(w)->comboSpecialSearchID->setEditText("Propietario");
+        Inside(w).comboSpecialSearchID_Click();
+        Inside(w).cmdWithData_Click();
+        Inside(w).cmdSpecialSearchName_Click();
         QCOMPARE(listed(w), kEveryPet);
-        QCOMPARE(w->LastSearchSQL.JetText(),
+        QCOMPARE(Inside(w)->LastSearchSQL.JetText(),
                  QStringLiteral("SELECT * FROM Identificacion WHERE  NOT IsNull(Propietario) AND Propietario<>'' "
                                 "ORDER BY Mascotas"));
-        QVERIFY(w->IDSearchView);
+        QVERIFY(Inside(w)->IDSearchView);
     }
 
     // The age boxes take digits, Enter and Backspace; a letter, composed or not, is refused
@@ -502,17 +502,17 @@ private slots:
         openPanel();
         mirvotest::boxes().expectMessage("Escriba solo números.");
         mirvotest::boxes().expectMessage("Escriba solo números.");
-        typeText(w->txtStartAge, "1a2");
-        QTest::keyClick(w->txtStartAge, Qt::Key_Backspace);
-        QCOMPARE(w->txtStartAge->text(), QStringLiteral("1"));
+        typeText(Inside(w)->txtStartAge, "1a2");
+        QTest::keyClick(Inside(w)->txtStartAge, Qt::Key_Backspace);
+        QCOMPARE(Inside(w)->txtStartAge->text(), QStringLiteral("1"));
         QInputMethodEvent composed;
         composed.setCommitString(QStringLiteral("é"));
-        QApplication::sendEvent(w->txtFinishAge, &composed);
-        QCOMPARE(w->txtFinishAge->text(), QString());
+        QApplication::sendEvent(Inside(w)->txtFinishAge, &composed);
+        QCOMPARE(Inside(w)->txtFinishAge->text(), QString());
         const QList<RecordedBox>& shown = mirvotest::boxes().shown();
         QCOMPARE(shown.last().title, QStringLiteral("+ Convención +"));
-        typeText(w->txtTextToFind, "a|b");
-        QCOMPARE(w->txtTextToFind->text(), QStringLiteral("ab"));
+        typeText(Inside(w)->txtTextToFind, "a|b");
+        QCOMPARE(Inside(w)->txtTextToFind->text(), QStringLiteral("ab"));
     }
 };
 

@@ -82,18 +82,18 @@ private slots:
             QVERIFY(picture.save(AppFolder() + "Fotos/" + QString::fromUtf8(photo), "JPG"));
         }
         QVERIFY(startProgram());
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Bruno"));
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Bruno"));
         QCOMPARE(storedNoteCount(2), 2);
         // Weights emptied are stored as Mirvo stores them.
-        retype(w->txtPeso, QString());
-        QTest::mouseClick(w->cmdEditID, Qt::LeftButton);
+        retype(Inside(w)->txtPeso, QString());
+        QTest::mouseClick(Inside(w)->cmdEditID, Qt::LeftButton);
         QCOMPARE(storedPet("Bruno").value("Peso").toString(), QString());
 
         // The keys the next note and pet get name none of the files of the others.
         const int nextNote = rowsOf("SELECT Max(IDHistoria) FROM Historias").first().toInt() + 1;
-        QTest::mouseClick(w->cmdNewID, Qt::LeftButton);
-        const QString nextPet = w->lblIDPacID->text();
-        QTest::mouseClick(w->cmdCancelID, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdNewID, Qt::LeftButton);
+        const QString nextPet = Inside(w)->lblIDPacID->text();
+        QTest::mouseClick(Inside(w)->cmdCancelID, Qt::LeftButton);
         QCOMPARE(nextPet, QStringLiteral("3"));
         for (const QString& row : before) {
             QVERIFY2(!row.contains(QStringLiteral("@%1.jpg").arg(nextPet)), qPrintable(row));

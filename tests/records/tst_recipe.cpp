@@ -58,8 +58,9 @@ class RecipeHandOffTest : public notefixture::MainWindowFixture {
             handed = {p.CurrentPetName, p.RecipeNextAppointment, p.RecipeOwnerAddress, p.RecipeTreatmentText,
                       p.HistoriaState, false};
             for (const char* key : {"ID", "Hist", "Farmacos", "Report", "Agenda", "Tools", "BackUp", "Exit"})
-                handed.anyExitEnabled = handed.anyExitEnabled || w->toolbarButton(QLatin1String(key))->isEnabled();
-            handed.anyExitEnabled = handed.anyExitEnabled || w->mnuFileExit->isEnabled();
+                handed.anyExitEnabled =
+                    handed.anyExitEnabled || Inside(w).toolbarButton(QLatin1String(key))->isEnabled();
+            handed.anyExitEnabled = handed.anyExitEnabled || Inside(w)->mnuFileExit->isEnabled();
             p.RecipeChanged = changed;
             if (!treatment.isNull()) p.RecipeTreatmentText = treatment;
             d->accept();
@@ -81,15 +82,15 @@ class RecipeHandOffTest : public notefixture::MainWindowFixture {
         }
         QVERIFY(startProgram());
         openNotes();
-        QCOMPARE(w->frontGroup(), 2);
+        QCOMPARE(Inside(w).frontGroup(), 2);
     }
 
     void verifyNotesKeysBack()
     {
         QCOMPARE(Prog().HistoriaState, 2);
         for (const char* key : {"ID", "Exit"})
-            QVERIFY2(w->toolbarButton(QLatin1String(key))->isEnabled(), key);
-        QVERIFY(w->mnuFileExit->isEnabled());
+            QVERIFY2(Inside(w).toolbarButton(QLatin1String(key))->isEnabled(), key);
+        QVERIFY(Inside(w)->mnuFileExit->isEnabled());
     }
 
     // Leaves the program answering No to the question about the shown note's changes.
@@ -126,9 +127,10 @@ private slots:
     void theButtonIsThere()
     {
         startWithNote(QStringLiteral("Gotas"));
-        QVERIFY(w->cmdRecipe->isVisible());
-        QVERIFY(w->cmdRecipe->isEnabled());
-        QCOMPARE(w->hints()->hintFor(w->cmdRecipe), QStringLiteral("Permite imprimir el tratamiento en una receta."));
+        QVERIFY(Inside(w)->cmdRecipe->isVisible());
+        QVERIFY(Inside(w)->cmdRecipe->isEnabled());
+        QCOMPARE(Inside(w).hints()->hintFor(Inside(w)->cmdRecipe),
+                 QStringLiteral("Permite imprimir el tratamiento en una receta."));
         exitProgram();
     }
 
@@ -171,7 +173,7 @@ private slots:
         startWithNote(QString(tto).replace(QLatin1String("\n"), QLatin1String("\r\n")), next, address, phones);
         Handed handed;
         expectDrugWindow(handed, false);
-        w->cmdRecipe_Click();
+        Inside(w).cmdRecipe_Click();
         QCOMPARE(handed.petName, QStringLiteral("Bruno"));
         QCOMPARE(handed.nextAppointment, handedNext);
         QCOMPARE(handed.ownerAddress, handedAddress);
@@ -204,14 +206,15 @@ private slots:
         QFETCH(QString, stored);
         startWithNote(tto);
         // A pending change of the diagnosis goes with the treatment when that is stored.
-        w->txtDx->setFocus();
-        w->txtDx->moveCursor(QTextCursor::End);
-        typeText(w->txtDx, QStringLiteral(" leve"));
+        Inside(w)->txtDx->setFocus();
+        Inside(w)->txtDx->moveCursor(QTextCursor::End);
+        typeText(Inside(w)->txtDx, QStringLiteral(" leve"));
         Handed handed;
         expectDrugWindow(handed, changed, returned);
-        w->cmdRecipe_Click();
+        Inside(w).cmdRecipe_Click();
         QCOMPARE(storedTreatment(), stored);
-        QCOMPARE(w->txtTTO->toPlainText(), QString(changed ? stored : tto).replace(QLatin1String("\r\n"), "\n"));
+        QCOMPARE(Inside(w)->txtTTO->toPlainText(),
+                 QString(changed ? stored : tto).replace(QLatin1String("\r\n"), "\n"));
         QCOMPARE(storedNote(1).value(QStringLiteral("Diagnostico")).toString(),
                  changed ? QStringLiteral("Otitis externa leve") : QStringLiteral("Otitis externa"));
         verifyNotesKeysBack();
@@ -224,13 +227,13 @@ private slots:
     void aNoteTooLargeKeepsTheTreatmentInItsBox()
     {
         startWithNote(QStringLiteral("Gotas"));
-        w->txtHistory->SetText(QString(kMaxNoteRtfLength + 10, QLatin1Char('a')));
+        Inside(w)->txtHistory->SetText(QString(kMaxNoteRtfLength + 10, QLatin1Char('a')));
         Handed handed;
         expectDrugWindow(handed, true, QStringLiteral("Amoxicilina"));
         mirvotest::boxes().expectMessage(NoteTooLargeMessage());
-        w->cmdRecipe_Click();
+        Inside(w).cmdRecipe_Click();
         QCOMPARE(storedTreatment(), QStringLiteral("Gotas"));
-        QCOMPARE(w->txtTTO->toPlainText(), QStringLiteral("Amoxicilina"));
+        QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("Amoxicilina"));
         QVERIFY(!Prog().CancelFlag);
         verifyNotesKeysBack();
         exitDroppingChanges();
@@ -241,7 +244,7 @@ private slots:
         startWithNote(QStringLiteral("Gotas"));
         SetFarmacosWindowFactory([]() -> QDialog* { RaiseVbError(7, QStringLiteral("Memoria insuficiente")); });
         mirvotest::boxes().expectMessage(QStringLiteral("Error no. 7 en frmHistoria/cmdRecipe_Click()..*"));
-        w->cmdRecipe_Click();
+        Inside(w).cmdRecipe_Click();
         QCOMPARE(storedTreatment(), QStringLiteral("Gotas"));
         verifyNotesKeysBack();
         exitProgram();
@@ -331,7 +334,7 @@ private slots:
             QTest::mouseClick(f->cmdBackToHist, Qt::LeftButton);
             QVERIFY(!f->isVisible());
         });
-        QTest::mouseClick(w->cmdRecipe, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdRecipe, Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedNote(1).value(QStringLiteral("Tratamiento")).toString(), stored);
 

@@ -203,12 +203,12 @@ class ReportViewTest : public notefixture::MainWindowFixture {
 
     void pressReport()
     {
-        QVERIFY(w->toolbarButton("Report")->isEnabled());
+        QVERIFY(Inside(w).toolbarButton("Report")->isEnabled());
         w->Toolbar_ButtonClick("Report");
-        QCOMPARE(w->frontGroup(), 4);
+        QCOMPARE(Inside(w).frontGroup(), 4);
     }
 
-    QString reportText() const { return boldMarked(w->txtHistoriaRP->document()); }
+    QString reportText() const { return boldMarked(Inside(w)->txtHistoriaRP->document()); }
 
 private slots:
     void init()
@@ -243,32 +243,32 @@ private slots:
         startWith(stored);
         Prog().ReportName = true;
         pressReport();
-        QVERIFY(w->chkName->isChecked());
-        QVERIFY(!w->chkSex->isChecked());
+        QVERIFY(Inside(w)->chkName->isChecked());
+        QVERIFY(!Inside(w)->chkSex->isChecked());
         QCOMPARE(reportText(), norm("*" + kTitleLine + "Nombre de mascota: *Luna     \r\n" +
                                         noteBlock("02/03/2026", "9:05", body, "D2", "T2")));
-        QCOMPARE(w->txtHistoriaRP->SelStart(), 0);
-        QVERIFY(!w->BuildingReport);
-        QVERIFY(!w->toolbarButton("Report")->isEnabled());
+        QCOMPARE(Inside(w)->txtHistoriaRP->SelStart(), 0);
+        QVERIFY(!Inside(w)->BuildingReport);
+        QVERIFY(!Inside(w).toolbarButton("Report")->isEnabled());
     }
 
     void titleAndBodyLooks()
     {
         startWith();
         pressReport();
-        QTextCursor c(w->txtHistoriaRP->document());
+        QTextCursor c(Inside(w)->txtHistoriaRP->document());
         c.setPosition(1);
         QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QString("Times New Roman"));
         QCOMPARE(c.charFormat().fontPointSize(), 14.0);
         QCOMPARE(c.charFormat().foreground().color(), QColor(0, 0, 255));
         QCOMPARE(c.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-        const int label = w->txtHistoriaRP->document()->toPlainText().indexOf("Fecha de consulta");
+        const int label = Inside(w)->txtHistoriaRP->document()->toPlainText().indexOf("Fecha de consulta");
         c.setPosition(label + 1);
         QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QString("Arial"));
         QCOMPARE(c.charFormat().fontPointSize(), 12.0);
         QVERIFY(c.charFormat().fontUnderline());
         QCOMPARE(c.charFormat().foreground().color(), QColor(Qt::black));
-        const int dx = w->txtHistoriaRP->document()->toPlainText().indexOf("Diagnóstico");
+        const int dx = Inside(w)->txtHistoriaRP->document()->toPlainText().indexOf("Diagnóstico");
         c.setPosition(dx + 1);
         QCOMPARE(c.charFormat().fontPointSize(), 11.0);
         QVERIFY(!c.charFormat().fontUnderline());
@@ -280,20 +280,20 @@ private slots:
     {
         startWith();
         pressReport();
-        QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
-        QVERIFY(w->AllHistReport);
+        QTest::mouseClick(Inside(w)->cmdRpAllHist, Qt::LeftButton);
+        QVERIFY(Inside(w)->AllHistReport);
         const QString all = "*" + kTitleLine + "*\r\n" + noteBlock("01/03/2026", "10:00", "Cojera", "D1", "T1", true) +
                             noteBlock("02/03/2026", "9:05", "Tos", "D2", "T2", true);
         QCOMPARE(reportText(), norm(all));
         // A switch rebuilds the report of the kind on view.
-        QTest::mouseClick(w->chkEspecie, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->chkEspecie, Qt::LeftButton);
         QVERIFY(Prog().ReportEspecie);
         QVERIFY(reportText().startsWith(norm("*" + kTitleLine + "*\r\n*\r\nEspecie: *Felino\r\n\r\n*Fecha de consulta:* ")));
         QCOMPARE(reportText().count("Fecha de consulta:*"), 2);
         // The notes view is back on the note it showed, its boxes showing it.
-        QCOMPARE(w->datHist->Recordset()->Value("IDHistoria").toInt(), 2);
-        QCOMPARE(w->txtHistory->Text(), QString("Tos"));
-        QCOMPARE(w->txtDx->toPlainText(), QString("D2"));
+        QCOMPARE(Inside(w)->datHist->Recordset()->Value("IDHistoria").toInt(), 2);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QString("Tos"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QString("D2"));
         openNotes();
         pressReport();
         QVERIFY(reportText().endsWith(norm(noteBlock("02/03/2026", "9:05", "Tos", "D2", "T2"))));
@@ -303,10 +303,10 @@ private slots:
     {
         startWith();
         pressReport();
-        w->chkName->setCheckState(Qt::PartiallyChecked);
+        Inside(w)->chkName->setCheckState(Qt::PartiallyChecked);
         QVERIFY(Prog().ReportName);
         QVERIFY(reportText().contains("Nombre de mascota: *Luna"));
-        w->chkName->setCheckState(Qt::Unchecked);
+        Inside(w)->chkName->setCheckState(Qt::Unchecked);
         QVERIFY(!Prog().ReportName);
         QVERIFY(!reportText().contains("Nombre de mascota"));
     }
@@ -317,13 +317,13 @@ private slots:
     {
         startWith();
         pressReport();
-        w->datID->Recordset()->MoveNext(); // Toby, no notes
+        Inside(w)->datID->Recordset()->MoveNext(); // Toby, no notes
         mirvotest::boxes().expectMessage("Error no. 3021 en frmHistoria/SetAllHistReport.*");
-        QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
-        QVERIFY(!w->BuildingReport);
+        QTest::mouseClick(Inside(w)->cmdRpAllHist, Qt::LeftButton);
+        QVERIFY(!Inside(w)->BuildingReport);
         QCOMPARE(reportText(), norm("*" + kTitleLine + "*\r\n"));
         mirvotest::boxes().expectMessage("Error no. 3021 en frmHistoria/SetAllHistReport.*");
-        QTest::mouseClick(w->chkName, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->chkName, Qt::LeftButton);
         QCOMPARE(reportText(), norm("*" + kTitleLine + "Nombre de mascota: *Toby     \r\n"));
     }
 
@@ -331,23 +331,26 @@ private slots:
     {
         startWith();
         pressReport();
-        for (QAction* a : {w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts, w->mnuToolsHistFont})
+        for (QAction* a : {Inside(w)->mnuEditSearch, Inside(w)->mnuEditNextSearch, Inside(w)->mnuToolsFonts,
+                           Inside(w)->mnuToolsHistFont})
             QVERIFY(a->isEnabled());
-        w->cmdRpAllHist->setFocus(Qt::TabFocusReason);
-        for (QAction* a : {w->mnuEditSearch, w->mnuEditNextSearch, w->mnuToolsFonts, w->mnuToolsHistFont})
+        Inside(w)->cmdRpAllHist->setFocus(Qt::TabFocusReason);
+        for (QAction* a : {Inside(w)->mnuEditSearch, Inside(w)->mnuEditNextSearch, Inside(w)->mnuToolsFonts,
+                           Inside(w)->mnuToolsHistFont})
             QVERIFY(!a->isEnabled());
-        w->txtHistoriaRP->setFocus(Qt::TabFocusReason);
-        QVERIFY(w->mnuToolsFonts->isEnabled());
-        QCOMPARE(w->txtHistoriaRP->palette().color(QPalette::Base), w->txtHistory->palette().color(QPalette::Base));
+        Inside(w)->txtHistoriaRP->setFocus(Qt::TabFocusReason);
+        QVERIFY(Inside(w)->mnuToolsFonts->isEnabled());
+        QCOMPARE(Inside(w)->txtHistoriaRP->palette().color(QPalette::Base),
+                 Inside(w)->txtHistory->palette().color(QPalette::Base));
 
         QApplication::clipboard()->setText("XYZ");
-        QTest::keyClick(w->txtHistoriaRP, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(w->txtHistoriaRP->Text().count("XYZ"), 1);
+        QTest::keyClick(Inside(w)->txtHistoriaRP, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Inside(w)->txtHistoriaRP->Text().count("XYZ"), 1);
 
-        QTest::mouseClick(w->txtHistoriaRP->viewport(), Qt::RightButton);
-        QTRY_VERIFY(w->mnuRtfBox->isVisible());
-        w->mnuRtfBox->close();
-        QVERIFY(w->txtHistoriaRP->hasFocus());
+        QTest::mouseClick(Inside(w)->txtHistoriaRP->viewport(), Qt::RightButton);
+        QTRY_VERIFY(Inside(w)->mnuRtfBox->isVisible());
+        Inside(w)->mnuRtfBox->close();
+        QVERIFY(Inside(w)->txtHistoriaRP->hasFocus());
     }
 
     // Tab goes round the report box and the three keys of the report alone; Ctrl+Tab types a
@@ -356,14 +359,14 @@ private slots:
     {
         startWith();
         pressReport();
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistoriaRP));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(w)->txtHistoriaRP));
         QCOMPARE(mirvotest::tabCycle(),
                  (QStringList{"txtHistoriaRP", "cmdRpAllHist", "cmdPrintRp", "cmdReportCopy"}));
-        w->txtHistoriaRP->setFocus();
-        w->txtHistoriaRP->moveCursor(QTextCursor::Start);
-        QTest::keyClick(w->txtHistoriaRP, Qt::Key_Tab, Qt::ControlModifier);
-        QVERIFY(w->txtHistoriaRP->hasFocus());
-        QVERIFY(w->txtHistoriaRP->toPlainText().startsWith("\t"));
+        Inside(w)->txtHistoriaRP->setFocus();
+        Inside(w)->txtHistoriaRP->moveCursor(QTextCursor::Start);
+        QTest::keyClick(Inside(w)->txtHistoriaRP, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(Inside(w)->txtHistoriaRP->hasFocus());
+        QVERIFY(Inside(w)->txtHistoriaRP->toPlainText().startsWith("\t"));
     }
 
     // "Imprimir" prints the report into the PDF file: the text in order, one page for a short
@@ -374,8 +377,8 @@ private slots:
         Prog().ReportName = true;
         pressReport();
         Prog().DirectPrint = true;
-        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
-        QVERIFY(w->cmdPrintRp->isEnabled());
+        QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
+        QVERIFY(Inside(w)->cmdPrintRp->isEnabled());
         const QString pdf = m_tmp.filePath("report.pdf");
         QCOMPARE(pdfPages(pdf), 1);
         const QString text = run("pdftotext", {pdf, "-"});
@@ -404,8 +407,8 @@ private slots:
         startWith();
         pressReport();
         mirvotest::boxes().expectPrinterDialog([&](PrinterDialogRequest&) { return accept; });
-        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
-        QVERIFY(w->cmdPrintRp->isEnabled());
+        QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
+        QVERIFY(Inside(w)->cmdPrintRp->isEnabled());
         QCOMPARE(QFile::exists(m_tmp.filePath("report.pdf")), accept);
     }
 
@@ -420,7 +423,7 @@ private slots:
         startWith(lines.join("\r\n"));
         pressReport();
         Prog().DirectPrint = true;
-        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
         const QString pdf = m_tmp.filePath("report.pdf");
         const int pages = pdfPages(pdf);
         QVERIFY2(pages >= 3 && pages <= 5, qPrintable(QString::number(pages)));
@@ -444,8 +447,8 @@ private slots:
         QVERIFY(all.contains("Línea 150 de la nota"));
         QVERIFY(all.indexOf("Línea 150 de la nota") < all.indexOf("Tratamiento:"));
 
-        w->txtHistoriaRP->SetText(QString());
-        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        Inside(w)->txtHistoriaRP->SetText(QString());
+        QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
         QCOMPARE(pdfPages(pdf), 1);
     }
 
@@ -459,10 +462,10 @@ private slots:
         const QString paragraph = words.join(' ');
         startWith(paragraph);
         pressReport();
-        const QStringList inBox = boxLines(w->txtHistoriaRP->document(), "palabra1 ");
+        const QStringList inBox = boxLines(Inside(w)->txtHistoriaRP->document(), "palabra1 ");
         QVERIFY(inBox.size() > 5);
         Prog().DirectPrint = true;
-        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
         QStringList printed;
         for (int page = 1; page <= pdfPages(m_tmp.filePath("report.pdf")); ++page)
             for (const QString& line : pageLines(m_tmp.filePath("report.pdf"), page))
@@ -478,11 +481,11 @@ private slots:
         pressReport();
         QImage picture(3000, 9000, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);
-        QTextCursor end(w->txtHistoriaRP->document());
+        QTextCursor end(Inside(w)->txtHistoriaRP->document());
         end.movePosition(QTextCursor::End);
         end.insertImage(picture);
         Prog().DirectPrint = true;
-        QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
         const QString pdf = m_tmp.filePath("report.pdf");
         QCOMPARE(pdfPages(pdf), 2);
         // "page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio"
@@ -508,7 +511,7 @@ private slots:
             "El Reporte se encuentra en el PORTAPAPELES, y puede pegarlo en su procesador de palabras.Active su "
             "procesador de palabras. Al estar activado su procesador de palabras use las teclas [Control] [v], o "
             "elija [pegar] en el menú [Edición]");
-        QTest::mouseClick(w->cmdReportCopy, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdReportCopy, Qt::LeftButton);
         RichTextBox pasted;
         pasted.SetTextRTF(richclipboard::GetRtf());
         QCOMPARE(boldMarked(pasted.document()), reportText());
@@ -552,14 +555,14 @@ private slots:
         startWith();
         Prog().ReportName = true;
         pressReport();
-        if (allNotes) QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
-        QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
+        if (allNotes) QTest::mouseClick(Inside(w)->cmdRpAllHist, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdReportToWord, Qt::LeftButton);
         QVERIFY(!opened.isEmpty());
         RichTextBox written;
         written.LoadFile(opened);
         QString text = boldMarked(written.document()).replace("\r\n", "\n");
         QCOMPARE(text, expected);
-        QCOMPARE(w->txtHistoriaRP->SelStart(), 0);
+        QCOMPARE(Inside(w)->txtHistoriaRP->SelStart(), 0);
     }
 
     // A failed transfer shows its message: a pet without notes after its header has been typed
@@ -579,7 +582,7 @@ private slots:
         Prog().ReportName = true;
         pressReport();
         mirvotest::boxes().expectMessage("El documento se guardó como:\r\n*");
-        QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdReportToWord, Qt::LeftButton);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         const QString path = mirvotest::boxes().shown().last().text.section(QStringLiteral("\r\n"), 1, 1);
         QVERIFY2(QFileInfo(path).fileName().startsWith(QStringLiteral("Reporte")) && QFile::exists(path), qPrintable(path));
@@ -605,14 +608,14 @@ private slots:
             readOnly.emplace(outputFolder);
             QVERIFY(readOnly->ok());
         } else {
-            w->datID->Recordset()->MoveNext(); // Toby, no notes
+            Inside(w)->datID->Recordset()->MoveNext(); // Toby, no notes
             mirvotest::boxes().expectMessage("Error no. 3021 en frmHistoria/SetAllHistReport.*");
-            QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
+            QTest::mouseClick(Inside(w)->cmdRpAllHist, Qt::LeftButton);
         }
         mirvotest::boxes().expectMessage("Existe un error y no es posible traspasar los datos \r\ndel informe a Word. "
                                          "Proceda a copiar y pegar \r\nlos datos en forma manual. Clic en botón copiar.");
-        QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
-        QCOMPARE(w->txtHistoriaRP->SelStart(), 0);
+        QTest::mouseClick(Inside(w)->cmdReportToWord, Qt::LeftButton);
+        QCOMPARE(Inside(w)->txtHistoriaRP->SelStart(), 0);
         if (document.isEmpty()) {
             QVERIFY(opened.isEmpty());
             QVERIFY(QDir(outputFolder).isEmpty());
@@ -646,14 +649,14 @@ private slots:
         QVERIFY(startProgram());
         w->Toolbar_ButtonClick("Hist");
         pressReport();
-        QTest::mouseClick(w->cmdRpAllHist, Qt::LeftButton);
-        QString text = w->txtHistoriaRP->document()->toPlainText();
+        QTest::mouseClick(Inside(w)->cmdRpAllHist, Qt::LeftButton);
+        QString text = Inside(w)->txtHistoriaRP->document()->toPlainText();
         if (output == "printed") {
             Prog().DirectPrint = true;
-            QTest::mouseClick(w->cmdPrintRp, Qt::LeftButton);
+            QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
             text = run("pdftotext", {m_tmp.filePath("report.pdf"), "-"});
         } else if (output == "document") {
-            QTest::mouseClick(w->cmdReportToWord, Qt::LeftButton);
+            QTest::mouseClick(Inside(w)->cmdReportToWord, Qt::LeftButton);
             QVERIFY(!opened.isEmpty());
             RichTextBox written;
             written.LoadFile(opened);

@@ -118,8 +118,8 @@ private slots:
         QFETCH(QStringList, boxes);
         QVERIFY(startProgram({QStringLiteral("Bruno")}, brunoNotes()));
         openNotes();
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Control"));
-        QLineEdit* box = inDate ? w->txtFechaDeLaHistoria : w->txtHoraDeLaHistoria;
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Control"));
+        QLineEdit* box = inDate ? Inside(w)->txtFechaDeLaHistoria : Inside(w)->txtHoraDeLaHistoria;
         retype(box, typed);
         expectBoxes(boxes);
         save(Way(way));
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("11:00"));
         // Still on the note, in the box at fault.
         QVERIFY(w->isLoaded());
-        QCOMPARE(w->frontGroup(), 2);
+        QCOMPARE(Inside(w).frontGroup(), 2);
         QCOMPARE(QApplication::focusWidget(), box);
         // The check at saving leaves the text as typed (leaving the box may correct it).
         if (boxes.size() > 1) QCOMPARE(box->text(), typed);
@@ -150,7 +150,7 @@ private slots:
         QFETCH(QStringList, boxes);
         QVERIFY(startProgram({QStringLiteral("Bruno")}, brunoNotes()));
         openNotes();
-        retype(w->txtHoraDeLaHistoria, QStringLiteral("4:30 PM"));
+        retype(Inside(w)->txtHoraDeLaHistoria, QStringLiteral("4:30 PM"));
         expectBoxes(boxes);
         save(Way(way));
         QCOMPARE(storedNote(2).value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("16:30"));
@@ -181,7 +181,7 @@ private slots:
         });
         QVERIFY(startProgram({QStringLiteral("Bruno")}, brunoNotes()));
         openNotes();
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Control"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Control"));
         if (way == QLatin1String("prescription")) {
             mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [](QDialog* drugs) {
                 Prog().RecipeChanged = true;
@@ -189,12 +189,12 @@ private slots:
                 drugs->accept();
             });
         } else {
-            retype(w->txtTTO, QStringLiteral("Antibiotico"));
+            retype(Inside(w)->txtTTO, QStringLiteral("Antibiotico"));
         }
         if (retyped) {
-            w->txtHistory->setFocus();
-            w->txtHistory->moveCursor(QTextCursor::End);
-            typeText(w->txtHistory, QStringLiteral(" aqui"));
+            Inside(w)->txtHistory->setFocus();
+            Inside(w)->txtHistory->moveCursor(QTextCursor::End);
+            typeText(Inside(w)->txtHistory, QStringLiteral(" aqui"));
         }
         executeElsewhere(QStringLiteral("UPDATE Historias SET Historia = ? WHERE IDHistoria = 2"),
                          {QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Control "
@@ -213,12 +213,12 @@ private slots:
         } else if (way == QLatin1String("date list")) {
             expectBoxes(QStringList{QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.")} +
                         refused);
-            CodeListBox* dates = w->cboDate;
+            CodeListBox* dates = Inside(w)->cboDate;
             QListWidgetItem* other = dates->item(dates->ListIndex() == 0 ? 1 : 0);
             QTest::mouseClick(dates->viewport(), Qt::LeftButton, {}, dates->visualItemRect(other).center());
         } else {
             expectBoxes(refused);
-            click(w->cmdRecipe);
+            click(Inside(w)->cmdRecipe);
         }
 
         QVERIFY(mirvotest::boxes().pending().isEmpty());
@@ -229,8 +229,8 @@ private slots:
                  retyped ? QStringLiteral("Control") : QStringLiteral("Control de otro"));
         QVERIFY(row.value(QStringLiteral("Historia")).toString().contains("de otro"));
         if (retyped) {
-            QCOMPARE(w->txtHistory->Text(), QStringLiteral("Control aqui"));
-            QCOMPARE(w->txtTTO->toPlainText(), QStringLiteral("Antibiotico"));
+            QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Control aqui"));
+            QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("Antibiotico"));
         }
     }
 
@@ -256,23 +256,23 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, boxes);
         QVERIFY(startProgram({QStringLiteral("Abel"), QStringLiteral("Rex")}));
-        click(w->cmdNewID);
-        retype(w->txtNameID, QStringLiteral("Ana"));
-        w->txtAnimalName->setFocus();
-        QTest::keyClicks(w->txtAnimalName, typed);
+        click(Inside(w)->cmdNewID);
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana"));
+        Inside(w)->txtAnimalName->setFocus();
+        QTest::keyClicks(Inside(w)->txtAnimalName, typed);
         expectBoxes(boxes);
         save(Way(way));
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Abel"), QStringLiteral("Rex")}));
         QVERIFY(w->isLoaded());
-        QCOMPARE(QApplication::focusWidget(), w->txtAnimalName);
+        QCOMPARE(QApplication::focusWidget(), Inside(w)->txtAnimalName);
         if (Way(way) == Way::AltG) {
-            QVERIFY(!w->AddingPet);
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Rex"));
+            QVERIFY(!Inside(w)->AddingPet);
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Rex"));
         } else {
-            QVERIFY(w->AddingPet);
-            QCOMPARE(w->txtAnimalName->text(), typed.trimmed());
-            QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana"));
+            QVERIFY(Inside(w)->AddingPet);
+            QCOMPARE(Inside(w)->txtAnimalName->text(), typed.trimmed());
+            QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Ana"));
         }
     }
 
@@ -299,9 +299,9 @@ private slots:
         const QString typed = QStringLiteral("Brunito");
         retype(w->findChild<QWidget*>(box), typed);
         mirvotest::boxes().expectMessage(kAskPet, answer);
-        click(w->cmdNewID);
+        click(Inside(w)->cmdNewID);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QVERIFY(w->AddingPet);
+        QVERIFY(Inside(w)->AddingPet);
         const QVariantMap row = storedPet(answer == vb::Yes && field == QLatin1String("Mascotas") ? typed : QStringLiteral("Bruno"));
         QCOMPARE(row.value(field).toString(), answer == vb::Yes ? typed : before);
     }
@@ -309,18 +309,18 @@ private slots:
     void refusedNewPetAtExitKeepsTheWindowOpen()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno")}));
-        click(w->cmdNewID);
-        retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
-        retype(w->txtTel, QStringLiteral("555 1234"));
+        click(Inside(w)->cmdNewID);
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana Ruiz"));
+        retype(Inside(w)->txtTel, QStringLiteral("555 1234"));
         expectBoxes({kExit, kAskPet, kNoName});
         save(Way::CloseBox);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QVERIFY(w->isLoaded());
         QVERIFY(w->isVisible());
-        QVERIFY(w->AddingPet);
-        QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana Ruiz"));
-        QCOMPARE(w->txtTel->toPlainText(), QStringLiteral("555 1234"));
-        QCOMPARE(QApplication::focusWidget(), w->txtAnimalName);
+        QVERIFY(Inside(w)->AddingPet);
+        QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(Inside(w)->txtTel->toPlainText(), QStringLiteral("555 1234"));
+        QCOMPARE(QApplication::focusWidget(), Inside(w)->txtAnimalName);
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Bruno")});
     }
 
@@ -341,19 +341,19 @@ private slots:
         QVERIFY(startProgram());
         openNotes();
         // An update sorts the list again.
-        retype(w->txtDx, QStringLiteral("D4b"));
-        click(w->cmdEditHist);
+        retype(Inside(w)->txtDx, QStringLiteral("D4b"));
+        click(Inside(w)->cmdEditHist);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QStringList entries;
-        for (int i = 0; i < w->cboDate->ListCount(); ++i)
-            entries << w->cboDate->List(i);
+        for (int i = 0; i < Inside(w)->cboDate->ListCount(); ++i)
+            entries << Inside(w)->cboDate->List(i);
         QCOMPARE(entries, (QStringList{QStringLiteral("02/03/2026 10:00"), QStringLiteral("03/03/2026 08:00"),
                                        QStringLiteral(" 09:00"), QStringLiteral("01/03/2026 99:99")}));
         const QStringList shown = {QStringLiteral("D1"), QStringLiteral("D4b"), QStringLiteral("D2"),
                                    QStringLiteral("D3")};
         for (int i = 0; i < shown.size(); ++i) {
-            w->cboDate->setListIndex(i);
-            QCOMPARE(w->txtDx->toPlainText(), shown.at(i));
+            Inside(w)->cboDate->setListIndex(i);
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), shown.at(i));
         }
     }
 
@@ -362,10 +362,10 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes()));
         openNotes();
-        click(w->cmdNewHist);
-        QVERIFY(w->AddingNote);
-        w->txtHistory->setFocus();
-        typeText(w->txtHistory, QStringLiteral("Fiebre"));
+        click(Inside(w)->cmdNewHist);
+        QVERIFY(Inside(w)->AddingNote);
+        Inside(w)->txtHistory->setFocus();
+        typeText(Inside(w)->txtHistory, QStringLiteral("Fiebre"));
 
         QProcess other;
         startPetDeleter(other, 0);
@@ -374,11 +374,11 @@ private slots:
         QCOMPARE(storedNoteCount(1), 0);
 
         expectBoxes({kPetGone});
-        click(w->cmdSaveHist);
+        click(Inside(w)->cmdSaveHist);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedKeys(), QList<long>{});
-        QVERIFY(w->AddingNote);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
+        QVERIFY(Inside(w)->AddingNote);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Fiebre"));
     }
 
     // The deletion is under way when the note is saved: the pet is still readable when the note
@@ -388,22 +388,22 @@ private slots:
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, brunoNotes()));
         openNotes();
-        click(w->cmdNewHist);
-        w->txtHistory->setFocus();
-        typeText(w->txtHistory, QStringLiteral("Fiebre"));
+        click(Inside(w)->cmdNewHist);
+        Inside(w)->txtHistory->setFocus();
+        typeText(Inside(w)->txtHistory, QStringLiteral("Fiebre"));
 
         QProcess other;
         startPetDeleter(other, 1500);
         QVERIFY(waitForLine(other, "deleting"));
 
         expectBoxes({kPetGone});
-        click(w->cmdSaveHist);
+        click(Inside(w)->cmdSaveHist);
         QVERIFY(other.waitForFinished(30000));
         QVERIFY2(other.exitCode() == 0, other.readAll().constData());
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedKeys(), QList<long>{});
-        QVERIFY(w->AddingNote);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
+        QVERIFY(Inside(w)->AddingNote);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Fiebre"));
     }
 
 private:

@@ -97,7 +97,7 @@ private slots:
             QCOMPARE(agenda->lblNamePac->text(), QStringLiteral("Rex Gomez"));
             bookAtTenAndLeave(agenda);
         });
-        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
+        QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         verifyAppointmentOfRexGomez();
     }
@@ -108,7 +108,7 @@ private slots:
         startOnRex();
         executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 3"));
         mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
-        QTest::mouseClick(w->toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
+        QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
         QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")), QStringList());
     }
 
@@ -131,7 +131,7 @@ private slots:
             QCOMPARE(f->txtProxC->text(), QStringLiteral("12/12/2026 10:00 hr"));
             QTest::mouseClick(f->cmdBackToHist, Qt::LeftButton);
         });
-        QTest::mouseClick(w->cmdRecipe, Qt::LeftButton);
+        QTest::mouseClick(Inside(w)->cmdRecipe, Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         verifyAppointmentOfRexGomez();
     }
@@ -155,7 +155,7 @@ private slots:
             QTest::keyClicks(box, QStringLiteral(" de la pata izquierda"));
             click(d, "cmdOK");
         });
-        click(w->cmdIDAviso);
+        click(Inside(w)->cmdIDAviso);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QCOMPARE(storedOf(3, QStringLiteral("Aviso")).toString(), QStringLiteral("Cojea de la pata izquierda"));
         QCOMPARE(storedOf(4, QStringLiteral("Aviso")).toString(), QStringLiteral("Muerde"));
@@ -170,7 +170,7 @@ private slots:
         Prog().ReportName = Prog().ReportPropietario = Prog().ReportDom = true;
         mirvotest::boxes().expectMessage(QStringLiteral(" Hay un error que proviene de la impresora.*"));
         w->Toolbar_ButtonClick(QStringLiteral("Report"));
-        const QString report = w->txtHistoriaRP->document()->toPlainText();
+        const QString report = Inside(w)->txtHistoriaRP->document()->toPlainText();
         QVERIFY2(report.contains(QStringLiteral("Rex Gomez")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("Calle 3")), qPrintable(report));
         QVERIFY2(!report.contains(QStringLiteral("Otro dueño")), qPrintable(report));

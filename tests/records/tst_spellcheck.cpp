@@ -103,9 +103,9 @@ class SpellCheckTest : public notefixture::MainWindowFixture {
                              {{1, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Consulta"), diagnosis,
                                QStringLiteral("Ninguno")}}));
         openNotes();
-        w->txtHistory->SetText(text);
-        w->txtHistory->setFocus();
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->txtHistory));
+        Inside(w)->txtHistory->SetText(text);
+        Inside(w)->txtHistory->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(w)->txtHistory));
     }
 
     void check(QWidget* box, int caret, int selection = 0)
@@ -167,15 +167,15 @@ private slots:
         expectIgnored(questioned);
         if (timeShown) mirvotest::boxes().expectMessage(kQuickCheck);
         const int beepsBefore = beeps();
-        check(w->txtHistory, caret, selection);
-        QCOMPARE(w->txtHistory->Text(), text);
+        check(Inside(w)->txtHistory, caret, selection);
+        QCOMPARE(Inside(w)->txtHistory->Text(), text);
         QCOMPARE(beeps(), beepsBefore + 1);
-        QCOMPARE(w->statusText(), QStringLiteral("Verificando ortografía..."));
-        QCOMPARE(w->txtHistory->SelStart(), caretAfter);
-        QCOMPARE(w->txtHistory->SelLength(), 0);
+        QCOMPARE(Inside(w).statusText(), QStringLiteral("Verificando ortografía..."));
+        QCOMPARE(Inside(w)->txtHistory->SelStart(), caretAfter);
+        QCOMPARE(Inside(w)->txtHistory->SelLength(), 0);
         const bool checked = text.size() >= 3;
-        QCOMPARE(ControlBackColor(w->txtHistory) == kCheckedBoxColour, checked);
-        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->txtHistory));
+        QCOMPARE(ControlBackColor(Inside(w)->txtHistory) == kCheckedBoxColour, checked);
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(Inside(w)->txtHistory));
     }
 
     // The case rules: a word is tried in lower case; one small letter among capitals is written
@@ -203,8 +203,8 @@ private slots:
         openNote(text);
         expectIgnored(questioned);
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), after);
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), after);
     }
 
     // The text's last word ending in a letter outside the plain alphabet is read and replaced whole.
@@ -214,9 +214,9 @@ private slots:
         expectWord(QStringLiteral("zorrª"), change(QStringLiteral("zorro")));
         expectWord(QStringLiteral("zorro"), ignore);
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("perro zorro"));
-        QCOMPARE(w->txtHistory->SelStart(), 11);
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("perro zorro"));
+        QCOMPARE(Inside(w)->txtHistory->SelStart(), 11);
     }
 
     // Ignore all passes the word as written for the rest of the run, in later checks and in the
@@ -228,11 +228,11 @@ private slots:
         expectWord(QStringLiteral("Xilo"), ignoreAll);
         expectWord(QStringLiteral("xilo"), ignore);
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
+        check(Inside(w)->txtHistory, 0);
 
-        w->txtHistory->SetText(QStringLiteral("luego Xilo"));
+        Inside(w)->txtHistory->SetText(QStringLiteral("luego Xilo"));
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
+        check(Inside(w)->txtHistory, 0);
 
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
@@ -270,8 +270,8 @@ private slots:
         openNote(text);
         expectWord(word, change(replacement, true));
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), after);
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), after);
         QCOMPARE(Spell().MemCount, 1);
     }
 
@@ -328,10 +328,10 @@ private slots:
             mirvotest::boxes().expectMessage(kQuickCheck);
         };
         if (diagnosis) {
-            click(w->cmdEditHist);
+            click(Inside(w)->cmdEditHist);
             script();
-            check(w->txtDx, 0);
-            QCOMPARE(w->txtDx->toPlainText(), after);
+            check(Inside(w)->txtDx, 0);
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), after);
             return;
         }
         Prog().FarmacosDb->Execute(QStringLiteral("INSERT INTO Farmacos (NombreComercial, Laboratorio) VALUES (?, ?)"),
@@ -418,8 +418,8 @@ private slots:
             click(d->cmdIgnore);
         });
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("perro gatto"));
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("perro gatto"));
     }
 
     // Search looks up the typed word; the keys then offer every answer but another search.
@@ -443,8 +443,8 @@ private slots:
             click(d->cmdChange);
         });
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("perro perro"));
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("perro perro"));
     }
 
     // Change all with the word's own lower-case form changes and remembers nothing.
@@ -454,8 +454,8 @@ private slots:
         expectWord(QStringLiteral("Xilo"), change(QStringLiteral("xilo"), true));
         expectWord(QStringLiteral("Xilo"), ignore);
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Xilo y Xilo"));
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Xilo y Xilo"));
         QCOMPARE(Spell().MemCount, 0);
     }
 
@@ -494,7 +494,7 @@ private slots:
             mirvotest::boxes().expectMessage(question, answer);
         }
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
+        check(Inside(w)->txtHistory, 0);
         if (answer) {
             const RecordedBox& asked = mirvotest::boxes().shown().at(mirvotest::boxes().shown().size() - 3);
             QCOMPARE(asked.style, vb::YesNoCancel | vb::DefaultButton2 | vb::Information);
@@ -520,10 +520,10 @@ private slots:
             else
                 click(d->cmdExit);
         });
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("perro gatto zorrp"));
-        QCOMPARE(w->txtHistory->SelStart(), 11);
-        QCOMPARE(ControlBackColor(w->txtHistory), kCheckedBoxColour);
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("perro gatto zorrp"));
+        QCOMPARE(Inside(w)->txtHistory->SelStart(), 11);
+        QCOMPARE(ControlBackColor(Inside(w)->txtHistory), kCheckedBoxColour);
     }
 
     // Closing the dialog by its window leaves the word, and the check goes on.
@@ -533,8 +533,8 @@ private slots:
         expectWord(QStringLiteral("gatto"), [](SpellingDialog* d) { d->close(); });
         expectIgnored({QStringLiteral("zorrp")});
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("perro gatto zorrp"));
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("perro gatto zorrp"));
         QCOMPARE(Spell().MemCount, 0);
     }
 
@@ -560,12 +560,12 @@ private slots:
             click(d->cmdIgnore);
         });
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
+        check(Inside(w)->txtHistory, 0);
         expectWord(QStringLiteral("gatto"), [&](SpellingDialog* d) {
             QCOMPARE(d->pos(), first);
             click(d->cmdExit);
         });
-        check(w->txtHistory, 0);
+        check(Inside(w)->txtHistory, 0);
     }
 
     // The command acts only on a text box; without the main dictionary it says so, beeps and
@@ -573,9 +573,9 @@ private slots:
     void command()
     {
         openNote(QStringLiteral("perro gatto"));
-        w->cmdShowMoreHist->setFocus();
+        Inside(w)->cmdShowMoreHist->setFocus();
         const int beepsBefore = beeps();
-        w->mnuFileSpell->trigger();
+        Inside(w)->mnuFileSpell->trigger();
         QCOMPARE(beeps(), beepsBefore);
         QVERIFY(!Spell().DicLoaded);
 
@@ -584,11 +584,11 @@ private slots:
             QStringLiteral("No se encuentra el diccionario principal. Necesita reinstalar el programa.");
         mirvotest::boxes().expectFileDialog([](FileDialogRequest&) { return false; });
         mirvotest::boxes().expectMessage(missing);
-        check(w->txtHistory, 0);
+        check(Inside(w)->txtHistory, 0);
         QCOMPARE(mirvotest::boxes().shown().last().kind, RecordedBox::Beep);
         QCOMPARE(mirvotest::boxes().shown().at(mirvotest::boxes().shown().size() - 2).style, int(vb::Critical));
-        QCOMPARE(w->statusText(), missing);
-        QVERIFY(ControlBackColor(w->txtHistory) != kCheckedBoxColour);
+        QCOMPARE(Inside(w).statusText(), missing);
+        QVERIFY(ControlBackColor(Inside(w)->txtHistory) != kCheckedBoxColour);
     }
 
     // F2 in the drug window checks its prescription box.
@@ -616,16 +616,16 @@ private slots:
     void richTextReplacement()
     {
         openNote(QString());
-        w->txtHistory->SetTextRTF(QStringLiteral(
-            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
-            "\\f0 Un {\\b perro} y un {\\cf1\\b gatto} {\\i sano}.}"));
-        w->txtHistory->setFocus();
+        Inside(w)->txtHistory->SetTextRTF(
+            QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
+                           "\\f0 Un {\\b perro} y un {\\cf1\\b gatto} {\\i sano}.}"));
+        Inside(w)->txtHistory->setFocus();
         expectWord(QStringLiteral("gatto"), change(QStringLiteral("gato")));
         mirvotest::boxes().expectMessage(kQuickCheck);
-        check(w->txtHistory, 0);
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Un perro y un gato sano."));
-        QCOMPARE(ControlBackColor(w->txtHistory), kCheckedBoxColour);
-        click(w->cmdEditHist);
+        check(Inside(w)->txtHistory, 0);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Un perro y un gato sano."));
+        QCOMPARE(ControlBackColor(Inside(w)->txtHistory), kCheckedBoxColour);
+        click(Inside(w)->cmdEditHist);
         RichTextBox stored;
         stored.SetTextRTF(storedNote(1).value(QStringLiteral("Historia")).toString());
         QCOMPARE(stored.Text(), QStringLiteral("Un perro y un gato sano."));
@@ -666,7 +666,7 @@ private slots:
             click(d->cmdIgnore);
         });
         mirvotest::boxes().expectMessage(message);
-        check(w->txtHistory, 0);
+        check(Inside(w)->txtHistory, 0);
     }
 };
 

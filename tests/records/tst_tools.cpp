@@ -108,7 +108,7 @@ class ToolsWindowTest : public notefixture::MainWindowFixture {
     {
         for (const auto& step : showings)
             mirvotest::windows().expect(QStringLiteral("frmTools"), step);
-        QTest::mouseClick(window()->toolbarWidget(QStringLiteral("Tools")), Qt::LeftButton);
+        QTest::mouseClick(Inside(window()).toolbarWidget(QStringLiteral("Tools")), Qt::LeftButton);
     }
 
     static void leave(QDialog* tools) { QTest::mouseClick(toolsButton(tools, "cmdExitTools"), Qt::LeftButton); }
@@ -119,8 +119,8 @@ class ToolsWindowTest : public notefixture::MainWindowFixture {
         FrmHistoria* w = window();
         QVERIFY(w->isVisible());
         QVERIFY(w->isLoaded());
-        QCOMPARE(w->frontGroup(), 1);
-        QCOMPARE(w->lblNumPac->text(), QString::number(pets));
+        QCOMPARE(Inside(w).frontGroup(), 1);
+        QCOMPARE(Inside(w)->lblNumPac->text(), QString::number(pets));
         QVERIFY(Prog().NormalExit);
         QCOMPARE(mirvotest::windows().shown().count(QStringLiteral("frmWellcome")), 1);
         QVERIFY(!ProgressWindow());
@@ -141,7 +141,7 @@ private slots:
     void opensWithNothingOpenAndComesBack()
     {
         startWithPets();
-        QVERIFY(window()->toolbarButton(QStringLiteral("Tools"))->isEnabled());
+        QVERIFY(Inside(window()).toolbarButton(QStringLiteral("Tools"))->isEnabled());
         // While the main window works, the files are its own.
         QVERIFY(openedElsewhere({Prog().MainDbPath}).contains(QStringLiteral("refused MIRVODAT.MDB")));
         QString elsewhere;
@@ -166,10 +166,10 @@ private slots:
         QVERIFY2(elsewhere.contains(QStringLiteral("opened MIRVODAT.MDB\nopened FARMACOS.MDB\n")),
                  qPrintable(elsewhere));
         verifyBackInTheMainWindow(3);
-        QCOMPARE(window()->txtAnimalName->text(), QStringLiteral("Bruno"));
+        QCOMPARE(Inside(window())->txtAnimalName->text(), QStringLiteral("Bruno"));
         // The databases are open again: the pets can be walked and a note reached.
-        QTest::mouseClick(window()->cmdNextID, Qt::LeftButton);
-        QCOMPARE(window()->txtAnimalName->text(), QStringLiteral("Luna"));
+        QTest::mouseClick(Inside(window())->cmdNextID, Qt::LeftButton);
+        QCOMPARE(Inside(window())->txtAnimalName->text(), QStringLiteral("Luna"));
         notefixture::exitProgram();
     }
 
@@ -178,7 +178,7 @@ private slots:
     void changedPetIsAskedAbout()
     {
         startWithPets();
-        petfixture::retype(window()->txtColor, QStringLiteral("Gris"));
+        petfixture::retype(Inside(window())->txtColor, QStringLiteral("Gris"));
         mirvotest::boxes().expectMessage(
             QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+"), vb::Yes);
         runTools({[](QDialog* tools) { leave(tools); }});

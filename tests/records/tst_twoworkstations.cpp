@@ -100,8 +100,8 @@ class TwoWorkstationsTest : public notefixture::MainWindowFixture {
             QVERIFY(filled(Qt::red).save(images + QLatin1String(file), "JPG"));
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, notes()));
         openNotesOf(QStringLiteral("Bruno"));
-        QCOMPARE(w->lblIDHistoria->text(), QStringLiteral("3"));
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Rex dos"));
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("3"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Rex dos"));
     }
     template <class Box> void typeAtEnd(Box* box, const QString& text)
     {
@@ -123,7 +123,7 @@ private slots:
     void noteTextTypedAtBothIsNeverLost()
     {
         openBrunosNewestNote();
-        typeAtEnd(w->txtHistory, QStringLiteral(" (A: vomito)"));
+        typeAtEnd(Inside(w)->txtHistory, QStringLiteral(" (A: vomito)"));
         actElsewhere({QStringLiteral("UPDATE Historias SET Historia = 'Rex dos (B: fiebre 40)', "
                                      "HistoriaT = 'Rex dos (B: fiebre 40)' WHERE IDHistoria = 3")});
         expectBoxes({changedElsewhere(QStringLiteral("esta nota de consulta"))});
@@ -132,14 +132,14 @@ private slots:
         QVariantMap row = storedNote(3);
         QCOMPARE(row.value(QStringLiteral("Historia")).toString(), QStringLiteral("Rex dos (B: fiebre 40)"));
         QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Rex dos (B: fiebre 40)"));
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Rex dos (A: vomito)"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Rex dos (A: vomito)"));
 
         expectBoxes({kAskNote}, vb::No);
-        click(w->cmdRefresh);
+        click(Inside(w)->cmdRefresh);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
-        QCOMPARE(w->txtHistory->Text(), QStringLiteral("Rex dos (B: fiebre 40)"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Rex dos (B: fiebre 40)"));
         // Typed again over what is now shown, it is stored.
-        typeAtEnd(w->txtHistory, QStringLiteral(" (A: vomito)"));
+        typeAtEnd(Inside(w)->txtHistory, QStringLiteral(" (A: vomito)"));
         mirvotest::accessKey(w, Qt::Key_C);
         QCOMPARE(storedNote(3).value(QStringLiteral("HistoriaT")).toString(),
                  QStringLiteral("Rex dos (B: fiebre 40) (A: vomito)"));
@@ -151,8 +151,8 @@ private slots:
     void petBoxTypedAtBothIsNeverLost()
     {
         QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, notes()));
-        retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
-        retype(w->txtRaza, QStringLiteral("Mestizo"));
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana Ruiz"));
+        retype(Inside(w)->txtRaza, QStringLiteral("Mestizo"));
         actElsewhere({QStringLiteral("UPDATE Identificacion SET Propietario = 'Ana Ruiz de Gomez (nueva)', "
                                      "Tel = '555 0101' WHERE IDPac = 1")});
         expectBoxes({changedElsewhere(QStringLiteral("esta mascota"))});
@@ -161,14 +161,14 @@ private slots:
         QVariantMap pet = storedPet(QStringLiteral("Bruno"));
         QCOMPARE(pet.value(QStringLiteral("Propietario")).toString(), QStringLiteral("Ana Ruiz de Gomez (nueva)"));
         QVERIFY(dao::IsNull(pet.value(QStringLiteral("Raza")))); // nothing written
-        QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana Ruiz"));
-        QCOMPARE(w->txtRaza->text(), QStringLiteral("Mestizo"));
+        QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(Inside(w)->txtRaza->text(), QStringLiteral("Mestizo"));
 
         // The owner put back as stored: the breed goes in beside the other's telephone.
-        retype(w->txtNameID, QStringLiteral("Ana Ruiz de Gomez (nueva)"));
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana Ruiz de Gomez (nueva)"));
         expectBoxes({kAskPet}, vb::No);
-        click(w->cmdRefresh);
-        retype(w->txtRaza, QStringLiteral("Mestizo"));
+        click(Inside(w)->cmdRefresh);
+        retype(Inside(w)->txtRaza, QStringLiteral("Mestizo"));
         actElsewhere({QStringLiteral("UPDATE Identificacion SET Tel = '555 0202' WHERE IDPac = 1")});
         mirvotest::accessKey(w, Qt::Key_C);
         pet = storedPet(QStringLiteral("Bruno"));
@@ -191,23 +191,23 @@ private slots:
         QFETCH(bool, images);
         openBrunosNewestNote();
         if (images) {
-            click(w->imgImagenes[0]->isVisible() ? w->imgImagenes[0] : w->imgImagenes[1]);
-            QVERIFY(w->fraImagenes->isVisible());
+            click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
+            QVERIFY(Inside(w)->fraImagenes->isVisible());
             actElsewhere(kNoteReplaced);
             Clipboard::SetImage(filled(Qt::magenta));
-            click(w->cmdCopyClpb);
-            w->txtIMGDescrip->setFocus();
-            w->txtIMGDescrip->selectAll();
-            QTest::keyClicks(w->txtIMGDescrip, QStringLiteral("Cadera de Bruno"));
+            click(Inside(w)->cmdCopyClpb);
+            Inside(w)->txtIMGDescrip->setFocus();
+            Inside(w)->txtIMGDescrip->selectAll();
+            QTest::keyClicks(Inside(w)->txtIMGDescrip, QStringLiteral("Cadera de Bruno"));
             expectBoxes({QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\n"
                                         "La imagen no se guardó.")});
-            click(w->cmdSaveIMG);
+            click(Inside(w)->cmdSaveIMG);
         } else {
-            typeAtEnd(w->txtTTO, QStringLiteral(" y antiinflamatorio"));
+            typeAtEnd(Inside(w)->txtTTO, QStringLiteral(" y antiinflamatorio"));
             actElsewhere(kNoteReplaced);
             expectBoxes({kNoteGone});
             mirvotest::accessKey(w, Qt::Key_C);
-            QCOMPARE(w->txtTTO->toPlainText(), QStringLiteral("T3 y antiinflamatorio"));
+            QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("T3 y antiinflamatorio"));
         }
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         const QVariantMap lunas = storedNote(3);
@@ -242,14 +242,14 @@ private slots:
         const QString key = pet ? QStringLiteral("IDPac = 1") : QStringLiteral("IDHistoria = 3");
         const QString typedField = pet ? QStringLiteral("Propietario") : QStringLiteral("Tratamiento");
         const QString otherField = pet ? QStringLiteral("Tel") : QStringLiteral("Diagnostico");
-        QPlainTextEdit* noteBox = w->txtTTO;
+        QPlainTextEdit* noteBox = Inside(w)->txtTTO;
         if (pet) {
-            retype(w->txtNameID, QStringLiteral("Ana Ruiz"));
+            retype(Inside(w)->txtNameID, QStringLiteral("Ana Ruiz"));
         } else {
             openNotesOf(QStringLiteral("Bruno"));
             retype(noteBox, QStringLiteral("Antiinflamatorio"));
         }
-        const auto shownText = [&] { return pet ? w->txtNameID->text() : noteBox->toPlainText(); };
+        const auto shownText = [&] { return pet ? Inside(w)->txtNameID->text() : noteBox->toPlainText(); };
 
         const QString update = QStringLiteral("UPDATE %1 SET %2 = 'de B' WHERE %3").arg(table);
         if (other == QLatin1String("same field")) executeElsewhere(update.arg(typedField, key));
@@ -281,7 +281,7 @@ private slots:
         else if (way == QLatin1String("toolbar key"))
             w->Toolbar_ButtonClick(pet ? QStringLiteral("Hist") : QStringLiteral("ID"));
         else if (way == QLatin1String("move"))
-            click(pet ? w->cmdNextID : w->cmdPreviousHist);
+            click(pet ? Inside(w)->cmdNextID : Inside(w)->cmdPreviousHist);
         else
             w->Toolbar_ButtonClick(QStringLiteral("Exit"));
         QCoreApplication::processEvents();
@@ -333,17 +333,17 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, stored);
         openBrunosNewestNote();
-        click(w->imgImagenes[0]->isVisible() ? w->imgImagenes[0] : w->imgImagenes[1]);
+        click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
         executeElsewhere(elsewhere, value.isValid() ? QList<QVariant>{value} : QList<QVariant>{});
         Clipboard::SetImage(filled(Qt::magenta));
-        click(w->cmdCopyClpb);
-        w->txtIMGDescrip->setFocus();
-        w->txtIMGDescrip->selectAll();
-        QTest::keyClicks(w->txtIMGDescrip, QStringLiteral("Cadera de Bruno"));
+        click(Inside(w)->cmdCopyClpb);
+        Inside(w)->txtIMGDescrip->setFocus();
+        Inside(w)->txtIMGDescrip->selectAll();
+        QTest::keyClicks(Inside(w)->txtIMGDescrip, QStringLiteral("Cadera de Bruno"));
         if (stored.isEmpty())
             expectBoxes({QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\n"
                                         "La imagen no se guardó.")});
-        click(w->cmdSaveIMG);
+        click(Inside(w)->cmdSaveIMG);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QStringList descriptions;
         for (const NoteImage& image : ReadImageList(storedNote(3).value(QStringLiteral("Imagenes"))))
@@ -403,7 +403,7 @@ private slots:
                 click(d, qPrintable(second));
             });
         }
-        click(w->cmdIDAviso);
+        click(Inside(w)->cmdIDAviso);
         QVERIFY(mirvotest::windows().pending().isEmpty());
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         const QVariantMap pet = storedPet(QStringLiteral("Bruno"));
@@ -446,8 +446,8 @@ private slots:
         QVERIFY(QDir().mkpath(AppFolder() + QStringLiteral("Fotos")));
         QVERIFY(filled(Qt::red).save(photo, "JPG"));
         executeElsewhere(QStringLiteral("UPDATE Identificacion SET Foto = 'x@1.jpg' WHERE IDPac = 1"));
-        w->SetAllFromID();
-        QVERIFY(!w->picFoto->pixmap().isNull());
+        Inside(w).SetAllFromID();
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
 
         if (!elsewhere.isEmpty()) actElsewhere(elsewhere);
         if (replaceFile) {
@@ -457,28 +457,28 @@ private slots:
             QVERIFY(QFile::rename(photo + QStringLiteral(".b.jpg"), photo));
         }
         if (!box.isEmpty()) expectBoxes({box});
-        click(w->cmdDelPhoto);
+        click(Inside(w)->cmdDelPhoto);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
 
         const QVariantMap bruno = storedPet(QStringLiteral("Bruno"));
         if (stored.isNull()) {
             QVERIFY(bruno.isEmpty());
-            QCOMPARE(w->frontGroup(), 1);
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+            QCOMPARE(Inside(w).frontGroup(), 1);
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
             return;
         }
         QCOMPARE(bruno.value(QStringLiteral("Foto")).toString(), stored);
         if (box.isEmpty()) {
             QVERIFY(!QFile::exists(photo));
             QCOMPARE(bruno.value(QStringLiteral("Raza")).toString(), QStringLiteral("de B"));
-            QCOMPARE(w->picFoto->text(), QStringLiteral("Foto"));
+            QCOMPARE(Inside(w)->picFoto->text(), QStringLiteral("Foto"));
             return;
         }
         // Refused: the other workstation's photo is on disk, and this one still shows its own.
         QVERIFY(QFile::exists(photo));
         if (replaceFile) QVERIFY(QImage(photo).pixelColor(10, 10).blue() > 200);
-        QCOMPARE(w->txtFotoFilename->text(), QStringLiteral("x@1.jpg"));
-        QVERIFY(!w->picFoto->pixmap().isNull());
+        QCOMPARE(Inside(w)->txtFotoFilename->text(), QStringLiteral("x@1.jpg"));
+        QVERIFY(!Inside(w)->picFoto->pixmap().isNull());
     }
 };
 

@@ -125,24 +125,25 @@ class ViewGateTest : public notefixture::MainWindowFixture {
 
     void openPetSearch()
     {
-        click(w->cmdSearchName);
-        QVERIFY(w->PicSearchID->isVisible());
-        w->txtTextToFind->setFocus();
-        typeText(w->txtTextToFind, QStringLiteral("u"));
-        click(w->cmdSpecialSearchName);
-        QCOMPARE(w->DBComboIDNames->ListCount(), 2);
+        click(Inside(w)->cmdSearchName);
+        QVERIFY(Inside(w)->PicSearchID->isVisible());
+        Inside(w)->txtTextToFind->setFocus();
+        typeText(Inside(w)->txtTextToFind, QStringLiteral("u"));
+        click(Inside(w)->cmdSpecialSearchName);
+        QCOMPARE(Inside(w)->DBComboIDNames->ListCount(), 2);
     }
     // The search panel open, then "&Nuevo" by its access key.
     void startPetInPanel()
     {
         openPetSearch();
         mirvotest::accessKey(w, Qt::Key_N);
-        QVERIFY(w->AddingPet);
+        QVERIFY(Inside(w)->AddingPet);
     }
     void chooseDate(int index)
     {
-        QListWidgetItem* item = w->cboDate->item(index);
-        QTest::mouseClick(w->cboDate->viewport(), Qt::LeftButton, {}, w->cboDate->visualItemRect(item).center());
+        QListWidgetItem* item = Inside(w)->cboDate->item(index);
+        QTest::mouseClick(Inside(w)->cboDate->viewport(), Qt::LeftButton, {},
+                          Inside(w)->cboDate->visualItemRect(item).center());
     }
 
     void enter(Mode mode)
@@ -150,28 +151,28 @@ class ViewGateTest : public notefixture::MainWindowFixture {
         switch (mode) {
         case Mode::AddingPet:
             startPetInPanel();
-            typeText(w->txtAnimalName, QStringLiteral("Max"));
+            typeText(Inside(w)->txtAnimalName, QStringLiteral("Max"));
             break;
         case Mode::AddingPetNoName:
             startPetInPanel();
-            retype(w->txtNameID, QStringLiteral("Ana"));
+            retype(Inside(w)->txtNameID, QStringLiteral("Ana"));
             break;
-        case Mode::EditingPet: retype(w->txtEspecie, QStringLiteral("Gato")); break;
+        case Mode::EditingPet: retype(Inside(w)->txtEspecie, QStringLiteral("Gato")); break;
         case Mode::EditingPetInPanel:
             openPetSearch();
-            retype(w->txtEspecie, QStringLiteral("Gato"));
+            retype(Inside(w)->txtEspecie, QStringLiteral("Gato"));
             break;
-        case Mode::PetNameTaken: retype(w->txtAnimalName, QStringLiteral("Luna")); break;
+        case Mode::PetNameTaken: retype(Inside(w)->txtAnimalName, QStringLiteral("Luna")); break;
         case Mode::AddingNote:
             openNotesOf(QStringLiteral("Rex"));
-            click(w->cmdNewHist);
-            QVERIFY(w->AddingNote);
-            typeText(w->txtHistory, QStringLiteral("Fiebre"));
+            click(Inside(w)->cmdNewHist);
+            QVERIFY(Inside(w)->AddingNote);
+            typeText(Inside(w)->txtHistory, QStringLiteral("Fiebre"));
             break;
         case Mode::EditingNote:
             openNotesOf(QStringLiteral("Rex"));
-            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D2"));
-            retype(w->txtDx, QStringLiteral("D2b"));
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D2"));
+            retype(Inside(w)->txtDx, QStringLiteral("D2b"));
             break;
         }
     }
@@ -179,19 +180,19 @@ class ViewGateTest : public notefixture::MainWindowFixture {
     void move(Way way)
     {
         switch (way) {
-        case Way::PetArrow: click(w->cmdNextID); break;
-        case Way::QuickLocate: pickInList(w->dbcboIDShowNames, QStringLiteral("Rex")); break;
-        case Way::PanelPick: pickInList(w->DBComboIDNames, QStringLiteral("Luna")); break;
-        case Way::PanelShowAll: click(w->cmdShowAllSearchID); break;
-        case Way::PanelSearch: click(w->cmdSpecialSearchName); break;
-        case Way::Refresh: click(w->cmdRefresh); break;
+        case Way::PetArrow: click(Inside(w)->cmdNextID); break;
+        case Way::QuickLocate: pickInList(Inside(w)->dbcboIDShowNames, QStringLiteral("Rex")); break;
+        case Way::PanelPick: pickInList(Inside(w)->DBComboIDNames, QStringLiteral("Luna")); break;
+        case Way::PanelShowAll: click(Inside(w)->cmdShowAllSearchID); break;
+        case Way::PanelSearch: click(Inside(w)->cmdSpecialSearchName); break;
+        case Way::Refresh: click(Inside(w)->cmdRefresh); break;
         case Way::NewPet: mirvotest::accessKey(w, Qt::Key_N); break;
         case Way::HistKey: w->Toolbar_ButtonClick(QStringLiteral("Hist")); break;
-        case Way::SearchPanel: click(w->cmdSearchName); break;
-        case Way::NoteArrow: click(w->cmdPreviousHist); break;
+        case Way::SearchPanel: click(Inside(w)->cmdSearchName); break;
+        case Way::NoteArrow: click(Inside(w)->cmdPreviousHist); break;
         case Way::DateList: chooseDate(0); break;
         case Way::IDKey: w->Toolbar_ButtonClick(QStringLiteral("ID")); break;
-        case Way::NewNote: click(w->cmdNewHist); break;
+        case Way::NewNote: click(Inside(w)->cmdNewHist); break;
         case Way::DateSearch:
             mirvotest::windows().expect(QStringLiteral("frmFindDate"), [](QDialog* dialog) {
                 auto* d = static_cast<FrmFindDate*>(dialog);
@@ -201,9 +202,9 @@ class ViewGateTest : public notefixture::MainWindowFixture {
                 typeText(d->txtDateEnd, QStringLiteral("31/03/2026"));
                 click(d->cmdExec);
             });
-            click(w->imgSearchDateHist);
+            click(Inside(w)->imgSearchDateHist);
             break;
-        case Way::DiagnosisPanel: click(w->imgSearchDiag); break;
+        case Way::DiagnosisPanel: click(Inside(w)->imgSearchDiag); break;
         }
         QCoreApplication::processEvents();
     }
@@ -262,17 +263,17 @@ class ViewGateTest : public notefixture::MainWindowFixture {
     void checkKeptTyping(Mode mode)
     {
         if (mode == Mode::AddingPetNoName) {
-            QVERIFY(w->AddingPet);
-            QCOMPARE(w->txtNameID->text(), QStringLiteral("Ana"));
+            QVERIFY(Inside(w)->AddingPet);
+            QCOMPARE(Inside(w)->txtNameID->text(), QStringLiteral("Ana"));
         } else if (mode == Mode::AddingPet) {
-            QVERIFY(w->AddingPet);
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Max"));
+            QVERIFY(Inside(w)->AddingPet);
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Max"));
         } else if (mode == Mode::AddingNote) {
-            QVERIFY(w->AddingNote);
-            QCOMPARE(w->txtHistory->Text(), QStringLiteral("Fiebre"));
+            QVERIFY(Inside(w)->AddingNote);
+            QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Fiebre"));
         } else if (mode == Mode::PetNameTaken) {
-            QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
-            QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
+            QCOMPARE(Inside(w)->lblIDPacID->text(), QStringLiteral("1"));
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
         }
     }
 
@@ -302,15 +303,15 @@ private slots:
 
         checkStored(c.mode, c.outcome);
         if (c.outcome == Outcome::Refused || c.outcome == Outcome::Kept) checkKeptTyping(c.mode);
-        QCOMPARE(w->frontGroup(), c.view);
+        QCOMPARE(Inside(w).frontGroup(), c.view);
         if (c.view == 1)
-            QCOMPARE(w->txtAnimalName->text(), QString::fromUtf8(c.shown));
+            QCOMPARE(Inside(w)->txtAnimalName->text(), QString::fromUtf8(c.shown));
         else
-            QCOMPARE(w->txtDx->toPlainText(), QString::fromUtf8(c.shown));
-        QCOMPARE(w->addingRecord(), c.adding);
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QString::fromUtf8(c.shown));
+        QCOMPARE(Inside(w).addingRecord(), c.adding);
         // The window never shows one record while it adds another.
-        if (!w->AddingPet) QCOMPARE(w->fraIDSaveCancel->isVisible(), false);
-        if (!w->AddingNote) QCOMPARE(w->fraHistSaveCancel->isVisible(), false);
+        if (!Inside(w)->AddingPet) QCOMPARE(Inside(w)->fraIDSaveCancel->isVisible(), false);
+        if (!Inside(w)->AddingNote) QCOMPARE(Inside(w)->fraHistSaveCancel->isVisible(), false);
     }
 
     // A new pet started with the search panel open and a pet picked in its list: the question
@@ -319,19 +320,19 @@ private slots:
     {
         QVERIFY(startProgram(kPets, clinicNotes()));
         startPetInPanel();
-        typeText(w->txtAnimalName, QStringLiteral("Max"));
+        typeText(Inside(w)->txtAnimalName, QStringLiteral("Max"));
         mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
-        pickInList(w->DBComboIDNames, QStringLiteral("Luna"));
+        pickInList(Inside(w)->DBComboIDNames, QStringLiteral("Luna"));
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(storedPet(QStringLiteral("Max")).value(QStringLiteral("NoDepurable")).toBool(), true);
-        QCOMPARE(w->txtAnimalName->text(), QStringLiteral("Luna"));
-        QVERIFY(!w->AddingPet);
-        QVERIFY(w->cmdSearchName->isEnabled());
-        QVERIFY(w->dbcboIDShowNames->isEnabled());
+        QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+        QVERIFY(!Inside(w)->AddingPet);
+        QVERIFY(Inside(w)->cmdSearchName->isEnabled());
+        QVERIFY(Inside(w)->dbcboIDShowNames->isEnabled());
         // Luna's boxes take typing as any pet shown.
-        retype(w->txtEspecie, QStringLiteral("Gata"));
+        retype(Inside(w)->txtEspecie, QStringLiteral("Gata"));
         mirvotest::boxes().expectMessage(kAskPet, vb::Yes);
-        click(w->cmdNextID);
+        click(Inside(w)->cmdNextID);
         QCOMPARE(storedPet(QStringLiteral("Luna")).value(QStringLiteral("Especie")).toString(), QStringLiteral("Gata"));
     }
 
@@ -348,9 +349,11 @@ private slots:
         QFETCH(bool, images);
         QVERIFY(startProgram(kPets, clinicNotes()));
         openNotesOf(QStringLiteral("Rex"));
-        click(images ? static_cast<QWidget*>(w->imgImagenes[0]) : static_cast<QWidget*>(w->imgSearchDiag));
-        const QList<QWidget*> noteKeys = {w->cmdNewHist, w->cmdEditHist, w->cmdDeleteHist, w->cmdFirstHist,
-                                          w->cmdPreviousHist, w->cmdNextHist, w->cmdLastHist, w->cboDate};
+        click(images ? static_cast<QWidget*>(Inside(w)->imgImagenes[0])
+                     : static_cast<QWidget*>(Inside(w)->imgSearchDiag));
+        const QList<QWidget*> noteKeys = {Inside(w)->cmdNewHist,   Inside(w)->cmdEditHist,     Inside(w)->cmdDeleteHist,
+                                          Inside(w)->cmdFirstHist, Inside(w)->cmdPreviousHist, Inside(w)->cmdNextHist,
+                                          Inside(w)->cmdLastHist,  Inside(w)->cboDate};
         for (QWidget* key : noteKeys)
             QVERIFY2(!key->isEnabled(), qPrintable(key->objectName()));
         // Tab and Shift+Tab never reach the boxes and keys of the note behind the panel.
@@ -363,7 +366,7 @@ private slots:
         }
         // Alt+N, typing, Alt+L: nothing reaches the note behind the panel.
         mirvotest::accessKey(w, Qt::Key_N);
-        QVERIFY(!w->AddingNote);
+        QVERIFY(!Inside(w)->AddingNote);
         typeText(QApplication::focusWidget(), QStringLiteral("NUEVA"));
         mirvotest::accessKey(w, Qt::Key_L);
         mirvotest::accessKey(w, Qt::Key_C);
@@ -372,20 +375,20 @@ private slots:
         QCOMPARE(storedNote(2).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Rex dos"));
 
         if (images) {
-            click(w->cmdExitIMG);
-            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("D2"));
+            click(Inside(w)->cmdExitIMG);
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D2"));
         } else {
             // A pick shows Luna's note in the search view, with nothing stored.
-            pickInList(w->DBComboSearchDiag, QStringLiteral("Sarna"));
-            QCOMPARE(w->txtDx->toPlainText(), QStringLiteral("Sarna"));
-            QCOMPARE(w->lblNameHist->text(), QStringLiteral("Luna"));
+            pickInList(Inside(w)->DBComboSearchDiag, QStringLiteral("Sarna"));
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("Sarna"));
+            QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Luna"));
             QCOMPARE(storedKeys(), (QList<long>{1, 2, 3}));
         }
-        QVERIFY(!w->PicSearchDiag->isVisible());
-        QVERIFY(!w->fraImagenes->isVisible());
+        QVERIFY(!Inside(w)->PicSearchDiag->isVisible());
+        QVERIFY(!Inside(w)->fraImagenes->isVisible());
         for (QWidget* key : noteKeys)
             QVERIFY2(key->isEnabled(), qPrintable(key->objectName()));
-        w->txtDx->setFocus();
+        Inside(w)->txtDx->setFocus();
         QVERIFY(mirvotest::tabCycle().contains(QStringLiteral("txtHistory")));
     }
 
@@ -410,11 +413,11 @@ private slots:
         retype(edit, typed);
         for (const QString& text : boxes)
             mirvotest::boxes().expectMessage(text, text == kAskPet ? vb::Yes : vb::OK);
-        click(w->cmdRefresh);
+        click(Inside(w)->cmdRefresh);
         QCoreApplication::processEvents();
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(edit->text(), typed);
-        QCOMPARE(w->lblIDPacID->text(), QStringLiteral("1"));
+        QCOMPARE(Inside(w)->lblIDPacID->text(), QStringLiteral("1"));
         QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("BirthDate")).toDate(), QDate(2020, 1, 15));
         QCOMPARE(storedNames(), kPets);
     }
@@ -426,8 +429,8 @@ private slots:
         makeDatabases({}, {});
         mirvotest::boxes().expectMessage(kEmptyTable);
         QVERIFY(startProgram());
-        click(w->cmdNewID);
-        retype(w->txtNameID, QStringLiteral("Ana"));
+        click(Inside(w)->cmdNewID);
+        retype(Inside(w)->txtNameID, QStringLiteral("Ana"));
         mirvotest::boxes().expectMessage(QStringLiteral("¿Desea salir del programa?"), vb::Yes);
         mirvotest::boxes().expectMessage(kAskPet, vb::No);
         mirvotest::boxes().expectMessage(kClosing);
