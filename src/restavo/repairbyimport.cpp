@@ -2,6 +2,7 @@
 
 #include "core/shared/databasetables.h"
 #include "core/shared/fileattributes.h"
+#include "platform/db/indexedrows.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/copynames.h"
 #include "platform/sys/dbfiles.h"
@@ -123,18 +124,37 @@ qint64 rowCount(const dao::DatabasePtr& db, const QString& table)
     return std::max<qint64>(storedCount(db, table), 0);
 }
 
+bool hasTable(const dao::DatabasePtr& db, const QString& table)
+{
+    return db->TableNames().contains(table, Qt::CaseInsensitive);
+}
+
+// The rows of the table only its indexes still name; none where they cannot be read.
+QList<QVariantMap> onlyIndexed(const dao::DatabasePtr& db, const QString& table)
+{
+    try {
+        return hasTable(db, table) ? dao::RowsOnlyIndexed(db, table) : QList<QVariantMap>();
+    } catch (const VbError&) {
+        return {};
+    }
+}
+
 // What each table of a damaged file holds by its own count (an index may still count rows a
-// damaged page no longer yields); -1 where not even that can be read.
+// damaged page no longer yields), -1 where not even that can be read; and the rows only its
+// indexes still name.
 struct StoredRows {
     qint64 pets = -1, notes = -1, days = -1;
+    QList<QVariantMap> petsOnlyIndexed, notesOnlyIndexed, daysOnlyIndexed;
 };
 StoredRows storedRows(const QString& path)
 {
     StoredRows rows;
     try {
         dao::DatabasePtr db = dao::OpenDatabase(path, true, true);
-        rows = {storedCount(db, QStringLiteral("Identificacion")), storedCount(db, QStringLiteral("Historias")),
-                storedCount(db, QStringLiteral("Agenda"))};
+        const QString pets = QStringLiteral("Identificacion"), notes = QStringLiteral("Historias"),
+                      days = QStringLiteral("Agenda");
+        rows = {storedCount(db, pets),      storedCount(db, notes),     storedCount(db, days),
+                onlyIndexed(db, pets), onlyIndexed(db, notes), onlyIndexed(db, days)};
         db->Close();
     } catch (const VbError&) {
     }
@@ -196,11 +216,6 @@ dao::SalvageReport salvage(const ImportFiles& files, FrmTools& window)
 
 bool damaged(const TransferFailure& failure) { return failure.error.number() == jet::DatabaseDamaged; }
 
-bool hasTable(const dao::DatabasePtr& db, const QString& table)
-{
-    return db->TableNames().contains(table, Qt::CaseInsensitive);
-}
-
 // Whether the file's own indexes count other than the rows read from its table: the plain read
 // missed rows of a damaged table (or met some twice).
 bool indexesDisagree(const dao::DatabasePtr& db, const QString& table, qint64 read)
@@ -232,14 +247,34 @@ bool fieldNameDamaged(const dao::DatabasePtr& db)
     return false;
 }
 
+// A day as the list shows it, whether read as a date or as the stored text.
+QString listedDay(const QVariant& stored)
+{
+    const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
+    return date.isValid() ? ListedValue(date) : ListedValue(stored);
+}
+
+// Whether the file holds a row of the table whose field has that value.
+bool holds(const dao::DatabasePtr& db, const QString& table, const QString& field, const QVariant& value)
+{
+    return !db->OpenRecordset(QStringLiteral("SELECT %2 FROM %1 WHERE %2 = ?").arg(table, field), dao::dbOpenSnapshot,
+                              0, {value})
+                ->IsEOF();
+}
+
+// A note's pet and owner in the list, as the old file holds them.
+void nameNotesPet(const dao::DatabasePtr& oldDb, const QVariant& petKey, LeftOutRow& listed)
+{
+    dao::RecordsetPtr pet =
+        oldDb->OpenRecordset(QStringLiteral("SELECT Mascotas, Propietario FROM Identificacion WHERE IDPac = ?"),
+                             dao::dbOpenSnapshot, 0, {petKey});
+    if (!pet->IsEOF()) listed.petName = ListedValue(pet->Value(0)), listed.owner = ListedValue(pet->Value(1));
+}
+
 // A row carried without some of its fields, as the list names it.
 LeftOutRow partlyReadRow(const dao::DatabasePtr& oldDb, const dao::PartlyReadRow& row)
 {
     const auto value = [&row](const char* field) { return row.values.value(QLatin1String(field)); };
-    const auto day = [](const QVariant& stored) {
-        const QDate date = QDate::fromString(stored.toString().left(10), Qt::ISODate);
-        return date.isValid() ? ListedValue(date) : ListedValue(stored);
-    };
     const QString reason = row.unreadFields.size() == 1
                                ? QStringLiteral("No pudo leerse el campo %1.").arg(row.unreadFields[0])
                                : QStringLiteral("No pudieron leerse los campos %1.").arg(row.unreadFields.join(", "));
@@ -250,21 +285,48 @@ LeftOutRow partlyReadRow(const dao::DatabasePtr& oldDb, const dao::PartlyReadRow
         listed.owner = ListedValue(value("Propietario"));
     } else if (row.table == QLatin1String("Historias")) {
         listed.key = ListedValue(value("IDHistoria"));
-        listed.noteDate = day(value("FechaDeLaHistoria"));
-        dao::RecordsetPtr pet =
-            oldDb->OpenRecordset(QStringLiteral("SELECT Mascotas, Propietario FROM Identificacion WHERE IDPac = ?"),
-                                 dao::dbOpenSnapshot, 0, {value("IDPac")});
-        if (!pet->IsEOF()) listed.petName = ListedValue(pet->Value(0)), listed.owner = ListedValue(pet->Value(1));
+        listed.noteDate = listedDay(value("FechaDeLaHistoria"));
+        nameNotesPet(oldDb, value("IDPac"), listed);
     } else {
-        listed.key = day(value("Fecha"));
+        listed.key = listedDay(value("Fecha"));
     }
     return listed;
+}
+
+// The rows the damaged file's indexes still name that could not be read from it either (read
+// holds what was): listed by their key and what else the indexes keep of them.
+void listUnreadRows(const dao::DatabasePtr& read, const StoredRows& stored, LeftOutList& list)
+{
+    const QString pets = QStringLiteral("Identificacion"), notes = QStringLiteral("Historias"),
+                  days = QStringLiteral("Agenda");
+    QHash<qint64, QString> lostPetNames;
+    for (const QVariantMap& pet : stored.petsOnlyIndexed) {
+        const QVariant key = pet.value(QStringLiteral("IDPac")), name = pet.value(QStringLiteral("Mascotas"));
+        if (key.isNull() || holds(read, pets, QStringLiteral("IDPac"), key)) continue;
+        lostPetNames.insert(key.toLongLong(), ListedValue(name));
+        list.add({pets, ListedValue(key), ListedValue(name), {}, {}, NotRead});
+    }
+    for (const QVariantMap& note : stored.notesOnlyIndexed) {
+        const QVariant key = note.value(QStringLiteral("IDHistoria")), pet = note.value(QStringLiteral("IDPac"));
+        if (key.isNull() || holds(read, notes, QStringLiteral("IDHistoria"), key)) continue;
+        LeftOutRow listed{notes, ListedValue(key), {}, {}, {}, NotRead};
+        if (!pet.isNull()) {
+            nameNotesPet(read, pet, listed);
+            if (listed.petName.isEmpty()) listed.petName = lostPetNames.value(pet.toLongLong());
+        }
+        list.add(listed);
+    }
+    for (const QVariantMap& day : stored.daysOnlyIndexed) {
+        const QVariant key = day.value(QStringLiteral("Fecha"));
+        if (key.isNull() || holds(read, days, QStringLiteral("Fecha"), key)) continue;
+        list.add({days, listedDay(key), {}, {}, {}, NotRead});
+    }
 }
 
 // Builds the new file from source (the live file, or what could be salvaged of it: its notes
 // hold HistoriaT where the damaged file had it, and partlyRead names its rows read in part).
 Transferred transferFrom(const QString& source, const ImportFiles& files, FrmTools& window,
-                         const QList<dao::PartlyReadRow>& partlyRead = {})
+                         const QList<dao::PartlyReadRow>& partlyRead = {}, const StoredRows& stored = {})
 {
     dbfiles::RemoveTemporary(files.built);
     dbfiles::RemoveTemporary(files.builtList);
@@ -312,6 +374,7 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
         dao::RaiseJetError(jet::DatabaseDamaged);
     for (const dao::PartlyReadRow& row : partlyRead)
         list.add(partlyReadRow(oldDb, row));
+    listUnreadRows(oldDb, stored, list);
     result.partlyRead = partlyRead;
     list.finish();
     result.listed = !list.isEmpty();
@@ -336,7 +399,7 @@ Transferred transferAll(const ImportFiles& files, FrmTools& window)
     dao::CloseAllDAO();
     const StoredRows stored = storedRows(files.live);
     const dao::SalvageReport salvaged = salvage(files, window);
-    Transferred result = transferFrom(files.salvaged, files, window, salvaged.partlyRead);
+    Transferred result = transferFrom(files.salvaged, files, window, salvaged.partlyRead, stored);
     dbfiles::RemoveTemporary(files.salvaged);
     result.unreadableRows = salvaged.unreadableRows;
     result.salvagedRows = salvaged.rowsRead;
@@ -439,14 +502,14 @@ void leftBehindBox()
     QStringList lines = countedLines({run.PetsLeftOut, run.NotesLeftOut, run.DaysLeftOut},
                                      QStringLiteral("guardarse en la nueva base de datos.")) +
                         partly;
-    if (!lines.isEmpty())
+    if (run.UnreadableRows || run.PetsUnread > 0 || run.NotesUnread > 0 || run.DaysUnread > 0)
+        lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.")
+              << countedLines({run.PetsUnread, run.NotesUnread, run.DaysUnread}, QStringLiteral("leerse."));
+    if (run.RowsListed)
         lines << (partly.isEmpty() ? QStringLiteral("La lista de lo que no se guardó está en \"")
                                    : QStringLiteral("La lista de lo que no se guardó o se guardó sin algún campo está "
                                                     "en \"")) +
                      listName(1) + QStringLiteral("\".");
-    if (run.UnreadableRows || run.PetsUnread > 0 || run.NotesUnread > 0 || run.DaysUnread > 0)
-        lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.")
-              << countedLines({run.PetsUnread, run.NotesUnread, run.DaysUnread}, QStringLiteral("leerse."));
     if (lines.isEmpty() && run.EarlierKeptAs.isEmpty() && run.EarlierListKeptAs.isEmpty()) return;
     lines << QStringLiteral("Los datos originales se conservan completos en MIRVODAT3.mdb.");
     if (!run.EarlierKeptAs.isEmpty())
@@ -472,6 +535,7 @@ void record(const Transferred& t)
     run.NotesUnread = unread(t.stored.notes, t.notes.read);
     run.DaysUnread = unread(t.stored.days, t.agenda.read);
     run.UnreadableRows = t.unreadableRows;
+    run.RowsListed = t.listed;
     const auto partlyRead = [&t](const char* table) {
         return int(std::count_if(t.partlyRead.begin(), t.partlyRead.end(),
                                  [table](const dao::PartlyReadRow& row) { return row.table == QLatin1String(table); }));

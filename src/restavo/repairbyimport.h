@@ -38,6 +38,7 @@ struct ImportState {
     int PetsUnread = 0;
     int NotesUnread = 0;
     int DaysUnread = 0;
+    bool RowsListed = false; // the list beside MIRVODAT3.mdb names rows (left out, read in part or unread)
     // Where the MIRVODAT3.mdb and list of an earlier import went (file names; empty: none was there).
     QString EarlierKeptAs;
     QString EarlierListKeptAs;

@@ -68,6 +68,7 @@ const QString Originals = QStringLiteral("Los datos originales se conservan comp
 const QString Unreadable = QStringLiteral("Una parte de la base de datos dañada no pudo leerse.");
 const QString ListedIn = QStringLiteral("La lista de lo que no se guardó está en \"MIRVODAT3 no importados.txt\".");
 const QString ListHeader = QStringLiteral("Tabla\tClave\tMascota\tPropietario\tFecha de la historia\tMotivo");
+const QString NotRead = QStringLiteral("No pudo leerse en la base de datos dañada.");
 QString earlierKeptAs(int number)
 {
     return QStringLiteral("El MIRVODAT3.mdb de la importación anterior se conserva como MIRVODAT3-%1.mdb.").arg(number);
@@ -315,7 +316,8 @@ private slots:
 
     // A damaged file imported twice, as a practice does when the first result disappoints: the
     // damaged file stays whole (as MIRVODAT3-2.mdb after the second import), and nothing the
-    // first import carried is lost by the second.
+    // first import carried is lost by the second. The notes of the damaged page are listed by
+    // the keys the file's index keeps.
     void damagedFileImportedTwice()
     {
         QStringList rows;
@@ -324,25 +326,40 @@ private slots:
                  << note(QString::number(1000 + i), i, "'2024-06-01'", "'10:30'",
                          "'" + (i == 200 ? QStringLiteral("DAÑADA") : QString()) + QString(600, 'n') + "'");
         makeMainDb(rows);
+        {
+            // As Mirvo's start leaves the file: the notes found by their pet through an index.
+            dao::DatabasePtr db = dao::OpenDatabase(rfix::mainDb());
+            db->EnsureLookupIndex("Historias", "IDPac");
+            db->Close();
+        }
         rfix::damagePageHolding(rfix::mainDb(), "DAÑADA");
         const QByteArray damaged = rfix::digest(rfix::mainDb());
 
         expectBoxes({"Transferencia exitosa de 400 mascotasy *", NoAgenda, Unreadable + "*", Done});
         clickImport();
         QCOMPARE(rfix::digest(keptDb()), damaged);
-        QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3.mdb"}));
+        QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3 no importados.txt", "MIRVODAT3.mdb"}));
         const QStringList firstNotes = rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1");
         QVERIFY2(firstNotes.size() >= 700 && firstNotes.size() < 800, qPrintable(QString::number(firstNotes.size())));
-        // The damaged file's own count tells how many notes it no longer yields.
+        // The damaged file's own count tells how many notes it no longer yields; each is listed
+        // with its pet.
         const QList<RecordedBox> shown = mirvotest::boxes().shown();
         QCOMPARE(shown[shown.size() - 2].text, Unreadable + QStringLiteral("\r\n%1 historiales no pudieron leerse.\r\n")
                                                                  .arg(800 - firstNotes.size()) +
-                                                   Originals);
+                                                   ListedIn + "\r\n" + Originals);
+        QStringList unread;
+        for (int i = 1; i <= 400; ++i)
+            for (const int key : {i, 1000 + i})
+                if (!firstNotes.contains(QString::number(key)))
+                    unread << QStringLiteral("Historias\t%1\tMascota %2\tAna\t\t").arg(key).arg(i) + NotRead;
+        QCOMPARE(linesOf(keptList()), QStringList{ListHeader} + unread);
         const QByteArray first = rfix::digest(rfix::mainDb());
 
-        expectBoxes({summary(400, int(firstNotes.size())), NoAgenda, Originals + "\r\n" + earlierKeptAs(2), Done});
+        expectBoxes({summary(400, int(firstNotes.size())), NoAgenda,
+                     Originals + "\r\n" + earlierKeptAs(2) + "\r\n" + earlierListAs(2), Done});
         clickImport();
-        QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3-2.mdb", "MIRVODAT3.mdb"}));
+        QCOMPARE(filesInFolder(), QStringList({"MIRVODAT.MDB", "MIRVODAT3-2 no importados.txt", "MIRVODAT3-2.mdb",
+                                               "MIRVODAT3.mdb"}));
         QCOMPARE(rfix::digest(AppFolder() + "MIRVODAT3-2.mdb"), damaged);
         QCOMPARE(rfix::digest(keptDb()), first);
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1"), firstNotes);
@@ -448,8 +465,8 @@ private slots:
         damage::setFieldType(rfix::mainDb(), "Historias", 1, 10, 126);
         expectBoxes({summary(3, 2), NoAgenda,
                      "1 mascota no pudo leerse en todos sus campos.\r\n1 historial no pudo leerse en todos sus "
-                     "campos.\r\nLa lista de lo que no se guardó o se guardó sin algún campo está en \"MIRVODAT3 no "
-                     "importados.txt\".\r\n" + Unreadable + "\r\n" + Originals,
+                     "campos.\r\n" + Unreadable + "\r\nLa lista de lo que no se guardó o se guardó sin algún campo "
+                     "está en \"MIRVODAT3 no importados.txt\".\r\n" + Originals,
                      Done});
         clickImport();
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas, Notas, Aviso FROM Identificacion ORDER BY 1"),
@@ -696,8 +713,9 @@ private slots:
 
     // A realistic file damaged as a failing disk leaves it: a leaf page of a table written over
     // by another of the same table (SQLite scans it without a word), or one bit of a table's type
-    // in the schema. Every row a row-by-row read of the undamaged file holds is carried once, or
-    // listed, or (its page lost) counted in the box as not read; the new file is sound.
+    // in the schema. Every row a row-by-row read of the undamaged file holds is carried once or
+    // listed (its page lost: by what the file's indexes keep of it, and counted in the box as not
+    // read); the new file is sound.
     void damagedFilesCarryEveryRowOnceOrListIt_data()
     {
         QTest::addColumn<QString>("table");
@@ -744,15 +762,18 @@ private slots:
         QStringList problems;
         const auto check = [&](const QString& name, const QStringList& before, const QStringList& after,
                                const QString& listedTable, const std::function<QString(const QString&)>& listedKey) {
-            int lost = 0, unread = 0;
+            int lost = 0;
             for (const QString& row : before) {
                 const qsizetype carried = after.count(row);
                 if (carried > 1) problems << name + " stored twice: " + row.left(40);
                 if (carried == 1) continue;
                 ++lost;
-                if (!isListed(listedTable, listedKey(row))) ++unread;
+                if (!isListed(listedTable, listedKey(row))) problems << name + " neither carried nor listed: " + row.left(40);
             }
-            // What is neither carried nor listed is what the damaged file no longer yields: told.
+            // The rows the damaged file no longer yields are listed as such, and counted in the box.
+            const qsizetype unread = std::count_if(listed.begin(), listed.end(), [&](const QString& line) {
+                return line.startsWith(listedTable + '\t') && line.endsWith('\t' + NotRead);
+            });
             const QString told = QString::number(unread) + " " +
                                  (unread == 1 ? name.section('|', 0, 0) + " no pudo leerse."
                                               : name.section('|', 1, 1) + " no pudieron leerse.");
@@ -777,6 +798,10 @@ private slots:
         for (const QStringList* after : {&petsAfter, &notesAfter, &daysAfter})
             QCOMPARE(QSet<QString>(after->begin(), after->end()).size(), after->size());
         if (damage == "type") QCOMPARE(lost, 0);
+        if (lost > 0)
+            QVERIFY2(std::any_of(boxes.texts.begin(), boxes.texts.end(),
+                                 [](const QString& text) { return text.contains("\"MIRVODAT3 no importados.txt\""); }),
+                     qPrintable(boxes.texts.join(" / ")));
     }
 
     // A file the program did not make, however SQLite reads it, is read through the salvage: its

@@ -109,6 +109,8 @@ QVariant FromStored(int sqliteType, qint64 i, double d, const char* text, int by
 // DAO type and size of a declared SQLite column type.
 std::pair<int, int> DaoTypeOf(const QString& declType);
 QString Quote(const QString& name); // "name"
+// The engine's indexes on the table: the Jet ones and the layer's speed-only ones.
+QStringList EngineIndexesOf(Conn& c, const QString& table);
 
 // Stored dates as text: "yyyy-MM-dd", with " HH:mm:ss" when there is a time; and back.
 QString isoOf(const QDate& d);

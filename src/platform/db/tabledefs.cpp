@@ -219,6 +219,17 @@ void rebuildTable(Conn& c, const TableMeta& old, const QList<Field>& fields, int
     c.invalidateMeta();
 }
 
+QStringList EngineIndexesOf(Conn& c, const QString& table)
+{
+    sqlite3_stmt* list =
+        c.prepare(QStringLiteral("SELECT name FROM pragma_index_list(%1)").arg(SqlText(table)), jet::DatabaseDamaged);
+    QStringList names;
+    while (sqlite3_step(list) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    return names;
+}
+
 namespace {
 
 class TableDefImpl : public TableDef {
@@ -330,13 +341,7 @@ public:
         QList<long long> counts;
         if (!m_stored) return counts;
         const QString table = Quote(meta().name);
-        sqlite3_stmt* list = m_conn->prepare(QStringLiteral("SELECT name FROM pragma_index_list(%1)").arg(SqlText(meta().name)),
-                                             jet::DatabaseDamaged);
-        QStringList names;
-        while (sqlite3_step(list) == SQLITE_ROW)
-            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
-        sqlite3_finalize(list);
-        for (const QString& name : names)
+        for (const QString& name : EngineIndexesOf(*m_conn, meta().name))
             counts << m_conn->scalarInt(QStringLiteral("SELECT count(*) FROM %1 INDEXED BY %2").arg(table, Quote(name)), -1);
         return counts;
     }
