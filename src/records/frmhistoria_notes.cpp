@@ -48,6 +48,19 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
 constexpr int kMaxDateEntries = 32500;
+
+// The entry of a note date or time box was just told refused: so it stays until the events of
+// this turn are done.
+void markTold(NotesViewState& state, QLineEdit* box)
+{
+    state.ToldBadBox = box;
+    state.ToldBadText = box->text();
+    QTimer::singleShot(0, box, [&state] { state.ToldBadBox = nullptr; });
+}
+bool justTold(const NotesViewState& state, const QLineEdit* box)
+{
+    return box && state.ToldBadBox == box && box->text() == state.ToldBadText;
+}
 // The enlarged note editor's height, in twips at the window's loading height.
 constexpr int kEnlargedEditorTwips = 5565;
 
@@ -424,6 +437,13 @@ void FrmHistoria::cboDate_Click()
     Trapped(QStringLiteral("frmHistoria/cboDate_Click"), [&] {
         const QString entry = cboDate->Text();
         if (entry.isEmpty()) return;
+        // The pick left a date or time box that has just told its entry refused: back to it.
+        for (QLineEdit* box : {txtFechaDeLaHistoria, txtHoraDeLaHistoria}) {
+            if (!justTold(*this, box)) continue;
+            showEntryChosen(m_shownEntry);
+            box->setFocus();
+            return;
+        }
         // The note shown is settled first; kept (its save refused), it stays chosen.
         if (!SettlePending(Asker::RecordView)) {
             showEntryChosen(m_shownEntry);
@@ -539,8 +559,14 @@ bool FrmHistoria::NoteReadyToStore()
         p.MessageText = check.message;
         MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
         switch (check.fault) {
-        case notestore::NoteFault::Date: txtFechaDeLaHistoria->setFocus(); break;
-        case notestore::NoteFault::Time: txtHoraDeLaHistoria->setFocus(); break;
+        case notestore::NoteFault::Date:
+            markTold(*this, txtFechaDeLaHistoria);
+            txtFechaDeLaHistoria->setFocus();
+            break;
+        case notestore::NoteFault::Time:
+            markTold(*this, txtHoraDeLaHistoria);
+            txtHoraDeLaHistoria->setFocus();
+            break;
         default: txtHistory->setFocus(); break;
         }
         return false;
@@ -570,6 +596,10 @@ void FrmHistoria::txtFechaDeLaHistoria_LostFocus()
     QLineEdit* box = txtFechaDeLaHistoria;
     if (!box->isVisible()) return;
     if (ParseDateText(box->text())) return;
+    if (justTold(*this, box)) {
+        QTimer::singleShot(0, box, [box] { box->setFocus(); });
+        return;
+    }
     Prog().MessageText =
         QStringLiteral("La fecha de la nota de consulta no es válida. Ejemplo: 24/12/2005 (día/mes/año)");
     MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
@@ -579,6 +609,7 @@ void FrmHistoria::txtFechaDeLaHistoria_LostFocus()
         box->setText(today);
         BadNoteDateCount = 0;
     }
+    markTold(*this, box);
     ++BadNoteDateCount;
     QTimer::singleShot(0, box, [box] { box->setFocus(); });
 }
@@ -591,6 +622,10 @@ void FrmHistoria::txtHoraDeLaHistoria_LostFocus()
         if (*time != box->text()) box->setText(*time);
         return;
     }
+    if (justTold(*this, box)) {
+        QTimer::singleShot(0, box, [box] { box->setFocus(); });
+        return;
+    }
     Prog().MessageText = QStringLiteral("La hora de la nota de consulta no es válida. Ejemplos: 4:30 PM  ó  16:30");
     MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
     const QString now = Format(Now(), QStringLiteral("hh:mm"));
@@ -599,6 +634,7 @@ void FrmHistoria::txtHoraDeLaHistoria_LostFocus()
         box->setText(now);
         BadNoteTimeCount = 0;
     }
+    markTold(*this, box);
     QTimer::singleShot(0, box, [box] { box->setFocus(); });
     ++BadNoteTimeCount;
 }

@@ -2,7 +2,10 @@
 // The notes view's state (frmhistoria_notes.cpp).
 #include "platform/db/dao.h"
 
+class QLineEdit;
+
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -31,4 +34,8 @@ struct NotesViewState {
     // Refused entries of the note date and time boxes, for the life of the window.
     int BadNoteDateCount = 0;
     int BadNoteTimeCount = 0;
+    // The date or time box whose entry was refused in this turn of events, and that entry: the
+    // leave of the box or the pick in the date list that follows does not tell it again.
+    QPointer<QLineEdit> ToldBadBox;
+    QString ToldBadText;
 };

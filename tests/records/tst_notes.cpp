@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -663,6 +664,40 @@ private slots:
         QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Dos"));
         QVERIFY(Inside(w)->imgImagenes[0]->isVisible());
         exitProgram();
+    }
+
+    // A pick in the date list that takes the focus out of a date or time box refusing what it
+    // holds asks about the note and tells the refusal once; the note stays, its text kept.
+    void dateListPickFromABadBoxRefusesOnce_data()
+    {
+        QTest::addColumn<bool>("timeBox");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("time") << true << "La hora de la nota de consulta no es válida.";
+        QTest::newRow("date") << false << "La fecha de la nota de consulta no es válida.";
+    }
+    void dateListPickFromABadBoxRefusesOnce()
+    {
+        QFETCH(bool, timeBox);
+        QFETCH(QString, message);
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        openNotesOf(QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
+        QLineEdit* box = timeBox ? Inside(w)->txtHoraDeLaHistoria : Inside(w)->txtFechaDeLaHistoria;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("99:99x"));
+        mirvotest::boxes().expectMessage(QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?."),
+                                         vb::Yes);
+        mirvotest::boxes().expectMessage(message);
+        QListWidget* list = Inside(w)->cboDate;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QCoreApplication::processEvents();
+        QCOMPARE(mirvotest::boxes().shown().size(), 2);
+        QCOMPARE(Inside(w)->cboDate->Text(), QStringLiteral("03/03/2026 08:00"));
+        QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D0800"));
+        QCOMPARE(box->text(), QStringLiteral("99:99x"));
+        QVERIFY(box->hasFocus());
+        QCOMPARE(storedNote(4).value(QStringLiteral("HoraDeLaHistoria")).toString(), QStringLiteral("08:00"));
     }
 
     void leavingAChangedNote_data()
