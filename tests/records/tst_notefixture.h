@@ -41,6 +41,8 @@ inline const QString kClosing = QStringLiteral("Siempre que cierre el programa, 
 // The question on leaving a note with changes.
 inline const QString kAskNote =
     QStringLiteral("¿Desea guardar los cambios efectuados a la historia o nota de consulta de esta mascota?.");
+// The same question when the notes' record view asks (a pick in the date list).
+inline const QString kAskNoteLeaving = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
 
 // Both databases with these pets (IDPac 1, 2, ... in order; an optional alert each) and notes.
 inline void makeDatabases(const QStringList& pets, const QList<Note>& notes, const QStringList& alerts = {})

@@ -3,16 +3,21 @@
 // workstation", and typing into the pet boxes through the keyboard.
 #include "tst_notefixture.h"
 
+#include "platform/ui/codelistbox.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 
 namespace petfixture {
 // The question on leaving a pet with changes, and the refusal of a pet without a name.
 inline const QString kAskPet =
     QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+");
+// The same question when the pets' record view asks (a pick in a list of pets).
+inline const QString kAskPetLeaving =
+    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
 inline const QString kNoName =
     QStringLiteral("No hay nombre de mascota para este registro.\r\nNo es posible guardarlo.");
 
@@ -109,6 +114,26 @@ inline void retype(QWidget* box, const QString& text)
             QTest::keyClicks(multi, lines.at(i));
         }
     }
+}
+
+// Picks `text` in the list of a data-bound combo with the mouse, as a user does.
+inline void pickInList(DataCombo* combo, const QString& text)
+{
+    if (combo->style() != DataCombo::Simple) combo->showList();
+    int row = -1;
+    for (int i = 0; i < combo->ListCount() && row < 0; ++i)
+        if (combo->ListText(i) == text) row = i;
+    QVERIFY2(row >= 0, qPrintable(text));
+    QListView* list = combo->listView();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+}
+
+// Clicks the entry `index` of the notes' date list.
+inline void chooseDate(CodeListBox* dates, int index)
+{
+    QTest::mouseClick(dates->viewport(), Qt::LeftButton, {}, dates->visualItemRect(dates->item(index)).center());
 }
 
 } // namespace petfixture

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QToolButton>
@@ -28,7 +29,6 @@ using namespace petfixture;
 namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
 const QString kExit = QStringLiteral("¿Desea salir del programa?");
-const QString kAskNoteLeaving = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
 const QString kPetGone = QStringLiteral("La mascota fue eliminada.");
 const QString kNoteGone = QStringLiteral("El registro se ha eliminado.");
 const char* kElsewhereDb = "MIRVO_ELSEWHERE_DB";
@@ -228,7 +228,7 @@ private slots:
         QTest::addColumn<QString>("way");
         for (const bool pet : {true, false})
             for (const char* other : {"same field", "other field", "deleted", "place taken"})
-                for (const char* way : {"access key", "toolbar key", "move", "exit"})
+                for (const char* way : {"access key", "toolbar key", "move", "list pick", "exit"})
                     QTest::addRow("%s, %s, %s", pet ? "pet" : "note", other, way) << pet << QString::fromLatin1(other)
                                                                                   << QString::fromLatin1(way);
     }
@@ -267,7 +267,11 @@ private slots:
 
         QStringList boxes;
         if (way == QLatin1String("exit")) boxes << kExit;
-        if (way != QLatin1String("access key")) boxes << (pet ? kAskPet : kAskNote);
+        // A pick in the pets' quick-locate list or the notes' date list: the record view asks.
+        if (way == QLatin1String("list pick"))
+            boxes << (pet ? kAskPetLeaving : kAskNoteLeaving);
+        else if (way != QLatin1String("access key"))
+            boxes << (pet ? kAskPet : kAskNote);
         const bool written = other == QLatin1String("other field");
         if (other == QLatin1String("same field"))
             boxes << changedElsewhere(pet ? QStringLiteral("esta mascota") : QStringLiteral("esta nota de consulta"));
@@ -282,6 +286,10 @@ private slots:
             w->Toolbar_ButtonClick(pet ? QStringLiteral("Hist") : QStringLiteral("ID"));
         else if (way == QLatin1String("move"))
             click(pet ? Inside(w)->cmdNextID : Inside(w)->cmdPreviousHist);
+        else if (way == QLatin1String("list pick") && pet)
+            pickInList(Inside(w)->dbcboIDShowNames, QStringLiteral("Luna"));
+        else if (way == QLatin1String("list pick"))
+            chooseDate(Inside(w)->cboDate, Inside(w)->cboDate->currentRow() == 0 ? 1 : 0);
         else
             w->Toolbar_ButtonClick(QStringLiteral("Exit"));
         QCoreApplication::processEvents();

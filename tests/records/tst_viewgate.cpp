@@ -24,9 +24,6 @@ using namespace petfixture;
 namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
 const QString kDuplicate = QStringLiteral("El nombre de este registro ya existe.\r\nNo se admiten duplicados.");
-const QString kAskPetLeaving =
-    QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
-const QString kAskNoteLeaving = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
 const QString kEmptyTable = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. \r\n"
                                            "Para agregar la mascota debe hacer clic en botón [Nuevo].\r\n"
                                            "Observe hacia donde apunta la mano.");
@@ -43,19 +40,6 @@ QList<Note> clinicNotes()
              QStringLiteral("T3")}};
 }
 const QStringList kPets = {QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Rex")};
-
-void pickInList(DataCombo* combo, const QString& text)
-{
-    if (combo->style() != DataCombo::Simple) combo->showList();
-    int row = -1;
-    for (int i = 0; i < combo->ListCount() && row < 0; ++i)
-        if (combo->ListText(i) == text) row = i;
-    QVERIFY2(row >= 0, qPrintable(text));
-    QListView* list = combo->listView();
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-}
 
 // The state a way of moving meets.
 enum class Mode {
@@ -139,12 +123,6 @@ class ViewGateTest : public notefixture::MainWindowFixture {
         mirvotest::accessKey(w, Qt::Key_N);
         QVERIFY(Inside(w)->AddingPet);
     }
-    void chooseDate(int index)
-    {
-        QListWidgetItem* item = Inside(w)->cboDate->item(index);
-        QTest::mouseClick(Inside(w)->cboDate->viewport(), Qt::LeftButton, {},
-                          Inside(w)->cboDate->visualItemRect(item).center());
-    }
 
     void enter(Mode mode)
     {
@@ -190,7 +168,7 @@ class ViewGateTest : public notefixture::MainWindowFixture {
         case Way::HistKey: w->Toolbar_ButtonClick(QStringLiteral("Hist")); break;
         case Way::SearchPanel: click(Inside(w)->cmdSearchName); break;
         case Way::NoteArrow: click(Inside(w)->cmdPreviousHist); break;
-        case Way::DateList: chooseDate(0); break;
+        case Way::DateList: chooseDate(Inside(w)->cboDate, 0); break;
         case Way::IDKey: w->Toolbar_ButtonClick(QStringLiteral("ID")); break;
         case Way::NewNote: click(Inside(w)->cmdNewHist); break;
         case Way::DateSearch:
