@@ -387,7 +387,7 @@ void FrmHistoria::Form_Unload()
             const QString picture = AppFolder() + QStringLiteral("picture.bmp");
             if (QFile::exists(picture)) QFile::remove(picture);
         });
-        if (txtAnimalName->text() != QLatin1String("Clic en el botón [Nuevo]")) {
+        if (txtAnimalName->text() != kNoPetsHint) {
             SettlePending();
         }
         datID->setRecordset(nullptr);

@@ -55,7 +55,6 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
-const QString kPlaceholder = QStringLiteral("Clic en el botón [Nuevo]");
 // Suffix of a photo converted for a save, until the row naming it is stored.
 const QString kPendingPhoto = QStringLiteral(".part");
 

@@ -33,7 +33,6 @@
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kPlaceholder = QStringLiteral("Clic en el botón [Nuevo]");
 
 // "###,###,###": the whole number with the locale's digit grouping.
 QString groupedCount(int count) { return QLocale().toString(count); }
@@ -82,7 +81,7 @@ void FrmHistoria::CountIDs()
         MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
         // The placeholder is longer than a name may be typed.
         txtAnimalName->setMaxLength(32767);
-        txtAnimalName->setText(kPlaceholder);
+        txtAnimalName->setText(kNoPetsHint);
         for (QWidget* box : petBoxes())
             setBoxLocked(box, true);
         cmdSearchName->setEnabled(false);
@@ -279,7 +278,7 @@ void FrmHistoria::datID_Validate(int& action, bool& save)
         action = DataControl::Cancel;
         return;
     }
-    if (txtAnimalName->text() == kPlaceholder) {
+    if (txtAnimalName->text() == kNoPetsHint) {
         save = false;
         return;
     }

@@ -17,6 +17,9 @@ inline std::optional<long> PetKeyOfRow(const dao::RecordsetPtr& pets)
 }
 inline QString PetKeyText(const std::optional<long>& pet) { return pet ? QString::number(*pet) : QString(); }
 
+// What the name box shows while there is no pet at all.
+inline const QString kNoPetsHint = QStringLiteral("Clic en el botón [Nuevo]");
+
 struct PetsViewState {
     // The pets dynaset the load binds to datID.
     dao::RecordsetPtr IDRecordset;
