@@ -50,6 +50,7 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -919,7 +920,15 @@ bool FrmHistoria::PetReadyToStore()
     if (name != txtAnimalName->text()) txtAnimalName->setText(name);
     // The shown pet's number as the view loaded it: its row may have been deleted since.
     const QVariant key = AddingPet || !ShownPet ? QVariant() : QVariant(qlonglong(*ShownPet));
-    const petstore::PetCheck check = petstore::CheckPet(p.MainDb, {name, txtBirthDate->text(), key});
+    std::optional<petstore::PetCheck> checked;
+    try {
+        checked = petstore::CheckPet(p.MainDb, {name, txtBirthDate->text(), key});
+    } catch (...) { // the file it reads was changed by another program meanwhile
+        const auto [number, description] = currentError();
+        if (!ReportIDWriteError(number, description)) MsgBox(description, vb::Critical, kTitle);
+        return false;
+    }
+    const petstore::PetCheck& check = *checked;
     if (check.ok()) return true;
     p.MessageText = check.message;
     // A new pet without a name is told with the information icon, as its save command does.

@@ -91,10 +91,13 @@ void RaiseFromSqlite(sqlite3* db, int rc, int fallback, const TableMeta* table, 
     case SQLITE_CANTOPEN: RaiseJetError(jet::CannotOpen);
     default: break;
     }
-    if (msg.startsWith(QLatin1String("no such table")))
-        RaiseJetError(jet::TableNotFound, JetErrorText(jet::TableNotFound) + QStringLiteral(" (%1)").arg(msg));
-    if (msg.startsWith(QLatin1String("no such column")))
-        RaiseJetError(jet::TooFewParameters, JetErrorText(jet::TooFewParameters) + QStringLiteral(" (%1)").arg(msg));
+    const bool noTable = msg.startsWith(QLatin1String("no such table"));
+    if (noTable || msg.startsWith(QLatin1String("no such column"))) {
+        const int number = noTable ? jet::TableNotFound : jet::TooFewParameters;
+        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        RaiseNotFound(file ? QString::fromUtf8(file) : QString(), msg.section(u':', 1).trimmed().section(u'.', -1), number,
+                      JetErrorText(number) + QStringLiteral(" (%1)").arg(msg));
+    }
     RaiseJetError(fallback, JetErrorText(fallback) + QStringLiteral(" (%1)").arg(msg));
 }
 

@@ -166,6 +166,14 @@ std::vector<std::pair<qsizetype, qsizetype>> listItems(const QString& sql, qsize
 // given (SetProgramDatabases; ownschema.cpp): the first such item, named ("vista (Identificacion)"),
 // or empty. Such a file is not opened (3343).
 QString ForeignSchemaItem(sqlite3* db);
+// Whether the name is one of a table or field of the program's databases (SetProgramDatabases).
+bool IsProgramName(const QString& name);
+// A table or field the statement needs is not in the file at path: when it is one of the
+// program's, the file is no longer that database of the program (another program took it away
+// while it was open): 3343, naming the file; otherwise the number and description given.
+[[noreturn]] void RaiseNotFound(const QString& path, const QString& name, int number, const QString& description);
+// 3343 for the file at path, whose tables another program changed while it was open (what: how).
+[[noreturn]] void RaiseChangedElsewhere(const QString& path, const QString& what);
 
 // Registers the SQL functions of Jet and the collation on a new connection (jetfunctions.cpp).
 void registerFunctions(sqlite3* db);

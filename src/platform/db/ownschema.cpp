@@ -8,6 +8,7 @@
 #include "platform/db/jettext_p.h"
 #include "platform/db/tablebuilder.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,33 @@ std::vector<DatabaseSpec>& programDatabases()
 void SetProgramDatabases(std::vector<DatabaseSpec> databases) { programDatabases() = std::move(databases); }
 
 } // namespace dao
+
+namespace dao::detail {
+bool IsProgramName(const QString& name)
+{
+    const auto same = [&name](const char* other) { return name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0; };
+    for (const DatabaseSpec& database : programDatabases())
+        for (const TableSpec* table : database.tables) {
+            if (same(table->name)) return true;
+            if (std::any_of(table->fields.begin(), table->fields.end(),
+                            [&same](const FieldSpec& field) { return same(field.name); }))
+                return true;
+        }
+    return false;
+}
+
+void RaiseChangedElsewhere(const QString& path, const QString& what)
+{
+    RaiseJetError(jet::UnrecognizedFormat, JetErrorText(jet::UnrecognizedFormat) + QStringLiteral(" [") +
+                                               QFileInfo(path).fileName() + QStringLiteral("] ") + what);
+}
+
+void RaiseNotFound(const QString& path, const QString& name, int number, const QString& description)
+{
+    if (!path.isEmpty() && IsProgramName(name)) RaiseChangedElsewhere(path, QStringLiteral("Le falta: ") + name + u'.');
+    RaiseJetError(number, description);
+}
+} // namespace dao::detail
 
 namespace dao::detail {
 namespace {

@@ -593,7 +593,7 @@ private:
             if (m_type == dbOpenDefault) m_type = dbOpenDynaset;
             if (!src.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
                 if (nm.hasMatch())
-                    RaiseJetError(jet::TableNotFound,
+                    RaiseNotFound(m_conn->path, src, jet::TableNotFound,
                                   JetErrorText(jet::TableNotFound) + QStringLiteral(" (%1)").arg(src));
             }
             const QString translated = Translate(src, &m_params, &m_conn->yesNoFields());
@@ -1041,6 +1041,11 @@ private:
             marks += QStringLiteral(",?");
         sqlite3_stmt* st = m_conn->cached(QStringLiteral("SELECT %2, %1.rowid FROM %1 WHERE %1.rowid IN (%3)")
                                               .arg(Quote(m_base), m_selectList, marks));
+        const int n = int(m_cols.size());
+        // Every field, read again after another program took one away or added one: no row of
+        // this table is what it was.
+        if (sqlite3_column_count(st) != n + 1)
+            RaiseChangedElsewhere(m_conn->path, QStringLiteral("Sus campos cambiaron: ") + m_base + u'.');
         for (int i = 0; i < nslots; ++i) {
             if (i < int(positions.size()))
                 sqlite3_bind_int64(st, i + 1, m_rows[size_t(positions[size_t(i)])].key);
@@ -1049,7 +1054,6 @@ private:
         }
         QHash<qint64, QByteArray> found;
         int rc;
-        const int n = int(m_cols.size());
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             found.insert(sqlite3_column_int64(st, n), encodeRow(st, 0, n));
         }
@@ -1266,7 +1270,7 @@ void RecordsetImpl::Update()
     requireOpen();
     if (m_edit == dbEditNone) RaiseJetError(jet::UpdateWithoutEdit);
     const TableMeta* metaPtr = m_conn->table(m_base);
-    if (!metaPtr) RaiseJetError(jet::TableNotFound);
+    if (!metaPtr) RaiseNotFound(m_conn->path, m_base, jet::TableNotFound, JetErrorText(jet::TableNotFound));
     const TableMeta meta = *metaPtr;
     const bool adding = m_edit == dbEditAdd;
     // A row added here goes after every row of the keyset.
