@@ -552,8 +552,11 @@ private:
     // closes the panel; false when the picture was to be saved and could not be (the panel
     // stays open with it).
     bool leaveImagesPanel();
-    // Changes the list of the note the panel is bound to where it is kept (see frmhistoria_images.cpp).
-    NoteImageList changeNoteImages(const std::function<void(NoteImageList&)>& change);
+    // Changes the list of the note the panel is bound to where it is kept, with the changes of
+    // `files` (see frmhistoria_images.cpp).
+    NoteImageList changeNoteImages(ImageFileChanges& files, const std::function<void(NoteImageList&)>& change);
+    // Whether the images folder is there (made when `make`); otherwise the user is told.
+    bool imagesFolderReady(bool make);
     void showImageList(const NoteImageList& images);
     void showImageFile(const QString& path);
     // The image at `index` of the panel's lists, as the panel read it.
@@ -564,9 +567,6 @@ private:
     // The file dialog of the panel with its remembered folder; true when a file was chosen.
     bool chooseImageFile(const QString& title, const QString& fileName, const QString& filter, int action,
                          const QString& defaultExt);
-    // A new note stored under `key` whose image files `kept` could not take their names under
-    // it: its row names them as they are (`images`), and the user is told.
-    void reportUnmovedImages(long key, const NoteImageList& images, const QStringList& kept);
     void reportNamesOutsideFolder(const NoteImageList& images);
     QStringList m_reportedOutsideNames;
     // A new note abandoned: its image files are deleted.

@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -180,7 +181,7 @@ void FrmHistoria::buildImageCommands()
 QString FrmHistoria::imagePrefix()
 {
     if (!PanelOnNewNote) return QString::number(PanelNoteKey);
-    if (m_newNoteImagePrefix.isEmpty()) m_newNoteImagePrefix = NewNoteImagePrefix();
+    if (m_newNoteImagePrefix.isEmpty()) m_newNoteImagePrefix = NewNoteImagePrefix(ImagesFolder);
     return m_newNoteImagePrefix;
 }
 
@@ -189,7 +190,7 @@ NoteImageList FrmHistoria::shownNoteImages()
     const dao::RecordsetPtr rs = datHist->Recordset();
     if (!rs || (!AddingNote && !rs->HasCurrent())) return {};
     if (AddingNote) return ReadImageList(rs->Value(QStringLiteral("Imagenes")));
-    return StoredImageList(Prog().MainDb, long(rs->Value(QStringLiteral("IDHistoria")).toLongLong()));
+    return StoredImageList(Prog().MainDb, ImagesFolder, long(rs->Value(QStringLiteral("IDHistoria")).toLongLong()));
 }
 
 void FrmHistoria::bindImagesPanel()
@@ -215,32 +216,35 @@ NoteImageList FrmHistoria::panelNoteImages()
 {
     if (PanelOnNewNote) return ReadImageList(panelNewNoteRow()->Value(QStringLiteral("Imagenes")));
     if (PanelNoteKey <= 0) return {};
-    return StoredImageList(Prog().MainDb, PanelNoteKey);
+    return StoredImageList(Prog().MainDb, ImagesFolder, PanelNoteKey);
 }
 
-NoteImageList FrmHistoria::changeNoteImages(const std::function<void(NoteImageList&)>& change)
+NoteImageList FrmHistoria::changeNoteImages(ImageFileChanges& files, const std::function<void(NoteImageList&)>& change)
 {
+    NoteImageList images;
     if (PanelOnNewNote) {
+        // The pending row holds the list; its files are the new note's own until it is stored.
         const dao::RecordsetPtr rs = panelNewNoteRow();
-        NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
+        images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
         change(images);
         rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(images));
-        return images;
+    } else {
+        if (PanelNoteKey <= 0) dao::RaiseJetError(jet::NoCurrentRecord);
+        // The note by its number and its pet: another note that took its number is not written.
+        images = ChangeStoredImageList(Prog().MainDb, PanelNoteKey, PanelNotePet, files, change);
     }
-    if (PanelNoteKey <= 0) dao::RaiseJetError(jet::NoCurrentRecord);
-    // The note by its number and its pet: another note that took its number is not written.
-    return ChangeStoredImageList(Prog().MainDb, PanelNoteKey, PanelNotePet, change);
+    files.keep();
+    return images;
 }
 
-void FrmHistoria::reportUnmovedImages(long key, const NoteImageList& images, const QStringList& kept)
+bool FrmHistoria::imagesFolderReady(bool make)
 {
-    // The row names the files as they are.
-    IgnoringErrors([&] {
-        ChangeStoredImageList(Prog().MainDb, key, ShownPet.value_or(0), [&](NoteImageList& stored) { stored = images; });
-    });
-    Prog().MessageText = QStringLiteral("No fue posible dar su nombre definitivo a estas imágenes de la nota:") +
-                         kCrLf + kept.join(kCrLf);
-    MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
+    if (QFileInfo(ImagesFolder).isDir() || (make && QDir().mkpath(ImagesFolder))) return true;
+    Prog().MessageText = (make ? QStringLiteral("No existe la carpeta de imágenes y no fue posible crearla:")
+                               : QStringLiteral("No existe la carpeta de imágenes:")) +
+                         kCrLf + QDir::toNativeSeparators(QDir::cleanPath(ImagesFolder));
+    MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, kTitle);
+    return false;
 }
 
 // Names of the list that would reach outside the images folder are used for nothing; each is
@@ -265,6 +269,7 @@ void FrmHistoria::deleteNewNoteImages()
         if (rs && rs->EditMode() == dao::dbEditAdd)
             DeleteImageFiles(ReadImageList(rs->Value(QStringLiteral("Imagenes"))), ImagesFolder);
     });
+    ReleaseNewNoteImagePrefix(m_newNoteImagePrefix);
     m_newNoteImagePrefix.clear();
 }
 
@@ -457,18 +462,19 @@ void FrmHistoria::cmdSaveIMG_Click()
     PointerGuard pointer;
     SetHourglass();
     NoteImage added;
-    bool stored = false;
     try {
+        // The picture needs its folder: made again when it went missing.
+        if (!imagesFolderReady(true)) return;
         const QString prefix = imagePrefix();
         const QString typed = txtIMGDescrip->text();
-        const NoteImageList images = changeNoteImages([&](NoteImageList& list) {
+        ImageFileChanges files(ImagesFolder, prefix);
+        const NoteImageList images = changeNoteImages(files, [&](NoteImageList& list) {
             const int number = NextImageNumber(list);
             added = {NoteImageFileName(prefix, number), DescriptionToStore(typed, number)};
-            if (!ConvBMP2JPG(ImagesFolder + added.file, 80)) throw ConversionRefused{};
+            if (!ConvBMP2JPG(files.add(added.file), 80)) throw ConversionRefused{};
             Picture2->pictureWrittenTo(ImagesFolder + added.file);
             list.append(added);
         });
-        stored = true;
         txtIMGDescrip->setText(added.description);
         cmdSaveIMG->setEnabled(false);
         cmdExitIMG->setEnabled(true);
@@ -480,8 +486,6 @@ void FrmHistoria::cmdSaveIMG_Click()
         // Nothing stored: the picture stays waiting for "Guardar".
     } catch (...) {
         SetDefaultPointer();
-        // The list could not be written: its new file goes too.
-        if (!stored && !added.file.isEmpty()) QFile::remove(ImagesFolder + added.file);
         if (CaughtError(std::current_exception()).number() == jet::RecordDeleted) {
             // The note listed is gone (perhaps another note took its number): the picture stays
             // waiting, and nothing is written into another note.
@@ -522,8 +526,10 @@ void FrmHistoria::cmdEditIMG_Click()
     EditingImage = true;
     Trapped(QStringLiteral("frmHistoria/cmdEditIMG_Click"), [&] {
         const QString description = OneLineText(txtIMGDescrip->text());
+        if (!imagesFolderReady(false)) return;
         try {
-            const NoteImageList images = changeNoteImages([&](NoteImageList& list) {
+            ImageFileChanges none(ImagesFolder, imagePrefix());
+            const NoteImageList images = changeNoteImages(none, [&](NoteImageList& list) {
                 const qsizetype at = IndexOfShownImage(list, ImagesFolder, shown);
                 if (at < 0) throw ShownImageChanged{};
                 list[at].description = description;
@@ -553,6 +559,8 @@ void FrmHistoria::cmdDeleteIMG_Click()
 void FrmHistoria::DeleteIMGs()
 {
     if (cboDescrImg->Text().isEmpty()) return;
+    // A folder gone (a disk or share away) is not taken for pictures deleted elsewhere.
+    if (!imagesFolderReady(false)) return;
     std::optional<VbError> renameFailure;
     std::optional<ShownImage> changedElsewhere;
     Trapped(QStringLiteral("frmHistoria/DeleteIMGs()"), [&] {
@@ -562,9 +570,9 @@ void FrmHistoria::DeleteIMGs()
         const QString prefix = imagePrefix();
         // The files change with the stored list or not at all: a list that cannot be written
         // gives every file its name back.
-        ImageFileChanges files(ImagesFolder);
+        ImageFileChanges files(ImagesFolder, prefix);
         try {
-            changeNoteImages([&](NoteImageList& list) {
+            changeNoteImages(files, [&](NoteImageList& list) {
                 renameFailure.reset();
                 files.putBack();
                 if (!DeleteNoteImage(list, files, prefix, shown, renameFailure)) throw ShownImageChanged{};
@@ -573,7 +581,6 @@ void FrmHistoria::DeleteIMGs()
             changedElsewhere = shown;
             return;
         }
-        files.keep();
     });
     if (renameFailure)
         ShowError(QStringLiteral("frmHistoria/RenameIMG"), renameFailure->number(), renameFailure->description());

@@ -25,6 +25,8 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
+#include "reports/noteimages.h"
+#include "reports/petphoto.h"
 #include "spelling/auxdic.h"
 
 #include <QAction>
@@ -229,6 +231,11 @@ bool FrmHistoria::Form_Load()
                     HeightRatio = LoadHeight > 0 ? double(height()) / LoadHeight : 1;
                     break;
                 case FinishLoad:
+                    // What a killed program left of its pictures' changes is finished or undone.
+                    IgnoringErrors([&] {
+                        SettleImagesFolder(p.MainDb, ImagesFolder);
+                        SettlePetPhotos(p.MainDb, PhotosFolder);
+                    });
                     SetDefaultPointer();
                     tmrIDLE->start();
                     break;

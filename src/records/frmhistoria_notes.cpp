@@ -43,6 +43,7 @@
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -729,9 +730,10 @@ bool FrmHistoria::saveNewHist()
         PointerGuard pointer;
         SetHourglass();
         setPendingSearchText(*rs);
-        // The note's images are listed under the key it is stored with; their files follow
-        // once the row is stored.
+        // The note's images are listed under the key it is stored with, and their files take
+        // their names under it in the same step: the row and the names are stored together.
         const NoteImageList images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
+        std::optional<ImageFileChanges> files;
         long stored = 0;
         // The note belongs to the shown pet: the gate settles the note before the view moves.
         const long pet = ShownPet.value_or(0);
@@ -741,22 +743,29 @@ bool FrmHistoria::saveNewHist()
                 p.MainDb, reserved,
                 [&](long key) {
                     setBoundCaption(lblIDHistoria, key);
-                    if (!images.isEmpty())
-                        rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(ImagesUnderKey(images, key)));
+                    if (images.isEmpty()) return;
+                    // What a killed save left under this key is settled first.
+                    SettleImageChanges(ImagesFolder, QString::number(key), StoredImageText(p.MainDb, key));
+                    rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(ImagesUnderKey(images, key)));
                 },
                 [&] { rs->Update(); });
+            if (images.isEmpty()) return;
+            files.emplace(ImagesFolder, QString::number(stored));
+            MoveImagesToKey(images, *files, stored);
+            files->storing(WriteImageList(ImagesUnderKey(images, stored)));
+            ImageChangeStep(QStringLiteral("antes de guardar"));
         });
+        if (files) {
+            ImageChangeStep(QStringLiteral("después de guardar"));
+            if (petStored) files->keep();
+        }
         if (!petStored) {
             p.MessageText = notestore::PetGoneText();
             MsgBox(p.MessageText, vb::Critical | vb::OKOnly, kTitle);
             txtHistory->setFocus();
             return false;
         }
-        if (!images.isEmpty()) {
-            NoteImageList moved = images;
-            const QStringList kept = MoveImagesToKey(moved, ImagesFolder, stored);
-            if (!kept.isEmpty()) reportUnmovedImages(stored, moved, kept);
-        }
+        ReleaseNewNoteImagePrefix(m_newNoteImagePrefix);
         m_newNoteImagePrefix.clear();
         if (stored != reserved) {
             LastIDHistoria = std::max(LastIDHistoria, stored);

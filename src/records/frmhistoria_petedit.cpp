@@ -56,8 +56,6 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Mirvo");
-// Suffix of a photo converted for a save, until the row naming it is stored.
-const QString kPendingPhoto = QStringLiteral(".part");
 
 std::function<void()>& deleteHook()
 {
@@ -426,42 +424,22 @@ QString FrmHistoria::writePhotoForSave(bool adding)
     }
     // A name of this save's own: another workstation may be saving a photo of the same name
     // (both adding a pet of one owner under the number shown to both).
-    QTemporaryFile reserved(photosFolder() + name + QStringLiteral(".XXXXXX") + kPendingPhoto);
-    reserved.setAutoRemove(false);
-    if (!reserved.open()) {
+    const QString pending = MakePendingPhoto(photosFolder() + name);
+    if (pending.isEmpty()) {
         if (adding) txtFotoFilename->clear();
         return QString();
     }
-    // Readable at every workstation, as the photo it becomes.
-    reserved.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                            QFileDevice::ReadOther);
-    const QString pending = reserved.fileName();
-    reserved.close();
     if (ConvBMP2JPG(pending, 80)) return pending;
-    QFile::remove(pending);
+    DropPendingPhoto(pending);
     // Without a JPEG the row keeps no name for it (an update keeps the name of a photo
     // already on disk).
     if (adding || !QFile::exists(photosFolder() + name)) txtFotoFilename->clear();
     return QString();
 }
 
-namespace {
-// The converted photo takes its final name (an older file of that name is replaced).
-void movePhoto(const QString& pending, const QString& final)
-{
-    QFile::remove(final);
-    if (!QFile::rename(pending, final)) {
-        QFile::remove(pending);
-        RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
-    }
-}
-} // namespace
-
 void FrmHistoria::commitPhoto(const QString& pending)
 {
-    if (pending.isEmpty()) return;
-    // The final name is the pending one without its ".XXXXXX.part".
-    movePhoto(pending, pending.left(pending.size() - kPendingPhoto.size() - 7));
+    if (!pending.isEmpty()) CommitPendingPhoto(pending, FinalPhotoPath(pending));
 }
 
 void FrmHistoria::cmdSaveID_Click() { SaveNewID(); }
@@ -483,7 +461,9 @@ bool FrmHistoria::SaveNewID()
         pending = writePhotoForSave(true);
         const dao::RecordsetPtr rs = datID->Recordset();
         rs->SetValue(QStringLiteral("NoDepurable"), true);
+        ImageChangeStep(QStringLiteral("antes de guardar"));
         rs->Update();
+        ImageChangeStep(QStringLiteral("después de guardar"));
         rs->SetBookmark(rs->LastModified());
         if (!pending.isEmpty()) {
             // The photo is named by the number the row got (another workstation may have taken
@@ -496,7 +476,7 @@ bool FrmHistoria::SaveNewID()
                 name = name.chopped(shownTail.size()) + QStringLiteral("@") + number + QStringLiteral(".jpg");
             bool written = false;
             IgnoringErrors([&] {
-                movePhoto(pending, photosFolder() + name);
+                CommitPendingPhoto(pending, photosFolder() + name);
                 written = true;
             });
             pending.clear();
@@ -521,7 +501,7 @@ bool FrmHistoria::SaveNewID()
     } catch (...) {
         const auto [number, description] = currentError();
         SetDefaultPointer();
-        if (!pending.isEmpty()) QFile::remove(pending);
+        DropPendingPhoto(pending);
         if (AddingPet) {
             // The addition stays open with everything typed, to be corrected and saved again.
             for (BoundControl* b : changed)
@@ -569,8 +549,10 @@ bool FrmHistoria::SaveIDChanges()
             datID->UpdateRecord();
         } else {
             rs->Edit();
+            ImageChangeStep(QStringLiteral("antes de guardar"));
             rs->Update();
         }
+        ImageChangeStep(QStringLiteral("después de guardar"));
         IgnoringErrors([&] { commitPhoto(pending); });
         pending.clear();
         dbcboIDShowNames->ReFill();
@@ -585,7 +567,7 @@ bool FrmHistoria::SaveIDChanges()
     } catch (...) {
         const auto [number, description] = currentError();
         SetDefaultPointer();
-        if (!pending.isEmpty()) QFile::remove(pending);
+        DropPendingPhoto(pending);
         if (number == jet::RecordDeleted) {
             leaveDeletedPet();
         } else {

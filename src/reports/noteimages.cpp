@@ -2,14 +2,17 @@
 
 #include "core/texttools.h"
 #include "platform/sys/vberror.h"
+#include "platform/sys/workfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -35,16 +38,124 @@ QStringList NamesOutsideFolder(const NoteImageList& images)
     return names;
 }
 
-ImageFileChanges::ImageFileChanges(QString folder) : m_folder(std::move(folder)) {}
+namespace {
+std::function<void(const QString&)>& changeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+const QString kMoveTag = QStringLiteral("mover");
+const QString kAsideTag = QStringLiteral("apartar");
+const QString kNewTag = QStringLiteral("nueva");
+const QString kListTag = QStringLiteral("lista");
+
+bool exists(const QString& path) { return QFileInfo::exists(path); }
+
+QString stepText(const ImageFileChanges::Step& step)
+{
+    switch (step.kind) {
+    case ImageFileChanges::Step::Move: return kMoveTag + u' ' + step.from + QStringLiteral(" → ") + step.to;
+    case ImageFileChanges::Step::SetAside: return kAsideTag + u' ' + step.from;
+    case ImageFileChanges::Step::New: return kNewTag + u' ' + step.to;
+    }
+    return {};
+}
+
+// Undoes the steps, newest first. Each step is written down before it is taken, and the next
+// one only once it was: only the last one may not have been (its old name is still there).
+void undoSteps(const QString& folder, const QList<ImageFileChanges::Step>& steps)
+{
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
+        const ImageFileChanges::Step& step = steps[i];
+        const bool last = i == steps.size() - 1;
+        if (step.kind == ImageFileChanges::Step::New)
+            QFile::remove(folder + step.to);
+        else if (!last || (!exists(folder + step.from) && exists(folder + step.to)))
+            QFile::rename(folder + step.to, folder + step.from);
+    }
+}
+
+// The files set aside go.
+void dropSetAside(const QString& folder, const QList<ImageFileChanges::Step>& steps)
+{
+    for (const ImageFileChanges::Step& step : steps)
+        if (step.kind == ImageFileChanges::Step::SetAside) QFile::remove(folder + step.to);
+}
+
+// The steps and the list a record names.
+struct Record {
+    QList<ImageFileChanges::Step> steps;
+    std::optional<QString> list;
+};
+
+Record readRecord(QFile& file)
+{
+    Record r;
+    file.seek(0);
+    for (const QByteArray& raw : file.readAll().split('\n')) {
+        const QStringList parts = QString::fromUtf8(raw).split(u'\t');
+        if (parts.size() == 3 && parts[0] == kMoveTag) r.steps.append({ImageFileChanges::Step::Move, parts[1], parts[2]});
+        else if (parts.size() == 3 && parts[0] == kAsideTag) r.steps.append({ImageFileChanges::Step::SetAside, parts[1], parts[2]});
+        else if (parts.size() == 2 && parts[0] == kNewTag) r.steps.append({ImageFileChanges::Step::New, QString(), parts[1]});
+        else if (parts.size() == 2 && parts[0] == kListTag)
+            r.list = QString::fromUtf8(QByteArray::fromBase64(parts[1].toLatin1()));
+    }
+    return r;
+}
+
+QString storedListText(const QVariant& stored) { return dao::IsNull(stored) ? QString() : stored.toString(); }
+
+// Prefixes of new notes whose pictures this process is making.
+QHash<QString, std::shared_ptr<workfiles::HeldFile>>& heldPrefixes()
+{
+    static QHash<QString, std::shared_ptr<workfiles::HeldFile>> held;
+    return held;
+}
+} // namespace
+
+void SetImageChangeHookForTests(std::function<void(const QString&)> hook) { changeHook() = std::move(hook); }
+
+void ImageChangeStep(const QString& step)
+{
+    if (changeHook()) changeHook()(step);
+}
+
+ImageFileChanges::ImageFileChanges(QString folder, QString prefix)
+    : m_folder(std::move(folder)), m_prefix(std::move(prefix))
+{
+}
 
 ImageFileChanges::~ImageFileChanges() { putBack(); }
 
+void ImageFileChanges::record(const QString& line)
+{
+    if (!m_record) {
+        m_recordPath = m_folder + workfiles::ChangeRecordName(m_prefix);
+        std::shared_ptr<workfiles::HeldFile> held = workfiles::HeldFile::Take(m_recordPath, true);
+        if (!held)
+            RaiseVbError(vberr::PermissionDenied,
+                         QStringLiteral("No se puede escribir en la carpeta de imágenes: ") + QDir::cleanPath(m_folder));
+        m_record = held;
+    }
+    const auto* held = static_cast<workfiles::HeldFile*>(m_record.get());
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if (::write(held->handle(), bytes.constData(), size_t(bytes.size())) != bytes.size())
+        RaiseVbError(vberr::DeviceIOError, QStringLiteral("No se puede escribir en la carpeta de imágenes: ") +
+                                               QDir::cleanPath(m_folder));
+    ::fdatasync(held->handle());
+}
+
 void ImageFileChanges::rename(const QString& from, const QString& to)
 {
-    if (QFileInfo::exists(m_folder + to)) RaiseVbError(vberr::FileAlreadyExists);
+    if (exists(m_folder + to)) RaiseVbError(vberr::FileAlreadyExists);
+    const Step step{Step::Move, from, to};
+    record(kMoveTag + u'\t' + from + u'\t' + to);
+    m_steps.append(step);
+    ImageChangeStep(QStringLiteral("antes ") + stepText(step));
     QFile file(m_folder + from);
     if (!file.rename(m_folder + to)) RaiseVbError(VbNumberForFileError(file.error(), m_folder + from));
-    m_moves.append({from, to});
+    ImageChangeStep(QStringLiteral("después ") + stepText(step));
 }
 
 void ImageFileChanges::remove(const QString& file)
@@ -53,34 +164,92 @@ void ImageFileChanges::remove(const QString& file)
         QFile::remove(m_folder + file);
         return;
     }
-    const QString aside = file + QStringLiteral(".borrando-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    // A file that cannot be set aside is deleted at once; one that cannot be deleted either
-    // keeps its entry.
-    if (!QFile::rename(m_folder + file, m_folder + aside)) {
-        if (!QFile::remove(m_folder + file))
-            RaiseVbError(vberr::PermissionDenied, QStringLiteral("No se puede escribir en la carpeta de imágenes: ") +
-                                                       QDir::cleanPath(m_folder));
-        return;
+    const Step step{Step::SetAside, file, workfiles::SetAsideName(file)};
+    record(kAsideTag + u'\t' + step.from + u'\t' + step.to);
+    m_steps.append(step);
+    ImageChangeStep(QStringLiteral("antes ") + stepText(step));
+    if (!QFile::rename(m_folder + step.from, m_folder + step.to)) {
+        m_steps.removeLast();
+        // A file that cannot be set aside cannot be deleted either.
+        RaiseVbError(vberr::PermissionDenied,
+                     QStringLiteral("No se puede escribir en la carpeta de imágenes: ") + QDir::cleanPath(m_folder));
     }
-    m_moves.append({file, aside});
-    m_setAside << aside;
+    ImageChangeStep(QStringLiteral("después ") + stepText(step));
+}
+
+QString ImageFileChanges::add(const QString& to)
+{
+    if (exists(m_folder + to)) remove(to);
+    const Step step{Step::New, QString(), to};
+    record(kNewTag + u'\t' + to);
+    m_steps.append(step);
+    ImageChangeStep(QStringLiteral("antes ") + stepText(step));
+    return m_folder + to;
+}
+
+void ImageFileChanges::storing(const QString& listText)
+{
+    if (m_steps.isEmpty()) return;
+    record(kListTag + u'\t' + QString::fromLatin1(listText.toUtf8().toBase64()));
 }
 
 void ImageFileChanges::keep()
 {
-    for (const QString& aside : std::as_const(m_setAside))
-        QFile::remove(m_folder + aside);
-    m_setAside.clear();
-    m_moves.clear();
+    dropSetAside(m_folder, m_steps);
+    finish();
 }
 
 void ImageFileChanges::putBack()
 {
-    while (!m_moves.isEmpty()) {
-        const Move move = m_moves.takeLast();
-        QFile::rename(m_folder + move.to, m_folder + move.from);
+    undoSteps(m_folder, m_steps);
+    finish();
+}
+
+void ImageFileChanges::finish()
+{
+    m_steps.clear();
+    if (m_record) QFile::remove(m_recordPath);
+    m_record.reset();
+}
+
+bool SettleImageChanges(const QString& folder, const QString& prefix, const QVariant& storedText)
+{
+    bool settled = false;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({workfiles::ChangeRecordPattern(prefix)}, QDir::Files | QDir::Hidden)) {
+        const std::unique_ptr<workfiles::HeldFile> held = workfiles::HeldFile::Take(dir.filePath(name), false);
+        // Held by a change under way, or settled by another reading meanwhile.
+        if (!held || !held->stillNamed()) continue;
+        QFile file;
+        if (!file.open(held->handle(), QIODevice::ReadOnly)) continue;
+        const Record record = readRecord(file);
+        file.close();
+        if (record.list && *record.list == storedListText(storedText))
+            dropSetAside(folder, record.steps);
+        else
+            undoSteps(folder, record.steps);
+        QFile::remove(held->path());
+        settled = true;
     }
-    m_setAside.clear();
+    return settled;
+}
+
+void SettleImagesFolder(const dao::DatabasePtr& db, const QString& folder)
+{
+    const QDir dir(folder);
+    static const QRegularExpression record(QStringLiteral("^(\\d+)\\.cambiando-"));
+    QList<long> keys;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = record.match(name);
+        if (m.hasMatch() && !keys.contains(m.captured(1).toLong())) keys << m.captured(1).toLong();
+    }
+    for (long key : std::as_const(keys))
+        StoredImageList(db, folder, key);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        const QString prefix = workfiles::NewNotePrefixOf(name);
+        if (prefix.isEmpty() || heldPrefixes().contains(prefix)) continue;
+        if (!workfiles::IsHeld(dir.filePath(workfiles::LockName(prefix)))) QFile::remove(dir.filePath(name));
+    }
 }
 
 QString NoImagesText() { return QStringLiteral("No hay imagenes"); }
@@ -161,9 +330,17 @@ QString PictureFileFilter()
                           "Bitmap (*.bmp)|*.bmp|Archivos JPG (*.jpg)|*.jpg|Archivos GIF (*.gif)|*.gif");
 }
 
-QString NewNoteImagePrefix()
+QString NewNoteImagePrefix(const QString& folder)
 {
-    return QStringLiteral("nueva-") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    const QString prefix = workfiles::NewNotePrefix();
+    heldPrefixes().insert(prefix, workfiles::HeldFile::Take(folder + workfiles::LockName(prefix), true));
+    return prefix;
+}
+
+void ReleaseNewNoteImagePrefix(const QString& prefix)
+{
+    const std::shared_ptr<workfiles::HeldFile> held = heldPrefixes().take(prefix);
+    if (held) QFile::remove(held->path());
 }
 
 ShownImage ShownImageNow(const NoteImage& image, const QString& folder)
@@ -222,21 +399,15 @@ NoteImageList ImagesUnderKey(const NoteImageList& images, long key)
     return named;
 }
 
-QStringList MoveImagesToKey(NoteImageList& images, const QString& folder, long key)
+void MoveImagesToKey(const NoteImageList& images, ImageFileChanges& files, long key)
 {
     const NoteImageList named = ImagesUnderKey(images, key);
-    QStringList kept;
     for (qsizetype k = 0; k < images.size(); ++k) {
         if (images[k].file == named[k].file || !IsPlainImageName(images[k].file)) continue;
-        const QString to = folder + named[k].file;
-        // A file of that name belongs to a deleted note of the same key: it is replaced.
-        QFile::remove(to);
-        if (QFile::rename(folder + images[k].file, to))
-            images[k].file = named[k].file;
-        else
-            kept << images[k].file;
+        // A file of that name belongs to a deleted note of the same key: it goes.
+        if (exists(files.folder() + named[k].file)) files.remove(named[k].file);
+        files.rename(images[k].file, named[k].file);
     }
-    return kept;
 }
 
 void DeleteImageFiles(const NoteImageList& images, const QString& folder)
@@ -245,32 +416,66 @@ void DeleteImageFiles(const NoteImageList& images, const QString& folder)
         if (IsPlainImageName(image.file)) QFile::remove(folder + image.file);
 }
 
-NoteImageList StoredImageList(const dao::DatabasePtr& db, long key)
+namespace {
+bool noteOfPet(const dao::DatabasePtr& db, long key, long pet)
+{
+    const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT IDPac FROM Historias WHERE IDHistoria = ?"),
+                                                   dao::dbOpenSnapshot, 0, {qlonglong(key)});
+    const bool of = rs->HasCurrent() && rs->Value(0).toLongLong() == pet;
+    rs->Close();
+    return of;
+}
+} // namespace
+
+QVariant StoredImageText(const dao::DatabasePtr& db, long key)
 {
     const dao::RecordsetPtr rs = db->OpenRecordset(
         QStringLiteral("SELECT Imagenes FROM Historias WHERE IDHistoria = ?"), dao::dbOpenSnapshot, 0, {qlonglong(key)});
     const QVariant stored = rs->HasCurrent() ? rs->Value(0) : QVariant();
     rs->Close();
-    return ReadImageList(stored);
+    return stored;
 }
 
-NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key, long pet,
+NoteImageList StoredImageList(const dao::DatabasePtr& db, const QString& folder, long key)
+{
+    const QString prefix = QString::number(key);
+    if (!QDir(folder).entryList({workfiles::ChangeRecordPattern(prefix)}, QDir::Files | QDir::Hidden).isEmpty()) {
+        // Settled under the row's lock, so that no change of the note runs meanwhile.
+        try {
+            ImageFileChanges none(folder, prefix);
+            ChangeStoredImageList(db, key, 0, none, [](NoteImageList&) {});
+        } catch (const VbError&) {
+        }
+    }
+    return ReadImageList(StoredImageText(db, key));
+}
+
+NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key, long pet, ImageFileChanges& files,
                                     const std::function<void(NoteImageList&)>& change)
 {
     db->BeginTrans();
     try {
         // Writing the row first takes the database's write lock, so no other workstation can
         // change the list between this reading and the writing below.
-        db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = Imagenes WHERE IDHistoria = ? AND IDPac = ?"), 0,
-                    {qlonglong(key), qlonglong(pet)});
-        if (db->RecordsAffected() == 0) RaiseVbError(3167, QStringLiteral("El registro se ha eliminado."));
-        NoteImageList images = StoredImageList(db, key);
+        db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = Imagenes WHERE IDHistoria = ?"), 0,
+                    {qlonglong(key)});
+        const bool stored = db->RecordsAffected() > 0;
+        SettleImageChanges(files.folder(), QString::number(key), stored ? StoredImageText(db, key) : QVariant());
+        if (!stored || (pet > 0 && !noteOfPet(db, key, pet)))
+            RaiseVbError(3167, QStringLiteral("El registro se ha eliminado."));
+        NoteImageList images = ReadImageList(StoredImageText(db, key));
         change(images);
+        const QString text = WriteImageList(images);
+        files.storing(text);
         db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = ? WHERE IDHistoria = ?"), 0,
-                    {WriteImageList(images), qlonglong(key)});
+                    {text, qlonglong(key)});
+        ImageChangeStep(QStringLiteral("antes de guardar"));
         db->CommitTrans();
+        ImageChangeStep(QStringLiteral("después de guardar"));
         return images;
     } catch (...) {
+        // The files first, while the row is still locked.
+        files.putBack();
         try {
             db->Rollback();
         } catch (...) {

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class VbError;
@@ -63,16 +64,23 @@ QString DescriptionToStore(const QString& typed, int number);
 // The filter of the dialogs that choose a picture file.
 QString PictureFileFilter();
 
-// A prefix for the images of a note not stored yet, unique across workstations.
-QString NewNoteImagePrefix();
+// A prefix for the images of a note not stored yet, unique across workstations. The prefix is
+// held (a lock file beside the images) until ReleaseNewNoteImagePrefix, so that no other
+// reading takes its pictures for leftovers.
+QString NewNoteImagePrefix(const QString& folder);
+void ReleaseNewNoteImagePrefix(const QString& prefix);
 
-// The changes to the image files of one change of a note's list, kept only when the list is
-// stored: files and list change together or not at all. A renaming is done at once; a deleted
-// file is set aside under a temporary name. Keep() deletes the files set aside; otherwise,
-// when the object goes, every file gets its name back.
+// One change of the picture files of a note (`prefix`: its key, or a new note's prefix) made
+// together with its stored list. Each step is written down in a record beside the pictures
+// (workfiles::ChangeRecordName) before it is taken, and the record names the list the change
+// stores; the record is held while the change lasts. keep(), once the list is stored, deletes
+// the files set aside and the record; otherwise putBack() (or the object's end) undoes every
+// step, newest first. A record that nobody holds (the program was killed) is settled by the
+// next reading of the note (SettleImageChanges): kept when the note stores the list it names,
+// put back otherwise.
 class ImageFileChanges {
 public:
-    explicit ImageFileChanges(QString folder);
+    ImageFileChanges(QString folder, QString prefix);
     ~ImageFileChanges();
     ImageFileChanges(const ImageFileChanges&) = delete;
     ImageFileChanges& operator=(const ImageFileChanges&) = delete;
@@ -83,20 +91,45 @@ public:
     // Sets the file aside (a file already gone is no failure); a file that can be neither set
     // aside nor deleted raises 70, "No se puede escribir en la carpeta de imágenes: <folder>".
     void remove(const QString& file);
+    // A new picture named `to`, written by the caller into the path returned (a file left
+    // there by a deleted note is set aside first).
+    QString add(const QString& to);
+    // The list text the change is about to store.
+    void storing(const QString& listText);
     // The list was stored: the files set aside are deleted.
     void keep();
-    // Every file back under its name as before, in reverse order.
+    // Every file back under its name as before, in reverse order; new pictures deleted.
     void putBack();
 
-private:
-    struct Move {
-        QString from;
-        QString to;
+    struct Step {
+        enum Kind { Move, SetAside, New } kind;
+        QString from; // Move: the old name; SetAside: the file; New: unused
+        QString to;   // Move: the new name; SetAside: its name aside; New: the picture
     };
+
+private:
+    void record(const QString& line);
+    void finish();
     QString m_folder;
-    QList<Move> m_moves;
-    QStringList m_setAside;
+    QString m_prefix;
+    QList<Step> m_steps;
+    std::shared_ptr<void> m_record; // the held record, while there is one
+    QString m_recordPath;
 };
+
+// Settles every change of the pictures of `prefix` that ended without finishing (its record
+// held by nobody): kept when `storedText` (the note's list as stored, Null when there is no
+// such note) is the list the change stored, put back otherwise. A record still held is left
+// to its change. Returns whether one was settled.
+bool SettleImageChanges(const QString& folder, const QString& prefix, const QVariant& storedText);
+// Settles what killed work left in the images folder: every change record nobody holds (as the
+// reading of its note does), then the pictures of new notes whose prefix nobody holds.
+void SettleImagesFolder(const dao::DatabasePtr& db, const QString& folder);
+
+// Tests stop a change at each of its steps: called with "antes <step>" and "después <step>"
+// for every step, and with "antes de guardar" and "después de guardar" around the commit.
+void SetImageChangeHookForTests(std::function<void(const QString& step)> hook);
+void ImageChangeStep(const QString& step);
 
 // What tells an image file from another one put under its name later: its number on its
 // volume, its size and its time of change. A renamed file keeps its stamp; a missing file, or
@@ -140,19 +173,24 @@ void RenumberImages(NoteImageList& images, ImageFileChanges& files, const QStrin
 
 // The images of a new note as they are named under its stored key.
 NoteImageList ImagesUnderKey(const NoteImageList& images, long key);
-// Renames the files of a new note to the names under its key (replacing a file left there by
-// a deleted note of that key). The list takes the new names; a file that cannot be renamed
-// keeps its name in it. Returns the names that kept their old name.
-QStringList MoveImagesToKey(NoteImageList& images, const QString& folder, long key);
+// Gives the files of a new note the names under its key, inside the transaction that stores
+// the note (a file left there by a deleted note of that key is set aside). Raises when one
+// cannot be renamed; `files` then puts back the ones done.
+void MoveImagesToKey(const NoteImageList& images, ImageFileChanges& files, long key);
 // Deletes the files of the list (errors ignored).
 void DeleteImageFiles(const NoteImageList& images, const QString& folder);
 
-// The stored list of note `key` (empty for Null, "No hay imagenes" or no such note).
-NoteImageList StoredImageList(const dao::DatabasePtr& db, long key);
-// Changes the stored list of note `key` of pet `pet` inside one write transaction: the row is
-// locked, its list read again (another workstation may have changed it), `change` applied and
-// the result written. A note number can come back after its note is deleted: a note of that
+// The stored list text of note `key`: Null when there is no such note.
+QVariant StoredImageText(const dao::DatabasePtr& db, long key);
+// The stored list of note `key` (empty for Null, "No hay imagenes" or no such note), once the
+// changes of its pictures a killed program left in `folder` are settled.
+NoteImageList StoredImageList(const dao::DatabasePtr& db, const QString& folder, long key);
+// Changes the stored list of note `key` of pet `pet` (any pet when 0) inside one write
+// transaction: the row is locked, what a killed change left settled, its list read again
+// (another workstation may have changed it), `change` applied and the result written with the
+// changes of `files`. A note number can come back after its note is deleted: a note of that
 // number with another pet is not that note (3167, as a deleted one). A failure (in `change`
-// too) rolls back and is raised. Returns the list written.
-NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key, long pet,
+// too) puts the files back, rolls back and is raised. Returns the list written; the caller
+// keeps the files.
+NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key, long pet, ImageFileChanges& files,
                                     const std::function<void(NoteImageList&)>& change);

@@ -1,12 +1,22 @@
 // The pet photograph's file name and the bitmap-to-JPEG conversion.
 #include "reports/petphoto.h"
 
+#include "platform/sys/workfiles.h"
 #include "platform/ui/picturebox.h"
+#include "platform/sys/vberror.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <memory>
 
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 
@@ -70,4 +80,80 @@ int BMPToJPG(const QImage& picture, const QString& destination, int quality)
 QString PetPhotoFileName(const QString& owner, const QString& petNumber)
 {
     return SafeOwnerName(owner) + QStringLiteral("@") + petNumber + QStringLiteral(".jpg");
+}
+
+namespace {
+QHash<QString, std::shared_ptr<workfiles::HeldFile>>& heldPhotos()
+{
+    static QHash<QString, std::shared_ptr<workfiles::HeldFile>> held;
+    return held;
+}
+const qsizetype kPendingTail = QStringLiteral(".XXXXXX.part").size();
+
+void releasePhoto(const QString& pending)
+{
+    if (heldPhotos().remove(pending)) QFile::remove(workfiles::LockName(pending));
+}
+} // namespace
+
+QString MakePendingPhoto(const QString& finalPath)
+{
+    QTemporaryFile reserved(workfiles::PendingPictureTemplate(finalPath));
+    reserved.setAutoRemove(false);
+    if (!reserved.open()) return QString();
+    // Readable at every workstation, as the photo it becomes.
+    reserved.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::ReadOther);
+    const QString pending = reserved.fileName();
+    reserved.close();
+    // The conversion writes the photo anew under that name: the hold is a lock file beside it.
+    std::shared_ptr<workfiles::HeldFile> held = workfiles::HeldFile::Take(workfiles::LockName(pending), true);
+    if (!held) {
+        QFile::remove(pending);
+        return QString();
+    }
+    heldPhotos().insert(pending, held);
+    return pending;
+}
+
+QString FinalPhotoPath(const QString& pending) { return pending.chopped(kPendingTail); }
+
+void CommitPendingPhoto(const QString& pending, const QString& finalPath)
+{
+    const auto release = qScopeGuard([&] { releasePhoto(pending); });
+    if (std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(finalPath).constData()) != 0) {
+        QFile::remove(pending);
+        RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+    }
+}
+
+void DropPendingPhoto(const QString& pending)
+{
+    if (pending.isEmpty()) return;
+    QFile::remove(pending);
+    releasePhoto(pending);
+}
+
+void SettlePetPhotos(const dao::DatabasePtr& db, const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+        const QString pending = dir.filePath(name);
+        if (heldPhotos().contains(pending) || workfiles::IsHeld(workfiles::LockName(pending))) continue;
+        const QString finalName = QFileInfo(FinalPhotoPath(pending)).fileName();
+        const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT IDPac FROM Identificacion WHERE Foto = ?"),
+                                                       dao::dbOpenSnapshot, 0, {finalName});
+        const bool named = rs->HasCurrent();
+        rs->Close();
+        if (named)
+            std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(FinalPhotoPath(pending)).constData());
+        else
+            QFile::remove(pending);
+        QFile::remove(workfiles::LockName(pending));
+    }
+    // Locks of photos that are gone.
+    for (const QString& name : dir.entryList({QStringLiteral("*.part.lck")}, QDir::Files | QDir::Hidden)) {
+        const QString lock = dir.filePath(name);
+        if (!QFileInfo::exists(lock.chopped(4)) && !workfiles::IsHeld(lock)) QFile::remove(lock);
+    }
 }

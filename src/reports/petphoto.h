@@ -6,6 +6,7 @@
 // success; any other value means no usable JPEG was written (1: no picture, 2: the destination
 // could not be written). Nothing is shown.
 #include "core/outputfiles.h" // SafeOwnerName
+#include "platform/db/dao.h"
 
 #include <QImage>
 #include <QString>
@@ -18,3 +19,19 @@ void SetBmpToJpgForTests(std::function<int(const QImage&, const QString&, int)> 
 
 // The photo's file name: the owner (made safe), "@", the pet number and ".jpg".
 QString PetPhotoFileName(const QString& owner, const QString& petNumber);
+
+// A photo converted for a save is written beside its final name under a work name of its own
+// (workfiles::PendingPictureTemplate), held while the save lasts, and takes its final name
+// once the row naming it is stored. MakePendingPhoto gives that work name (empty when it
+// cannot be made).
+QString MakePendingPhoto(const QString& finalPath);
+// The pending photo takes its final name, replacing an older photo of that name; raises 75
+// when it cannot (the pending photo then goes).
+void CommitPendingPhoto(const QString& pending, const QString& finalPath);
+// The save failed: the pending photo goes.
+void DropPendingPhoto(const QString& pending);
+// The final name of a pending photo.
+QString FinalPhotoPath(const QString& pending);
+// Settles the photos that killed saves left in `folder` (nobody holds them): one whose final
+// name a pet's row names takes that name (its row was stored), the others go.
+void SettlePetPhotos(const dao::DatabasePtr& db, const QString& folder);

@@ -9,6 +9,7 @@
 #include "platform/sys/cp1252.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
+#include "platform/sys/workfiles.h"
 #include "platform/ui/boxes.h"
 #include "spelling/maindic.h"
 #include "spelling/spellstate.h"
@@ -321,6 +322,11 @@ void LoadAuxDic()
             return;
         }
         SetHourglass();
+        // A lock a killed save left beside the file goes; one a workstation holds stays.
+        {
+            QLockFile left(workfiles::LockName(path));
+            if (left.tryLock(0)) left.unlock();
+        }
         const QStringList items = readItems(path);
         const QString why = refusal(items, path, s.AuxDicFileName);
         if (!why.isEmpty()) {
@@ -379,7 +385,7 @@ void SaveAuxDic()
         if (path.compare(target, Qt::CaseInsensitive) == 0) path = target;
         // One workstation at a time joins its words with the file (another one holding it
         // longer than a few seconds has left it behind).
-        QLockFile turn(path + QStringLiteral(".lck"));
+        QLockFile turn(workfiles::LockName(path));
         turn.tryLock(5000);
         // The list becomes the file as now stored, joined with this run's changes, once it is
         // written; until then it stays as it was.

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Sandbox sandbox;
     NoteImageList changed = images;
     std::optional<VbError> renameFailure;
-    ImageFileChanges files(sandbox.images);
+    ImageFileChanges files(sandbox.images, QStringLiteral("12"));
     try {
         DeleteNoteImage(changed, files, QStringLiteral("12"), ShownImageNow(images.first(), sandbox.images),
                         renameFailure);
@@ -67,7 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const VbError&) {
     }
     files.keep();
-    MoveImagesToKey(changed, sandbox.images, 13);
+    try {
+        ImageFileChanges moves(sandbox.images, QStringLiteral("13"));
+        MoveImagesToKey(changed, moves, 13);
+        moves.keep();
+    } catch (const VbError&) {
+    }
     DeleteImageFiles(changed, sandbox.images);
     if (!sandbox.untouched()) fuzz::Fail("a file outside the images folder was touched");
     return 0;

@@ -13,6 +13,7 @@
 #include "platform/ui/statushints.h"
 #include "platform/ui/simplecombo.h"
 #include "records/viewers.h"
+#include "reports/petphoto.h"
 #include "support/faults.h"
 #include "support/testmain.h"
 
@@ -635,19 +636,18 @@ private slots:
         exitProgram();
     }
 
-    // The conversion cannot write into "Imagenes" (a file holds its name): nothing is stored,
-    // and the picture still waits for "Guardar".
+    // The conversion writes no JPEG: nothing is stored, no file is left, and the picture still
+    // waits for "Guardar".
     void aFailedConversionStoresNothing()
     {
         startOnNote(QVariant());
-        QVERIFY(QDir(imagesFolder()).removeRecursively());
-        QFile blocker(AppFolder() + QStringLiteral("Imagenes"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
         openPanel();
         pasteFromClipboard(filled(QSize(80, 60), Qt::blue));
         mirvotest::boxes().expectMessage(kConversion);
+        SetBmpToJpgForTests([](const QImage&, const QString&, int) { return 2; });
         click(Inside(w)->cmdSaveIMG);
+        SetBmpToJpgForTests(nullptr);
+        QCOMPARE(imageFiles(), QStringList());
         QVERIFY(dao::IsNull(storedList()));
         QVERIFY(Inside(w)->cmdSaveIMG->isEnabled());
         QCOMPARE(Inside(w)->cboDescrImg->ListCount(), 0);
@@ -738,7 +738,10 @@ class NewNoteImagesTest : public notefixture::MainWindowFixture {
             click(Inside(w)->cmdSaveIMG);
         }
         QCOMPARE(Inside(w)->cboDescrImg->ListCount(), 2);
-        const QStringList files = imageFiles();
+        QStringList files = imageFiles();
+        // The new note's prefix is held while the note is written.
+        QCOMPARE(files.filter(QStringLiteral(".lck")).size(), 1);
+        files = files.filter(QStringLiteral(".jpg"));
         QCOMPARE(files.size(), 2);
         for (const QString& f : files)
             QVERIFY2(!f.startsWith(QLatin1String("1_")), qPrintable(f));

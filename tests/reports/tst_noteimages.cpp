@@ -8,6 +8,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vberror.h"
+#include "platform/sys/workfiles.h"
 #include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -148,8 +149,9 @@ private slots:
         // Every way a description is written keeps it on one line.
         QCOMPARE(WriteImageList({img(QStringLiteral("4_01.jpg"), QStringLiteral("Oreja\r\nderecha\rizquierda"))}),
                  QStringLiteral("4_01.jpg\r\nOreja derecha izquierda\r\n"));
-        QVERIFY(NewNoteImagePrefix() != NewNoteImagePrefix());
-        QCOMPARE(ImageNumber(NoteImageFileName(NewNoteImagePrefix(), 7)), 7);
+        const QString prefix = NewNoteImagePrefix(folder);
+        QVERIFY(prefix != NewNoteImagePrefix(folder));
+        QCOMPARE(ImageNumber(NoteImageFileName(prefix, 7)), 7);
     }
 
     void deletingRenumbersOnDisk_data()
@@ -198,7 +200,7 @@ private slots:
         NoteImageList images = before;
         std::optional<VbError> failure;
         const QString prefix = before.first().file.section(QLatin1Char('_'), 0, 0);
-        ImageFileChanges files(folder);
+        ImageFileChanges files(folder, prefix);
         QVERIFY(DeleteNoteImage(images, files, prefix, ShownImageNow(deleted, folder), failure));
         files.keep();
         QVERIFY(!failure);
@@ -236,7 +238,7 @@ private slots:
         QVERIFY(QDir(folder).mkdir(QStringLiteral("4_01.jpg")));
         NoteImageList images = four;
         std::optional<VbError> failure;
-        ImageFileChanges files(folder);
+        ImageFileChanges files(folder, QStringLiteral("4"));
         QVERIFY(DeleteNoteImage(images, files, QStringLiteral("4"), ShownImageNow(four[0], folder), failure));
         files.keep();
         QVERIFY(failure);
@@ -267,25 +269,39 @@ private slots:
 
     void aNewNotesFilesMoveUnderItsKey()
     {
-        const QString prefix = NewNoteImagePrefix();
-        NoteImageList images = {img(NoteImageFileName(prefix, 1), QStringLiteral("Uno")),
-                                img(NoteImageFileName(prefix, 2), QStringLiteral("Dos"))};
+        const QString prefix = NewNoteImagePrefix(folder);
+        const NoteImageList images = {img(NoteImageFileName(prefix, 1), QStringLiteral("Uno")),
+                                      img(NoteImageFileName(prefix, 2), QStringLiteral("Dos"))};
         makeFiles(folder, images);
-        // A deleted note of key 31 left its first image behind: it is replaced.
+        // A deleted note of key 31 left its first image behind: it goes.
         makeFiles(folder, {img(QStringLiteral("31_01.jpg"), {})});
         QCOMPARE(ImagesUnderKey(images, 31).first().file, QStringLiteral("31_01.jpg"));
-        QCOMPARE(MoveImagesToKey(images, folder, 31), QStringList());
-        QCOMPARE(images, (NoteImageList{img(QStringLiteral("31_01.jpg"), QStringLiteral("Uno")),
-                                        img(QStringLiteral("31_02.jpg"), QStringLiteral("Dos"))}));
+        {
+            ImageFileChanges files(folder, QStringLiteral("31"));
+            MoveImagesToKey(images, files, 31);
+            files.keep();
+        }
         QCOMPARE(contentOf(folder + QStringLiteral("31_01.jpg")), NoteImageFileName(prefix, 1));
-        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("31_01.jpg"), QStringLiteral("31_02.jpg")}));
+        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("31_01.jpg"), QStringLiteral("31_02.jpg"),
+                                               workfiles::LockName(prefix)}));
 
-        // A file that cannot be moved keeps its name in the list.
-        NoteImageList stuck = {img(NoteImageFileName(prefix, 1), QStringLiteral("Uno"))};
-        QCOMPARE(MoveImagesToKey(stuck, folder, 32), QStringList{NoteImageFileName(prefix, 1)});
-        QCOMPARE(stuck.first().file, NoteImageFileName(prefix, 1));
-
-        DeleteImageFiles(images, folder);
+        // A file that cannot be moved stops the move, and the ones moved get their names back.
+        const NoteImageList stuck = {img(QStringLiteral("31_01.jpg"), QStringLiteral("Uno")),
+                                     img(NoteImageFileName(prefix, 9), QStringLiteral("Nueve"))};
+        bool raised = false;
+        {
+            ImageFileChanges files(folder, QStringLiteral("40"));
+            try {
+                MoveImagesToKey(stuck, files, 40);
+            } catch (const VbError&) {
+                raised = true;
+            }
+        }
+        QVERIFY(raised);
+        QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("31_01.jpg"), QStringLiteral("31_02.jpg"),
+                                               workfiles::LockName(prefix)}));
+        ReleaseNewNoteImagePrefix(prefix);
+        DeleteImageFiles(ImagesUnderKey(images, 31), folder);
         QCOMPARE(filesIn(folder), QStringList());
     }
 
@@ -309,11 +325,11 @@ private slots:
         NoteImageList images{img("12_01.jpg", "Rojo"), img("../x", "Verde"), img("12_03.jpg", "Azul"),
                              img("sub/y", "Gris"), img("..", "Punto")};
         std::optional<VbError> failure;
-        ImageFileChanges files(folder);
+        ImageFileChanges files(folder, QStringLiteral("12"));
         switch (operation) {
         case 0: QVERIFY(DeleteNoteImage(images, files, "12", ShownImageNow(img("12_01.jpg", "Rojo"), folder), failure)); break;
         case 1: QVERIFY(DeleteNoteImage(images, files, "12", ShownImageNow(img("../x", "Verde"), folder), failure)); break;
-        case 2: MoveImagesToKey(images, folder, 13); break;
+        case 2: MoveImagesToKey(images, files, 13); break;
         case 3: DeleteImageFiles(images, folder); break;
         }
         files.keep();
@@ -342,17 +358,18 @@ private slots:
         // Another workstation added an image since this one read the list.
         other->Execute(QStringLiteral("UPDATE Historias SET Imagenes = ? WHERE IDHistoria = 5"), 0,
                        {QStringLiteral("5_01.jpg\r\nUno\r\n5_02.jpg\r\nDos\r\n")});
-        const NoteImageList written = ChangeStoredImageList(mine, 5, 1, [](NoteImageList& images) {
+        ImageFileChanges files(AppFolder(), QStringLiteral("5"));
+        const NoteImageList written = ChangeStoredImageList(mine, 5, 1, files, [](NoteImageList& images) {
             images.append(img(NoteImageFileName(QStringLiteral("5"), NextImageNumber(images)), QStringLiteral("Tres")));
         });
         QCOMPARE(written.size(), 3);
         QCOMPARE(written.last().file, QStringLiteral("5_03.jpg"));
-        QCOMPARE(StoredImageList(other, 5), written);
+        QCOMPARE(StoredImageList(other, AppFolder(), 5), written);
 
         // A change that fails writes nothing.
         bool raised = false;
         try {
-            ChangeStoredImageList(mine, 5, 1, [](NoteImageList& images) {
+            ChangeStoredImageList(mine, 5, 1, files, [](NoteImageList& images) {
                 images.clear();
                 RaiseVbError(61);
             });
@@ -361,19 +378,19 @@ private slots:
         }
         QVERIFY(raised);
         QVERIFY(!mine->InTransaction());
-        QCOMPARE(StoredImageList(other, 5), written);
+        QCOMPARE(StoredImageList(other, AppFolder(), 5), written);
 
         // A note deleted meanwhile, or its number now another pet's note: nothing is written.
         for (const auto& [key, pet] : {std::pair{6L, 1L}, std::pair{5L, 2L}}) {
             raised = false;
             try {
-                ChangeStoredImageList(mine, key, pet, [](NoteImageList& images) { images.clear(); });
+                ChangeStoredImageList(mine, key, pet, files, [](NoteImageList& images) { images.clear(); });
             } catch (const VbError& e) {
                 raised = e.number() == 3167;
             }
             QVERIFY(raised);
         }
-        QCOMPARE(StoredImageList(other, 5), written);
+        QCOMPARE(StoredImageList(other, AppFolder(), 5), written);
         other->Close();
         mine->Close();
         CloseAllDAO();

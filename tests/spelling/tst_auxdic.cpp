@@ -9,8 +9,12 @@
 #include "spelling/suggestions.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <clocale>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace spelltest;
 
@@ -365,6 +369,29 @@ private slots:
         QDir().rmdir(mount);
         QCOMPARE(kept, QByteArray("casita\r\n"));
         QVERIFY(!Spell().AuxDicSaved);
+    }
+
+    // A save killed while it held the dictionary's lock left the lock file: the next reading of
+    // the dictionary takes it away; a lock a live program holds stays.
+    void aLockLeftByAKilledSaveGoes()
+    {
+        const QString lock = personalPath() + QStringLiteral(".lck");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            QLockFile held(lock);
+            held.lock();
+            ::_exit(0); // ends holding it, as a killed program does
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(QFileInfo::exists(lock));
+        loadWithPersonal("gatito\r\n");
+        QVERIFY(!QFileInfo::exists(lock));
+
+        QLockFile mine(lock);
+        QVERIFY(mine.tryLock(0));
+        loadWithPersonal("gatito\r\n");
+        QVERIFY(QFileInfo::exists(lock));
     }
 
     // Two workstations loaded the dictionary; the other one saved its word first: this one's

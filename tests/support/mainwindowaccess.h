@@ -26,6 +26,7 @@ public:
     MIRVO_WINDOW_COMMAND(cmdExitIMG_Click)
     MIRVO_WINDOW_COMMAND(cmdFullScr_Click)
     MIRVO_WINDOW_COMMAND(cmdIDAviso_Click)
+    MIRVO_WINDOW_COMMAND(cmdInsertFileClipB_Click)
     MIRVO_WINDOW_COMMAND(cmdNull_Click)
     MIRVO_WINDOW_COMMAND(cmdRecipe_Click)
     MIRVO_WINDOW_COMMAND(cmdReset_Click)
