@@ -127,6 +127,8 @@ bool FrmPsWord::firstKey(QChar ch)
         m_label2->show();
         m_entry2->show();
         m_num2->show();
+        // The second row's caption is longer: the window grows rather than squeeze the box.
+        resize(size().expandedTo(sizeHint()));
         m_entry2->setFocus();
     }
     m_num1->setText(QString::number(m_firstEntry.size()));

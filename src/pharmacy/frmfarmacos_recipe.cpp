@@ -184,8 +184,9 @@ void FrmFarmacos::buildRecipe()
     fraSep = group(p, "fraSep", QStringLiteral("Separador"), {5880, 4860, 1380, 1020});
     cmdSeparator = button(fraSep, "cmdSeparator", QStringLiteral("Aplicar"), {120, 360, 1140, 420});
     fraEncabezado = group(p, "fraEncabezado", QStringLiteral("Imprimir"), {7380, 4860, 1380, 1020});
-    cmdHeaderOptions = button(fraEncabezado, "cmdHeaderOptions", QStringLiteral("Encabezado"), {120, 240, 1140, 340});
-    cmdRecipe = button(fraEncabezado, "cmdRecipe", QStringLiteral("Receta"), {120, 620, 1140, 340});
+    // The keys fill the frame: "Encabezado" needs all of its width.
+    cmdHeaderOptions = button(fraEncabezado, "cmdHeaderOptions", QStringLiteral("Encabezado"), {45, 240, 1290, 340});
+    cmdRecipe = button(fraEncabezado, "cmdRecipe", QStringLiteral("Receta"), {45, 620, 1290, 340});
 
     cmdToFarmacos = button(p, "cmdToFarmacos", QStringLiteral("Fármacos"), {120, 6000, 1320, 420});
     cmdPreview = button(p, "cmdPreview", QStringLiteral("Vista previa"), {1500, 6000, 1320, 420});

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -107,13 +108,33 @@ class TitleWidthKeeper : public QObject {
 public:
     using QObject::QObject;
 
+private:
+    // A window laid out by a layout opens at least as large as the layout asks, so that no
+    // caption, key or box of it is cut (a size given before its texts or font were known).
+    static void growToItsLayout(QWidget* window)
+    {
+        const QLayout* layout = window->layout();
+        if (!layout || window->isMaximized() || window->isFullScreen()) return;
+        QSize hint = window->sizeHint();
+        if (!hint.isValid()) return;
+        // Wrapped texts ask their height for the width they get.
+        const int width = qMax(window->width(), hint.width());
+        if (layout->hasHeightForWidth()) hint.setHeight(layout->totalHeightForWidth(width));
+        if (window->width() >= hint.width() && window->height() >= hint.height()) return;
+        const QSize wanted = window->size().expandedTo(hint);
+        window->setMaximumSize(window->maximumSize().expandedTo(wanted));
+        window->resize(wanted);
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
         if (type != QEvent::Show && type != QEvent::WindowTitleChange && type != QEvent::Resize) return false;
         auto* window = qobject_cast<QWidget*>(watched);
-        if (!window || !hasTitleBar(window) || window->windowTitle().isEmpty()) return false;
+        if (!window || !hasTitleBar(window)) return false;
+        if (type == QEvent::Show) QTimer::singleShot(0, window, [window] { growToItsLayout(window); });
+        if (window->windowTitle().isEmpty()) return false;
         if (type != QEvent::Show && !window->isVisible()) return false; // widened when shown
         const int needed = TitleBarWidth(window->windowTitle());
         if (window->width() >= needed || window->isMaximized() || window->isFullScreen()) return false;

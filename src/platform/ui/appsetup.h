@@ -10,7 +10,8 @@ class QKeyEvent;
 // own texts in Spanish. Call once, right after the QApplication is made.
 void SetUpSpanishApplication();
 // Every window with a title bar is at least as wide as its title needs (TitleBarWidth), so
-// that the desktop never cuts a title: widened when it is shown, retitled or made narrower.
+// that the desktop never cuts a title: widened when it is shown, retitled or made narrower. A
+// window laid out by a layout (Qt's own dialogs too) grows, once shown, to what its layout asks.
 // Part of SetUpSpanishApplication.
 void KeepWindowsAsWideAsTheirTitles();
 // The width a window needs for the desktop to show `title` whole in its title bar, with the

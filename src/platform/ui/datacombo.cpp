@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,6 +98,23 @@ int DataComboModel::locate(const QString& prefix)
 
 // ---- DataCombo ----
 
+namespace {
+// Rows tall enough for the accents of capitals ("Ácido"): many fonts draw them above their own
+// line height, and a row centres the line, so the row grows by that overreach on both sides.
+class AccentRoomDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QFontMetrics metrics(option.font);
+        const int overreach = -metrics.tightBoundingRect(QStringLiteral("ÁÉÍÓÚÑ")).top() - metrics.ascent();
+        if (overreach > 0) size.rheight() += 2 * overreach;
+        return size;
+    }
+};
+} // namespace
+
 DataCombo::DataCombo(QWidget* parent, Style style) : QWidget(parent), m_style(style)
 {
     m_model = new DataComboModel(this);
@@ -108,6 +126,7 @@ DataCombo::DataCombo(QWidget* parent, Style style) : QWidget(parent), m_style(st
     m_list->setModel(m_model);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setUniformItemSizes(true); // rows are measured once, not one by one
+    m_list->setItemDelegate(new AccentRoomDelegate(m_list));
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
