@@ -24,7 +24,9 @@ function(mirvo_test name)
   target_compile_definitions(${name} PRIVATE MIRVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              MIRVO_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   add_test(NAME ${name} COMMAND ${name})
-  # A test function that hangs (a window left open) is stopped after a minute with its stack.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000"
+  # A test function that hangs (a window left open) is stopped with its stack. Qt 6.4 counts the
+  # time over all rows of a data-driven function, so the limit is set for a whole table's rows
+  # on a slow machine.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=300000"
                                           TIMEOUT 900)
 endfunction()
