@@ -56,7 +56,6 @@ QString textOfName(const char* bytes, qsizetype size)
     }
     return text;
 }
-QString textOfName(const QByteArray& bytes) { return textOfName(bytes.constData(), bytes.size()); }
 
 std::function<int(BackupAction, const QString&)>& faultHook()
 {

@@ -226,7 +226,7 @@ private slots:
                 seen = QStringLiteral("no print dialog");
                 return;
             }
-            QTest::qWaitForWindowExposed(dialog);
+            (void)QTest::qWaitForWindowExposed(dialog); // its size is read either way
             const QSize hint = dialog->sizeHint();
             if (dialog->width() < hint.width() || dialog->height() < hint.height())
                 seen = QStringLiteral("%1x%2, hint %3x%4")

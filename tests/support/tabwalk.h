@@ -38,7 +38,7 @@ inline void accessKey(QWidget* window, Qt::Key letter)
 {
     QPointer<QWidget> top = window->window();
     QTest::keyClick(top->windowHandle(), letter, Qt::AltModifier);
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         if (!top) return true;
         const QList<QAbstractButton*> buttons = top->findChildren<QAbstractButton*>();
         return std::none_of(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->isDown(); });

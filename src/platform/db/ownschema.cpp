@@ -210,7 +210,7 @@ QList<IndexInfo> indexesOf(sqlite3* db, const QString& table)
     QList<IndexInfo> indexes;
     for (const QStringList& row :
          rowsOf(db, QStringLiteral("SELECT name, \"unique\", origin, partial FROM pragma_index_list(?)"), {table})) {
-        IndexInfo ix{row[0], row[1].toInt() != 0, row[3].toInt() != 0, row[2] != QLatin1String("c")};
+        IndexInfo ix{row[0], row[1].toInt() != 0, row[3].toInt() != 0, row[2] != QLatin1String("c"), false, {}, {}};
         for (const QStringList& key :
              rowsOf(db, QStringLiteral("SELECT cid, name, coll FROM pragma_index_xinfo(?) WHERE key = 1"), {ix.name})) {
             if (key[0].toInt() == -2) ix.expression = true;
