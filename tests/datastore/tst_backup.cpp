@@ -465,13 +465,7 @@ private slots:
     // A copy that opens as a sound database but is not that database of the program (a view or
     // table of its own, no table, one missing, the other database) is refused as a crafted one
     // is: nothing is replaced.
-    void restoreRefusesACopyNotOfTheProgram_data()
-    {
-        QTest::addColumn<int>("copy"); // in crafted::ForeignCopies()
-        const QList<crafted::ForeignCopy> copies = crafted::ForeignCopies();
-        for (int i = 0; i < copies.size(); ++i)
-            QTest::newRow(copies[i].name) << i;
-    }
+    void restoreRefusesACopyNotOfTheProgram_data() { crafted::AddForeignCopyRows(); }
     void restoreRefusesACopyNotOfTheProgram()
     {
         QFETCH(int, copy);

@@ -396,13 +396,7 @@ private slots:
 
     // A copy that opens as a sound database but is not that database of the program is refused:
     // nothing is replaced.
-    void restoreRefusesACopyNotOfTheProgram_data()
-    {
-        QTest::addColumn<int>("copy"); // in crafted::ForeignCopies()
-        const QList<crafted::ForeignCopy> copies = crafted::ForeignCopies();
-        for (int i = 0; i < copies.size(); ++i)
-            QTest::newRow(copies[i].name) << i;
-    }
+    void restoreRefusesACopyNotOfTheProgram_data() { crafted::AddForeignCopyRows(); }
     void restoreRefusesACopyNotOfTheProgram()
     {
         QFETCH(int, copy);

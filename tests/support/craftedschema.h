@@ -6,6 +6,7 @@
 #include <QString>
 #include <QList>
 #include <QStringList>
+#include <QTest>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -153,6 +154,14 @@ inline QList<ForeignCopy> ForeignCopies()
         {"drugs: one table x", drugs, "", {QStringLiteral("CREATE TABLE x (a)")}},
         {"drugs: the clinical database", drugs, main, {}},
     };
+}
+// A test's data: one row for each of ForeignCopies(), its index in the column "copy".
+inline void AddForeignCopyRows()
+{
+    QTest::addColumn<int>("copy");
+    const QList<ForeignCopy> copies = ForeignCopies();
+    for (int i = 0; i < copies.size(); ++i)
+        QTest::newRow(copies[i].name) << i;
 }
 // Makes the copy in folder (ending in '/'); its path, empty when it could not be made.
 inline QString MakeForeignCopy(const QString& folder, const ForeignCopy& copy)
