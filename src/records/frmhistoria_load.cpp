@@ -15,6 +15,7 @@
 #include "datastore/migrations.h"
 #include "datastore/schema.h"
 #include "platform/db/jeterrors.h"
+#include "recordstore/notekeys.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/mousepointer.h"
@@ -149,13 +150,15 @@ enum LoadStep {
     LastLoadStep = FinishLoad
 };
 
-// Older files get the fields and indexes of the current ones.
+// Older files get the fields and indexes of the current ones, and keep their notes' numbers as
+// given (quietly: a file that cannot be written now keeps them at the next load).
 void bringMainDbUpToDate()
 {
     CheckIDFields();
     CheckHistFields();
     RepairColorField();
     EnsureNoteLookupIndex();
+    IgnoringErrors([] { KeepNoteNumbersGiven(Prog().MainDb); });
 }
 
 QString loadFailureText(const VbError& error)

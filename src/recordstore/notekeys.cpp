@@ -1,6 +1,7 @@
 #include "recordstore/notekeys.h"
 
 #include "platform/db/jeterrors.h"
+#include "platform/db/keymarks.h"
 #include "platform/sys/vberror.h"
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 namespace {
 // More clashes in a row than this mean something else is wrong: the last refusal is raised.
 constexpr int kMaxKeyAttempts = 50;
-} // namespace
+const QString kNotes = QStringLiteral("Historias");
 
-long HighestNoteKey(const dao::DatabasePtr& db)
+long HighestStoredKey(const dao::DatabasePtr& db)
 {
     const dao::RecordsetPtr rs =
         db->OpenRecordset(QStringLiteral("SELECT Max(IDHistoria) AS Alto FROM Historias"), dao::dbOpenSnapshot);
@@ -18,6 +19,12 @@ long HighestNoteKey(const dao::DatabasePtr& db)
     rs->Close();
     return dao::IsNull(highest) ? 0 : long(highest.toLongLong());
 }
+
+// Given before, to a note stored since or deleted since.
+bool NoteKeyGiven(const dao::DatabasePtr& db, long key) { return key <= dao::KeyMark(db, kNotes) || NoteKeyTaken(db, key); }
+} // namespace
+
+long HighestNoteKey(const dao::DatabasePtr& db) { return std::max(HighestStoredKey(db), long(dao::KeyMark(db, kNotes))); }
 
 bool NoteKeyTaken(const dao::DatabasePtr& db, long key)
 {
@@ -39,7 +46,8 @@ long StoreNoteUnderFreeKey(const dao::DatabasePtr& db, long reserved, const std:
 {
     long key = reserved;
     for (int attempt = 1;; ++attempt) {
-        if (NoteKeyTaken(db, key)) key = std::max(key, HighestNoteKey(db)) + 1;
+        if (NoteKeyGiven(db, key)) key = std::max(key, HighestNoteKey(db)) + 1;
+        dao::RaiseKeyMark(db, kNotes, key);
         setKey(key);
         try {
             write();
@@ -49,4 +57,10 @@ long StoreNoteUnderFreeKey(const dao::DatabasePtr& db, long reserved, const std:
             if (e.number() != jet::DuplicateKey || attempt >= kMaxKeyAttempts) throw;
         }
     }
+}
+
+void KeepNoteNumbersGiven(const dao::DatabasePtr& db)
+{
+    const long highest = HighestStoredKey(db);
+    if (highest > dao::KeyMark(db, kNotes)) dao::RaiseKeyMark(db, kNotes, highest);
 }

@@ -9,6 +9,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/codelistbox.h"
 #include "platform/ui/richtextbox.h"
+#include "recordstore/notekeys.h"
 #include "reports/noteimages.h"
 #include "support/tabwalk.h"
 #include "support/testmain.h"
@@ -215,6 +216,61 @@ private slots:
         QVERIFY(dao::IsNull(lunas.value(QStringLiteral("Imagenes"))));
         QCOMPARE(lunas.value(QStringLiteral("Tratamiento")).toString(), QStringLiteral("No anotado"));
         QCOMPARE(storedNoteCount(1), 1);
+    }
+
+    // Bruno's newest note deleted elsewhere and a new note of Bruno stored after it by the
+    // program itself, with the treatment and no images as the window still shows: the new
+    // note takes a number never given, so neither the images panel nor the note boxes still
+    // showing the deleted note reach it.
+    void deletedNotesNumberIsNotGivenAgain_data() { deletedNotesPlaceIsNeverWritten_data(); }
+    void deletedNotesNumberIsNotGivenAgain()
+    {
+        QFETCH(bool, images);
+        QList<Note> withoutImages = notes();
+        withoutImages[2].images = QString();
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, withoutImages));
+        openNotesOf(QStringLiteral("Bruno"));
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("3"));
+        const auto replaceElsewhere = [] {
+            dao::DatabasePtr other = dao::OpenDatabase(mainDbPath());
+            other->Execute(kNoteReplaced.first(), dao::dbFailOnError);
+            long key = 0;
+            StoreNoteUnderFreeKey(
+                other, ReserveNoteKey(other, 0), [&](long k) { key = k; },
+                [&] {
+                    other->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
+                                                  "HoraDeLaHistoria, Historia, HistoriaT, Diagnostico, Tratamiento) "
+                                                  "VALUES (?, 1, #03/05/2026#, '09:00', 'Bruno tres', 'Bruno tres', "
+                                                  "'D3', 'T3')"),
+                                   dao::dbFailOnError, {qlonglong(key)});
+                });
+            other->Close();
+        };
+        if (images) {
+            click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
+            QVERIFY(Inside(w)->fraImagenes->isVisible());
+            replaceElsewhere();
+            Clipboard::SetImage(filled(Qt::magenta));
+            click(Inside(w)->cmdCopyClpb);
+            Inside(w)->txtIMGDescrip->setFocus();
+            Inside(w)->txtIMGDescrip->selectAll();
+            QTest::keyClicks(Inside(w)->txtIMGDescrip, QStringLiteral("Cadera de Bruno"));
+            expectBoxes({QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\n"
+                                        "La imagen no se guardó.")});
+            click(Inside(w)->cmdSaveIMG);
+        } else {
+            typeAtEnd(Inside(w)->txtTTO, QStringLiteral(" y antiinflamatorio"));
+            replaceElsewhere();
+            expectBoxes({kNoteGone});
+            mirvotest::accessKey(w, Qt::Key_C);
+            QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("T3 y antiinflamatorio"));
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QVERIFY(storedNote(3).isEmpty());
+        const QVariantMap brunos = storedNote(4);
+        QCOMPARE(brunos.value(QStringLiteral("IDPac")).toInt(), 1);
+        QCOMPARE(brunos.value(QStringLiteral("Tratamiento")).toString(), QStringLiteral("T3"));
+        QVERIFY(dao::IsNull(brunos.value(QStringLiteral("Imagenes"))));
     }
 
     // Every way of saving the pet or the note shown, against each thing another workstation

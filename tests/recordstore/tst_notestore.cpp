@@ -9,6 +9,7 @@
 
 #include "platform/db/jeterrors.h"
 #include "platform/sys/vberror.h"
+#include "support/craftedschema.h"
 #include "support/dbrows.h"
 #include "support/testmain.h"
 
@@ -178,6 +179,73 @@ private slots:
                                                   throw VbError(3315, QStringLiteral("empty"));
                                               }));
         QCOMPARE(writes, 1);
+    }
+
+    // A number once given to a note is never given again, even when its note is deleted: a
+    // window may still show that note, and its image files carry the number.
+    void aNumberOnceGivenIsNotGivenAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<long>("expected"); // the key the next new note is stored under
+        QTest::newRow("newest note deleted") << "deleted" << 4L;
+        QTest::newRow("deleted, then the file compacted") << "compacted" << 4L;
+        QTest::newRow("stored before numbers were kept, kept at load") << "kept at load" << 4L;
+        QTest::newRow("reserved here, stored and deleted elsewhere") << "elsewhere" << 5L;
+        // What no program makes is not trusted: the numbers go on from the notes stored.
+        QTest::newRow("a kept number beyond a Long") << "crafted: 9999999999" << 3L;
+        QTest::newRow("a kept number that is text") << "crafted: 'x'" << 3L;
+    }
+    void aNumberOnceGivenIsNotGivenAgain()
+    {
+        QFETCH(QString, how);
+        QFETCH(long, expected);
+        const auto storeNote = [&](const dao::DatabasePtr& db, long reserved) {
+            long key = 0;
+            return StoreNoteUnderFreeKey(
+                db, reserved, [&](long k) { key = k; }, [&] { storetest::addNote(db, key, m_rex); });
+        };
+        const auto deleteNote = [](const dao::DatabasePtr& db, long key) {
+            db->Execute(QStringLiteral("DELETE FROM Historias WHERE IDHistoria = ?"), dao::dbFailOnError,
+                        {qlonglong(key)});
+        };
+        const QString path = AppFolder() + QStringLiteral("MIRVODAT.MDB");
+        long reserved = 0;
+        if (how == QLatin1String("kept at load")) {
+            for (long key : {1L, 2L, 3L})
+                storetest::addNote(m_db, key, m_rex);
+            KeepNoteNumbersGiven(m_db);
+            deleteNote(m_db, 3);
+        } else {
+            for (long key = 1; key <= 3; ++key)
+                QCOMPARE(storeNote(m_db, ReserveNoteKey(m_db, 0)), key);
+            deleteNote(m_db, 3);
+        }
+        if (how == QLatin1String("compacted")) {
+            m_db->Close();
+            const QString compacted = AppFolder() + QStringLiteral("COMPACTA.MDB");
+            dao::CompactDatabase(path, compacted);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(compacted, path));
+            m_db = dao::OpenDatabase(path);
+        }
+        if (how == QLatin1String("elsewhere")) {
+            reserved = ReserveNoteKey(m_db, 0);
+            QCOMPARE(reserved, 4L);
+            dao::DatabasePtr other = dao::OpenDatabase(path);
+            QCOMPARE(storeNote(other, ReserveNoteKey(other, 0)), 4L);
+            deleteNote(other, 4);
+            other->Close();
+        }
+        if (how.startsWith(QLatin1String("crafted: "))) {
+            m_db->Close();
+            QCOMPARE(crafted::Run(path, {QStringLiteral("UPDATE sqlite_sequence SET seq = %1 WHERE name = 'Historias'")
+                                             .arg(how.mid(9))}),
+                     QString());
+            m_db = dao::OpenDatabase(path);
+        }
+        if (reserved == 0) reserved = ReserveNoteKey(m_db, 0);
+        QCOMPARE(storeNote(m_db, reserved), expected);
+        QCOMPARE(ReserveNoteKey(m_db, 0), expected + 1);
     }
 
     void undatedNotesComeLast()
