@@ -3,6 +3,7 @@
 #include "core/shared/databasetables.h"
 #include "core/shared/fileattributes.h"
 #include "platform/db/indexedrows.h"
+#include "platform/db/keymarks.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/copynames.h"
 #include "platform/sys/dbfiles.h"
@@ -323,6 +324,18 @@ void listUnreadRows(const dao::DatabasePtr& read, const StoredRows& stored, Left
     }
 }
 
+// The new file gives no number the old one gave, to a row carried, left out or deleted before:
+// a note's images and a pet's photo are named by it.
+void carryNumbersGiven(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb)
+{
+    for (const auto& [table, key] : {std::pair{"Identificacion", "IDPac"}, std::pair{"Historias", "IDHistoria"}}) {
+        const QString name = QLatin1String(table);
+        if (!hasTable(oldDb, name)) continue;
+        const qint64 given = std::max(dao::KeyMark(oldDb, name), FirstSpareKey(oldDb, name, QLatin1String(key)) - 1);
+        if (given > 0) dao::RaiseKeyMark(newDb, name, given);
+    }
+}
+
 // Builds the new file from source (the live file, or what could be salvaged of it: its notes
 // hold HistoriaT where the damaged file had it, and partlyRead names its rows read in part).
 Transferred transferFrom(const QString& source, const ImportFiles& files, FrmTools& window,
@@ -378,6 +391,7 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
     result.partlyRead = partlyRead;
     list.finish();
     result.listed = !list.isEmpty();
+    carryNumbersGiven(oldDb, newDb);
     newDb->CommitTrans();
     oldDb->Close();
     newDb->Close();

@@ -842,6 +842,32 @@ private slots:
                  (QStringList{"5|3", "9|8"}));
     }
 
+    // The new file gives no number the old one gave: to a pet or note carried, left out, or
+    // deleted before (the old file's counters); a note's images and a pet's photo carry it.
+    void numbersGivenAreNotGivenAgain_data()
+    {
+        QTest::addColumn<QStringList>("craft");
+        QTest::newRow("read as it is") << QStringList{};
+        QTest::newRow("read through the salvage") << QStringList{"CREATE VIEW Otra AS SELECT 1"};
+    }
+    void numbersGivenAreNotGivenAgain()
+    {
+        QFETCH(QStringList, craft);
+        // Pet 12 and note 15 were the newest once, and were deleted; note 30 is of no pet.
+        makeMainDb(QStringList{pet(3, "Rex"), pet(8, "Luna"), note("5", 3), note("9", 8), note("30", 7),
+                               "UPDATE sqlite_sequence SET seq = 12 WHERE name = 'Identificacion'",
+                               "INSERT INTO sqlite_sequence (name, seq) VALUES ('Historias', 15)"} +
+                   craft);
+        openWindow();
+        AnsweringBoxes boxes;
+        clickImport();
+        QCOMPARE(boxes.texts.last(), Done);
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias ORDER BY 1"),
+                 (QStringList{"5", "9"}));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT name, seq FROM sqlite_sequence ORDER BY name"),
+                 (QStringList{"Historias|30", "Identificacion|12"}));
+    }
+
     // A file holding SQL of its own is read through the salvage: its stored rows alone, nothing
     // of its own run (an endless view in place of the pets does not hang the import, a huge
     // computed text is not read), and the new file has the program's own tables only.

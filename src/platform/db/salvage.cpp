@@ -2,6 +2,7 @@
 // read; the scan here starts again past it, seeking by rowid, so one bad page costs only the rows
 // on it. Nothing of the damaged file is ever run: its rows go into tables the program made.
 #include "platform/db/dao.h"
+#include "platform/db/keymarks_p.h"
 #include "platform/db/salvage_p.h"
 #include "platform/sys/appfolder.h"
 
@@ -534,6 +535,17 @@ void openDamaged(Connection& in, const QString& path)
     // A file cut short is otherwise refused whole; the connection only reads.
     exec(in.db, QStringLiteral("PRAGMA writable_schema = ON"));
 }
+
+// The new file gives no number the damaged one gave: its counters come along as far as they read.
+void carryKeyMarks(sqlite3* in, sqlite3* out, const QList<TargetTable>& targets)
+{
+    for (const TargetTable& table : targets) {
+        int rc;
+        const qint64 mark = detail::ReadKeyMark(in, table.name, rc);
+        if (rc != SQLITE_OK || mark == 0) continue;
+        if (const int written = detail::WriteKeyMark(out, table.name, mark); written != SQLITE_OK) raiseFor(written);
+    }
+}
 } // namespace
 
 SalvageReport SalvageDatabase(const QString& source, const QString& destination, const SalvageProgress& progress)
@@ -575,6 +587,7 @@ SalvageReport SalvageDatabase(const QString& source, const QString& destination,
         return report;
     }
     walk.finish();
+    carryKeyMarks(in.db, out.db, targets);
     indexes.rebuild();
     exec(out.db, QStringLiteral("COMMIT"));
     return report;
