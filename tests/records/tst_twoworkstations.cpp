@@ -32,6 +32,8 @@ const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
 const QString kExit = QStringLiteral("¿Desea salir del programa?");
 const QString kPetGone = QStringLiteral("La mascota fue eliminada.");
 const QString kNoteGone = QStringLiteral("El registro se ha eliminado.");
+const QString kImageNotSaved =
+    QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\nLa imagen no se guardó.");
 const char* kElsewhereDb = "MIRVO_ELSEWHERE_DB";
 const char* kElsewhereSql = "MIRVO_ELSEWHERE_SQL";
 
@@ -109,6 +111,35 @@ class TwoWorkstationsTest : public notefixture::MainWindowFixture {
         box->setFocus();
         box->moveCursor(QTextCursor::End);
         typeText(box, text);
+    }
+
+    // The window saves on Bruno's note 3 after `elsewhere` deleted it and stored another note:
+    // a picture through the images panel, or words added to the treatment; both are refused.
+    void saveOverTheDeletedNote(bool images, const std::function<void()>& elsewhere)
+    {
+        if (images) {
+            click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
+            QVERIFY(Inside(w)->fraImagenes->isVisible());
+            elsewhere();
+            expectBoxes({kImageNotSaved});
+            saveClipboardImage(QStringLiteral("Cadera de Bruno"));
+        } else {
+            typeAtEnd(Inside(w)->txtTTO, QStringLiteral(" y antiinflamatorio"));
+            elsewhere();
+            expectBoxes({kNoteGone});
+            mirvotest::accessKey(w, Qt::Key_C);
+            QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("T3 y antiinflamatorio"));
+        }
+    }
+    // A picture from the clipboard with its description, "Guardar", in the open images panel.
+    void saveClipboardImage(const QString& description)
+    {
+        Clipboard::SetImage(filled(Qt::magenta));
+        click(Inside(w)->cmdCopyClpb);
+        Inside(w)->txtIMGDescrip->setFocus();
+        Inside(w)->txtIMGDescrip->selectAll();
+        QTest::keyClicks(Inside(w)->txtIMGDescrip, description);
+        click(Inside(w)->cmdSaveIMG);
     }
 
 private slots:
@@ -191,25 +222,7 @@ private slots:
     {
         QFETCH(bool, images);
         openBrunosNewestNote();
-        if (images) {
-            click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
-            QVERIFY(Inside(w)->fraImagenes->isVisible());
-            actElsewhere(kNoteReplaced);
-            Clipboard::SetImage(filled(Qt::magenta));
-            click(Inside(w)->cmdCopyClpb);
-            Inside(w)->txtIMGDescrip->setFocus();
-            Inside(w)->txtIMGDescrip->selectAll();
-            QTest::keyClicks(Inside(w)->txtIMGDescrip, QStringLiteral("Cadera de Bruno"));
-            expectBoxes({QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\n"
-                                        "La imagen no se guardó.")});
-            click(Inside(w)->cmdSaveIMG);
-        } else {
-            typeAtEnd(Inside(w)->txtTTO, QStringLiteral(" y antiinflamatorio"));
-            actElsewhere(kNoteReplaced);
-            expectBoxes({kNoteGone});
-            mirvotest::accessKey(w, Qt::Key_C);
-            QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("T3 y antiinflamatorio"));
-        }
+        saveOverTheDeletedNote(images, [] { actElsewhere(kNoteReplaced); });
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         const QVariantMap lunas = storedNote(3);
         QCOMPARE(lunas.value(QStringLiteral("IDPac")).toInt(), 2);
@@ -246,25 +259,7 @@ private slots:
                 });
             other->Close();
         };
-        if (images) {
-            click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
-            QVERIFY(Inside(w)->fraImagenes->isVisible());
-            replaceElsewhere();
-            Clipboard::SetImage(filled(Qt::magenta));
-            click(Inside(w)->cmdCopyClpb);
-            Inside(w)->txtIMGDescrip->setFocus();
-            Inside(w)->txtIMGDescrip->selectAll();
-            QTest::keyClicks(Inside(w)->txtIMGDescrip, QStringLiteral("Cadera de Bruno"));
-            expectBoxes({QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\n"
-                                        "La imagen no se guardó.")});
-            click(Inside(w)->cmdSaveIMG);
-        } else {
-            typeAtEnd(Inside(w)->txtTTO, QStringLiteral(" y antiinflamatorio"));
-            replaceElsewhere();
-            expectBoxes({kNoteGone});
-            mirvotest::accessKey(w, Qt::Key_C);
-            QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("T3 y antiinflamatorio"));
-        }
+        saveOverTheDeletedNote(images, replaceElsewhere);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QVERIFY(storedNote(3).isEmpty());
         const QVariantMap brunos = storedNote(4);
@@ -399,15 +394,9 @@ private slots:
         openBrunosNewestNote();
         click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
         executeElsewhere(elsewhere, value.isValid() ? QList<QVariant>{value} : QList<QVariant>{});
-        Clipboard::SetImage(filled(Qt::magenta));
-        click(Inside(w)->cmdCopyClpb);
-        Inside(w)->txtIMGDescrip->setFocus();
-        Inside(w)->txtIMGDescrip->selectAll();
-        QTest::keyClicks(Inside(w)->txtIMGDescrip, QStringLiteral("Cadera de Bruno"));
         if (stored.isEmpty())
-            expectBoxes({QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\n"
-                                        "La imagen no se guardó.")});
-        click(Inside(w)->cmdSaveIMG);
+            expectBoxes({kImageNotSaved});
+        saveClipboardImage(QStringLiteral("Cadera de Bruno"));
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QStringList descriptions;
         for (const NoteImage& image : ReadImageList(storedNote(3).value(QStringLiteral("Imagenes"))))
