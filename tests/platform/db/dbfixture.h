@@ -2,29 +2,17 @@
 // Small databases for the layer's tests, built through the layer itself: a pets table and a
 // notes table shaped like the program's own.
 #include "platform/db/dao.h"
+#include "platform/sys/appfolder.h"
+#include "support/daofields.h"
+#include "support/freshfoldertest.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTest>
-
-// Runs a test body and turns a layer error into a test failure with its number.
-#define DBTRY(...)                                                                                                     \
-    try {                                                                                                              \
-        __VA_ARGS__                                                                                                    \
-    } catch (const VbError& e) {                                                                                       \
-        QFAIL(qPrintable(QStringLiteral("VbError %1: %2").arg(e.number()).arg(e.description())));                      \
-    }
 
 namespace dbtest {
 
-inline dao::Field field(const dao::TableDefPtr& t, const QString& name, int type, int size = 0, bool required = false,
-                        bool zeroLength = true, int attributes = 0)
-{
-    dao::Field f = t->CreateField(name, type, size);
-    f.Required = required;
-    f.AllowZeroLength = zeroLength;
-    f.Attributes = attributes;
-    return f;
-}
+using mirvotest::field;
 
 // Pets(IDPac autonumber, Mascotas Text 21 required unique, BirthDate, Sexo Text 1, Peso Text 4
 // no zero-length, Notas Memo, NoDepurable Boolean) and Notes(IDHistoria Long required primary,
@@ -75,5 +63,27 @@ inline int addPet(const dao::DatabasePtr& db, const QString& name, const QVarian
     rs->Close();
     return id;
 }
+
+// The sample database with these pets, left open.
+inline dao::DatabasePtr createSampleWithPets(const QString& path, const QStringList& pets)
+{
+    dao::DatabasePtr db = createSample(path);
+    for (const QString& name : pets)
+        addPet(db, name);
+    return db;
+}
+
+// A fresh folder for each test function, and the path of the sample database in it.
+class SampleFileTest : public mirvotest::FreshFolderTest {
+    Q_OBJECT
+protected:
+    QString path;
+protected slots:
+    void init()
+    {
+        FreshFolderTest::init();
+        path = AppPath(QStringLiteral("MIRVODAT.MDB"));
+    }
+};
 
 } // namespace dbtest

@@ -88,11 +88,7 @@ private slots:
     {
         QFETCH(QStringList, craft);
         const QString path = AppPath("MIRVODAT.MDB");
-        DBTRY({
-            dao::DatabasePtr db = dbtest::createSample(path);
-            dbtest::addPet(db, "Rex");
-            db->Close();
-        })
+        DBTRY(dbtest::createSampleWithPets(path, {"Rex"})->Close();)
         QCOMPARE(crafted::Run(path, craft), QString());
         crafted::HangGuard guard(60, "opening a crafted file");
         QCOMPARE(VbErrorNumberOf([&] { dao::OpenDatabase(path); }), jet::UnrecognizedFormat);

@@ -99,18 +99,13 @@ struct Helper {
 
 } // namespace
 
-class ProcessesTest : public mirvotest::FreshFolderTest {
+class ProcessesTest : public dbtest::SampleFileTest {
     Q_OBJECT
-    QString path;
-
 private slots:
     void init()
     {
-        FreshFolderTest::init();
-        path = AppPath("MIRVODAT.MDB");
-        dao::DatabasePtr db = dbtest::createSample(path);
-        for (const char* n : {"Rex", "Misi", "Toby", "Kira", "Bruno"})
-            dbtest::addPet(db, n);
+        SampleFileTest::init();
+        dao::DatabasePtr db = dbtest::createSampleWithPets(path, {"Rex", "Misi", "Toby", "Kira", "Bruno"});
         db->Execute("INSERT INTO Notes (IDHistoria, IDPac, HistoriaT) VALUES (1, 1, 'vacuna')");
         db->Close();
     }

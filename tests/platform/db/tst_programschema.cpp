@@ -66,21 +66,14 @@ qint64 countOf(const QString& path, const QString& sql)
 }
 } // namespace
 
-class ProgramSchemaTest : public mirvotest::FreshFolderTest {
+class ProgramSchemaTest : public dbtest::SampleFileTest {
     Q_OBJECT
-    QString path;
-
 private slots:
     void init()
     {
-        FreshFolderTest::init();
-        path = AppPath("MIRVODAT.MDB");
+        SampleFileTest::init();
         SetProgramDatabases({{"MIRVODAT.MDB", {&petsSpec(), &notesSpec()}}, {"FARMACOS.MDB", {&drugsSpec()}}});
-        DBTRY({
-            DatabasePtr db = dbtest::createSample(path);
-            dbtest::addPet(db, "Rex");
-            db->Close();
-        })
+        DBTRY(dbtest::createSampleWithPets(path, {"Rex"})->Close();)
     }
     void cleanup()
     {

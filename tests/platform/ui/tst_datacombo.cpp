@@ -1,5 +1,6 @@
 #include "platform/ui/datacombo.h"
 #include "support/testmain.h"
+#include "typetext.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -10,16 +11,6 @@
 #include <QToolButton>
 
 namespace {
-// Types text into a widget one character at a time (accented letters included).
-inline void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 // Rows handed out in order; counts how many were read.
 class ListReader : public ComboRowReader {
 public:

@@ -3,6 +3,7 @@
 #include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
+#include "typetext.h"
 #include "tst_datacontrol_fake.h"
 
 #include <QCheckBox>
@@ -18,16 +19,6 @@
 #include <functional>
 
 namespace {
-// Types text into a widget one character at a time (accented letters included).
-inline void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 dao::Field field(const QString& name, int type, int size = 0, bool required = false, bool zeroLength = true,
                  int attributes = 0)
 {

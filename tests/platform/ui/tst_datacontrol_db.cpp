@@ -5,10 +5,12 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/richtextbox.h"
+#include "support/daofields.h"
 #include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 #include "support/vberrors.h"
+#include "typetext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,23 +21,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#define DBTRY(...)                                                                                                     \
-    try {                                                                                                              \
-        __VA_ARGS__                                                                                                    \
-    } catch (const VbError& e) {                                                                                       \
-        QFAIL(qPrintable(QStringLiteral("VbError %1: %2").arg(e.number()).arg(e.description())));                      \
-    }
-
 namespace {
-dao::Field field(const dao::TableDefPtr& t, const QString& name, int type, int size = 0, bool required = false,
-                 bool zeroLength = true, int attributes = 0)
-{
-    dao::Field f = t->CreateField(name, type, size);
-    f.Required = required;
-    f.AllowZeroLength = zeroLength;
-    f.Attributes = attributes;
-    return f;
-}
+using mirvotest::field;
 
 // The pets and agenda tables, with the fields the record views here need.
 dao::DatabasePtr createClinic(const QString& path)
@@ -93,19 +80,39 @@ QVariant storedValue(const QString& path, const QString& pet, const QString& col
     return v;
 }
 
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
+const QString kPetsByName = QStringLiteral("SELECT * FROM Identificacion ORDER BY Mascotas");
+
+// A window's pet boxes, each bound to its field of the view.
+struct PetBoxes {
+    QWidget window;
+    DataControl view{&window};
+    QLineEdit name{&window}, birth{&window}, owner{&window};
+    QPlainTextEdit tel{&window}, notes{&window};
+    QCheckBox keep{&window};
+    PetBoxes()
+    {
+        view.bind(&name, "Mascotas");
+        view.bind(&birth, "BirthDate");
+        view.bind(&owner, "Propietario");
+        view.bind(&tel, "Tel");
+        view.bind(&notes, "Notas");
+        view.bind(&keep, "NoDepurable");
     }
-}
+};
 } // namespace
 
 class DataControlDbTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
     QString m_path;
     dao::DatabasePtr m_db;
+
+    // The view shows the rows of source, read from the test's database.
+    void showRows(DataControl& view, const QString& source = kPetsByName)
+    {
+        view.setDatabase(m_db);
+        view.setRecordSource(source);
+        view.Refresh();
+    }
 
 private slots:
     void init()
@@ -123,33 +130,22 @@ private slots:
     void boxesStoreWhatTheyShow()
     {
         DBTRY({
-            QWidget window;
-            DataControl view(&window);
-            QLineEdit name(&window), birth(&window), owner(&window);
-            QPlainTextEdit tel(&window);
-            QCheckBox keep(&window);
-            view.bind(&name, "Mascotas");
-            view.bind(&birth, "BirthDate");
-            view.bind(&owner, "Propietario");
-            view.bind(&tel, "Tel");
-            view.bind(&keep, "NoDepurable");
-            view.setDatabase(m_db);
-            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
-            view.Refresh();
+            PetBoxes b;
+            showRows(b.view);
             // Spanish order: Ángel, Bruno, Nube, Ñoño.
-            QCOMPARE(name.text(), QStringLiteral("Ángel"));
-            QCOMPARE(name.maxLength(), 21);
-            QCOMPARE(owner.maxLength(), 35);
-            QCOMPARE(view.binding(&tel)->maxLength(), 100);
+            QCOMPARE(b.name.text(), QStringLiteral("Ángel"));
+            QCOMPARE(b.name.maxLength(), 21);
+            QCOMPARE(b.owner.maxLength(), 35);
+            QCOMPARE(b.view.binding(&b.tel)->maxLength(), 100);
 
-            birth.setText("24/12/2005");
-            tel.setFocus();
-            typeText(&tel, "555 1234");
-            QTest::keyClick(&tel, Qt::Key_Return);
-            typeText(&tel, "555 9876");
-            keep.setChecked(true);
-            view.Recordset()->MoveNext();
-            QCOMPARE(name.text(), QStringLiteral("Bruno"));
+            b.birth.setText("24/12/2005");
+            b.tel.setFocus();
+            typeText(&b.tel, "555 1234");
+            QTest::keyClick(&b.tel, Qt::Key_Return);
+            typeText(&b.tel, "555 9876");
+            b.keep.setChecked(true);
+            b.view.Recordset()->MoveNext();
+            QCOMPARE(b.name.text(), QStringLiteral("Bruno"));
 
             QCOMPARE(storedValue(m_path, "Ángel", "Tel").toString(), QStringLiteral("555 1234\r\n555 9876"));
             QCOMPARE(storedValue(m_path, "Ángel", "BirthDate").toDate(), QDate(2005, 12, 24));
@@ -157,11 +153,11 @@ private slots:
             QVERIFY(dao::IsNull(storedValue(m_path, "Ángel", "Propietario"))); // untouched: still Null
 
             // Coming back shows the stored values, line ends as the box uses them.
-            view.Recordset()->MovePrevious();
-            QCOMPARE(tel.toPlainText(), QStringLiteral("555 1234\n555 9876"));
-            QCOMPARE(birth.text(), QStringLiteral("24/12/2005"));
-            QVERIFY(keep.isChecked());
-            QCOMPARE(owner.text(), QString());
+            b.view.Recordset()->MovePrevious();
+            QCOMPARE(b.tel.toPlainText(), QStringLiteral("555 1234\n555 9876"));
+            QCOMPARE(b.birth.text(), QStringLiteral("24/12/2005"));
+            QVERIFY(b.keep.isChecked());
+            QCOMPARE(b.owner.text(), QString());
         })
     }
 
@@ -185,33 +181,21 @@ private slots:
         DBTRY({
             m_db->Execute("UPDATE Identificacion SET Tel = '1', Notas = 'x', BirthDate = #12/24/2005#, "
                           "NoDepurable = True, Propietario = 'Ana' WHERE Mascotas = 'Bruno'");
-            QWidget window;
-            DataControl view(&window);
-            QLineEdit name(&window), birth(&window), owner(&window);
-            QPlainTextEdit tel(&window), notes(&window);
-            QCheckBox keep(&window);
-            view.bind(&name, "Mascotas");
-            view.bind(&birth, "BirthDate");
-            view.bind(&owner, "Propietario");
-            view.bind(&tel, "Tel");
-            view.bind(&notes, "Notas");
-            view.bind(&keep, "NoDepurable");
-            view.setDatabase(m_db);
-            view.setRecordSource("SELECT * FROM Identificacion WHERE Mascotas = 'Bruno' OR Mascotas = 'Nube'");
-            view.Refresh();
-            QCOMPARE(name.text(), QStringLiteral("Bruno"));
-            QVERIFY(keep.isChecked());
-            if (column == "Tel") tel.clear();
-            if (column == "Notas") notes.clear();
-            if (column == "BirthDate") birth.clear();
-            if (column == "NoDepurable") keep.setChecked(false);
-            if (column == "Propietario") owner.clear();
+            PetBoxes b;
+            showRows(b.view, "SELECT * FROM Identificacion WHERE Mascotas = 'Bruno' OR Mascotas = 'Nube'");
+            QCOMPARE(b.name.text(), QStringLiteral("Bruno"));
+            QVERIFY(b.keep.isChecked());
+            if (column == "Tel") b.tel.clear();
+            if (column == "Notas") b.notes.clear();
+            if (column == "BirthDate") b.birth.clear();
+            if (column == "NoDepurable") b.keep.setChecked(false);
+            if (column == "Propietario") b.owner.clear();
             try {
-                view.Recordset()->MoveNext();
+                b.view.Recordset()->MoveNext();
                 QCOMPARE(refused, 0);
             } catch (const VbError& e) {
                 QCOMPARE(e.number(), refused);
-                QCOMPARE(name.text(), QStringLiteral("Bruno")); // the view stays, the box keeps its text
+                QCOMPARE(b.name.text(), QStringLiteral("Bruno")); // the view stays, the box keeps its text
                 QCOMPARE(storedValue(m_path, "Bruno", column).toString(), QStringLiteral("Ana"));
                 return;
             }
@@ -219,11 +203,11 @@ private slots:
             QCOMPARE(dao::IsNull(back), !stored.isValid());
             if (stored.isValid()) QCOMPARE(back, stored);
             // Shown again, the value comes back as an empty box.
-            view.Recordset()->MovePrevious();
-            QCOMPARE(tel.toPlainText(), column == "Tel" ? QString() : QStringLiteral("1"));
-            QCOMPARE(notes.toPlainText(), column == "Notas" ? QString() : QStringLiteral("x"));
-            QCOMPARE(birth.text(), column == "BirthDate" ? QString() : QStringLiteral("24/12/2005"));
-            QCOMPARE(keep.isChecked(), column != "NoDepurable");
+            b.view.Recordset()->MovePrevious();
+            QCOMPARE(b.tel.toPlainText(), column == "Tel" ? QString() : QStringLiteral("1"));
+            QCOMPARE(b.notes.toPlainText(), column == "Notas" ? QString() : QStringLiteral("x"));
+            QCOMPARE(b.birth.text(), column == "BirthDate" ? QString() : QStringLiteral("24/12/2005"));
+            QCOMPARE(b.keep.isChecked(), column != "NoDepurable");
         })
     }
 
@@ -235,9 +219,7 @@ private slots:
             BoundLabel id;
             view.bind(&name, "Mascotas");
             view.bind(&id, "IDPac");
-            view.setDatabase(m_db);
-            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
-            view.Refresh();
+            showRows(view);
             dao::RecordsetPtr rs = view.Recordset();
             rs->AddNew();
             QCOMPARE(id.text(), QStringLiteral("5"));
@@ -269,9 +251,7 @@ private slots:
             QLineEdit owner;
             view.bind(&name, "Mascotas");
             view.bind(&owner, "Propietario");
-            view.setDatabase(m_db);
-            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
-            view.Refresh();
+            showRows(view);
             QStringList saves;
             connect(&view, &DataControl::Validate, &view, [&](int& action, bool& save) {
                 saves << QStringLiteral("%1%2").arg(action).arg(save ? "+" : "-");
@@ -342,9 +322,7 @@ private slots:
             view.bind(&text, "Texto");
             view.bind(&diag, "Diag");
             view.setKeyFields({"IDPac"});
-            view.setDatabase(m_db);
-            view.setRecordSource("SELECT * FROM Notes ORDER BY IDHistoria");
-            view.Refresh();
+            showRows(view, "SELECT * FROM Notes ORDER BY IDHistoria");
             dao::RecordsetPtr rs = view.Recordset();
             rs->MoveLast();
             text.setPlainText("dos (A)");
@@ -423,7 +401,7 @@ private slots:
             view.Refresh();
             QCOMPARE(view.RecordSourceQuery(), source);
             QCOMPARE(view.Recordset()->RecordCount(), 3);
-            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
+            view.setRecordSource(kPetsByName);
             view.Refresh();
             QCOMPARE(view.Recordset()->RecordCount(), 5);
         })
@@ -467,9 +445,7 @@ private slots:
             DataControl view(&window);
             QLineEdit name(&window);
             view.bind(&name, "Mascotas");
-            view.setDatabase(m_db);
-            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
-            view.Refresh();
+            showRows(view);
             QList<int> errors;
             connect(&view, &DataControl::Error, &view, [&](int number, int& response) {
                 errors << number;
@@ -502,9 +478,7 @@ private slots:
             DataControl view(&window);
             RichTextBox note(&window);
             view.bind(static_cast<RtfBindable*>(&note), "Historia");
-            view.setDatabase(m_db);
-            view.setRecordSource("SELECT * FROM Historias ORDER BY IDHistoria");
-            view.Refresh();
+            showRows(view, "SELECT * FROM Historias ORDER BY IDHistoria");
             dao::RecordsetPtr rs = view.Recordset();
             QCOMPARE(note.Text(), QString()); // Null: an empty box
             QVERIFY(!view.anyDataChanged());
@@ -599,9 +573,7 @@ private slots:
             DataControl view(&window);
             QLineEdit name(&window);
             view.bind(&name, "Mascotas");
-            view.setDatabase(m_db);
-            view.setRecordSource("SELECT * FROM Identificacion ORDER BY Mascotas");
-            view.Refresh();
+            showRows(view);
             DataCombo combo(&window);
             combo.setRowSource(&view, "Mascotas");
             combo.setText(name.text());

@@ -3,6 +3,7 @@
 #include "platform/ui/desktopboxes.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
+#include "support/vberrors.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -64,6 +65,23 @@ void whenModal(std::function<void(QWidget*)> step)
             if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
     });
     timer->start();
+}
+
+// Runs `step` on the modal window once it is up, as a window of that class; another kind of
+// window fails the test.
+template <class Window> void whenModalIs(std::function<void(Window*)> step)
+{
+    whenModal([step](QWidget* modal) {
+        auto* window = qobject_cast<Window*>(modal);
+        QVERIFY(window);
+        step(window);
+    });
+}
+
+// Cancels the next modal dialog as soon as it is up.
+void rejectWhenModal()
+{
+    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
 }
 
 // Types a file name into the dialog's name box as the user would, once the folder is listed
@@ -139,9 +157,7 @@ private slots:
         DesktopBoxHost host;
         QStringList seen;
         QString title;
-        whenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            QVERIFY(box);
+        whenModalIs<QMessageBox>([&](QMessageBox* box) {
             seen = buttonTexts(box);
             title = box->windowTitle();
             box->button(QMessageBox::StandardButton(press))->click();
@@ -175,8 +191,7 @@ private slots:
     {
         DesktopBoxHost host;
         QString defaultText;
-        whenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
+        whenModalIs<QMessageBox>([&](QMessageBox* box) {
             defaultText = plain(box->defaultButton()->text());
             QTest::keyClick(box, Qt::Key_Escape);
         });
@@ -212,16 +227,12 @@ private slots:
         request.minSize = 8;
         request.maxSize = 24;
         QString warning;
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFontDialog*>(modal);
-            QVERIFY(dialog);
+        whenModalIs<QFontDialog>([&](QFontDialog* dialog) {
             QFont big = dialog->currentFont();
             big.setPointSize(30);
             dialog->setCurrentFont(big);
             // The warning comes up over the dialog; close it, then choose a size in range.
-            whenModal([&, dialog](QWidget* over) {
-                auto* box = qobject_cast<QMessageBox*>(over);
-                QVERIFY(box);
+            whenModalIs<QMessageBox>([&, dialog](QMessageBox* box) {
                 warning = box->text();
                 box->accept();
                 QTimer::singleShot(0, dialog, [dialog] {
@@ -275,7 +286,7 @@ private slots:
         DesktopBoxHost host;
         FontDialogRequest request;
         request.size = 12;
-        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        rejectWhenModal();
         QVERIFY(!host.fontDialog(request));
         QCOMPARE(request.size, 12);
     }
@@ -284,7 +295,7 @@ private slots:
     {
         DesktopBoxHost host;
         PrinterDialogRequest request;
-        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        rejectWhenModal();
         QVERIFY(!host.printerDialog(request));
     }
 
@@ -304,9 +315,7 @@ private slots:
         QStringList filters;
         QStringList buttons;
         QStringList shownTypes;
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
+        whenModalIs<QFileDialog>([&](QFileDialog* dialog) {
             if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
                 for (int i = 0; i < types->count(); ++i)
                     shownTypes << types->itemText(i);
@@ -352,9 +361,7 @@ private slots:
         request.fileName = QStringLiteral("formato.rtf");
         QStringList buttons;
         QString proposed;
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            QVERIFY(dialog);
+        whenModalIs<QFileDialog>([&](QFileDialog* dialog) {
             buttons = dialogButtons(dialog);
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
@@ -377,7 +384,7 @@ private slots:
         FileDialogRequest request;
         request.fileName = QStringLiteral("PERSONAL.DIC");
         request.filterIndex = 2;
-        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        rejectWhenModal();
         QVERIFY(!host.fileDialog(request));
         QCOMPARE(request.fileName, QStringLiteral("PERSONAL.DIC"));
         QCOMPARE(request.filterIndex, 2);
@@ -389,9 +396,7 @@ private slots:
         QStringList buttons;
         QString prompt;
         QString proposed;
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            QVERIFY(dialog);
+        whenModalIs<QInputDialog>([&](QInputDialog* dialog) {
             buttons = dialogButtons(dialog);
             prompt = dialog->labelText();
             proposed = dialog->textValue();
@@ -405,7 +410,7 @@ private slots:
         QCOMPARE(prompt, QStringLiteral("Nombre del usuario:"));
         QCOMPARE(proposed, QStringLiteral("Ana"));
 
-        whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        rejectWhenModal();
         QCOMPARE(host.inputBox({QStringLiteral("Nombre:"), QStringLiteral("Mirvo"), QString()}), std::nullopt);
     }
 
@@ -420,9 +425,7 @@ private slots:
         request.color = Qt::red;
         QStringList buttons;
         bool underlineShown = false;
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFontDialog*>(modal);
-            QVERIFY(dialog);
+        whenModalIs<QFontDialog>([&](QFontDialog* dialog) {
             buttons = dialogButtons(dialog);
             QCheckBox* underline = checkBox(dialog, QStringLiteral("Subrayado"));
             QCheckBox* strike = checkBox(dialog, QStringLiteral("Tachado"));
@@ -431,9 +434,7 @@ private slots:
             strike->click();
             auto* colour = dialog->findChild<QPushButton*>(QStringLiteral("colorButton"));
             QVERIFY(colour);
-            whenModal([dialog](QWidget* over) {
-                auto* picker = qobject_cast<QColorDialog*>(over);
-                QVERIFY(picker);
+            whenModalIs<QColorDialog>([dialog](QColorDialog* picker) {
                 QCOMPARE(picker->currentColor(), QColor(Qt::red));
                 picker->setCurrentColor(Qt::blue);
                 picker->accept();
@@ -461,8 +462,7 @@ private slots:
         request.effects = false;
         request.color = Qt::green;
         bool effectsHidden = false;
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFontDialog*>(modal);
+        whenModalIs<QFontDialog>([&](QFontDialog* dialog) {
             QCheckBox* strike = checkBox(dialog, QStringLiteral("Tachado"));
             effectsHidden = strike && !strike->isVisibleTo(dialog);
             QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("colorButton")));
@@ -487,9 +487,7 @@ private slots:
         int copies = 0;
         bool landscape = false;
         QStringList buttons;
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QPrintDialog*>(modal);
-            QVERIFY(dialog);
+        whenModalIs<QPrintDialog>([&](QPrintDialog* dialog) {
             copies = dialog->printer()->copyCount();
             landscape = dialog->printer()->pageLayout().orientation() == QPageLayout::Landscape;
             buttons = dialogButtons(dialog);
@@ -513,9 +511,7 @@ private slots:
         request.paperSize = QPageSize(QPageSize::Letter);
         QString shownFile;
         QPageSize shownPaper;
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QPrintDialog*>(modal);
-            QVERIFY(dialog);
+        whenModalIs<QPrintDialog>([&](QPrintDialog* dialog) {
             shownFile = dialog->printer()->outputFileName();
             shownPaper = dialog->printer()->pageLayout().pageSize();
             dialog->accept();
@@ -539,20 +535,8 @@ private slots:
         mirvotest::boxes().expectFontDialog([](FontDialogRequest&) { return false; });
         FontDialogRequest font;
         PrinterDialogRequest printer;
-        int error = 0;
-        try {
-            ShowFontDialog(font, true);
-        } catch (const VbError& e) {
-            error = e.number();
-        }
-        QCOMPARE(error, 32755);
-        error = 0;
-        try {
-            ShowPrinterDialog(printer, true);
-        } catch (const VbError& e) {
-            error = e.number();
-        }
-        QCOMPARE(error, 32755);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { ShowFontDialog(font, true); }), 32755);
+        QCOMPARE(mirvotest::VbErrorNumberOf([&] { ShowPrinterDialog(printer, true); }), 32755);
         QVERIFY(!ShowFontDialog(font)); // without the flag a Cancel is just false
     }
 };
