@@ -94,6 +94,13 @@ struct Conn {
 using ConnPtr = std::shared_ptr<Conn>;
 // The open connection behind a database of the layer (3420 when closed).
 ConnPtr ConnOf(const DatabasePtr& db);
+// A database of the layer over an open connection, named as the program gave it (database.cpp).
+DatabasePtr MakeDatabase(const ConnPtr& conn, const QString& name);
+// A database path as given: a relative one is in the program folder (opening.cpp).
+QString resolve(const QString& path);
+// The marks of a file the layer creates: its application id ("MRVO") and format version.
+constexpr int ApplicationId = 0x4D52564F;
+constexpr int UserVersion40 = 4000;
 
 // Raises the Jet number for a failed SQLite call on db (constraint names decoded with table).
 [[noreturn]] void RaiseFromSqlite(sqlite3* db, int rc, int fallback, const TableMeta* table = nullptr,
@@ -191,6 +198,9 @@ void StoreTableDef(TableDef* table);
 // A CREATE TABLE or CREATE INDEX of Jet DDL with its text fields compared without regard to case
 // (NOCASE), as the keys of table definitions are; other statements as they are.
 QString DdlTextKeysIgnoreCase(Conn& c, const QString& sql);
+// The ALTER TABLE statements of Jet the layer carries out itself (jetalter.cpp): true when sql
+// was one of them, and it was done.
+bool ExecuteJetAlter(Database& db, const ConnPtr& conn, const QString& sql);
 
 // Opens a recordset on conn (recordset.cpp).
 RecordsetPtr MakeRecordset(const ConnPtr& conn, const QString& source, int type, int options,
