@@ -1,10 +1,12 @@
 #pragma once
 // Fixture databases for the data-store tests, built with the database layer itself.
+#include "core/filehelpers.h"
 #include "core/globals.h"
 #include "datastore/schema.h"
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/ui/boxes.h"
+#include "support/clinicrows.h"
 #include "support/dbrows.h"
 #include "support/programtest.h"
 #include "support/testenv.h"
@@ -51,15 +53,7 @@ inline void looseNoteKeys()
 
 inline qint64 addPet(const dao::DatabasePtr& db, const QString& name, bool noDepurable = true)
 {
-    dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Identificacion"), dao::dbOpenDynaset);
-    rs->AddNew();
-    rs->SetValue(QStringLiteral("Mascotas"), name);
-    rs->SetValue(QStringLiteral("Propietario"), QStringLiteral("Ana López"));
-    rs->SetValue(QStringLiteral("NoDepurable"), noDepurable);
-    const qint64 id = rs->Value(QStringLiteral("IDPac")).toLongLong();
-    rs->Update();
-    rs->Close();
-    return id;
+    return mirvotest::addPetRow(db, name, noDepurable);
 }
 
 struct Note {
@@ -72,16 +66,7 @@ struct Note {
 
 inline void addNote(const dao::DatabasePtr& db, const Note& note)
 {
-    dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Historias"), dao::dbOpenDynaset);
-    rs->AddNew();
-    rs->SetValue(QStringLiteral("IDHistoria"), note.id);
-    rs->SetValue(QStringLiteral("IDPac"), note.pet);
-    rs->SetValue(QStringLiteral("FechaDeLaHistoria"), QDate(2024, 5, 6));
-    rs->SetValue(QStringLiteral("HoraDeLaHistoria"), note.time);
-    rs->SetValue(QStringLiteral("Historia"), note.text);
-    rs->SetValue(QStringLiteral("NoDepurable"), note.noDepurable);
-    rs->Update();
-    rs->Close();
+    mirvotest::addNoteRow(db, note.id, note.pet, note.time, note.text, note.noDepurable);
 }
 
 using mirvotest::digest;
@@ -121,6 +106,40 @@ public:
 private:
     QProcess m_process;
     bool m_ok = false;
+};
+
+// A fresh program with both databases and one pet, Firulais: the copies' tests. The third copies'
+// folder in Documents is not made.
+class CopiesTest : public mirvotest::ProgramTest {
+    Q_OBJECT
+protected:
+    QString dir;      // the program folder
+    QString db;       // its MIRVODAT.MDB
+    QString respaldo; // the third copies' folder
+
+    // Adds a pet to the main database.
+    static void addPet(const QString& name)
+    {
+        dao::DatabasePtr d = openMain();
+        fixtures::addPet(d, name);
+        d->Close();
+    }
+    // A copy of the main database by its file name; "BK4" is the third copy, in its own folder.
+    QString copyPath(const QString& copy) const
+    {
+        return copy == QLatin1String("BK4") ? respaldo + QStringLiteral("MIRVODAT.BK4") : dir + copy;
+    }
+
+protected slots:
+    void init()
+    {
+        ProgramTest::init();
+        dir = AppFolder();
+        makeDatabases();
+        db = Prog().MainDbPath;
+        respaldo = GetMyDocumentsPath() + QStringLiteral("/Respaldo QZ/");
+        addPet(QStringLiteral("Firulais"));
+    }
 };
 
 // The box host that lets a test look at the program as each box comes up.

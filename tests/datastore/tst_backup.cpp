@@ -21,22 +21,13 @@
 
 using namespace dao;
 
-class BackupTest : public mirvotest::ProgramTest {
+class BackupTest : public fixtures::CopiesTest {
     Q_OBJECT
-    QString dir;
-    QString db;
     QString drugs;
-    QString respaldo;
 
     static QStringList pets(const QString& path)
     {
         return fixtures::rowsOf(path, "SELECT Mascotas FROM Identificacion ORDER BY Mascotas");
-    }
-    void addPet(const QString& name)
-    {
-        DatabasePtr d = fixtures::openMain();
-        fixtures::addPet(d, name);
-        d->Close();
     }
     // Writes over the cells of the file's page `page` (from 1), as a failing disk would: the
     // file still opens, its check finds the damage.
@@ -50,6 +41,13 @@ class BackupTest : public mirvotest::ProgramTest {
         QVERIFY(file.seek(qint64(page - 1) * pageSize + 12));
         file.write(QByteArray(pageSize / 2, char(0x55)));
     }
+    // Copies the database to path and backs the copy up; false when it could not be copied.
+    bool copyAndBackUp(const QString& path) const
+    {
+        if (!QFile::copy(db, path)) return false;
+        BackupDbase(path, false);
+        return true;
+    }
     void failOn(const QString& target)
     {
         dbfiles::SetWriteHookForTests([target](const QString& t, qint64) {
@@ -60,13 +58,8 @@ class BackupTest : public mirvotest::ProgramTest {
 private slots:
     void init()
     {
-        ProgramTest::init();
-        dir = AppFolder();
-        fixtures::makeDatabases();
-        db = Prog().MainDbPath;
+        CopiesTest::init();
         drugs = Prog().FarmacosDbPath;
-        respaldo = GetMyDocumentsPath() + "/Respaldo QZ/";
-        addPet("Firulais");
     }
 
     void silentBackupCreatesTheDocumentsFolder()
@@ -177,7 +170,7 @@ private slots:
         BackupDbase(db, false);
         const QByteArray older = fixtures::digest(db);
         addPet("Nube");
-        const QString target = failing == "BK4" ? respaldo + "MIRVODAT.BK4" : dir + failing;
+        const QString target = copyPath(failing);
         failOn(target);
         mirvotest::boxes().expectMessage("Error no. 61 en BackupDbase/Respaldando datos.*");
         BackupDbase(db, false);
@@ -543,8 +536,7 @@ private slots:
         faults::SmallDisk disk(small, 2048);
         if (!disk.ok()) QSKIP("mounting a small file system is not allowed here");
         const QString path = small + "MIRVODAT.MDB";
-        QVERIFY(QFile::copy(db, path));
-        BackupDbase(path, false);
+        QVERIFY(copyAndBackUp(path));
         QVERIFY(!Prog().CancelFlag);
         {
             DatabasePtr d = OpenDatabase(path);
@@ -579,8 +571,7 @@ private slots:
         faults::SmallDisk disk(small, 2048);
         if (!disk.ok()) QSKIP("mounting a small file system is not allowed here");
         const QString path = small + "MIRVODAT.MDB";
-        QVERIFY(QFile::copy(db, path));
-        BackupDbase(path, false);
+        QVERIFY(copyAndBackUp(path));
         fixtures::writeFile(path, QByteArray(8192, 'q'));
         mirvotest::boxes().expectMessage("Restaurando: *");
         RestoreDbase(path, false); // the damaged file is kept in the BK2

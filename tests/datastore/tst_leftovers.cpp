@@ -80,24 +80,13 @@ private slots:
 };
 MIRVO_TEST_CLASS(KilledOperation)
 
-class LeftoversTest : public mirvotest::ProgramTest {
+class LeftoversTest : public fixtures::CopiesTest {
     Q_OBJECT
-    QString dir;
-    QString db;
-    QString respaldo;
-
 private slots:
     void init()
     {
-        ProgramTest::init();
-        dir = AppFolder();
-        fixtures::makeDatabases();
-        db = Prog().MainDbPath;
-        respaldo = ThirdCopyFolder() + "/";
+        CopiesTest::init();
         QDir().mkpath(respaldo);
-        dao::DatabasePtr d = fixtures::openMain();
-        fixtures::addPet(d, "Firulais");
-        d->Close();
     }
 
     // An operation killed midway leaves its temporary file; the database is intact, and the
@@ -140,7 +129,7 @@ private slots:
     void killedMonthlyCopyIsMadeAgain()
     {
         QFETCH(QString, target);
-        const QString at = target == "BK4" ? respaldo + "MIRVODAT.BK4" : dir + target;
+        const QString at = copyPath(target);
         QVERIFY(runKilledOperation("monthly", db, at, 0));
         MonthlyCopy(dir + "MIRVODAT.CPY", db); // the next start
         for (const QString& copy : {dir + "MIRVODAT.CPY", dir + "MIRVODAT.BK3", respaldo + "MIRVODAT.BK4"})

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "datastore/schema.h"
 #include "platform/sys/appfolder.h"
+#include "support/clinicrows.h"
 #include "support/dbrows.h"
 #include "support/testmain.h"
 
@@ -19,29 +20,11 @@ namespace rfix {
 QString mainDb() { return AppFolder() + QStringLiteral("MIRVODAT.MDB"); }
 QString drugDb() { return AppFolder() + QStringLiteral("FARMACOS.MDB"); }
 
-qint64 addPet(const dao::DatabasePtr& db, const QVariant& name)
-{
-    dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Identificacion"), dao::dbOpenDynaset);
-    rs->AddNew();
-    rs->SetValue(QStringLiteral("Mascotas"), name);
-    rs->SetValue(QStringLiteral("Propietario"), QStringLiteral("Ana López"));
-    const qint64 id = rs->Value(QStringLiteral("IDPac")).toLongLong();
-    rs->Update();
-    rs->Close();
-    return id;
-}
+qint64 addPet(const dao::DatabasePtr& db, const QVariant& name) { return mirvotest::addPetRow(db, name); }
 
 void addNote(const dao::DatabasePtr& db, const Note& note)
 {
-    dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("Historias"), dao::dbOpenDynaset);
-    rs->AddNew();
-    rs->SetValue(QStringLiteral("IDHistoria"), note.id);
-    rs->SetValue(QStringLiteral("IDPac"), note.pet);
-    rs->SetValue(QStringLiteral("FechaDeLaHistoria"), QDate(2024, 5, 6));
-    rs->SetValue(QStringLiteral("HoraDeLaHistoria"), note.time);
-    rs->SetValue(QStringLiteral("Historia"), note.text);
-    rs->Update();
-    rs->Close();
+    mirvotest::addNoteRow(db, note.id, note.pet, note.time, note.text);
 }
 
 void makeDatabases(int pets)
