@@ -1,9 +1,11 @@
 #include "core/globals.h"
+#include "core/showerror.h"
 #include "datastore/compact.h"
 #include "datastore/dbcheck.h"
 #include "platform/sys/dbfiles.h"
 #include "datastore/schema.h"
 #include "support/craftedschema.h"
+#include "support/damagedfile.h"
 #include "support/faults.h"
 #include "fixtures.h"
 #include "platform/db/dao.h"
@@ -147,6 +149,29 @@ private slots:
         QVERIFY(Prog().CancelFlag);
         QCOMPARE(fixtures::digest(db), fixtures::digest(bak));
         QCOMPARE(QFileInfo(db).size(), 8192);
+        QCOMPARE(faults::temporaryFiles(dir), QStringList());
+    }
+
+    // A damage the compaction copies as it reads (a notes leaf written over another) is found in
+    // the compacted copy and told in the program's words alone; the database stays as it was.
+    void damageFoundInTheCompactedCopyIsToldPlainly()
+    {
+        fixtures::makeDatabases();
+        QCOMPARE(crafted::Run(db, {"INSERT INTO Identificacion (IDPac, Mascotas, Propietario) VALUES (1, 'Rex', 'Ana')",
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                   "INSERT INTO Historias (IDHistoria, IDPac, Historia) SELECT i, 1, "
+                                   "printf('%.*c', 200, 'x') FROM n"}),
+                 QString());
+        damage::leafOverLeaf(db, "Historias", 1, 2);
+        const QByteArray before = fixtures::digest(db);
+        mirvotest::boxes()
+            .expectMessage("Su base de datos *")
+            .expectMessage("Error no. 3049 en compactado de la base de datos.\r\n" + dao::JetErrorText(3049) + "\r\n" +
+                           ErrorAdvice(3049));
+        bool ask = true;
+        CompactRepairDbase(db, ask);
+        QVERIFY(Prog().CancelFlag);
+        QCOMPARE(fixtures::digest(db), before);
         QCOMPARE(faults::temporaryFiles(dir), QStringList());
     }
 

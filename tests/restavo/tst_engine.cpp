@@ -9,6 +9,7 @@
 #include "restavo/engine.h"
 #include "restavo/toolsstate.h"
 #include "support/craftedschema.h"
+#include "support/damagedfile.h"
 #include "support/faults.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -192,6 +193,24 @@ private slots:
         QVERIFY(!QFile::exists(bak));
     }
 
+    // A damage the compaction copies as it reads (a notes leaf written over another) is found in
+    // the compacted copy and told in the program's words alone; nothing is replaced.
+    void damageFoundInTheCompactedCopyIsToldPlainly()
+    {
+        rfix::makeDatabases(0);
+        rfix::execRaw(rfix::mainDb(),
+                      {"INSERT INTO Identificacion (IDPac, Mascotas, Propietario) VALUES (1, 'Rex', 'Ana')",
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) INSERT INTO "
+                       "Historias (IDHistoria, IDPac, Historia) SELECT i, 1, printf('%.*c', 200, 'x') FROM n"});
+        damage::leafOverLeaf(rfix::mainDb(), "Historias", 1, 2);
+        const QByteArray before = rfix::digest(rfix::mainDb());
+        mirvotest::boxes()
+            .expectMessage("Su base de datos MIRVODAT.MDB\r\n se copiará. MIRVODAT.BAK")
+            .expectMessage("Error no. 3049 en compactado de la base de datos.\r\n" + dao::JetErrorText(3049));
+        CompactRepairDbase(Main, true, false);
+        QCOMPARE(rfix::digest(rfix::mainDb()), before);
+    }
+
     // Skipping the open test shows none of its boxes, even on a file it would have refused.
     void skipShowsNoOpenTestBox()
     {
@@ -200,7 +219,7 @@ private slots:
         const QByteArray before = rfix::digest(rfix::mainDb());
         mirvotest::boxes()
             .expectMessage("Su base de datos MIRVODAT.MDB\r\n se copiará. MIRVODAT.BAK")
-            .expectMessage("Error no. 3049 en compactado de la base de datos.*");
+            .expectMessage("Error no. 3049 en compactado de la base de datos.\r\n" + dao::JetErrorText(3049));
         CompactRepairDbase(Main, true, true);
         QVERIFY(!Tools().CancelFlag);
         QCOMPARE(forceEnabled, 0);
@@ -370,7 +389,8 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("message");
-        QTest::newRow("restore of a damaged backup") << "restore" << "Error no. 3049 en Error recuperando base de datos.*";
+        QTest::newRow("restore of a damaged backup")
+            << "restore" << "Error no. 3049 en Error recuperando base de datos.\r\n" + dao::JetErrorText(3049);
         QTest::newRow("backup of a database cut in half") << "backup" << "*";
     }
     void damagedCopiesReplaceNothing()

@@ -216,8 +216,8 @@ void CheckDatabase(const QString& path)
         throw;
     }
     db->Close();
-    if (verdict != QLatin1String("ok"))
-        RaiseJetError(jet::DatabaseDamaged, JetErrorText(jet::DatabaseDamaged) + QStringLiteral(" (%1)").arg(verdict));
+    // The engine's own account of the damage is for no user: the program's words alone.
+    if (verdict != QLatin1String("ok")) RaiseJetError(jet::DatabaseDamaged);
 }
 
 } // namespace dao
