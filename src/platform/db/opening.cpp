@@ -31,7 +31,6 @@ Registry& registry()
     return r;
 }
 
-
 ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create)
 {
     auto c = std::make_shared<Conn>();
