@@ -1,23 +1,12 @@
 // Every window and dialog shows its captions whole at the desktop's font: each visible button,
 // check box, option button and label is at least as wide and as tall as its text needs, each
 // list row as tall as its font, and a dialog laid out by Qt opens at least at its size hint.
-#include "access/frmkeys.h"
-#include "access/frmpsword.h"
-#include "access/frmwellcome.h"
-#include "agenda/frmagenda.h"
+#include "tst_programwindows.h"
+
 #include "core/globals.h"
-#include "datastore/frmdatetime.h"
-#include "datastore/frmtools.h"
-#include "datastore/schema.h"
-#include "pharmacy/frmfarmacos.h"
-#include "pharmacy/frmoptions02.h"
-#include "pharmacy/frmoptions03.h"
-#include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/desktopboxes.h"
-#include "records/frmalert.h"
-#include "records/searchdialogs.h"
 #include "support/freshfoldertest.h"
 #include "support/testmain.h"
 
@@ -34,17 +23,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
-#include <functional>
 #include <memory>
 
 namespace {
-using WindowMaker = std::function<QWidget*()>;
-
-QWidget& mainStandIn()
-{
-    static QWidget window;
-    return window;
-}
+using programwindows::WindowMaker;
 
 QString shownText(QString text)
 {
@@ -147,19 +129,14 @@ QStringList cutCaptions(QWidget* window)
 }
 } // namespace
 
-Q_DECLARE_METATYPE(WindowMaker)
-
 class CaptionsTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
     void init()
     {
         FreshFolderTest::init();
-        Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
-        CreateFarmacosDbase();
-        Prog().FarmacosDb = dao::OpenDatabase(Prog().FarmacosDbPath);
+        programwindows::prepareDrugWindows();
         Prog().FarmacosDb->Execute(QStringLiteral("INSERT INTO Farmacos (NombreComercial) VALUES ('Ácido fólico')"));
-        mainStandIn().setGeometry(0, 0, 1000, 800);
     }
     void cleanup()
     {
@@ -169,30 +146,10 @@ private slots:
 
     void everyCaptionShowsWhole_data()
     {
-        QTest::addColumn<WindowMaker>("make");
-        QTest::newRow("welcome") << WindowMaker([] { return new FrmWellcome; });
-        QTest::newRow("master key and users") << WindowMaker([] { return new FrmKeys; });
-        QTest::newRow("new password") << WindowMaker([] { return new FrmPsWord; });
-        QTest::newRow("new password, second entry") << WindowMaker([] {
-            auto* window = new FrmPsWord;
-            window->show();
-            QTest::keyClicks(window->findChild<QWidget*>(QStringLiteral("TextPsWrd1")), QStringLiteral("abcd1234"));
-            return window;
-        });
-        QTest::newRow("pet search") << WindowMaker([] { return new FrmFindData; });
-        QTest::newRow("note search") << WindowMaker([] { return new FrmFind2; });
-        QTest::newRow("date and time") << WindowMaker([] { return new FrmDateTime; });
-        QTest::newRow("agenda") << WindowMaker([] { return new FrmAgenda(std::nullopt, nullptr, {}); });
-        QTest::newRow("drug window") << WindowMaker([] { return new FrmFarmacos(&mainStandIn()); });
-        QTest::newRow("prescription") << WindowMaker([] {
-            Prog().HistoriaState = 10;
-            Prog().CurrentPetName = QStringLiteral("Firulais");
-            return new FrmFarmacos(&mainStandIn());
-        });
-        QTest::newRow("prescription header options") << WindowMaker([] { return new FrmOptions02; });
-        QTest::newRow("prescription options") << WindowMaker([] { return new FrmOptions03; });
-        QTest::newRow("alert editor") << WindowMaker([] { return new FrmIDAviso; });
-        QTest::newRow("tools") << WindowMaker([] { return new FrmTools; });
+        programwindows::addWindowRows({"welcome", "master key and users", "new password", "new password, second entry",
+                                       "pet search", "note search", "date and time", "agenda", "drug window",
+                                       "prescription", "prescription header options", "prescription options",
+                                       "alert editor", "tools"});
     }
     void everyCaptionShowsWhole()
     {

@@ -1,6 +1,6 @@
 // The toolbar key "Fármacos": the drug catalogue opens over the main window, and the view's
 // keys come back when it closes.
-#include "tst_notefixture.h"
+#include "tst_drugwindowfixture.h"
 
 #include "core/windowutils.h"
 #include "pharmacy/frmfarmacos.h"
@@ -14,22 +14,10 @@
 
 using namespace notefixture;
 
-class DrugKeyTest : public notefixture::MainWindowFixture {
+class DrugKeyTest : public notefixture::DrugWindowFixture {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        MainWindowFixture::init();
-        VbTimer::StopAllForTests(true);
-        SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
-    }
-    void cleanup()
-    {
-        SetFarmacosWindowFactory(nullptr);
-        MainWindowFixture::cleanup();
-    }
-
     void keyOpensTheCatalogueAndGivesBackTheViewsKeys_data()
     {
         QTest::addColumn<QString>("view");

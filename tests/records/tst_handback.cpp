@@ -2,7 +2,7 @@
 // drug window); while A composes, another workstation (a second connection) changes or deletes
 // that note; then A carries the prescription back. The treatment is written only over the one
 // A handed to the drug window, and B's work is never lost without a word.
-#include "tst_notefixture.h"
+#include "tst_drugwindowfixture.h"
 
 #include "core/windowutils.h"
 #include "pharmacy/frmfarmacos.h"
@@ -56,20 +56,13 @@ void otherWorkstation(const QString& change)
 }
 } // namespace
 
-class HandBackTwoWorkstations : public notefixture::MainWindowFixture {
+class HandBackTwoWorkstations : public notefixture::DrugWindowFixture {
     Q_OBJECT
 private slots:
     void init()
     {
-        MainWindowFixture::init();
-        VbTimer::StopAllForTests(true);
+        DrugWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
-        SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
-    }
-    void cleanup()
-    {
-        SetFarmacosWindowFactory(nullptr);
-        MainWindowFixture::cleanup();
     }
 
     void prescriptionComesBack_data()

@@ -1,17 +1,10 @@
 // The help: the page the build makes beside the program from the windows' status-bar hints,
 // and F1 or Ayuda opening it with the desktop.
-#include "agenda/frmagenda.h"
-#include "core/globals.h"
+#include "tst_programwindows.h"
+
 #include "core/helppage.h"
-#include "datastore/frmdatetime.h"
-#include "datastore/frmtools.h"
-#include "datastore/schema.h"
-#include "platform/db/dao.h"
-#include "platform/sys/appfolder.h"
 #include "core/windowutils.h"
 #include "pharmacy/frmfarmacos.h"
-#include "pharmacy/frmoptions02.h"
-#include "records/frmhistoria.h"
 #include "records/searchdialogs.h"
 #include "platform/sys/desktopopen.h"
 #include "platform/ui/statushints.h"
@@ -25,17 +18,11 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
-#include <functional>
 #include <memory>
 
 namespace {
-using WindowMaker = std::function<QWidget*()>;
-
-QWidget& mainStandIn()
-{
-    static QWidget window;
-    return window;
-}
+using programwindows::mainStandIn;
+using programwindows::WindowMaker;
 
 QString builtPage()
 {
@@ -44,19 +31,13 @@ QString builtPage()
 }
 } // namespace
 
-Q_DECLARE_METATYPE(WindowMaker)
-
 class HelpTest : public mirvotest::FreshFolderTest {
     Q_OBJECT
 private slots:
     void init()
     {
         FreshFolderTest::init();
-        // The drug window is made over the drug database and a main window.
-        Prog().FarmacosDbPath = AppFolder() + QStringLiteral("FARMACOS.MDB");
-        CreateFarmacosDbase();
-        Prog().FarmacosDb = dao::OpenDatabase(Prog().FarmacosDbPath);
-        mainStandIn().setGeometry(0, 0, 1000, 800);
+        programwindows::prepareDrugWindows();
     }
     void cleanup()
     {
@@ -67,14 +48,8 @@ private slots:
     // The page the build wrote has a section for each window with every fixed hint of it.
     void builtPageHoldsEveryWindowsHints_data()
     {
-        QTest::addColumn<WindowMaker>("make");
-        QTest::newRow("main window") << WindowMaker([] { return new FrmHistoria; });
-        QTest::newRow("pet search") << WindowMaker([] { return new FrmFindData; });
-        QTest::newRow("date and time") << WindowMaker([] { return new FrmDateTime; });
-        QTest::newRow("agenda") << WindowMaker([] { return new FrmAgenda(std::nullopt, nullptr, {}); });
-        QTest::newRow("drug window") << WindowMaker([] { return new FrmFarmacos(&mainStandIn()); });
-        QTest::newRow("prescription header options") << WindowMaker([] { return new FrmOptions02; });
-        QTest::newRow("tools") << WindowMaker([] { return new FrmTools; });
+        programwindows::addWindowRows({"main window", "pet search", "date and time", "agenda", "drug window",
+                                       "prescription header options", "tools"});
     }
     void builtPageHoldsEveryWindowsHints()
     {

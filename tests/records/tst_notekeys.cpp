@@ -161,18 +161,24 @@ private slots:
 };
 
 namespace {
-// The keys and texts of the stored notes.
-void readStoredNotes(QList<long>& keys, QStringList& texts)
+struct StoredNotes {
+    QList<long> keys;
+    QStringList texts;
+};
+// The keys and texts of the stored notes, by key.
+StoredNotes readStoredNotes()
 {
+    StoredNotes notes;
     const dao::DatabasePtr db = dao::OpenDatabase(Prog().MainDbPath);
     const dao::RecordsetPtr rs = db->OpenRecordset(
         QStringLiteral("SELECT IDHistoria, HistoriaT FROM Historias ORDER BY IDHistoria"), dao::dbOpenSnapshot);
     for (; rs->HasCurrent(); rs->MoveNext()) {
-        keys << long(rs->Value(0).toLongLong());
-        texts << rs->Value(1).toString();
+        notes.keys << long(rs->Value(0).toLongLong());
+        notes.texts << rs->Value(1).toString();
     }
     rs->Close();
     db->Close();
+    return notes;
 }
 
 } // namespace
@@ -193,9 +199,7 @@ private slots:
         QVERIFY(moved >= 0);
         qInfo("notes that took another key than reserved: %d", moved);
 
-        QList<long> keys;
-        QStringList texts;
-        readStoredNotes(keys, texts);
+        auto [keys, texts] = readStoredNotes();
         const int rows = int(keys.size());
         QCOMPARE(rows, 2 * perProcess);
         QCOMPARE(QSet<long>(keys.begin(), keys.end()).size(), rows);       // no key twice
@@ -214,9 +218,7 @@ private slots:
         QVERIFY(moved >= 0);
         qInfo("notes stored under another key than the one shown when they were started: %d", moved);
 
-        QList<long> keys;
-        QStringList texts;
-        readStoredNotes(keys, texts);
+        auto [keys, texts] = readStoredNotes();
         QCOMPARE(keys.size(), 2 * perProcess);
         QCOMPARE(QSet<long>(keys.begin(), keys.end()).size(), keys.size());
         QStringList expected;

@@ -1,7 +1,7 @@
 // The prescription of a note: what the drug window is handed, what comes back into the note,
 // and the notes view's keys afterwards. The drug window is a stand-in that answers as the
 // real one does on its "Volver a historiales".
-#include "tst_notefixture.h"
+#include "tst_drugwindowfixture.h"
 
 #include "recordstore/notesize.h"
 
@@ -254,23 +254,20 @@ private slots:
 // From the note to the prescription and back, through the real drug window: a drug and its
 // dose added, the agenda opened over it, the prescription printed into PDF, and what
 // "Volver a historiales" stores in the note.
-class RecipeEndToEndTest : public notefixture::MainWindowFixture {
+class RecipeEndToEndTest : public notefixture::DrugWindowFixture {
     Q_OBJECT
     QTemporaryDir m_tmp;
 
 private slots:
     void init()
     {
-        MainWindowFixture::init();
-        VbTimer::StopAllForTests(true);
+        DrugWindowFixture::init();
         SetClockForTests(QDateTime(QDate(2026, 3, 5), QTime(9, 7)));
-        SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
     }
     void cleanup()
     {
-        SetFarmacosWindowFactory(nullptr);
         SetPrinterRouteForTests(PrinterRoute::System);
-        MainWindowFixture::cleanup();
+        DrugWindowFixture::cleanup();
     }
 
     void noteToPrescriptionAndBack_data()

@@ -210,10 +210,36 @@ class ReportViewTest : public notefixture::MainWindowFixture {
 
     QString reportText() const { return boldMarked(Inside(w)->txtHistoriaRP->document()); }
 
+    // Luna's report on view, with her name (startWith, then the Report key).
+    void showNamedReport(const QVariant& lastBody = QStringLiteral("Tos"))
+    {
+        startWith(lastBody);
+        Prog().ReportName = true;
+        pressReport();
+    }
+
+    QString m_opened; // the file the desktop was last asked to open
+    // The desktop opens every file, noting it in m_opened.
+    void noteOpenedFile()
+    {
+        SetDesktopOpener([this](const QUrl& url) {
+            m_opened = url.toLocalFile();
+            return true;
+        });
+    }
+    // The text of a written document, bold runs marked, lines ending in "\n".
+    static QString writtenText(const QString& path)
+    {
+        RichTextBox written;
+        written.LoadFile(path);
+        return boldMarked(written.document()).replace("\r\n", "\n");
+    }
+
 private slots:
     void init()
     {
         MainWindowFixture::init();
+        m_opened.clear();
         SetClockForTests(kNow);
         SetPrinterRouteForTests(PrinterRoute::Pdf, m_tmp.filePath("report.pdf"));
         QFile::remove(m_tmp.filePath("report.pdf"));
@@ -240,9 +266,7 @@ private slots:
     {
         QFETCH(QVariant, stored);
         QFETCH(QString, body);
-        startWith(stored);
-        Prog().ReportName = true;
-        pressReport();
+        showNamedReport(stored);
         QVERIFY(Inside(w)->chkName->isChecked());
         QVERIFY(!Inside(w)->chkSex->isChecked());
         QCOMPARE(reportText(), norm("*" + kTitleLine + "Nombre de mascota: *Luna     \r\n" +
@@ -373,9 +397,7 @@ private slots:
     // report, no dialog with DirectPrint, the report's faces.
     void printingAShortReport()
     {
-        startWith();
-        Prog().ReportName = true;
-        pressReport();
+        showNamedReport();
         Prog().DirectPrint = true;
         QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
         QVERIFY(Inside(w)->cmdPrintRp->isEnabled());
@@ -504,9 +526,7 @@ private slots:
     // "Copiar": the report's rich text on the clipboard, read back with its bold labels.
     void copyPutsTheReportOnTheClipboard()
     {
-        startWith();
-        Prog().ReportName = true;
-        pressReport();
+        showNamedReport();
         mirvotest::boxes().expectMessage(
             "El Reporte se encuentra en el PORTAPAPELES, y puede pegarlo en su procesador de palabras.Active su "
             "procesador de palabras. Al estar activado su procesador de palabras use las teclas [Control] [v], o "
@@ -547,21 +567,12 @@ private slots:
             QVERIFY(t.open(QIODevice::WriteOnly));
             t.write("{\\rtf1 Membrete\\par}");
         }
-        QString opened;
-        SetDesktopOpener([&](const QUrl& url) {
-            opened = url.toLocalFile();
-            return true;
-        });
-        startWith();
-        Prog().ReportName = true;
-        pressReport();
+        noteOpenedFile();
+        showNamedReport();
         if (allNotes) QTest::mouseClick(Inside(w)->cmdRpAllHist, Qt::LeftButton);
         QTest::mouseClick(Inside(w)->cmdReportToWord, Qt::LeftButton);
-        QVERIFY(!opened.isEmpty());
-        RichTextBox written;
-        written.LoadFile(opened);
-        QString text = boldMarked(written.document()).replace("\r\n", "\n");
-        QCOMPARE(text, expected);
+        QVERIFY(!m_opened.isEmpty());
+        QCOMPARE(writtenText(m_opened), expected);
         QCOMPARE(Inside(w)->txtHistoriaRP->SelStart(), 0);
     }
 
@@ -578,9 +589,7 @@ private slots:
     void aReportNoProgramOpensIsSaidSaved()
     {
         SetDesktopOpener([](const QUrl&) { return false; });
-        startWith();
-        Prog().ReportName = true;
-        pressReport();
+        showNamedReport();
         mirvotest::boxes().expectMessage("El documento se guardó como:\r\n*");
         QTest::mouseClick(Inside(w)->cmdReportToWord, Qt::LeftButton);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
@@ -593,14 +602,8 @@ private slots:
         QFETCH(bool, readOnlyDocuments);
         QFETCH(QString, document);
         SaveSetting("Report", "DocumentFormat", "RTF");
-        QString opened;
-        SetDesktopOpener([&](const QUrl& url) {
-            opened = url.toLocalFile();
-            return true;
-        });
-        startWith();
-        Prog().ReportName = true;
-        pressReport();
+        noteOpenedFile();
+        showNamedReport();
         const QString outputFolder = GetMyDocumentsPath() + "/Mirvo";
         QVERIFY(QDir().mkpath(outputFolder));
         std::optional<faults::ReadOnlyFolder> readOnly;
@@ -617,14 +620,12 @@ private slots:
         QTest::mouseClick(Inside(w)->cmdReportToWord, Qt::LeftButton);
         QCOMPARE(Inside(w)->txtHistoriaRP->SelStart(), 0);
         if (document.isEmpty()) {
-            QVERIFY(opened.isEmpty());
+            QVERIFY(m_opened.isEmpty());
             QVERIFY(QDir(outputFolder).isEmpty());
             return;
         }
-        QVERIFY(!opened.isEmpty());
-        RichTextBox written;
-        written.LoadFile(opened);
-        QCOMPARE(boldMarked(written.document()).replace("\r\n", "\n"), document);
+        QVERIFY(!m_opened.isEmpty());
+        QCOMPARE(writtenText(m_opened), document);
     }
 
     // Notes whose stored date or time reads as none (older files, other tools) are reported
@@ -640,11 +641,7 @@ private slots:
     {
         QFETCH(QString, output);
         SaveSetting("Report", "DocumentFormat", "RTF");
-        QString opened;
-        SetDesktopOpener([&](const QUrl& url) {
-            opened = url.toLocalFile();
-            return true;
-        });
+        noteOpenedFile();
         makeOddlyDatedNotes();
         QVERIFY(startProgram());
         w->Toolbar_ButtonClick("Hist");
@@ -657,9 +654,9 @@ private slots:
             text = run("pdftotext", {m_tmp.filePath("report.pdf"), "-"});
         } else if (output == "document") {
             QTest::mouseClick(Inside(w)->cmdReportToWord, Qt::LeftButton);
-            QVERIFY(!opened.isEmpty());
+            QVERIFY(!m_opened.isEmpty());
             RichTextBox written;
-            written.LoadFile(opened);
+            written.LoadFile(m_opened);
             text = written.document()->toPlainText();
         }
         QStringList dates;

@@ -2,6 +2,7 @@
 // read that pet by its key. A shows Rex (IDPac 3); another workstation then renames Rex to
 // "Rex Gomez" and adds a new "Rex" of another owner: every window A opens shows, and writes,
 // the pet A shows, under the name it carries now.
+#include "tst_drugwindowfixture.h"
 #include "tst_petfixture.h"
 
 #include "agenda/frmagenda.h"
@@ -55,7 +56,7 @@ void bookAtTenAndLeave(FrmAgenda* agenda)
 }
 } // namespace
 
-class ShownPetWindowsTest : public notefixture::MainWindowFixture {
+class ShownPetWindowsTest : public notefixture::DrugWindowFixture {
     Q_OBJECT
     // Bruno, Luna and Rex (IDPac 1 to 3), Rex with a note; Rex shown in the pets view.
     void startOnRex()
@@ -76,16 +77,13 @@ class ShownPetWindowsTest : public notefixture::MainWindowFixture {
 private slots:
     void init()
     {
-        MainWindowFixture::init();
-        VbTimer::StopAllForTests(true);
+        DrugWindowFixture::init();
         SetClockForTests(kNow);
-        SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
     }
     void cleanup()
     {
-        SetFarmacosWindowFactory(nullptr);
         SetClockForTests(QDateTime());
-        MainWindowFixture::cleanup();
+        DrugWindowFixture::cleanup();
     }
 
     void agendaBooksTheShownPet()
