@@ -5,7 +5,9 @@
 #include "core/outputfiles.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/desktopopen.h"
+#include "platform/sys/mousepointer.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/boxes.h"
 
 #include <QDir>
 #include <QTextDocument>
@@ -81,4 +83,19 @@ QString WriteOutputDocument(const QString& label, const std::function<void(WordD
     }
     if (typingFailure) std::rethrow_exception(typingFailure);
     return path;
+}
+
+bool DeliverOutputDocument(const QString& label, const std::function<void(WordDocument&)>& typing,
+                           const QString& title)
+{
+    try {
+        WriteOutputDocument(label, typing);
+        return true;
+    } catch (const DocumentNotOpened& e) {
+        SetDefaultPointer();
+        MsgBox(DocumentNotOpenedText(e.path()), vb::Exclamation, title);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }

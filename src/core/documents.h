@@ -39,3 +39,8 @@ QString DocumentNotOpenedText(const QString& path);
 // A file that cannot be written or an opening that fails raises VbError (the folder's or the
 // file's number; DocumentNotOpened when the desktop could not open it). Gives the file written.
 QString WriteOutputDocument(const QString& label, const std::function<void(WordDocument&)>& typing);
+// WriteOutputDocument for a window's key: a document the desktop could not open is told saved
+// (DocumentNotOpenedText) in a box titled `title`, the pointer set back first, and counts as
+// done. False when the document could not be typed or written: the caller tells that failure.
+bool DeliverOutputDocument(const QString& label, const std::function<void(WordDocument&)>& typing,
+                           const QString& title);

@@ -148,39 +148,32 @@ void FrmFarmacos::RecipeToWord()
 {
     PointerGuard pointer;
     SetHourglass();
-    try {
-        WriteOutputDocument(QStringLiteral("Receta ") + Prog().CurrentPetName, [&](WordDocument& document) {
-            OpenProgramTemplate(document, QStringLiteral("Receta.rtf"));
-            document.endKey();
-            document.setFontName(txtRecipe->font().family());
-            document.setFontSize(10);
-            document.setAlignment(0);
-            const auto type = [&](bool bold, const QString& text) {
-                document.setBold(bold);
-                document.typeText(text);
-            };
-            type(true, QStringLiteral("Nombre: "));
-            type(false, txtRecipeName->Text() + QStringLiteral("     "));
-            type(true, QStringLiteral("Fecha: "));
-            type(false, txtRecipeDate->Text());
-            document.typeParagraph();
-            document.typeParagraph();
-            type(false, txtRecipe->Text());
-            document.setBold(true);
-            document.typeParagraph();
-            document.typeParagraph();
-            type(true, QStringLiteral("Próxima cita:"));
-            type(false, txtProxC->text());
-            document.typeParagraph();
-            document.typeParagraph();
-        });
-        return;
-    } catch (const DocumentNotOpened& e) {
-        SetDefaultPointer();
-        MsgBox(DocumentNotOpenedText(e.path()), vb::Exclamation, kTitle);
-        return;
-    } catch (...) {
-    }
+    const auto typeRecipe = [&](WordDocument& document) {
+        OpenProgramTemplate(document, QStringLiteral("Receta.rtf"));
+        document.endKey();
+        document.setFontName(txtRecipe->font().family());
+        document.setFontSize(10);
+        document.setAlignment(0);
+        const auto type = [&](bool bold, const QString& text) {
+            document.setBold(bold);
+            document.typeText(text);
+        };
+        type(true, QStringLiteral("Nombre: "));
+        type(false, txtRecipeName->Text() + QStringLiteral("     "));
+        type(true, QStringLiteral("Fecha: "));
+        type(false, txtRecipeDate->Text());
+        document.typeParagraph();
+        document.typeParagraph();
+        type(false, txtRecipe->Text());
+        document.setBold(true);
+        document.typeParagraph();
+        document.typeParagraph();
+        type(true, QStringLiteral("Próxima cita:"));
+        type(false, txtProxC->text());
+        document.typeParagraph();
+        document.typeParagraph();
+    };
+    if (DeliverOutputDocument(QStringLiteral("Receta ") + Prog().CurrentPetName, typeRecipe, kTitle)) return;
     ProgramState& p = Prog();
     p.MessageText = QStringLiteral("Existe un error y no es posible traspasar los datos ") + kCrLf +
                     QStringLiteral("de la receta a Word. Proceda a copiar y pegar ") + kCrLf +

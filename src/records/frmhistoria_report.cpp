@@ -331,24 +331,17 @@ void FrmHistoria::ReportToWord(const bool& allNotes)
     {
         PointerGuard pointer;
         SetHourglass();
-        try {
-            WriteOutputDocument(QStringLiteral("Reporte"), [&](WordDocument& document) {
-                OpenProgramTemplate(document, QStringLiteral("Reporte.rtf"));
-                document.endKey();
-                report::TypeHeader(document, txtHistory->font().family(),
-                                   report::IdentificationRuns(Prog(), currentRow(datID)));
-                if (allNotes)
-                    forEachPetNote([&](const report::FieldReader& note) { report::TypeNote(document, note, true); });
-                else
-                    report::TypeNote(document, currentRow(datHist), false);
-            });
-            return;
-        } catch (const DocumentNotOpened& e) {
-            SetDefaultPointer();
-            MsgBox(DocumentNotOpenedText(e.path()), vb::Exclamation, kTitle);
-            return;
-        } catch (...) {
-        }
+        const auto typeReport = [&](WordDocument& document) {
+            OpenProgramTemplate(document, QStringLiteral("Reporte.rtf"));
+            document.endKey();
+            report::TypeHeader(document, txtHistory->font().family(),
+                               report::IdentificationRuns(Prog(), currentRow(datID)));
+            if (allNotes)
+                forEachPetNote([&](const report::FieldReader& note) { report::TypeNote(document, note, true); });
+            else
+                report::TypeNote(document, currentRow(datHist), false);
+        };
+        if (DeliverOutputDocument(QStringLiteral("Reporte"), typeReport, kTitle)) return;
     }
     MsgBox(QStringLiteral("Existe un error y no es posible traspasar los datos ") + kCrLf +
                QStringLiteral("del informe a Word. Proceda a copiar y pegar ") + kCrLf +
