@@ -94,7 +94,7 @@ private slots:
         QTest::mouseClick(Inside(w)->cmdNewID, Qt::LeftButton);
         const QString nextPet = Inside(w)->lblIDPacID->text();
         QTest::mouseClick(Inside(w)->cmdCancelID, Qt::LeftButton);
-        QCOMPARE(nextPet, QStringLiteral("3"));
+        QCOMPARE(nextPet, QStringLiteral("4")); // Zeus's number, given once, is not given again
         for (const QString& row : before) {
             QVERIFY2(!row.contains(QStringLiteral("@%1.jpg").arg(nextPet)), qPrintable(row));
             QVERIFY2(!row.contains(QStringLiteral("%1_").arg(nextNote)), qPrintable(row));
