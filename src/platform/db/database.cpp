@@ -249,26 +249,22 @@ void BeginTrans()
         db->BeginTrans();
 }
 
-void CommitTrans()
+namespace {
+// Ends the open transaction of every database that has one; 3034 when none has.
+void endOpenTransactions(void (Database::*end)())
 {
     bool any = false;
     for (const DatabasePtr& db : OpenDatabases())
         if (db->InTransaction()) {
-            db->CommitTrans();
+            (db.get()->*end)();
             any = true;
         }
     if (!any) RaiseJetError(jet::NoTransaction);
 }
+} // namespace
 
-void Rollback()
-{
-    bool any = false;
-    for (const DatabasePtr& db : OpenDatabases())
-        if (db->InTransaction()) {
-            db->Rollback();
-            any = true;
-        }
-    if (!any) RaiseJetError(jet::NoTransaction);
-}
+void CommitTrans() { endOpenTransactions(&Database::CommitTrans); }
+
+void Rollback() { endOpenTransactions(&Database::Rollback); }
 
 } // namespace dao
