@@ -161,7 +161,7 @@ bool IsAscii(const QString& s);
 QList<int> CaseVariantKeyFields(const TableMeta& meta);
 void CheckCaseVariants(Conn& conn, const TableMeta& meta, int fi, const QString& s, qint64 exceptRowid);
 // Autonumbers: the next one for a row being added (kept from other additions of this process
-// until stored), and one stored, which later ones go beyond.
+// until stored; 6 when it would pass a Long), and one stored, which later ones go beyond.
 qint64 ReserveAutoNumber(Conn& conn, const TableMeta& meta);
 void AutoNumberStored(const Conn& conn, const TableMeta& meta, qint64 key);
 

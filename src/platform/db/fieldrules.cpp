@@ -1,7 +1,10 @@
 // The checks Jet makes on a row before writing it, shared by recordsets and bulk appends.
 #include "platform/db/engine_p.h"
 #include "platform/db/jettext_p.h"
+#include "platform/db/keymarks_p.h"
+#include "platform/sys/vberror.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace dao::detail {
@@ -22,12 +25,15 @@ QString counterKey(const Conn& conn, const TableMeta& meta)
 
 qint64 ReserveAutoNumber(Conn& conn, const TableMeta& meta)
 {
-    const qint64 seq =
-        conn.scalarInt(QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = %1), 0), "
-                                      "coalesce((SELECT max(rowid) FROM %2), 0))")
-                           .arg(SqlText(meta.name), Quote(meta.name)));
+    // The engine's counter only where the program could have made it; the rows otherwise.
+    int rc;
+    const qint64 counter = ReadKeyMark(conn.db, meta.name, rc);
+    if (rc != SQLITE_OK) RaiseFromSqlite(conn.db, rc, jet::DatabaseDamaged);
+    const qint64 highest = conn.scalarInt(QStringLiteral("SELECT max(rowid) FROM %1").arg(Quote(meta.name)));
     qint64& reserved = reservedCounters()[counterKey(conn, meta)];
-    reserved = std::max(seq, reserved) + 1;
+    const qint64 last = std::max({counter, highest, reserved});
+    if (last >= std::numeric_limits<qint32>::max()) RaiseVbError(vberr::Overflow);
+    reserved = last + 1;
     return reserved;
 }
 

@@ -223,13 +223,15 @@ void RecordsetImpl::checkCaseVariants(const TableMeta& meta, bool adding, qint64
 qint64 RecordsetImpl::insertRow(const TableMeta& meta, int autoIndex)
 {
     // The fields given, in table order (the statement text is kept per set of fields).
+    if (autoIndex >= 0 && m_updateGiven[size_t(autoIndex)] &&
+        m_updateValues[size_t(autoIndex)].toLongLong() == m_autoValue && autoNumberTaken(meta)) {
+        m_autoValue = ReserveAutoNumber(*m_conn, meta);
+        m_updateValues[size_t(autoIndex)] = QVariant(m_autoValue);
+    }
     QByteArray& written = m_updateWritten;
     written.resize(0); // keeps its room
-    for (int fi = 0; fi < int(meta.fields.size()); ++fi) {
-        if (!m_updateGiven[size_t(fi)]) continue;
-        if (fi == autoIndex && autoNumberTaken(meta)) continue;
-        written.append(reinterpret_cast<const char*>(&fi), sizeof fi);
-    }
+    for (int fi = 0; fi < int(meta.fields.size()); ++fi)
+        if (m_updateGiven[size_t(fi)]) written.append(reinterpret_cast<const char*>(&fi), sizeof fi);
     sqlite3_stmt* st = insertStatement(meta, written);
     sqlite3_reset(st);
     for (qsizetype k = 0; k < written.size(); k += qsizetype(sizeof(int))) {
@@ -243,7 +245,7 @@ qint64 RecordsetImpl::insertRow(const TableMeta& meta, int autoIndex)
     return sqlite3_last_insert_rowid(m_conn->db);
 }
 
-// Whether another user took the number shown since AddNew: the row then gets the next one.
+// Whether another user took the number shown since AddNew: the row then gets the next free one.
 bool RecordsetImpl::autoNumberTaken(const TableMeta& meta) const
 {
     sqlite3_stmt* taken = m_conn->cached(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Quote(meta.name)));

@@ -2,6 +2,7 @@
 // Find*, edits and snapshots.
 #include "dbfixture.h"
 #include "platform/sys/appfolder.h"
+#include "support/craftedschema.h"
 #include "support/freshfoldertest.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -530,6 +531,38 @@ private slots:
             }
             QCOMPARE(db->OpenRecordset("SELECT count(*) FROM Pets WHERE Notas = Mascotas & '!'")->Value(0).toInt(),
                      130);
+        })
+    }
+
+    // An autonumber counter the program cannot have made (beyond a Long, not a number) is not
+    // trusted: the next key goes on from the rows, also when the key shown was taken meanwhile.
+    void aCounterNoProgramMakesIsNotTrusted_data()
+    {
+        QTest::addColumn<QString>("seq");
+        QTest::newRow("beyond a Long") << "1099511627776";
+        QTest::newRow("the engine's largest number") << "9223372036854775807";
+        QTest::newRow("text") << "'x'";
+        QTest::newRow("below zero") << "-5";
+    }
+    void aCounterNoProgramMakesIsNotTrusted()
+    {
+        QFETCH(QString, seq);
+        QCOMPARE(crafted::Run(AppPath("MIRVODAT.MDB"), {"UPDATE sqlite_sequence SET seq = " + seq + " WHERE name = 'Pets'"}),
+                 QString());
+        DBTRY({
+            dao::RecordsetPtr rs = db->OpenRecordset("Pets", dao::dbOpenTable);
+            rs->AddNew();
+            QCOMPARE(rs->Value("IDPac").toLongLong(), 6);
+            rs->SetValue("Mascotas", "Ana");
+            rs->Update();
+            rs->AddNew();
+            QCOMPARE(rs->Value("IDPac").toLongLong(), 7);
+            rs->SetValue("Mascotas", "Zeus");
+            dao::DatabasePtr other = dao::OpenDatabase(AppPath("MIRVODAT.MDB"));
+            other->Execute("INSERT INTO Pets (IDPac, Mascotas) VALUES (7, 'Kiko')", dao::dbFailOnError);
+            other->Close();
+            rs->Update();
+            QCOMPARE(db->OpenRecordset("SELECT IDPac FROM Pets WHERE Mascotas = 'Zeus'")->Value(0).toLongLong(), 8);
         })
     }
 
