@@ -406,6 +406,52 @@ private slots:
         QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Fiebre"));
     }
 
+    // Another workstation holds the file (writing, or reading through a commit) while a note is
+    // saved: the refusal is told, what was typed stays on screen with the note still open, and
+    // the same key stores it once the other is done.
+    void aSaveRefusedAsLockedKeepsTheTyping_data()
+    {
+        QTest::addColumn<bool>("newNote");
+        QTest::addColumn<bool>("reading");
+        for (const bool newNote : {true, false})
+            for (const bool reading : {false, true})
+                QTest::addRow("%s, the other %s", newNote ? "new note" : "note changed", reading ? "reading" : "writing")
+                    << newNote << reading;
+    }
+    void aSaveRefusedAsLockedKeepsTheTyping()
+    {
+        QFETCH(bool, newNote);
+        QFETCH(bool, reading);
+        QList<Note> notes = brunoNotes();
+        notes << Note{3, 2, QDate(2026, 3, 4), QStringLiteral("12:00"), QStringLiteral("Luna control"),
+                      QStringLiteral("DL"), QStringLiteral("TL")};
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, notes));
+        openNotes();
+        if (newNote) click(Inside(w)->cmdNewHist);
+        Inside(w)->txtHistory->setFocus();
+        Inside(w)->txtHistory->moveCursor(QTextCursor::End);
+        typeText(Inside(w)->txtHistory, newNote ? QStringLiteral("Fiebre") : QStringLiteral(" Fiebre"));
+        const QString typed = newNote ? QStringLiteral("Fiebre") : QStringLiteral("Control Fiebre");
+        const auto saveKey = [&] { newNote ? click(Inside(w)->cmdSaveHist) : click(Inside(w)->cmdEditHist); };
+        {
+            const TableHeldElsewhere held(reading);
+            expectBoxes({dao::JetErrorText(jet::RecordLocked)});
+            saveKey();
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedNoteCount(1), 2);
+        QCOMPARE(storedNote(2).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Control"));
+        QCOMPARE(Inside(w)->txtHistory->Text(), typed);
+        QCOMPARE(bool(Inside(w)->AddingNote), newNote);
+        QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Bruno"));
+
+        saveKey();
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(storedNoteCount(1), newNote ? 3 : 2);
+        QCOMPARE(storedNote(newNote ? 4 : 2).value(QStringLiteral("HistoriaT")).toString(), typed);
+        QCOMPARE(storedNote(3).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Luna control"));
+    }
+
 private:
     static bool waitForLine(QProcess& process, const QByteArray& line)
     {

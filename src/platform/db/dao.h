@@ -323,9 +323,11 @@ public:
     // Transactions on this database's connection (Workspace transactions cover every open
     // database). Rollback without BeginTrans, or CommitTrans without it, gives 3034.
     virtual void BeginTrans() = 0;
-    // A transaction that takes the file's write lock at once, waiting up to LockTimeout() for
-    // another connection's (then 3186), so that a read, change and write of one workstation
-    // never interleaves with another's. Inside an open transaction it nests as BeginTrans.
+    // A transaction that takes the file's write lock at once, and the lock its commit needs,
+    // waiting up to LockTimeout() for other connections' writing and reading (then 3186): a
+    // read, change and write of one workstation never interleaves with another's, and a refusal
+    // comes before anything is written, never at the commit. Inside an open transaction it
+    // nests as BeginTrans.
     virtual void BeginWriteTrans() = 0;
     virtual void CommitTrans() = 0;
     virtual void Rollback() = 0;

@@ -136,7 +136,9 @@ public:
         conn->requireOpen();
         if (conn->txnDepth == 0 && writeLock) {
             if (conn->readOnly) RaiseJetError(jet::UpdateNotAllowed);
-            const int rc = sqlite3_exec(conn->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            // The lock the commit needs, taken now: other connections' readings cannot refuse
+            // the commit once something is written.
+            const int rc = sqlite3_exec(conn->db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) RaiseFromSqlite(conn->db, rc, jet::SqlSyntax, nullptr, jet::RecordLocked);
         } else if (conn->txnDepth == 0) {
             conn->exec(QStringLiteral("BEGIN"));

@@ -583,7 +583,7 @@ private slots:
     }
 
     // A write transaction holds the file from its start: another one waits for it (3186 when it
-    // does not end in time), while a plain one may still read.
+    // does not end in time), and so does a reading, so that nothing can refuse its commit.
     void writeTransactionHoldsTheFile()
     {
         dao::DatabasePtr db = dbtest::createSample(AppPath("wt.mdb"));
@@ -596,8 +596,8 @@ private slots:
             QCOMPARE(VbErrorNumberOf([&] { other->BeginWriteTrans(); }), jet::RecordLocked);
             QVERIFY(!other->InTransaction());
             other->BeginTrans();
-            QCOMPARE(other->OpenRecordset("SELECT Mascotas FROM Pets", dao::dbOpenSnapshot)->Value(0).toString(),
-                     QString("Rex"));
+            QCOMPARE(VbErrorNumberOf([&] { other->OpenRecordset("SELECT Mascotas FROM Pets", dao::dbOpenSnapshot); }),
+                     jet::RecordLocked);
             other->Rollback();
             db->Execute("DELETE FROM Pets");
             db->BeginWriteTrans(); // nested
