@@ -726,6 +726,8 @@ bool FrmHistoria::saveNewHist()
 
     const dao::RecordsetPtr rs = datHist->Recordset();
     const long reserved = LastIDHistoria;
+    // The pictures as listed before the save names them under its key.
+    const QVariant pendingImages = rs->Value(QStringLiteral("Imagenes"));
     try {
         PointerGuard pointer;
         SetHourglass();
@@ -738,22 +740,29 @@ bool FrmHistoria::saveNewHist()
         // The note belongs to the shown pet: the gate settles the note before the view moves.
         const long pet = ShownPet.value_or(0);
         rs->SetValue(QStringLiteral("IDPac"), qlonglong(pet));
+        // The row is written last: a failure before it leaves the new note pending, as typed.
+        long key = reserved;
         const bool petStored = notestore::WriteWhilePetStored(p.MainDb, pet, [&] {
             stored = StoreNoteUnderFreeKey(
                 p.MainDb, reserved,
-                [&](long key) {
+                [&](long given) {
+                    key = given;
                     setBoundCaption(lblIDHistoria, key);
                     if (images.isEmpty()) return;
                     // What a killed save left under this key is settled first.
                     SettleImageChanges(ImagesFolder, QString::number(key), StoredImageText(p.MainDb, key));
                     rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(ImagesUnderKey(images, key)));
                 },
-                [&] { rs->Update(); });
-            if (images.isEmpty()) return;
-            files.emplace(ImagesFolder, QString::number(stored));
-            MoveImagesToKey(images, *files, stored);
-            files->storing(WriteImageList(ImagesUnderKey(images, stored)));
-            ImageChangeStep(QStringLiteral("antes de guardar"));
+                [&] {
+                    if (!images.isEmpty()) {
+                        files.reset(); // the pictures of a key refused go back first
+                        files.emplace(ImagesFolder, QString::number(key));
+                        MoveImagesToKey(images, *files, key);
+                        files->storing(WriteImageList(ImagesUnderKey(images, key)));
+                        ImageChangeStep(QStringLiteral("antes de guardar"));
+                    }
+                    rs->Update();
+                });
         });
         if (files) {
             ImageChangeStep(QStringLiteral("después de guardar"));
@@ -773,6 +782,7 @@ bool FrmHistoria::saveNewHist()
         }
     } catch (...) {
         // The note stays open with everything typed; the message says why it was not stored.
+        if (rs->EditMode() == dao::dbEditAdd) rs->SetValue(QStringLiteral("Imagenes"), pendingImages);
         MsgBox(describe(std::current_exception()), vb::Critical | vb::OKOnly, kTitle);
         txtHistory->setFocus();
         return false;

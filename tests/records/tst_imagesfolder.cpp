@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/clipboard.h"
+#include "platform/ui/richtextbox.h"
 #include "platform/ui/simplecombo.h"
 #include "reports/noteimages.h"
 #include "support/dbrows.h"
@@ -122,6 +123,42 @@ private slots:
         }
         QCOMPARE(storedList(), list);
         QVERIFY(!QFileInfo::exists(imagesFolder()));
+    }
+
+    // A new note's picture whose folder went away before Guardar: said so, nothing stored, the
+    // note still open with what was typed and its picture listed; stored whole once the folder
+    // is back.
+    void aNewNoteWhosePicturesFolderWentAway()
+    {
+        startOnNote(QString());
+        click(Inside(w)->cmdExitIMG);
+        click(Inside(w)->cmdNewHist);
+        QVERIFY(Inside(w)->AddingNote);
+        Inside(w)->txtHistory->setFocus();
+        typeText(Inside(w)->txtHistory, QStringLiteral("Nota con foto"));
+        click(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1]);
+        pasteAndSave();
+        click(Inside(w)->cmdExitIMG);
+        const QString away = AppFolder() + QStringLiteral("Imagenes fuera");
+        QVERIFY(QDir().rename(imagesFolder(), away));
+        mirvotest::boxes().expectMessage(QStringLiteral("No se puede escribir en la carpeta de imágenes: ") +
+                                         QDir::cleanPath(imagesFolder()));
+        click(Inside(w)->cmdSaveHist);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        QCOMPARE(mirvotest::rowsOf(AppFolder() + QStringLiteral("MIRVODAT.MDB"), QStringLiteral("SELECT IDHistoria FROM Historias")),
+                 QStringList{QStringLiteral("125")});
+        QVERIFY(Inside(w)->AddingNote);
+        QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Nota con foto"));
+
+        QVERIFY(QDir().rename(away, imagesFolder()));
+        click(Inside(w)->cmdSaveHist);
+        QVERIFY(!Inside(w)->AddingNote);
+        QCOMPARE(mirvotest::rowsOf(AppFolder() + QStringLiteral("MIRVODAT.MDB"),
+                                   QStringLiteral("SELECT IDHistoria, HistoriaT, Imagenes FROM Historias ORDER BY 1")),
+                 (QStringList{QStringLiteral("125|Cojera|Null"),
+                              QStringLiteral("126|Nota con foto|126_01.jpg\r\nDescripción 01\r\n")}));
+        QCOMPARE(QDir(imagesFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("126_01.jpg")});
+        QVERIFY(!QImage(imagesFolder() + QStringLiteral("126_01.jpg")).isNull());
     }
 };
 
