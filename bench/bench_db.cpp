@@ -186,7 +186,7 @@ QString database(bench::Scale scale)
     std::fprintf(stderr, "building %d pets and %d notes in %s ...\n", pets, notes, qPrintable(path));
     Prog().MainDbPath = path;
     CreateMainDbase();
-    dao::CloseAllDAO();
+    dao::CloseAllDatabases();
     QRandomGenerator rng(20261212);
     Raw raw(path);
     raw.exec("BEGIN");

@@ -292,7 +292,7 @@ int runDrugs(bench::Scale scale)
     sqlite3_close(reference);
     SetFarmacosWindowFactory(nullptr);
     Prog().FarmacosDb.reset();
-    dao::CloseAllDAO();
+    dao::CloseAllDatabases();
     SetWindowRunner(nullptr);
     SetBoxHost(nullptr);
     return 0;

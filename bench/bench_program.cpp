@@ -44,7 +44,7 @@ void UseProgramFolder(const QString& folder)
 void StartProgram()
 {
     DestroyMainWindow();
-    dao::CloseAllDAO();
+    dao::CloseAllDatabases();
     ResetProgramState();
     ResetProgramEnded();
     const StartResult result = FormInitialize();
@@ -60,7 +60,7 @@ void StopProgram()
     Prog().NormalExit = false;
     if (MainWindow()) MainWindow()->close();
     DestroyMainWindow();
-    dao::CloseAllDAO();
+    dao::CloseAllDatabases();
 }
 
 double StartOnce()

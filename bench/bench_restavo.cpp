@@ -21,12 +21,13 @@
 // Each run works on a fresh copy of the db benchmark's database.
 #include "bench/bench.h"
 #include "bench/reference.h"
+#include "core/shared/notesizelimit.h"
 
 #include "platform/sys/appfolder.h"
 #include "platform/sys/copynames.h"
 #include "platform/ui/boxes.h"
 #include "restavo/engine.h"
-#include "restavo/frmtools.h"
+#include "restavo/frmrestavo.h"
 #include "restavo/integrity.h"
 #include "restavo/newdatabase.h"
 #include "restavo/repairbyimport.h"
@@ -64,7 +65,7 @@ void integrityReference(const QString& path)
                QStringLiteral("DELETE FROM Historias WHERE IDPac = 0"),
                QStringLiteral("UPDATE Historias SET HoraDeLaHistoria = '0' || HoraDeLaHistoria "
                               "WHERE HoraDeLaHistoria GLOB '[0-9]:[0-9][0-9]'"),
-               QStringLiteral("DELETE FROM Historias WHERE length(Historia) > %1").arg(restavo::MaxNoteLength)});
+               QStringLiteral("DELETE FROM Historias WHERE length(Historia) > %1").arg(kMaxNoteRtfLength)});
 }
 
 void execRaw(const QString& path, const QString& sql)
@@ -203,14 +204,14 @@ int runRestavo(bench::Scale scale)
     measure(
         QStringLiteral("restore"), true, [&] { restavo::RestoreDbase(work, false); }, [&] { restoreReference(work); });
     measure(
-        QStringLiteral("integrity"), false, [&] { restavo::CheckDbIntegrity(false); },
+        QStringLiteral("integrity"), false, [&] { restavo::CheckClinicalIntegrity(false); },
         [&] { integrityReference(work); });
 
     const QString withAgenda = importBase(base, QDir::tempPath());
     bench::UseProgramFolder(folder + QStringLiteral("/import"));
     ResetAppFolder();
     const QString importWork = AppPath(QStringLiteral("MIRVODAT.MDB"));
-    restavo::FrmTools window;
+    restavo::FrmRestavo window;
     double memory = 0;
     const auto ourImport = [&] {
         const double before = currentMemoryMb();

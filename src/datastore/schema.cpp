@@ -111,7 +111,7 @@ void EnsureDatabases()
 
 void CloseAllDAO()
 {
-    IgnoringErrors([] { dao::CloseAllDAO(); });
+    IgnoringErrors([] { dao::CloseAllDatabases(); });
     Prog().MainDb.reset();
     Prog().FarmacosDb.reset();
 }

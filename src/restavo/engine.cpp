@@ -165,7 +165,7 @@ CompactionOutcome CompactRepairDbase(const QString& path, bool ask, bool skip)
             showBox(openFailedLines(path) << QStringLiteral("Antes de volver a intentarlo o elija botones de "
                                                             "'Forzar reparación'."),
                     vb::Information | vb::OKOnly);
-            if (ToolsWindowHooksInstalled().enableForceButtons) ToolsWindowHooksInstalled().enableForceButtons();
+            if (RestavoWindow().enableForceButtons) RestavoWindow().enableForceButtons();
             if (test.error == jet::CannotOpen) boxRights();
             Tools().CancelFlag = true;
             return CompactionOutcome::Failed;
@@ -342,7 +342,7 @@ void ShowProgress(int& percent)
 {
     percent = std::clamp(percent, 0, 100);
     if (percent != Tools().LastProgress) {
-        if (ToolsWindowHooksInstalled().showProgress) ToolsWindowHooksInstalled().showProgress(percent);
+        if (RestavoWindow().showProgress) RestavoWindow().showProgress(percent);
         DoEvents();
     }
     Tools().LastProgress = percent;

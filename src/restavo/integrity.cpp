@@ -1,5 +1,6 @@
 #include "restavo/integrity.h"
 
+#include "core/shared/notesizelimit.h"
 #include "platform/db/dao.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/sys/vbconv.h"
@@ -99,7 +100,7 @@ void repairRemainingNotes(const dao::RecordsetPtr& notes, long long found)
                 notes->Update();
             }
         }
-        if (notes->Value(NoteLength).toLongLong() > MaxNoteLength) {
+        if (notes->Value(NoteLength).toLongLong() > kMaxNoteRtfLength) {
             showBox({QStringLiteral("Existe un error grave en la base de datos."),
                      QStringLiteral("Existe una gran cantidad de datos en un historial "),
                      QStringLiteral("posiblemente debido a que se guardó una imagen grande."),
@@ -161,7 +162,7 @@ void checkOpenDatabase(const dao::DatabasePtr& db, bool show)
 }
 } // namespace
 
-void CheckDbIntegrity(bool show)
+void CheckClinicalIntegrity(bool show)
 {
     SetHourglass();
     dao::DatabasePtr db;

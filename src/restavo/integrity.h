@@ -6,9 +6,6 @@
 // no orphan note was found.
 namespace restavo {
 
-void CheckDbIntegrity(bool show);
-
-// The longest note text (in characters) Mirvo can load.
-constexpr int MaxNoteLength = 501760;
+void CheckClinicalIntegrity(bool show);
 
 } // namespace restavo

@@ -12,7 +12,7 @@
 #include "platform/sys/mousepointer.h"
 #include "platform/ui/boxes.h"
 #include "restavo/engine.h"
-#include "restavo/frmtools.h"
+#include "restavo/frmrestavo.h"
 #include "restavo/importagenda.h"
 #include "restavo/importleftout.h"
 #include "restavo/importnotes.h"
@@ -85,7 +85,7 @@ struct ImportFiles {
 // The progress bar runs over the rows read from the old file.
 class ImportProgress {
 public:
-    ImportProgress(FrmTools& window, qint64 rows) : m_window(window), m_rows(std::max<qint64>(rows, 1)) {}
+    ImportProgress(FrmRestavo& window, qint64 rows) : m_window(window), m_rows(std::max<qint64>(rows, 1)) {}
     void start()
     {
         m_done = 0;
@@ -101,7 +101,7 @@ public:
     void hide() { m_window.progressBar()->setVisible(false); }
 
 private:
-    FrmTools& m_window;
+    FrmRestavo& m_window;
     qint64 m_rows;
     qint64 m_done = 0;
 };
@@ -189,13 +189,13 @@ struct ImportCancelled {};
 
 // What can still be read of the damaged file, into a new file of the program's own tables;
 // meanwhile the bar shows how far the reading got and "Cancelar" stops it.
-dao::SalvageReport salvage(const ImportFiles& files, FrmTools& window)
+dao::SalvageReport salvage(const ImportFiles& files, FrmRestavo& window)
 {
     dbfiles::RemoveTemporary(files.salvaged);
     CreateMainDbase(files.salvaged);
     struct Shown {
-        FrmTools& window;
-        Shown(FrmTools& w) : window(w)
+        FrmRestavo& window;
+        Shown(FrmRestavo& w) : window(w)
         {
             window.progressBar()->setVisible(true);
             window.offerCancel(true);
@@ -338,7 +338,7 @@ void carryNumbersGiven(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& ne
 
 // Builds the new file from source (the live file, or what could be salvaged of it: its notes
 // hold HistoriaT where the damaged file had it, and partlyRead names its rows read in part).
-Transferred transferFrom(const QString& source, const ImportFiles& files, FrmTools& window,
+Transferred transferFrom(const QString& source, const ImportFiles& files, FrmRestavo& window,
                          const QList<dao::PartlyReadRow>& partlyRead = {}, const StoredRows& stored = {})
 {
     dbfiles::RemoveTemporary(files.built);
@@ -401,7 +401,7 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmToo
 // Reads the old file; one that turns out damaged, or holds SQL of its own (which the layer does
 // not open), is read through what can be salvaged of it: its stored rows, into the program's
 // own tables. Failures other than the file's own reach the caller.
-Transferred transferAll(const ImportFiles& files, FrmTools& window)
+Transferred transferAll(const ImportFiles& files, FrmRestavo& window)
 {
     try {
         return transferFrom(files.live, files, window);
@@ -410,7 +410,7 @@ Transferred transferAll(const ImportFiles& files, FrmTools& window)
     } catch (const VbError& e) {
         if (e.number() != jet::DatabaseDamaged && e.number() != jet::UnrecognizedFormat) throw;
     }
-    dao::CloseAllDAO();
+    dao::CloseAllDatabases();
     const StoredRows stored = storedRows(files.live);
     const dao::SalvageReport salvaged = salvage(files, window);
     Transferred result = transferFrom(files.salvaged, files, window, salvaged.partlyRead, stored);
@@ -601,7 +601,7 @@ void RemoveImportLeftovers()
     dbfiles::RemoveLeftoverTemporaries(files.kept);
 }
 
-void RepairByImport(FrmTools& window)
+void RepairByImport(FrmRestavo& window)
 {
     const ImportFiles files;
     if (!FileExists(files.live)) {
@@ -638,7 +638,7 @@ void RepairByImport(FrmTools& window)
     try {
         transferred = transferAll(files, window);
     } catch (const TransferFailure& failure) {
-        dao::CloseAllDAO();
+        dao::CloseAllDatabases();
         if (reportTransferFailure(failure)) {
             EndProgramNow();
             return;
@@ -647,12 +647,12 @@ void RepairByImport(FrmTools& window)
         importFailedBox();
         return;
     } catch (const VbError&) {
-        dao::CloseAllDAO();
+        dao::CloseAllDatabases();
         files.removeTemporaries();
         importFailedBox();
         return;
     } catch (const ImportCancelled&) {
-        dao::CloseAllDAO();
+        dao::CloseAllDatabases();
         files.removeTemporaries();
         SetDefaultPointer();
         showBox(QStringLiteral("Se cancela la importación."), vb::Exclamation | vb::OKOnly);

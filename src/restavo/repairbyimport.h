@@ -3,7 +3,7 @@
 // agenda into a new file, keeping the old one beside it as MIRVODAT3.mdb with the list of the
 // rows it could not carry, "MIRVODAT3 no importados.txt". An earlier MIRVODAT3.mdb and its list
 // are never replaced: they keep the next free number (MIRVODAT3-2.mdb ...). The tools window
-// calls it from cmdImportingRepair and lends it its progress bar (FrmTools::progressBar).
+// calls it from cmdImportingRepair and lends it its progress bar (FrmRestavo::progressBar).
 //
 // MIRVODAT.MDB is held against Mirvo for the whole import and never written: the new file is
 // built under a temporary name, checked, and only then takes its place, so at every moment
@@ -15,7 +15,7 @@
 #include <functional>
 
 namespace restavo {
-class FrmTools;
+class FrmRestavo;
 
 // What the import keeps for the run (the last import's figures, for the boxes and for tests).
 struct ImportState {
@@ -45,7 +45,7 @@ struct ImportState {
 };
 ImportState& ImportRun();
 
-void RepairByImport(FrmTools& window);
+void RepairByImport(FrmRestavo& window);
 
 // Whether the old file's notes table has the column "HistoriaT" (letter case included). A
 // failure is reported through ShowError and leaves ImportRun().HistTPresent as it was.

@@ -3,7 +3,7 @@
 #include "platform/sys/appfolder.h"
 #include "platform/ui/appsetup.h"
 #include "platform/ui/boxes.h"
-#include "restavo/frmtools.h"
+#include "restavo/frmrestavo.h"
 
 #include <QApplication>
 
@@ -13,7 +13,7 @@ int RunRestavo(int argc, char** argv)
     SetUpSpanishApplication();
     SetDefaultBoxTitle(QStringLiteral("Restavo"));
     AppFolder();
-    restavo::FrmTools window;
+    restavo::FrmRestavo window;
     window.show();
     window.load();
     return app.exec();

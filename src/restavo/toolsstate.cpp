@@ -10,9 +10,9 @@ ToolsState& Tools()
 
 void ResetTools() { Tools() = ToolsState(); }
 
-ToolsWindowHooks& ToolsWindowHooksInstalled()
+RestavoWindowHooks& RestavoWindow()
 {
-    static ToolsWindowHooks hooks;
+    static RestavoWindowHooks hooks;
     return hooks;
 }
 

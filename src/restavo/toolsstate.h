@@ -1,6 +1,6 @@
 #pragma once
-// Restavo's program-wide state. The names match Mirvo's, but these are Restavo's own: the two
-// programs share no code beyond the platform layers and a few file tests.
+// Restavo's program-wide state, its own: the two programs share no code beyond the platform
+// layers and core/shared.
 #include <QString>
 #include <functional>
 
@@ -18,10 +18,10 @@ ToolsState& Tools();
 void ResetTools();
 
 // What the engine does to the tools window. The window installs these; unset, they do nothing.
-struct ToolsWindowHooks {
+struct RestavoWindowHooks {
     std::function<void()> enableForceButtons; // both "Forzar reparación y compactación"
     std::function<void(int)> showProgress;    // the progress bar's value
 };
-ToolsWindowHooks& ToolsWindowHooksInstalled();
+RestavoWindowHooks& RestavoWindow();
 
 } // namespace restavo

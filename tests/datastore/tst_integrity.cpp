@@ -70,7 +70,7 @@ private slots:
     void noNotesShowsNothing()
     {
         fixtures::addPet(fixtures::openMain(), "Rex");
-        ::CloseAllDAO();
+        CloseAllDAO();
         CheckDbIntegrity(true);
         QVERIFY(mirvotest::boxes().shown().isEmpty());
         QVERIFY(toolsCalls.isEmpty());

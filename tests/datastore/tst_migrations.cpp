@@ -103,7 +103,7 @@ class MigrationsTest : public mirvotest::ProgramTest {
         CheckIDFields();
         CheckHistFields();
         RepairColorField();
-        ::CloseAllDAO();
+        CloseAllDAO();
     }
 
 private slots:
@@ -266,7 +266,7 @@ private slots:
         EnsureNoteLookupIndex();
         const bool busy = HourglassShown();
         SetDefaultPointer();
-        ::CloseAllDAO();
+        CloseAllDAO();
         QVERIFY(busy);
         QVERIFY(mirvotest::boxes().shown().isEmpty());
     }
@@ -287,7 +287,7 @@ private slots:
         RepairColorField();
         QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Information));
         QVERIFY(!ProgressWindow());
-        ::CloseAllDAO();
+        CloseAllDAO();
         // Nothing was changed.
         DatabasePtr db = fixtures::openMain();
         QVERIFY(!db->TableDefs("Identificacion")->HasField("Foto"));

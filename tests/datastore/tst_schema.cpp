@@ -209,7 +209,7 @@ private slots:
         QFETCH(bool, drugsThere);
         EnsureDatabases();
         fixtures::addPet(fixtures::openMain(), "Firulais");
-        ::CloseAllDAO();
+        CloseAllDAO();
         if (!mainThere) QFile::remove(Prog().MainDbPath);
         if (!drugsThere) QFile::remove(Prog().FarmacosDbPath);
         const QByteArray mainBefore = fixtures::digest(Prog().MainDbPath);
@@ -297,7 +297,7 @@ private slots:
         EnsureDatabases();
         const QString path = main ? Prog().MainDbPath : Prog().FarmacosDbPath;
         if (main) fixtures::addPet(fixtures::openMain(), "Firulais");
-        ::CloseAllDAO();
+        CloseAllDAO();
         const QByteArray before = fixtures::digest(path);
         Prog().NewDbCreated = false;
         if (main)
@@ -311,13 +311,13 @@ private slots:
 
     void closeAll()
     {
-        ::CloseAllDAO(); // nothing open: nothing happens
+        CloseAllDAO(); // nothing open: nothing happens
         EnsureDatabases();
         Prog().MainDb = fixtures::openMain();
         RecordsetPtr rs = Prog().MainDb->OpenRecordset("Identificacion", dbOpenDynaset);
         Prog().FarmacosDb = OpenDatabase(Prog().FarmacosDbPath);
         DatabasePtr held = Prog().MainDb;
-        ::CloseAllDAO();
+        CloseAllDAO();
         QVERIFY(!Prog().MainDb);
         QVERIFY(!Prog().FarmacosDb);
         QVERIFY(!held->IsOpen());

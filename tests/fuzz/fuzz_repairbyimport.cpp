@@ -8,7 +8,7 @@
 #include "platform/db/jetsql.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/endprogram.h"
-#include "restavo/frmtools.h"
+#include "restavo/frmrestavo.h"
 #include "restavo/newdatabase.h"
 #include "restavo/repairbyimport.h"
 #include "restavo/toolsstate.h"
@@ -376,7 +376,7 @@ void emptyFolder()
         folder.remove(name);
 }
 
-restavo::FrmTools* g_window = nullptr;
+restavo::FrmRestavo* g_window = nullptr;
 bool g_ended = false;
 } // namespace
 
@@ -385,7 +385,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     fuzz::SetUp(argc, argv, seeds);
     guardWrites();
     SetEndProgramHandler([] { g_ended = true; });
-    g_window = new restavo::FrmTools;
+    g_window = new restavo::FrmRestavo;
     g_window->load();
     return 0;
 }
@@ -400,7 +400,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     restavo::ImportRun() = restavo::ImportState();
     g_ended = false;
     restavo::RepairByImport(*g_window);
-    dao::CloseAllDAO();
+    dao::CloseAllDatabases();
 
     const bool made = QFile::exists(AppFolder() + QStringLiteral("MIRVODAT3.mdb"));
     if (!made) {

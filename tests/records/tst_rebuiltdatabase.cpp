@@ -4,7 +4,7 @@
 #include "tst_petfixture.h"
 
 #include "reports/noteimages.h"
-#include "restavo/frmtools.h"
+#include "restavo/frmrestavo.h"
 #include "restavo/repairbyimport.h"
 #include "restavo/toolsstate.h"
 #include "support/testmain.h"
@@ -62,7 +62,7 @@ private slots:
 
         {
             restavo::ResetTools();
-            restavo::FrmTools tools;
+            restavo::FrmRestavo tools;
             tools.load();
             mirvotest::boxes()
                 .expectMessage("Transferencia exitosa de 2 mascotasy 2 historiales.")

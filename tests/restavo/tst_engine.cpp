@@ -68,12 +68,12 @@ private slots:
         bk2 = dir + "MIRVODAT.BK2";
         forceEnabled = 0;
         drawn.clear();
-        ToolsWindowHooksInstalled().enableForceButtons = [this] { ++forceEnabled; };
-        ToolsWindowHooksInstalled().showProgress = [this](int value) { drawn << value; };
+        RestavoWindow().enableForceButtons = [this] { ++forceEnabled; };
+        RestavoWindow().showProgress = [this](int value) { drawn << value; };
     }
     void cleanup()
     {
-        ToolsWindowHooksInstalled() = ToolsWindowHooks();
+        RestavoWindow() = RestavoWindowHooks();
         RestavoTest::cleanup();
     }
 

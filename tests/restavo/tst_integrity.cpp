@@ -70,11 +70,11 @@ private slots:
         RestavoTest::init();
         Tools().MainDbPath = rfix::mainDb();
         drawn.clear();
-        ToolsWindowHooksInstalled().showProgress = [this](int value) { drawn << value; };
+        RestavoWindow().showProgress = [this](int value) { drawn << value; };
     }
     void cleanup()
     {
-        ToolsWindowHooksInstalled() = ToolsWindowHooks();
+        RestavoWindow() = RestavoWindowHooks();
         RestavoTest::cleanup();
     }
 
@@ -129,7 +129,7 @@ private slots:
         makeFixture(pets, notes);
         for (const QString& text : boxes)
             mirvotest::boxes().expectMessage(text);
-        CheckDbIntegrity(show);
+        CheckClinicalIntegrity(show);
         QVERIFY(!Tools().CancelFlag);
         QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY IDPac")
                      .replaceInStrings("|Null", "|"),
@@ -168,7 +168,7 @@ private slots:
         const QStringList before = rfix::contentOf(rfix::mainDb());
         for (const QString& text : boxes)
             mirvotest::boxes().expectMessage(text);
-        CheckDbIntegrity(true);
+        CheckClinicalIntegrity(true);
         QVERIFY(Tools().CancelFlag);
         QCOMPARE(mirvotest::boxes().shown().last().title, QStringLiteral("Restavo"));
         QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical | vb::OKOnly);
@@ -183,7 +183,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             notes << "1|10:30";
         makeFixture({"Rex", "Luna"}, notes);
-        CheckDbIntegrity(false);
+        CheckClinicalIntegrity(false);
         const QList<int> notesPass{12, 25, 38, 50, 62, 75, 88, 100};
         QCOMPARE(drawn, QList<int>({50, 100}) + notesPass + notesPass);
     }

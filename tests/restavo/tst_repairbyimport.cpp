@@ -8,7 +8,7 @@
 #include "platform/sys/endprogram.h"
 #include "platform/sys/mousepointer.h"
 #include "platform/ui/boxes.h"
-#include "restavo/frmtools.h"
+#include "restavo/frmrestavo.h"
 #include "restavo/newdatabase.h"
 #include "restavo/repairbyimport.h"
 #include "restavo/toolsstate.h"
@@ -141,11 +141,11 @@ QStringList filesInFolder()
 
 class RepairByImportTest : public rfix::RestavoTest {
     Q_OBJECT
-    std::unique_ptr<FrmTools> window;
+    std::unique_ptr<FrmRestavo> window;
 
     void openWindow()
     {
-        window = std::make_unique<FrmTools>();
+        window = std::make_unique<FrmRestavo>();
         window->show();
         window->load();
     }
@@ -928,7 +928,7 @@ private slots:
         qputenv("MIRVO_HOME", home);
         ResetAppFolder();
         AnsweringBoxes boxes;
-        FrmTools window;
+        FrmRestavo window;
         window.show();
         window.load();
         RepairByImport(window);

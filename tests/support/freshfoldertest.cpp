@@ -8,7 +8,7 @@
 namespace mirvotest {
 void FreshFolderTest::init()
 {
-    dao::CloseAllDAO();
+    dao::CloseAllDatabases();
     freshProgramFolder();
     dbfiles::SetWriteHookForTests({});
 }
@@ -17,6 +17,6 @@ void FreshFolderTest::cleanup()
 {
     SetClockForTests(QDateTime());
     dbfiles::SetWriteHookForTests({});
-    dao::CloseAllDAO();
+    dao::CloseAllDatabases();
 }
 } // namespace mirvotest

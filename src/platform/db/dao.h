@@ -480,7 +480,7 @@ SalvageReport SalvageDatabase(const QString& source, const QString& destination,
 void Idle(int options = dbFreeLocks);
 // Closes every recordset and database opened through the layer in this process; errors are
 // ignored. Shared pointers still held elsewhere stay valid objects but report closed (3420).
-void CloseAllDAO();
+void CloseAllDatabases();
 // Databases open in this process, oldest first.
 QList<DatabasePtr> OpenDatabases();
 

@@ -177,7 +177,7 @@ DatabasePtr OpenDatabase(const QString& path, bool exclusive, bool readOnly, con
     return wrap(c, path);
 }
 
-void CloseAllDAO()
+void CloseAllDatabases()
 {
     registry().prune();
     for (const auto& w : registry().databases)

@@ -6,7 +6,7 @@
 #include "platform/sys/dbfiles.h"
 #include "platform/sys/endprogram.h"
 #include "platform/ui/boxes.h"
-#include "restavo/frmtools.h"
+#include "restavo/frmrestavo.h"
 #include "restavo/toolsstate.h"
 #include "support/craftedschema.h"
 #include "support/faults.h"
@@ -87,14 +87,14 @@ struct FileState {
 };
 } // namespace
 
-class FrmToolsTest : public rfix::RestavoTest {
+class FrmRestavoTest : public rfix::RestavoTest {
     Q_OBJECT
     QString dir;
-    std::unique_ptr<FrmTools> window;
+    std::unique_ptr<FrmRestavo> window;
 
     void openWindow()
     {
-        window = std::make_unique<FrmTools>();
+        window = std::make_unique<FrmRestavo>();
         window->show();
         window->load();
     }
@@ -494,6 +494,6 @@ private slots:
 private:
     static QString BackupCopyNameFor(const QString& db) { return db.chopped(3) + "CPY"; }
 };
-MIRVO_TEST_CLASS(FrmToolsTest)
+MIRVO_TEST_CLASS(FrmRestavoTest)
 
-#include "tst_frmtools.moc"
+#include "tst_frmrestavo.moc"

@@ -1,4 +1,4 @@
-#include "restavo/frmtools.h"
+#include "restavo/frmrestavo.h"
 
 #include "core/shared/fileattributes.h"
 #include "core/shared/windowsversion.h"
@@ -74,7 +74,7 @@ const QString MainRestoreFirstLine = QStringLiteral("Activando esta opción pued
 const QString DrugRestoreFirstLine = QStringLiteral("Activando esta opción puede perder  los datos últimas mascotas ");
 } // namespace
 
-FrmTools::FrmTools(QWidget* parent) : QWidget(parent)
+FrmRestavo::FrmRestavo(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmTools"));
     setWindowTitle(QStringLiteral(" Herramientas para Mirvo"));
@@ -85,19 +85,19 @@ FrmTools::FrmTools(QWidget* parent) : QWidget(parent)
     auto* hist = frame("fraHist", QStringLiteral("Identificaciones e historiales"), repair);
     auto* histLayout = new QVBoxLayout(hist);
     histLayout->addWidget(addButton("cmdRepairConsulta", QStringLiteral("Reparar y compactar"), hist, true,
-                                    &FrmTools::cmdRepairConsulta_Click));
+                                    &FrmRestavo::cmdRepairConsulta_Click));
     m_forceMain = addButton("cmdForzarIDRepair", QStringLiteral("Forzar reparación y compactación"), hist, false,
-                            &FrmTools::cmdForzarIDRepair_Click);
+                            &FrmRestavo::cmdForzarIDRepair_Click);
     histLayout->addWidget(m_forceMain);
     m_importingRepair = addButton("cmdImportingRepair", QStringLiteral("Reparar por importación"), hist, false,
-                                  &FrmTools::cmdImportingRepair_Click);
+                                  &FrmRestavo::cmdImportingRepair_Click);
     histLayout->addWidget(m_importingRepair);
     auto* farma = frame("fraFarma", QStringLiteral("Fármacos"), repair);
     auto* farmaLayout = new QVBoxLayout(farma);
     farmaLayout->addWidget(addButton("cmdRepairFarma", QStringLiteral("Reparar y compactar"), farma, true,
-                                     &FrmTools::cmdRepairFarma_Click));
+                                     &FrmRestavo::cmdRepairFarma_Click));
     m_forceDrugs = addButton("cmdForzarFarmaRepair", QStringLiteral("Forzar reparación y compactación"), farma, false,
-                             &FrmTools::cmdForzarFarmaRepair_Click);
+                             &FrmRestavo::cmdForzarFarmaRepair_Click);
     farmaLayout->addWidget(m_forceDrugs);
     farmaLayout->addStretch();
     auto* repairLayout = new QHBoxLayout(repair);
@@ -109,15 +109,15 @@ FrmTools::FrmTools(QWidget* parent) : QWidget(parent)
     auto* frame1 = frame("Frame1", QStringLiteral("Identificaciones e historiales"), backups);
     auto* frame1Layout = new QVBoxLayout(frame1);
     frame1Layout->addWidget(addButton("cmdBackupConsulta", QStringLiteral("Respaldar"), frame1, true,
-                                      &FrmTools::cmdBackupConsulta_Click));
+                                      &FrmRestavo::cmdBackupConsulta_Click));
     frame1Layout->addWidget(addButton("cmdRestoreConsulta", QStringLiteral("Recuperar"), frame1, true,
-                                      &FrmTools::cmdRestoreConsulta_Click));
+                                      &FrmRestavo::cmdRestoreConsulta_Click));
     auto* frame2 = frame("Frame2", QStringLiteral("Fármacos"), backups);
     auto* frame2Layout = new QVBoxLayout(frame2);
     frame2Layout->addWidget(addButton("cmdBakupFarma", QStringLiteral("Respaldar"), frame2, true,
-                                      &FrmTools::cmdBakupFarma_Click));
+                                      &FrmRestavo::cmdBakupFarma_Click));
     frame2Layout->addWidget(addButton("cmdRestoreFarma", QStringLiteral("Recuperar"), frame2, true,
-                                      &FrmTools::cmdRestoreFarma_Click));
+                                      &FrmRestavo::cmdRestoreFarma_Click));
     m_progress = new QProgressBar(backups);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->setRange(0, 100);
@@ -153,17 +153,17 @@ FrmTools::FrmTools(QWidget* parent) : QWidget(parent)
     layout->addWidget(database);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    ToolsWindowHooksInstalled().enableForceButtons = [this] {
+    RestavoWindow().enableForceButtons = [this] {
         m_forceMain->setEnabled(true);
         m_forceDrugs->setEnabled(true);
     };
-    ToolsWindowHooksInstalled().showProgress = [this](int percent) { m_progress->setValue(percent); };
+    RestavoWindow().showProgress = [this](int percent) { m_progress->setValue(percent); };
 }
 
-FrmTools::~FrmTools() { ToolsWindowHooksInstalled() = ToolsWindowHooks(); }
+FrmRestavo::~FrmRestavo() { RestavoWindow() = RestavoWindowHooks(); }
 
-QPushButton* FrmTools::addButton(const char* name, const QString& caption, QWidget* parent, bool enabled,
-                                 void (FrmTools::*handler)())
+QPushButton* FrmRestavo::addButton(const char* name, const QString& caption, QWidget* parent, bool enabled,
+                                 void (FrmRestavo::*handler)())
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -174,14 +174,14 @@ QPushButton* FrmTools::addButton(const char* name, const QString& caption, QWidg
     return button;
 }
 
-void FrmTools::offerCancel(bool offered)
+void FrmRestavo::offerCancel(bool offered)
 {
     m_cancelRequested = false;
     m_cancel->setVisible(offered);
     if (offered) m_cancel->setFocus();
 }
 
-void FrmTools::runOperation(void (FrmTools::*handler)())
+void FrmRestavo::runOperation(void (FrmRestavo::*handler)())
 {
     if (m_busy) return;
     m_busy = true;
@@ -192,7 +192,7 @@ void FrmTools::runOperation(void (FrmTools::*handler)())
     (this->*handler)();
 }
 
-void FrmTools::load()
+void FrmRestavo::load()
 {
     adjustSize();
     if (const QScreen* screen = this->screen()) {
@@ -220,7 +220,7 @@ void FrmTools::load()
 
 // An import ended midway leaves its temporary files; they go once the database can be held
 // (not while Mirvo or another operation has it).
-void FrmTools::removeLeftoversOfEndedImport()
+void FrmRestavo::removeLeftoversOfEndedImport()
 {
     try {
         dao::FileHoldPtr hold = dao::HoldFile(Tools().MainDbPath);
@@ -229,7 +229,7 @@ void FrmTools::removeLeftoversOfEndedImport()
     }
 }
 
-void FrmTools::repairMainDatabase(bool skip)
+void FrmRestavo::repairMainDatabase(bool skip)
 {
     Tools().CancelFlag = false;
     if (!FileExists(MainDbName)) {
@@ -245,20 +245,20 @@ void FrmTools::repairMainDatabase(bool skip)
     if (!FileExists(MainDbName))
         notFoundBox(MainDbName);
     else
-        CheckDbIntegrity(true);
+        CheckClinicalIntegrity(true);
 }
 
-void FrmTools::cmdRepairConsulta_Click()
+void FrmRestavo::cmdRepairConsulta_Click()
 {
     repairMainDatabase(false);
     m_importingRepair->setEnabled(true);
 }
 
-void FrmTools::cmdForzarIDRepair_Click() { repairMainDatabase(true); }
+void FrmRestavo::cmdForzarIDRepair_Click() { repairMainDatabase(true); }
 
-void FrmTools::cmdImportingRepair_Click() { RepairByImport(*this); }
+void FrmRestavo::cmdImportingRepair_Click() { RepairByImport(*this); }
 
-void FrmTools::repairDrugDatabase(bool skip)
+void FrmRestavo::repairDrugDatabase(bool skip)
 {
     Tools().CancelFlag = false;
     if (!FileExists(DrugDbName))
@@ -267,23 +267,23 @@ void FrmTools::repairDrugDatabase(bool skip)
         CompactRepairDbase(DrugDbName, true, skip);
 }
 
-void FrmTools::cmdRepairFarma_Click() { repairDrugDatabase(false); }
+void FrmRestavo::cmdRepairFarma_Click() { repairDrugDatabase(false); }
 
-void FrmTools::cmdForzarFarmaRepair_Click() { repairDrugDatabase(true); }
+void FrmRestavo::cmdForzarFarmaRepair_Click() { repairDrugDatabase(true); }
 
 // A silent compaction first; the backup only when it went through.
-void FrmTools::backup(const QString& name)
+void FrmRestavo::backup(const QString& name)
 {
     Tools().CancelFlag = false;
     CompactRepairDbase(name, false, false);
     if (!Tools().CancelFlag) BackupDbase(name, true);
 }
 
-void FrmTools::cmdBackupConsulta_Click() { backup(MainDbName); }
+void FrmRestavo::cmdBackupConsulta_Click() { backup(MainDbName); }
 
-void FrmTools::cmdBakupFarma_Click() { backup(DrugDbName); }
+void FrmRestavo::cmdBakupFarma_Click() { backup(DrugDbName); }
 
-void FrmTools::restore(const QString& name, const QString& firstLine)
+void FrmRestavo::restore(const QString& name, const QString& firstLine)
 {
     const int answer = showBox(firstLine + CrLf + QStringLiteral("anotados en el mes.") + CrLf +
                                    QStringLiteral("Solo use esta característica, si no puede recuperar su base de "
@@ -292,15 +292,15 @@ void FrmTools::restore(const QString& name, const QString& firstLine)
     if (answer != vb::Cancel) RestoreDbase(name, true);
 }
 
-void FrmTools::cmdRestoreConsulta_Click() { restore(MainDbName, MainRestoreFirstLine); }
+void FrmRestavo::cmdRestoreConsulta_Click() { restore(MainDbName, MainRestoreFirstLine); }
 
-void FrmTools::cmdRestoreFarma_Click() { restore(DrugDbName, DrugRestoreFirstLine); }
+void FrmRestavo::cmdRestoreFarma_Click() { restore(DrugDbName, DrugRestoreFirstLine); }
 
-void FrmTools::cmdExit_Click() { EndProgramNow(); }
+void FrmRestavo::cmdExit_Click() { EndProgramNow(); }
 
 // Makes the next pet's key one above the largest there is (the last row of the table in key
 // order); 1 for a table without pets. 3259 (the table is in use) is not reported.
-void FrmTools::FixAutonumber()
+void FrmRestavo::FixAutonumber()
 {
     dao::DatabasePtr db;
     try {

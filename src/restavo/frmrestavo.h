@@ -14,11 +14,11 @@ class QPushButton;
 
 namespace restavo {
 
-class FrmTools : public QWidget {
+class FrmRestavo : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmTools(QWidget* parent = nullptr);
-    ~FrmTools() override;
+    explicit FrmRestavo(QWidget* parent = nullptr);
+    ~FrmRestavo() override;
     // Form_Load: centres the window, sets the database paths, clears read-only marks, shows
     // the administrator notice where needed and the format version.
     void load();
@@ -45,9 +45,9 @@ public:
 
 private:
     QPushButton* addButton(const char* name, const QString& caption, QWidget* frame, bool enabled,
-                           void (FrmTools::*handler)());
+                           void (FrmRestavo::*handler)());
     // Runs one operation unless another is running.
-    void runOperation(void (FrmTools::*handler)());
+    void runOperation(void (FrmRestavo::*handler)());
     void FixAutonumber();
     void removeLeftoversOfEndedImport();
     void repairMainDatabase(bool skip);
