@@ -532,7 +532,7 @@ private slots:
         for (const char* name : {"MIRVODAT.MDB-mirvolock", "MIRVODAT.MDB-journal", "MIRVODAT.MDB-wal",
                                  "MIRVODAT.CPY.backup.partial", "MIRVODAT.CPY.backup.partial-journal",
                                  "PERSONAL.DIC.lck", "Fotos/Ana@3.jpg.a1B2c3.part",
-                                 "Imagenes/125_01.jpg.borrando-0123456789ab", "Imagenes/125_02.jpg.moviendo-0123456789ab",
+                                 "Imagenes/125_01.jpg.borrando-0123456789ab",
                                  "Imagenes/125.cambiando-0123456789ab", "Imagenes/nueva-0123456789abcdef_01.jpg",
                                  "Imagenes/nueva-0123456789abcdef.lck"})
             f.file(QLatin1String(name), "x", kNoon);

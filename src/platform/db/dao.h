@@ -365,9 +365,6 @@ DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readO
 // beyond reading, 3343 as OpenDatabase). Source must not be open in this process.
 void CompactDatabase(const QString& source, const QString& destination, const QString& locale = QString(),
                      int options = 0, const QString& password = QString());
-// Copies a database file, open or not, through the engine (a consistent copy; destination is
-// replaced). Use this, never plain file I/O, for a database that may be open in this process.
-void CopyDatabase(const QString& source, const QString& destination);
 
 // A database file read raw, as it stands at one moment, whatever other connections do
 // meanwhile: while the object lives the file's read locks are held (the side file's, as a shared

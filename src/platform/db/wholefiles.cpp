@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 #include <algorithm>
 #include <climits>
 
@@ -71,52 +70,6 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
         throw;
     }
     db->Close();
-}
-
-void CopyDatabase(const QString& source, const QString& destination)
-{
-    const QString src = resolve(source), dst = resolve(destination);
-    if (!QFileInfo::exists(src)) RaiseJetError(jet::FileNotFound);
-    sqlite3* from = nullptr;
-    sqlite3* to = nullptr;
-    auto cleanup = [&] {
-        if (from) sqlite3_close_v2(from);
-        if (to) sqlite3_close_v2(to);
-    };
-    if (sqlite3_open_v2(QFile::encodeName(src).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        cleanup();
-        RaiseJetError(jet::CannotOpen);
-    }
-    sqlite3_busy_timeout(from, LockTimeout());
-    QFile::remove(dst);
-    QFile::remove(dst + QStringLiteral("-journal"));
-    if (sqlite3_open_v2(QFile::encodeName(dst).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        cleanup();
-        RaiseJetError(jet::CannotOpen);
-    }
-    sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
-    if (!b) {
-        cleanup();
-        RaiseJetError(jet::CannotOpen);
-    }
-    QElapsedTimer waited;
-    waited.start();
-    int rc;
-    while ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        if (waited.elapsed() > LockTimeout()) break;
-        QThread::msleep(20);
-    }
-    sqlite3_backup_finish(b);
-    const int ext = sqlite3_extended_errcode(to) & 0xFF;
-    cleanup();
-    if (rc != SQLITE_DONE) {
-        QFile::remove(dst);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) RaiseJetError(jet::RecordLocked);
-        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) RaiseJetError(jet::DatabaseDamaged);
-        if (ext == SQLITE_FULL) RaiseJetError(jet::DiskFull);
-        RaiseJetError(jet::DiskIO);
-    }
 }
 
 namespace {

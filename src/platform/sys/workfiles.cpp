@@ -14,7 +14,6 @@ namespace {
 QString token(int digits) { return QUuid::createUuid().toString(QUuid::Id128).left(digits); }
 
 const QString kSetAside = QStringLiteral(".borrando-");
-const QString kMoving = QStringLiteral(".moviendo-");
 const QString kChange = QStringLiteral(".cambiando-");
 const QString kPending = QStringLiteral(".part");
 const QString kLock = QStringLiteral(".lck");
@@ -41,7 +40,6 @@ bool IsBackupCopy(const QString& fileName) { return fileName.startsWith(kBackupC
 QString PendingPictureTemplate(const QString& finalName) { return finalName + QStringLiteral(".XXXXXX") + kPending; }
 
 QString SetAsideName(const QString& file) { return file + kSetAside + token(12); }
-QString MovingName(const QString& file) { return file + kMoving + token(12); }
 QString ChangeRecordName(const QString& prefix) { return prefix + kChange + token(12); }
 QString ChangeRecordPattern(const QString& prefix) { return prefix + kChange + u'*'; }
 
@@ -59,7 +57,7 @@ QString LockName(const QString& file) { return file + kLock; }
 
 bool IsPictureWorkFile(const QString& fileName)
 {
-    return fileName.endsWith(kPending) || fileName.contains(kSetAside) || fileName.contains(kMoving) ||
+    return fileName.endsWith(kPending) || fileName.contains(kSetAside) ||
            fileName.contains(kChange) || IsNewNotePicture(fileName);
 }
 

@@ -9,7 +9,6 @@
 //                                                         (an earlier version's: ".mirvo-copia-<file>")
 //   "<file>.<token>.part"                                 a picture written before it takes its name
 //   "<file>.borrando-<token>"                             a picture set aside until its deletion holds
-//   "<file>.moviendo-<token>"                             a picture on its way to another name
 //   "<prefix>.cambiando-<token>"                          the record of a change of a note's pictures
 //   "nueva-<16 hex digits>_<nn>.jpg" (and ".lck")         the pictures of a note not stored yet
 //   "<file>.lck"                                          a lock taken by one workstation
@@ -30,9 +29,8 @@ QString BackupCopyName();
 bool IsBackupCopy(const QString& fileName);
 // The template of a picture written before it takes its name (QTemporaryFile's "XXXXXX").
 QString PendingPictureTemplate(const QString& finalName);
-// A picture set aside, and one on its way to another name, each under a name of its own.
+// A picture set aside until its deletion holds, under a name of its own.
 QString SetAsideName(const QString& file);
-QString MovingName(const QString& file);
 // The record of one change of the pictures of `prefix`, and the pattern of every such record.
 QString ChangeRecordName(const QString& prefix);
 QString ChangeRecordPattern(const QString& prefix);
@@ -46,8 +44,8 @@ QString LockName(const QString& file);
 
 // A file name (without folder) of any of the kinds above.
 bool IsWorkFile(const QString& fileName);
-// A picture written before it took its name, set aside or on its way: the kinds a reading of
-// the pictures' folder settles.
+// A picture written before it took its name, set aside, a change record or a new note's
+// picture: the kinds a reading of the pictures' folder settles.
 bool IsPictureWorkFile(const QString& fileName);
 
 // A work file held by this process while its work lasts (a lock on the open file, which the
