@@ -13,11 +13,13 @@ namespace workfiles {
 namespace {
 QString token(int digits) { return QUuid::createUuid().toString(QUuid::Id128).left(digits); }
 
-const QString kSetAside = QStringLiteral(".borrando-");
-const QString kChange = QStringLiteral(".cambiando-");
-const QString kPending = QStringLiteral(".part");
-const QString kLock = QStringLiteral(".lck");
-const QString kBackupCopy = QStringLiteral(".mirvo-copia-");
+// Made when used, never as constants of their own: another file's constant may be made from
+// them before any constant of this file exists.
+QString setAsideTag() { return QStringLiteral(".borrando-"); }
+QString changeTag() { return QStringLiteral(".cambiando-"); }
+QString pendingEnding() { return QStringLiteral(".part"); }
+QString lockEnding() { return QStringLiteral(".lck"); }
+QString backupCopyPrefix() { return QStringLiteral(".mirvo-copia-"); }
 
 const QRegularExpression& newNoteName()
 {
@@ -33,15 +35,15 @@ QString PartialCopyName(const QString& target, const QString& operation)
     return target + u'.' + operation + QStringLiteral(".partial");
 }
 
-QString BackupCopyName() { return kBackupCopy + QString::number(qint64(::getpid())); }
+QString BackupCopyName() { return backupCopyPrefix() + QString::number(qint64(::getpid())); }
 
-bool IsBackupCopy(const QString& fileName) { return fileName.startsWith(kBackupCopy); }
+bool IsBackupCopy(const QString& fileName) { return fileName.startsWith(backupCopyPrefix()); }
 
-QString PendingPictureTemplate(const QString& finalName) { return finalName + QStringLiteral(".XXXXXX") + kPending; }
+QString PendingPictureTemplate(const QString& finalName) { return finalName + QStringLiteral(".XXXXXX") + pendingEnding(); }
 
-QString SetAsideName(const QString& file) { return file + kSetAside + token(12); }
-QString ChangeRecordName(const QString& prefix) { return prefix + kChange + token(12); }
-QString ChangeRecordPattern(const QString& prefix) { return prefix + kChange + u'*'; }
+QString SetAsideName(const QString& file) { return file + setAsideTag() + token(12); }
+QString ChangeRecordName(const QString& prefix) { return prefix + changeTag() + token(12); }
+QString ChangeRecordPattern(const QString& prefix) { return prefix + changeTag() + u'*'; }
 
 QString NewNotePrefix() { return QStringLiteral("nueva-") + token(16); }
 
@@ -53,19 +55,19 @@ QString NewNotePrefixOf(const QString& fileName)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-QString LockName(const QString& file) { return file + kLock; }
+QString LockName(const QString& file) { return file + lockEnding(); }
 
 bool IsPictureWorkFile(const QString& fileName)
 {
-    return fileName.endsWith(kPending) || fileName.contains(kSetAside) ||
-           fileName.contains(kChange) || IsNewNotePicture(fileName);
+    return fileName.endsWith(pendingEnding()) || fileName.contains(setAsideTag()) ||
+           fileName.contains(changeTag()) || IsNewNotePicture(fileName);
 }
 
 bool IsWorkFile(const QString& fileName)
 {
     static const QStringList endings{QStringLiteral("-mirvolock"), QStringLiteral("-journal"),
                                      QStringLiteral("-wal"),       QStringLiteral("-shm"),
-                                     QStringLiteral(".partial"),   kLock};
+                                     QStringLiteral(".partial"),   lockEnding()};
     if (IsBackupCopy(fileName) || fileName.contains(QLatin1String(".partial-"))) return true;
     for (const QString& ending : endings)
         if (fileName.endsWith(ending, Qt::CaseInsensitive)) return true;
