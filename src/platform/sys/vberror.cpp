@@ -95,7 +95,9 @@ int VbNumberForErrno(int err)
     case EIO: return vberr::DeviceIOError;
     case ENOMEDIUM: // a removable disk taken out
     case ENXIO:
-    case ENODEV: return vberr::DiskNotReady; // the device itself is gone
+    case ENODEV:
+    case ENOTCONN: // the driver of a volume (a FUSE one) ended
+        return vberr::DiskNotReady; // the device itself is gone
     case EBUSY:
     case ETXTBSY: return vberr::PermissionDenied;
     default: return vberr::PathFileAccessError;

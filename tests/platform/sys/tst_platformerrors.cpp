@@ -34,6 +34,7 @@ private slots:
         QTest::newRow("no medium") << ENOMEDIUM << vberr::DiskNotReady;
         QTest::newRow("no such device or address") << ENXIO << vberr::DiskNotReady;
         QTest::newRow("no such device") << ENODEV << vberr::DiskNotReady;
+        QTest::newRow("the volume's driver ended") << ENOTCONN << vberr::DiskNotReady;
         QTest::newRow("anything else") << EXDEV << vberr::PathFileAccessError;
     }
     void errnoToVbNumber()
