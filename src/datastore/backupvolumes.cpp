@@ -34,12 +34,12 @@ QList<BackupVolume> systemVolumes()
 {
     QList<BackupVolume> removable, others;
     for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (!storage.isValid() || !storage.isReady() || storage.isReadOnly()) continue;
+        if (!storage.isValid() || !storage.isReady()) continue;
         if (pseudoFileSystem(storage.fileSystemType())) continue;
         const QString mountPoint = CleanMountPoint(storage.rootPath());
         // The system's own volume takes no backup; nor do the snap packages.
         if (mountPoint == QLatin1String("/") || mountPoint.startsWith(QLatin1String("/snap/"))) continue;
-        BackupVolume volume{mountPoint, storage.name(), QString::fromLocal8Bit(storage.device())};
+        BackupVolume volume{mountPoint, storage.name(), QString::fromLocal8Bit(storage.device()), storage.isReadOnly()};
         (removableMount(mountPoint) ? removable : others).append(volume);
     }
     return removable + others;
@@ -48,7 +48,8 @@ QList<BackupVolume> systemVolumes()
 
 QString BackupVolume::displayText() const
 {
-    return label.isEmpty() ? mountPoint : mountPoint + QStringLiteral("  [") + label + QLatin1Char(']');
+    const QString named = label.isEmpty() ? mountPoint : mountPoint + QStringLiteral("  [") + label + QLatin1Char(']');
+    return readOnly ? named + QStringLiteral("  (solo lectura)") : named;
 }
 
 QList<BackupVolume> MountedVolumes() { return volumeSource() ? volumeSource()() : systemVolumes(); }
@@ -110,10 +111,32 @@ QString resolvedPath(const QString& path)
 }
 } // namespace
 
-bool CopyFallsInsideSource(const QString& source, const QString& targetMount)
+CopyPlace CopyPlaceOf(const QString& source, const QString& targetMount)
 {
+    const auto within = [](const QString& path, const QString& folder) {
+        return path == folder || path.startsWith(folder + QLatin1Char('/'));
+    };
     const QString from = resolvedPath(source);
-    const QString mount = QDir::cleanPath(targetMount);
-    const QString copy = resolvedPath((mount == QLatin1String("/") ? QString() : mount) + from);
-    return copy == from || copy.startsWith(from + QLatin1Char('/')) || from == QLatin1String("/");
+    if (from == QLatin1String("/")) return CopyPlace::OntoItself;
+    // The volume's own place first (a link to the root, a volume mounted inside the program
+    // folder), then what the folders on it lead to.
+    const QString mount = resolvedPath(targetMount);
+    const QString copy = QDir::cleanPath((mount == QLatin1String("/") ? QString() : mount) + from);
+    if (within(copy, from)) return CopyPlace::OntoItself;
+    return within(resolvedPath(copy), from) ? CopyPlace::LinkBack : CopyPlace::Apart;
+}
+
+QString CopyPlaceRefusal(CopyPlace place)
+{
+    const QString crLf = QStringLiteral("\r\n");
+    switch (place) {
+    case CopyPlace::Apart: break;
+    case CopyPlace::OntoItself:
+        return QStringLiteral("No es posible respaldar dentro del mismo disco donde") + crLf +
+               QStringLiteral("se encuentra el programa. Elija otro disco para el respaldo.");
+    case CopyPlace::LinkBack:
+        return QStringLiteral("El disco de respaldo tiene un enlace que lleva de vuelta a esta computadora:") + crLf +
+               QStringLiteral("la copia caería sobre el programa mismo. Elija otro disco para el respaldo.");
+    }
+    return QString();
 }

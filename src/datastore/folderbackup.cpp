@@ -21,8 +21,9 @@
 namespace {
 constexpr qint64 kChunk = 1 << 20;
 // A copy is written under a short temporary name (any name of the folder fits beside it), one at
-// a time; what a stick pulled mid-copy left under such a name is cleared by the next run.
-const QByteArray kTempName = QFile::encodeName(workfiles::BackupCopyName());
+// a time; what a stick pulled mid-copy left under such a name is cleared by the next run. Made
+// when used: the work names are not there yet while the program's constants are made.
+QByteArray tempName() { return QFile::encodeName(workfiles::BackupCopyName()); }
 
 // A byte of a name that is no UTF-8 is kept in the path text as a lone low surrogate, so that
 // the text gives back the very bytes.
@@ -109,11 +110,13 @@ QString folderOf(const QString& path)
 }
 QString nameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-// An entry of a folder's listing.
+// An entry of a folder's listing. Unread: an entry that could not be looked at, a folder as
+// far as the listing tells (`folder`) or a file.
 struct ListedEntry {
     QString name;
-    enum Kind { Folder, File, Other } kind = Other;
+    enum Kind { Folder, File, Unread, Other } kind = Other;
     qint64 size = 0;
+    bool folder = false;
 };
 
 // The entries of folder, hidden ones too, each named by its bytes; links are followed, and a link
@@ -130,11 +133,16 @@ int listFolder(const QString& folder, QList<ListedEntry>& entries)
         const QByteArray full = path + '/' + name;
         ListedEntry entry{textOfName(name, qsizetype(std::strlen(name)))};
         struct stat st {};
-        if (::stat(full.constData(), &st) == 0) {
+        int err = failure(BackupAction::ReadEntry, folder + QLatin1Char('/') + entry.name);
+        if (!err && ::stat(full.constData(), &st) != 0) err = errno;
+        if (!err) {
             if (S_ISDIR(st.st_mode)) entry.kind = ListedEntry::Folder;
             else if (S_ISREG(st.st_mode)) entry = {entry.name, ListedEntry::File, qint64(st.st_size)};
-        } else if (::lstat(full.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        } else if (err == ENOENT && ::lstat(full.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
             entry.kind = ListedEntry::File;
+        } else {
+            entry.kind = ListedEntry::Unread;
+            entry.folder = found->d_type == DT_DIR;
         }
         entries << entry;
     }
@@ -240,16 +248,17 @@ bool copyFile(const QString& source, int folder, const QByteArray& name, const Q
               BackupView& view)
 {
     QByteArray buffer(kChunk, Qt::Uninitialized);
+    const QByteArray temp = tempName();
     for (int attempt = 1;; ++attempt) {
         std::unique_ptr<CopySource> in;
         if (database)
             in = std::make_unique<DatabaseSource>(source);
         else
             in = std::make_unique<FileSource>(source);
-        ::unlinkat(folder, kTempName.constData(), 0); // a leftover of an interrupted run
+        ::unlinkat(folder, temp.constData(), 0); // a leftover of an interrupted run
         Descriptor out;
         if (int err = failure(BackupAction::OpenTarget, target)) failCopy(err, true);
-        out.fd = ::openat(folder, kTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        out.fd = ::openat(folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (out.fd < 0) failCopy(errno, true);
         try {
             for (;;) {
@@ -267,7 +276,7 @@ bool copyFile(const QString& source, int folder, const QByteArray& name, const Q
                 database ? view.paintPoint() : view.eventPoint();
             }
             if (changedSince(source, in->before)) {
-                ::unlinkat(folder, kTempName.constData(), 0);
+                ::unlinkat(folder, temp.constData(), 0);
                 if (attempt == kCopyAttempts) return false;
                 continue;
             }
@@ -279,10 +288,10 @@ bool copyFile(const QString& source, int folder, const QByteArray& name, const Q
             const int fd = std::exchange(out.fd, -1);
             if (::close(fd) != 0) failCopy(errno, true);
             // A link standing at the copy's name is replaced, never written through.
-            if (::renameat(folder, kTempName.constData(), folder, name.constData()) != 0) failCopy(errno, true);
+            if (::renameat(folder, temp.constData(), folder, name.constData()) != 0) failCopy(errno, true);
             return true;
         } catch (...) {
-            ::unlinkat(folder, kTempName.constData(), 0);
+            ::unlinkat(folder, temp.constData(), 0);
             throw;
         }
     }
@@ -308,16 +317,17 @@ qint64 nanoseconds(const struct timespec& time) { return qint64(time.tv_sec) * 1
 // (ext4: 1; exFAT: 10 ms; FAT: 2 s), from a probe; 0 when no probe could be written.
 qint64 timeStepOf(int folder)
 {
-    ::unlinkat(folder, kTempName.constData(), 0);
+    const QByteArray temp = tempName();
+    ::unlinkat(folder, temp.constData(), 0);
     Descriptor probe;
-    probe.fd = ::openat(folder, kTempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    probe.fd = ::openat(folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (probe.fd < 0) return 0;
     // An odd second and the last nanosecond of it: every coarser step cuts something off.
     const struct timespec set = {1700000001, 999999999};
     const struct timespec times[2] = {set, set};
     struct stat kept {};
     const bool read = ::futimens(probe.fd, times) == 0 && ::fstat(probe.fd, &kept) == 0;
-    ::unlinkat(folder, kTempName.constData(), 0);
+    ::unlinkat(folder, temp.constData(), 0);
     if (!read) return 0;
     return std::abs(nanoseconds(set) - nanoseconds(kept.st_mtim)) + 1;
 }
@@ -331,6 +341,40 @@ bool copyIsCurrent(const struct stat& source, const struct stat& copy, qint64 ti
 }
 
 QString incompleteText(int number) { return QStringLiteral("Error %1: %2").arg(number).arg(VbErrorText(number)); }
+
+std::function<BackupNameRules(const QString&)>& nameRulesHook()
+{
+    static std::function<BackupNameRules(const QString&)> hook;
+    return hook;
+}
+
+// How the target folder open as `folder` compares names, from a probe written there: whether
+// the probe is found under its name in capitals, and with a dot or a blank after it. The worst
+// (both) when no probe could be written.
+BackupNameRules learnNameRules(int folder)
+{
+    const QByteArray probe = tempName();
+    ::unlinkat(folder, probe.constData(), 0);
+    Descriptor made;
+    made.fd = ::openat(folder, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made.fd < 0) return {};
+    const auto found = [folder](const QByteArray& name) {
+        struct stat st {};
+        return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const BackupNameRules rules{found(probe.toUpper()), found(probe + '.') || found(probe + ' ')};
+    ::unlinkat(folder, probe.constData(), 0);
+    return rules;
+}
+
+// A name as a folder with the given rules stores it: two names with one key are one file there.
+QString nameKey(const QString& name, const BackupNameRules& rules)
+{
+    QString key = name;
+    if (rules.dropsTrailingDotsAndSpaces)
+        while (key.size() > 1 && (key.endsWith(QLatin1Char('.')) || key.endsWith(QLatin1Char(' ')))) key.chop(1);
+    return rules.foldsCase ? key.toCaseFolded() : key;
+}
 } // namespace
 
 QString ShownPath(const QString& path)
@@ -342,6 +386,8 @@ QString ShownPath(const QString& path)
 }
 
 void SetBackupFaultHook(std::function<int(BackupAction, const QString&)> hook) { faultHook() = std::move(hook); }
+
+void SetBackupNameRulesHook(std::function<BackupNameRules(const QString&)> hook) { nameRulesHook() = std::move(hook); }
 
 // The copies' folders on the target, each reached from the volume's root one name at a time,
 // never through a link and never onto another volume, so that nothing is written off the chosen
@@ -493,6 +539,10 @@ void FolderBackup::scanFolder(const QString& folder, QStringList& queue)
             if (!firstVisit(path)) continue;
             found << kDirRowTag + path;
             subfolders << path;
+        } else if (entry.kind == ListedEntry::Unread) {
+            // Its row is marked in stage 3; a folder is not entered.
+            found << (entry.folder ? kDirRowTag : kFileRowTag) + path;
+            (entry.folder ? m_unreadable : m_unreadEntries).insert(path);
         } else if (entry.kind == ListedEntry::File && !workfiles::IsWorkFile(entry.name)) {
             found << kFileRowTag + path;
             bytesTotal += double(entry.size);
@@ -513,6 +563,7 @@ void FolderBackup::walk()
 {
     m_realFolders.clear();
     m_unreadable.clear();
+    m_unreadEntries.clear();
     m_realSource = realPathOf(m_source);
     firstVisit(m_source);
     QStringList queue{m_source};
@@ -533,8 +584,9 @@ bool FolderBackup::makeTargetFolder(const QString& folder)
 {
     const QString target = targetPathOf(folder);
     const QString parent = folderOf(folder);
-    // Inside a folder that could not be made, or that leads off the volume, nothing is made.
-    if (m_notMade.contains(parent) || m_offStick.contains(parent)) {
+    // Inside a folder that could not be made, that leads off the volume or whose name the volume
+    // took as another's, nothing is made.
+    if (m_notMade.contains(parent) || m_offStick.contains(parent) || m_nameTaken.contains(parent)) {
         m_view.statusText(QStringLiteral("Creando carpeta de destino ") + ShownPath(target));
         m_notMade.insert(folder);
         return true;
@@ -544,6 +596,10 @@ bool FolderBackup::makeTargetFolder(const QString& folder)
     if (at < 0) {
         if (!targetStillMounted()) return false;
         m_notMade.insert(folder);
+        return true;
+    }
+    if (!takeName(folder, at)) {
+        m_nameTaken.insert(folder);
         return true;
     }
     const QByteArray name = native(nameOf(folder));
@@ -570,6 +626,33 @@ bool FolderBackup::makeTargetFolder(const QString& folder)
     ++foldersMade;
     m_view.countsChanged();
     return true;
+}
+
+bool FolderBackup::takeName(const QString& path, int at)
+{
+    const QString folder = folderOf(path);
+    const QString name = nameOf(path);
+    // Names are told apart by the folder's own rules only where the loosest rules would take two
+    // as one; the rules are learnt once per folder.
+    QStringList& alike = m_takenNames[folder][nameKey(name, BackupNameRules{})];
+    if (!alike.isEmpty()) {
+        if (!m_nameRules.contains(folder))
+            m_nameRules.insert(folder, nameRulesHook() ? nameRulesHook()(targetPathOf(folder)) : learnNameRules(at));
+        const BackupNameRules rules = m_nameRules.value(folder);
+        const QString key = nameKey(name, rules);
+        for (const QString& other : std::as_const(alike))
+            if (other != name && nameKey(other, rules) == key) return false;
+    }
+    if (!alike.contains(name)) alike << name;
+    return true;
+}
+
+int FolderBackup::failures() const
+{
+    int marked = 0;
+    for (const QString& row : m_rows)
+        marked += row.endsWith(QLatin1String("**")) && !row.endsWith(kSkippedMark);
+    return marked;
 }
 
 bool FolderBackup::onWayToADatabase(const QString& folder) const
@@ -606,12 +689,16 @@ void FolderBackup::listAndCreateFolders()
     m_incomplete.clear();
     m_notMade.clear();
     m_offStick.clear();
+    m_nameTaken.clear();
+    m_takenNames.clear();
+    m_nameRules.clear();
     m_foldersMadeBefore = 0;
     m_timeStep = 0;
     filesCopied = filesSkipped = filesFailed = filesChanging = foldersMade = foldersNotMade = foldersUnread =
-        foldersOffStick = 0;
+        foldersOffStick = entriesUnread = namesTaken = 0;
     kBytesCopied = bytesTotal = bytesDone = 0;
-    if (CopyFallsInsideSource(m_source, targetMount())) RaiseVbError(vberr::PathFileAccessError, kOntoItselfText);
+    if (const CopyPlace place = CopyPlaceOf(m_source, targetMount()); place != CopyPlace::Apart)
+        RaiseVbError(vberr::PathFileAccessError, CopyPlaceRefusal(place).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
     m_view.statusText(QStringLiteral("Construyendo lista de archivos: 0 Archivos"));
     walk();
     m_view.statusText(QStringLiteral("Analizando %1 Archivos para respaldo").arg(m_rows.size()));
@@ -625,7 +712,10 @@ void FolderBackup::listAndCreateFolders()
         ranked.append({copyRank(row), row});
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first < b.first;
-        return QString::compare(a.second, b.second, Qt::CaseInsensitive) < 0;
+        // Names differing only in case in one order, run after run: the first keeps the copy
+        // where the volume takes both as one.
+        const int byLetters = QString::compare(a.second, b.second, Qt::CaseInsensitive);
+        return byLetters != 0 ? byLetters < 0 : a.second < b.second;
     });
     for (qsizetype i = 0; i < ranked.size(); ++i)
         m_rows[i] = ranked.at(i).second;
@@ -655,11 +745,19 @@ bool FolderBackup::handleFileRow(int row, const QString& path)
     const double length = sourceThere ? double(source.st_size) : 0;
     const QString folder = folderOf(path);
     int err = 0;
-    const int at = m_notMade.contains(folder) || m_offStick.contains(folder) ? -1 : m_targetFolders->open(folder, err);
+    const bool folderMade = !m_notMade.contains(folder) && !m_offStick.contains(folder) && !m_nameTaken.contains(folder);
+    const int at = folderMade ? m_targetFolders->open(folder, err) : -1;
     const QByteArray name = native(nameOf(path));
     if (at >= 0 && !m_timeStep) m_timeStep = timeStepOf(at);
-    // A source gone since the listing goes on to the copy, which marks it as not copied.
-    if (at >= 0 && sourceThere && ::fstatat(at, name.constData(), &copy, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (m_unreadEntries.contains(path)) {
+        ++entriesUnread;
+        m_rows[row] += kUnreadableMark;
+    } else if (at >= 0 && !takeName(path, at)) {
+        // The copy of a file handled before: never passed over as current, never written over.
+        ++namesTaken;
+        m_rows[row] += kSameNameMark;
+        // A source gone since the listing goes on to the copy, which marks it as not copied.
+    } else if (at >= 0 && sourceThere && ::fstatat(at, name.constData(), &copy, AT_SYMLINK_NOFOLLOW) == 0 &&
         copyIsCurrent(source, copy, m_timeStep)) {
         ++filesSkipped;
         m_rows[row] += kSkippedMark;
@@ -719,6 +817,9 @@ bool FolderBackup::handleFolderRow(int row)
     } else if (m_offStick.contains(folder)) {
         ++foldersOffStick;
         m_rows[row] += kOffStickMark;
+    } else if (m_nameTaken.contains(folder)) {
+        ++namesTaken;
+        m_rows[row] += kSameNameMark;
     } else if (m_notMade.contains(folder)) {
         ++foldersNotMade;
         m_rows[row] += kNotMadeMark;

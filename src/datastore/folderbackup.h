@@ -15,7 +15,9 @@
 // their read locks. The copies' folders are reached from the volume's root without following a
 // link or entering another volume: such a folder is marked and nothing is written through it.
 // Links to folders outside the program folder are followed; links to its own folders are not
-// (each real folder is stored once, under its own path).
+// (each real folder is stored once, under its own path). Two names the receiving volume takes as
+// one (Foto.jpg and foto.jpg on FAT) never share its copy: the first is copied, the second marked.
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -30,9 +32,8 @@ inline const QString kUnreadableMark = QStringLiteral("      **No se pudo leer**
 inline const QString kNotMadeMark = QStringLiteral("      **No se pudo crear**");
 inline const QString kChangingMark = QStringLiteral("      **Cambió durante la copia**");
 inline const QString kOffStickMark = QStringLiteral("      **Lleva fuera del disco de respaldo**");
-// Why a backup onto a volume whose copy would be the program folder itself is refused.
-inline const QString kOntoItselfText = QStringLiteral("No es posible respaldar dentro del mismo disco donde se "
-                                                      "encuentra el programa.");
+inline const QString kSameNameMark =
+    QStringLiteral("      **Otro archivo o carpeta con el mismo nombre en el disco de respaldo**");
 
 // A path (or row) of the work list as the window shows it. The bytes of a name that are no
 // UTF-8 (a Latin-1 name from an old stick) are kept in the path as they are, and shown as the
@@ -63,9 +64,20 @@ public:
 };
 
 // The actions the copy performs through system calls; tests inject an errno into any of them.
-enum class BackupAction { ListFolder, CreateFolder, OpenSource, ReadSource, OpenTarget, WriteTarget, FinishTarget };
+// ReadEntry: the look at one entry of a folder's listing (its kind and size).
+enum class BackupAction { ListFolder, ReadEntry, CreateFolder, OpenSource, ReadSource, OpenTarget, WriteTarget, FinishTarget };
 // Returns the errno to fail the action on path with, or 0. nullptr: no faults.
 void SetBackupFaultHook(std::function<int(BackupAction, const QString& path)> hook);
+
+// How a folder of the receiving volume compares names: FAT and exFAT take names differing only
+// in case as one, and some file systems drop the dots and blanks that end a name.
+struct BackupNameRules {
+    bool foldsCase = true;
+    bool dropsTrailingDotsAndSpaces = true;
+};
+// The rules of a target folder (its path), in place of those learnt from the volume. nullptr:
+// learnt from the volume.
+void SetBackupNameRulesHook(std::function<BackupNameRules(const QString& targetFolder)> hook);
 
 class FolderBackup {
 public:
@@ -104,8 +116,10 @@ public:
     int foldersNotMade = 0; // folders that could not be made on the target
     int foldersUnread = 0;  // folders that could not be read
     int foldersOffStick = 0; // folders whose copy is a link or another volume
-    // Rows marked as failed, of every kind.
-    int failures() const { return filesFailed + filesChanging + foldersNotMade + foldersUnread; }
+    int entriesUnread = 0;   // files (and entries of unknown kind) the listing could not look at
+    int namesTaken = 0;      // files and folders whose name the target takes as one handled before
+    // Rows marked as failed, of every kind: the run is complete only without any.
+    int failures() const;
     double kBytesCopied = 0;
     double bytesTotal = 0;
     double bytesDone = 0;
@@ -130,6 +144,9 @@ private:
     QString targetMount() const;
     bool targetStillMounted() const;
     void statusOfListing();
+    // Takes the name of a file or folder (a source path) in its target folder, open as `at`;
+    // false when the target takes it as a name handled before in this run.
+    bool takeName(const QString& path, int at);
     // Whether the real folder behind folder (links resolved) is met for the first time.
     bool firstVisit(const QString& folder);
     // The order of the copy: the folders on the way to the databases, the databases, the other
@@ -149,6 +166,12 @@ private:
     QSet<QString> m_unreadable;  // folders that could not be listed
     QSet<QString> m_notMade;     // folders whose copy could not be made
     QSet<QString> m_offStick;    // folders whose copy is a link or another volume
+    QSet<QString> m_nameTaken;   // folders whose name the target takes as one handled before
+    QSet<QString> m_unreadEntries; // entries the listing could not look at
+    // Per source folder: the names taken on the target in this run, by their loosest key, and
+    // the rules of the target folder once learnt.
+    QHash<QString, QHash<QString, QStringList>> m_takenNames;
+    QHash<QString, BackupNameRules> m_nameRules;
     std::unique_ptr<TargetFolders> m_targetFolders;
     int m_foldersMadeBefore = 0; // rows of stage 2
     qint64 m_timeStep = 0;       // how finely the target keeps times, in nanoseconds (0: not known yet)

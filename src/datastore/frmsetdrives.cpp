@@ -45,6 +45,14 @@ QString driveChosenHint(const QString& mountPoint)
            QStringLiteral("(") + folder + QStringLiteral(").  Proceda a efectuar un clic en el botón 'Respaldar'");
 }
 
+// A volume mounted read-only (a card with its lock on) takes no backup.
+QString readOnlyHint(const QString& mountPoint)
+{
+    return QStringLiteral("El disco ") + mountPoint +
+           QStringLiteral(" es de solo lectura (protegido contra escritura): no puede recibir el respaldo. ") +
+           QStringLiteral("Quite la protección del disco o elija otro.");
+}
+
 QString failureHint()
 {
     return QStringLiteral("No es posible respaldar si existe un error al compactar") + kCrLf +
@@ -59,10 +67,12 @@ int messageBox(const QString& text, int style)
 }
 
 // The saved or chosen volume is ready only while it is mounted: the empty folder an unplugged
-// stick leaves behind does not count.
-void requireMounted(const QString& mountPoint)
+// stick leaves behind does not count. Whether it is mounted read-only.
+bool requireMounted(const QString& mountPoint)
 {
-    if (!FindMountedVolume(MountedVolumes(), mountPoint)) RaiseVbError(vberr::DeviceUnavailable);
+    const BackupVolume* volume = FindMountedVolume(MountedVolumes(), mountPoint);
+    if (!volume) RaiseVbError(vberr::DeviceUnavailable);
+    return volume->readOnly;
 }
 } // namespace
 
@@ -155,8 +165,9 @@ void FrmSetDrives::Form_Load()
             return;
         }
         lblUnidadRespaldo->setText(saved);
+        bool readOnly = false;
         try {
-            requireMounted(saved);
+            readOnly = requireMounted(saved);
         } catch (const VbError& e) {
             if (e.number() != vberr::DeviceUnavailable) throw;
             // A saved volume no longer mounted: no message, nothing chosen.
@@ -167,6 +178,12 @@ void FrmSetDrives::Form_Load()
             return;
         }
         Drive2->setCurrentIndex(Drive2->findData(CleanMountPoint(saved)));
+        if (readOnly) {
+            lblUnidadRespaldo->setText(saved);
+            showHint(readOnlyHint(saved), QColor(255, 0, 0));
+            cmdBackup->setEnabled(false);
+            return;
+        }
         showHint(savedDriveHint(), QColor(0, 0, 255));
         cmdBackup->setEnabled(true);
     } catch (...) {
@@ -180,7 +197,11 @@ void FrmSetDrives::Drive2_Change()
     const QString root = Drive2->currentData().toString();
     try {
         lblUnidadRespaldo->setText(root);
-        requireMounted(root);
+        if (requireMounted(root)) {
+            showHint(readOnlyHint(root), QColor(255, 0, 0));
+            cmdBackup->setEnabled(false);
+            return;
+        }
         showHint(driveChosenHint(root), QColor(0, 0, 0));
         cmdBackup->setEnabled(true);
         return;
@@ -218,11 +239,17 @@ void FrmSetDrives::cmdBackup_Click()
         if (!target) RaiseVbError(vberr::DeviceUnavailable);
         SetBackupSourceAndTarget(AppFolder(), target->mountPoint);
         const BackupVolume* own = VolumeHolding(volumes, p.BackupSource);
-        if ((own && SameVolume(*own, *target)) || CopyFallsInsideSource(p.BackupSource, target->mountPoint)) {
+        CopyPlace place = CopyPlaceOf(p.BackupSource, target->mountPoint);
+        if (own && SameVolume(*own, *target)) place = CopyPlace::OntoItself;
+        if (place != CopyPlace::Apart) {
             Beep();
-            messageBox(QStringLiteral("No es posible respaldar dentro del mismo disco donde") + kCrLf +
-                           QStringLiteral("se encuentra el programa. Elija otro disco para el respaldo."),
-                       vb::Information);
+            messageBox(CopyPlaceRefusal(place), vb::Information);
+            return;
+        }
+        if (target->readOnly) {
+            Beep();
+            showHint(readOnlyHint(target->mountPoint), QColor(255, 0, 0));
+            cmdBackup->setEnabled(false);
             return;
         }
         messageBox(QStringLiteral("Las bases de datos se compactarán antes de") + kCrLf +

@@ -254,8 +254,16 @@ QStringList failureLines(const FolderBackup& backup)
                          "escribió nada en ella.",
                          "%1 carpetas del disco de respaldo llevan fuera de él (son enlaces u otros discos): no se "
                          "escribió nada en ellas.");
+    if (backup.namesTaken)
+        lines << counted(backup.namesTaken,
+                         "1 archivo o carpeta tiene un nombre que el disco de respaldo no distingue del de otro (por "
+                         "ejemplo, solo cambian mayúsculas y minúsculas): no se copió encima del otro.",
+                         "%1 archivos o carpetas tienen nombres que el disco de respaldo no distingue de los de otros "
+                         "(por ejemplo, solo cambian mayúsculas y minúsculas): no se copiaron encima de los otros.");
     if (backup.foldersUnread)
         lines << counted(backup.foldersUnread, "No se pudo leer 1 carpeta.", "No se pudieron leer %1 carpetas.");
+    if (backup.entriesUnread)
+        lines << counted(backup.entriesUnread, "No se pudo leer 1 archivo.", "No se pudieron leer %1 archivos.");
     return lines;
 }
 } // namespace

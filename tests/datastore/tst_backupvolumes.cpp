@@ -1,7 +1,9 @@
 // Which mounted volume holds a path, and when two volumes are the same one.
 #include "datastore/backupvolumes.h"
+#include "support/faults.h"
 #include "support/testmain.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 class BackupVolumesTest : public QObject {
@@ -43,6 +45,26 @@ private slots:
         QVERIFY(SameVolume(m_volumes[1], m_volumes[3]));
         QVERIFY(!SameVolume(m_volumes[0], m_volumes[1]));
         QVERIFY(!SameVolume({QStringLiteral("/a"), {}, {}}, {QStringLiteral("/b"), {}, {}}));
+    }
+
+    // A stick mounted read-only (a card with its lock on) is listed, and known as read-only.
+    void readOnlyStickListed_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("writable") << false;
+        QTest::newRow("read-only") << true;
+    }
+    void readOnlyStickListed()
+    {
+        QFETCH(bool, readOnly);
+        QTemporaryDir dir;
+        const QString mount = dir.path() + QStringLiteral("/stick");
+        faults::ImageVolume stick(mount, QStringLiteral("ext4"), 8, {}, readOnly ? QStringLiteral("ro") : QString());
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QList<BackupVolume> volumes = MountedVolumes();
+        const BackupVolume* found = FindMountedVolume(volumes, mount);
+        QVERIFY(found);
+        QCOMPARE(found->readOnly, readOnly);
     }
 };
 

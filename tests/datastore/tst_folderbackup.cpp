@@ -20,12 +20,17 @@
 #include <QTest>
 #include <optional>
 
+#include <QDeadlineTimer>
+#include <QProcess>
+
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(BackupAction)
+Q_DECLARE_METATYPE(CopyPlace)
 
 namespace {
 // A program folder below home/ana/Mirvo and a volume mounted at stick, both in one temporary folder.
@@ -159,6 +164,46 @@ bool emptyFolder(const QString& folder)
     return QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+const char* const kKilledSourceVar = "MIRVOTEST_KILLED_BACKUP_SOURCE";
+
+// A view that stops the run for good once a copy under way stands in the stick's folder, and
+// says so by making `marker`.
+struct StoppingView : BackupView {
+    QString folder, marker;
+    QStringList names; // the names the folder's copies take
+    void eventPoint() override
+    {
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (!names.contains(name) && QFileInfo(folder + QLatin1Char('/') + name).size() > 0) {
+                QFile(marker).open(QIODevice::WriteOnly);
+                for (;;) ::pause();
+            }
+    }
+};
+
+// Starts this test program as a second process that backs the fixture up and is killed from
+// outside while it copies the folder's large file; whether it died so.
+bool runKilledBackup(const Fixture& f)
+{
+    const QString marker = f.dir.path() + QStringLiteral("/copiando");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kKilledSourceVar), f.source);
+    env.insert(QStringLiteral("MIRVOTEST_KILLED_BACKUP_STICK"), f.stick);
+    env.insert(QStringLiteral("MIRVOTEST_KILLED_BACKUP_MARKER"), marker);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("KilledBackup")});
+    QDeadlineTimer deadline(60000);
+    while (!QFileInfo::exists(marker) && !deadline.hasExpired() && !process.waitForFinished(10)) {
+    }
+    const bool copying = QFileInfo::exists(marker);
+    if (process.state() != QProcess::NotRunning) ::kill(pid_t(process.processId()), SIGKILL);
+    process.waitForFinished();
+    if (!copying) qWarning("the backup was not killed while copying: %s", process.readAll().constData());
+    return copying && process.exitStatus() == QProcess::CrashExit;
+}
+
 // What another workstation does to the database while it is copied.
 enum class Meanwhile { SavesDuringTheCopy, SaveUnderWay, StoppedMidSave, Damaged };
 } // namespace
@@ -173,6 +218,7 @@ private slots:
     void cleanup()
     {
         SetBackupFaultHook(nullptr);
+        SetBackupNameRulesHook(nullptr);
         dao::SetLockTimeout(5000);
         loose.reset();
     }
@@ -303,6 +349,7 @@ private slots:
         QTest::newRow("disk full") << BackupAction::WriteTarget << ENOSPC << false << 61;
         QTest::newRow("target failing") << BackupAction::WriteTarget << EIO << false << 57;
         QTest::newRow("stick pulled") << BackupAction::OpenTarget << ENODEV << true << 71;
+        QTest::newRow("stick's driver ended") << BackupAction::WriteTarget << ENOTCONN << true << 71;
     }
     void failures()
     {
@@ -378,27 +425,33 @@ private slots:
 
     // The copy never lands on the program folder itself, whatever the devices: "/" as the target
     // of a program folder on a volume of its own copies each file onto itself.
+    // A stick holding a link back into the computer is refused too, for that reason.
     void copyOntoTheSourceRefused_data()
     {
         QTest::addColumn<QString>("target"); // below the fixture's folder; "/" the root itself
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("the root") << "/" << true;
-        QTest::newRow("a link to the root") << "raiz" << true;
-        QTest::newRow("a volume mounted inside the program folder") << "home/ana/Mirvo/Fotos" << true;
-        QTest::newRow("the stick") << "stick" << false;
-        QTest::newRow("a folder named alike") << "home/ana/Mirvo2" << false;
+        QTest::addColumn<CopyPlace>("place");
+        QTest::newRow("the root") << "/" << CopyPlace::OntoItself;
+        QTest::newRow("a link to the root") << "raiz" << CopyPlace::OntoItself;
+        QTest::newRow("a volume mounted inside the program folder") << "home/ana/Mirvo/Fotos" << CopyPlace::OntoItself;
+        QTest::newRow("the stick") << "stick" << CopyPlace::Apart;
+        QTest::newRow("a folder named alike") << "home/ana/Mirvo2" << CopyPlace::Apart;
+        QTest::newRow("a stick with a link back into the computer") << "enlazado" << CopyPlace::LinkBack;
     }
     void copyOntoTheSourceRefused()
     {
         QFETCH(QString, target);
-        QFETCH(bool, refused);
+        QFETCH(CopyPlace, place);
         Fixture f;
         QVERIFY(QFile::link(QStringLiteral("/"), f.dir.path() + QStringLiteral("/raiz")));
         QDir().mkpath(f.source + QStringLiteral("/Fotos"));
         QDir().mkpath(f.dir.path() + QStringLiteral("/home/ana/Mirvo2"));
+        // The stick's first folder on the copy's way leads back to the computer's own.
+        const QString top = f.source.section(QLatin1Char('/'), 1, 1);
+        QDir().mkpath(f.dir.path() + QStringLiteral("/enlazado"));
+        QVERIFY(QFile::link(QLatin1Char('/') + top, f.dir.path() + QStringLiteral("/enlazado/") + top));
         const QString mount = target == QLatin1String("/") ? target : f.dir.path() + QLatin1Char('/') + target;
-        QCOMPARE(CopyFallsInsideSource(f.source, mount), refused);
-        QCOMPARE(CopyFallsInsideSource(f.source + QLatin1Char('/'), mount), refused);
+        QCOMPARE(CopyPlaceOf(f.source, mount), place);
+        QCOMPARE(CopyPlaceOf(f.source + QLatin1Char('/'), mount), place);
     }
 
     // A run onto "/" stops before it touches anything.
@@ -522,6 +575,170 @@ private slots:
         QCOMPARE(run.backup.failures(), 1);
         QCOMPARE(contents(f.copyOf(db)), contents(db));
         QVERIFY(run.backup.incompleteError().isEmpty());
+    }
+
+    // Every name the listing cannot look at gets a row of its own, marked, and the run is
+    // incomplete: the entries of a folder that can be listed but not entered, a file the disk
+    // fails to tell about.
+    void entriesThatCannotBeLookedAtAreMarked_data()
+    {
+        QTest::addColumn<QStringList>("refused"); // below the program folder
+        QTest::addColumn<int>("err");
+        QTest::newRow("a folder listed but not entered") << QStringList{"Imagenes/1_01.jpg", "Imagenes/2026"} << EACCES;
+        QTest::newRow("a failing disk") << QStringList{"Fotos/Rex.jpg"} << EIO;
+    }
+    void entriesThatCannotBeLookedAtAreMarked()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(int, err);
+        Fixture f;
+        const QString luna = f.file(QStringLiteral("Fotos/Luna.jpg"), "luna", kNoon);
+        f.file(QStringLiteral("Fotos/Rex.jpg"), "rex", kNoon);
+        f.file(QStringLiteral("Imagenes/1_01.jpg"), "i", kNoon);
+        f.file(QStringLiteral("Imagenes/2026/1_02.jpg"), "i", kNoon);
+        QStringList paths;
+        for (const QString& name : refused)
+            paths << f.source + QLatin1Char('/') + name;
+        SetBackupFaultHook([&](BackupAction at, const QString& path) {
+            return at == BackupAction::ReadEntry && paths.contains(path) ? err : 0;
+        });
+        Run run(f);
+        for (const QString& path : paths) {
+            QVERIFY2(run.rowOf(path).endsWith(kUnreadableMark), qPrintable(run.rowOf(path)));
+            QVERIFY(!QFileInfo(f.copyOf(path)).isFile());
+        }
+        QCOMPARE(run.backup.failures(), int(paths.size()));
+        QCOMPARE(contents(f.copyOf(luna)), QByteArray("luna"));
+        QVERIFY(run.backup.incompleteError().isEmpty());
+    }
+
+    // The verdict is the rows': a marked row of any kind makes the run incomplete, also a folder
+    // with no file whose copy leads off the stick.
+    void everyMarkedRowCounts()
+    {
+        Fixture f;
+        QDir().mkpath(f.source + QStringLiteral("/Vacia"));
+        const QString outside = f.dir.path() + QStringLiteral("/disco");
+        QDir().mkpath(outside);
+        QDir().mkpath(f.copyOf(f.source));
+        QVERIFY(QFile::link(outside, f.copyOf(f.source + QStringLiteral("/Vacia"))));
+        Run run(f);
+        QVERIFY2(run.rowOf(f.source + QStringLiteral("/Vacia")).endsWith(kOffStickMark),
+                 qPrintable(run.rowOf(f.source + QStringLiteral("/Vacia"))));
+        QCOMPARE(run.backup.failures(), 1);
+    }
+
+    // A stick whose file system takes two names as one (case, or trailing dots and blanks): the
+    // first name is copied, the second marked and never copied over it, run after run; a stick
+    // that tells the names apart takes both.
+    void namesTheStickTakesAsOne_data()
+    {
+        QTest::addColumn<bool>("foldsCase");
+        QTest::addColumn<bool>("dropsTrailing");
+        QTest::addColumn<QStringList>("kept");   // files copied
+        QTest::addColumn<QStringList>("marked"); // rows taken as a name handled before
+        const QString A = "Fotos/ANA PEREZ@12.jpg", a = "Fotos/Ana Perez@12.jpg", F = "Imagenes/Foto.jpg",
+                      f = "Imagenes/foto.jpg", L = "Imagenes/Luna/rx.jpg", l = "Imagenes/luna/rx.jpg",
+                      R = "Imagenes/Rex", Rdot = "Imagenes/Rex. ";
+        QTest::newRow("case folded") << true << false << QStringList{A, F, L, R, Rdot}
+                                     << QStringList{a, f, "Imagenes/luna"};
+        QTest::newRow("trailing dots and blanks dropped") << false << true << QStringList{A, a, F, f, L, l, R}
+                                                          << QStringList{Rdot};
+        QTest::newRow("names told apart") << false << false << QStringList{A, a, F, f, L, l, R, Rdot} << QStringList();
+    }
+    void namesTheStickTakesAsOne()
+    {
+        QFETCH(bool, foldsCase);
+        QFETCH(bool, dropsTrailing);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, marked);
+        Fixture f;
+        f.file(QStringLiteral("Fotos/ANA PEREZ@12.jpg"), QByteArray(1000, 'A'), kNoon);
+        f.file(QStringLiteral("Fotos/Ana Perez@12.jpg"), QByteArray(2000, 'a'), kNoon);
+        f.file(QStringLiteral("Imagenes/Foto.jpg"), QByteArray(1000, 'F'), kNoon);
+        f.file(QStringLiteral("Imagenes/foto.jpg"), QByteArray(2000, 'f'), kNoon);
+        f.file(QStringLiteral("Imagenes/Luna/rx.jpg"), "Luna", kNoon);
+        f.file(QStringLiteral("Imagenes/luna/rx.jpg"), "luna", kNoon);
+        f.file(QStringLiteral("Imagenes/Rex"), "Rex", kNoon);
+        f.file(QStringLiteral("Imagenes/Rex. "), "Rex. ", kNoon);
+        QStringList askedAbout;
+        SetBackupNameRulesHook([&](const QString& folder) {
+            askedAbout << folder;
+            return BackupNameRules{foldsCase, dropsTrailing};
+        });
+        for (int pass = 1; pass <= 2; ++pass) {
+            Run run(f);
+            for (const QString& name : kept) {
+                const QString path = f.source + QLatin1Char('/') + name;
+                QCOMPARE(contents(f.copyOf(path)), contents(path));
+                QVERIFY2(!run.rowOf(path).endsWith(kSameNameMark), qPrintable(run.rowOf(path)));
+            }
+            for (const QString& name : marked) {
+                const QString path = f.source + QLatin1Char('/') + name;
+                QVERIFY2(run.rowOf(path).endsWith(kSameNameMark), qPrintable(run.rowOf(path)));
+                QVERIFY(!QFileInfo::exists(f.copyOf(path)));
+            }
+            // The folder taken as another's: its file is not copied into the other.
+            QCOMPARE(run.rowOf(f.source + QStringLiteral("/Imagenes/luna/rx.jpg")).endsWith(kNotCopiedMark),
+                     foldsCase);
+            QCOMPARE(run.backup.failures(), int(marked.size()) + (foldsCase ? 1 : 0));
+            QCOMPARE(run.backup.filesCopied, pass == 1 ? int(kept.size()) : 0);
+        }
+        // The rules are asked for only where two names could be one.
+        for (const QString& folder : std::as_const(askedAbout))
+            QVERIFY2(folder.endsWith(QLatin1String("/Fotos")) || folder.endsWith(QLatin1String("/Imagenes")),
+                     qPrintable(folder));
+    }
+
+    // On a real exFAT stick (the rules learnt from the stick itself): two names differing only in
+    // case are never one file holding the other's bytes; the second is marked, run after run.
+    void namesDifferingInCaseOnARealStick()
+    {
+        Fixture f;
+        faults::ImageVolume stick(f.stick, QStringLiteral("exfat"), 32);
+        if (!stick.ok()) QSKIP(qPrintable(stick.why()));
+        const QString first = f.file(QStringLiteral("Fotos/ANA PEREZ@12.jpg"), QByteArray(1000, 'A'), kNoon);
+        const QString second = f.file(QStringLiteral("Fotos/Ana Perez@12.jpg"), QByteArray(2000, 'a'), kNoon);
+        const QString folderFile = f.file(QStringLiteral("Imagenes/Luna/rx.jpg"), "Luna", kNoon);
+        const QString otherFolder = f.source + QStringLiteral("/Imagenes/luna");
+        f.file(QStringLiteral("Imagenes/luna/rx.jpg"), "luna", kNoon);
+        const QString other = f.file(QStringLiteral("Imagenes/otro.jpg"), "otro", kNoon);
+        for (int pass = 1; pass <= 2; ++pass) {
+            Run run(f);
+            QCOMPARE(contents(f.copyOf(first)), contents(first));
+            QCOMPARE(contents(f.copyOf(second)), contents(first)); // the stick's one name for both
+            QCOMPARE(contents(f.copyOf(folderFile)), QByteArray("Luna"));
+            QCOMPARE(contents(f.copyOf(other)), QByteArray("otro"));
+            QVERIFY2(run.rowOf(second).endsWith(kSameNameMark), qPrintable(run.rowOf(second)));
+            QVERIFY2(run.rowOf(otherFolder).endsWith(kSameNameMark), qPrintable(run.rowOf(otherFolder)));
+            QCOMPARE(run.backup.failures(), 3);
+            QCOMPARE(run.backup.filesCopied, pass == 1 ? 3 : 0);
+            QCOMPARE(leftovers(QFileInfo(f.copyOf(first)).path()), QStringList());
+        }
+    }
+
+    // A backup killed inside a large file's copy, then a whole run: nothing of the killed copy
+    // stays on the stick, and a file of the program folder named by a number is copied like any
+    // other (the work copy's name is never a bare number).
+    void killedCopyLeavesNothing()
+    {
+        Fixture f;
+        const QString big = f.file(QStringLiteral("Fotos/grande.bin"), QByteArray(8 << 20, 'g'), kNoon);
+        QVERIFY(runKilledBackup(f));
+        // The killed copy's work file, under a name of its own.
+        const QStringList left = QDir(QFileInfo(f.copyOf(big)).path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first() != QLatin1String("grande.bin"));
+        const QString numbered = f.file(QStringLiteral("Fotos/") + QString::number(qint64(::getpid())), "numero", kNoon);
+        const QString after = f.file(QStringLiteral("Fotos/zeta.jpg"), "zeta", kNoon);
+        Run run(f);
+        QCOMPARE(run.backup.failures(), 0);
+        QCOMPARE(contents(f.copyOf(numbered)), QByteArray("numero"));
+        QCOMPARE(contents(f.copyOf(big)), contents(big));
+        QCOMPARE(contents(f.copyOf(after)), QByteArray("zeta"));
+        QStringList onStick = QDir(QFileInfo(f.copyOf(big)).path()).entryList(QDir::Files | QDir::Hidden);
+        QStringList inSource = QDir(QFileInfo(big).path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(onStick, inSource);
     }
 
     // Lock files, journals and temporary files are never copied.
@@ -1003,4 +1220,25 @@ private slots:
 };
 
 MIRVO_TEST_CLASS(FolderBackupTest)
+
+// The second process of runKilledBackup.
+class KilledBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void run()
+    {
+        const QString source = qEnvironmentVariable(kKilledSourceVar);
+        if (source.isEmpty()) QSKIP("only run as the process to kill");
+        const QString stick = qEnvironmentVariable("MIRVOTEST_KILLED_BACKUP_STICK");
+        StoppingView view;
+        view.folder = stick + source + QStringLiteral("/Fotos");
+        view.marker = qEnvironmentVariable("MIRVOTEST_KILLED_BACKUP_MARKER");
+        view.names = QDir(source + QStringLiteral("/Fotos")).entryList(QDir::Files | QDir::Hidden);
+        FolderBackup backup(source, stick, DeviceOf(stick), view);
+        backup.listAndCreateFolders();
+        backup.copyChangedFiles();
+        QFAIL("the copy ended before it was killed");
+    }
+};
+MIRVO_TEST_CLASS(KilledBackup)
 #include "tst_folderbackup.moc"

@@ -238,6 +238,56 @@ private slots:
         QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.BAK")));
     }
 
+    // A stick mounted read-only (a card with its lock on) is listed, and chosen or saved it is
+    // told as read-only; it is never taken.
+    void readOnlyStickToldAsSuch_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("chosen in the list") << false;
+        QTest::newRow("saved from an earlier backup") << true;
+    }
+    void readOnlyStickToldAsSuch()
+    {
+        QFETCH(bool, saved);
+        SetVolumeSource([this] {
+            return QList<BackupVolume>{{m_stick, QStringLiteral("RESPALDO"), QStringLiteral("/dev/sdb1"), true},
+                                       {QStringLiteral("/"), QString(), QStringLiteral("/dev/sda2")}};
+        });
+        if (saved) Prog().BackUpPath = m_stick;
+        FrmSetDrives drives;
+        drives.show();
+        QCOMPARE(drives.Drive2->itemText(0), m_stick + QStringLiteral("  [RESPALDO]  (solo lectura)"));
+        if (!saved) chooseStick(&drives);
+        QCOMPARE(drives.lblUnidadRespaldo->text(), m_stick);
+        QCOMPARE(drives.Drive2->currentData().toString(), m_stick);
+        QCOMPARE(drives.lblInfo->text(), QStringLiteral("El disco ") + m_stick +
+                                             QStringLiteral(" es de solo lectura (protegido contra escritura): no "
+                                                            "puede recibir el respaldo. Quite la protección del "
+                                                            "disco o elija otro."));
+        QVERIFY(!drives.cmdBackup->isEnabled());
+        click(&drives, "btnExit");
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.BAK")));
+    }
+
+    // A stick holding a link back into the computer, on the copy's way, is refused for that reason.
+    void stickWithALinkBackRefused()
+    {
+        const QString top = QDir::cleanPath(AppFolder()).section(QLatin1Char('/'), 1, 1);
+        const QString link = m_stick + QLatin1Char('/') + top;
+        QVERIFY(QFile::link(QLatin1Char('/') + top, link));
+        const auto removeLink = qScopeGuard([&] { QFile::remove(link); });
+        FrmSetDrives drives;
+        drives.show();
+        chooseStick(&drives);
+        mirvotest::boxes().allowBeeps();
+        mirvotest::boxes().expectMessage(QStringLiteral("El disco de respaldo tiene un enlace que lleva de vuelta a "
+                                                        "esta computadora:\r\nla copia caería sobre el programa "
+                                                        "mismo. Elija otro disco para el respaldo."));
+        click(&drives, "cmdBackup");
+        QVERIFY(drives.isVisible());
+        QVERIFY(!QFile::exists(AppFolder() + QStringLiteral("MIRVODAT.BAK")));
+    }
+
     // The window's close box is "&Cancelar".
     void closeBoxCancels()
     {
@@ -511,6 +561,31 @@ private slots:
         for (const QString& db : {Prog().MainDbPath, Prog().FarmacosDbPath})
             QVERIFY(QFile::exists(copyOf(db)));
         QVERIFY(MainWindow()->isVisible());
+        notefixture::exitProgram();
+    }
+
+    // Two photos whose names differ only in case, onto a stick that takes them as one: the first
+    // is copied, the second marked, and the run says so.
+    void namesTheStickTakesAsOneAreTold()
+    {
+        QVERIFY(startProgram());
+        for (const QString& name : {QStringLiteral("Fotos/Ana Perez@12.jpg"), QStringLiteral("Fotos/ANA PEREZ@12.jpg")}) {
+            QFile photo(AppFolder() + name);
+            QVERIFY(photo.open(QIODevice::WriteOnly));
+            photo.write(name.toUtf8());
+        }
+        SetBackupNameRulesHook([](const QString&) { return BackupNameRules{true, true}; });
+        const auto forget = qScopeGuard([] { SetBackupNameRulesHook(nullptr); });
+        expectStickChosen();
+        mirvotest::boxes().expectMessage(QStringLiteral(
+            "1 archivo o carpeta tiene un nombre que el disco de respaldo no distingue del de otro (por ejemplo, solo "
+            "cambian mayúsculas y minúsculas): no se copió encima del otro.\r\nLo que falta está marcado en la lista."));
+        const auto [caption, rows] = backUpAndSee();
+        QCOMPARE(caption, QStringLiteral("Respaldo incompleto"));
+        QCOMPARE(rows.filter(kSameNameMark),
+                 QStringList{kFileRowTag + QDir::cleanPath(AppFolder()) + QStringLiteral("/Fotos/Ana Perez@12.jpg") +
+                             kSameNameMark});
+        QVERIFY(!QFile::exists(copyOf(AppFolder() + QStringLiteral("Fotos/Ana Perez@12.jpg"))));
         notefixture::exitProgram();
     }
 

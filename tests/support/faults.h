@@ -168,12 +168,11 @@ public:
             m_why = mkfs + QStringLiteral(" is not at hand");
             return;
         }
-        QProcess mount;
         const QString options = mountOptions.isEmpty() ? QStringLiteral("loop") : QStringLiteral("loop,") + mountOptions;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"), options, m_image, folder});
-        m_mounted = mount.waitForFinished(60000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
-        if (!m_mounted)
-            m_why = QStringLiteral("cannot mount %1 here: %2").arg(type, QString::fromLocal8Bit(mount.readAllStandardError()).trimmed());
+        m_mounted = mountAs(type, options, folder);
+        // A kernel without exFAT: its FUSE driver (Debian's exfat-fuse), where it is installed.
+        if (!m_mounted && type == QLatin1String("exfat") && mountOptions.isEmpty())
+            m_mounted = mountAs(QStringLiteral("exfat-fuse"), options, folder);
     }
     ~ImageVolume()
     {
@@ -189,6 +188,16 @@ public:
     }
 
 private:
+    bool mountAs(const QString& type, const QString& options, const QString& folder)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), type, QStringLiteral("-o"), options, m_image, folder});
+        if (mount.waitForFinished(60000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0)
+            return true;
+        m_why = QStringLiteral("cannot mount %1 here: %2").arg(type, QString::fromLocal8Bit(mount.readAllStandardError()).trimmed());
+        return false;
+    }
+
     QString m_folder;
     QString m_image;
     QString m_why;
