@@ -221,7 +221,6 @@ void FrmKeys::entrySelected(int row)
     m_password->setText(m_passwords.value(row));
 }
 
-int FrmKeys::userLines() const { return m_users->count(); }
 void FrmKeys::showCount() { m_count->setText(QString::number(m_users->count())); }
 
 void FrmKeys::setMainKeyClicked()

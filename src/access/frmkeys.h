@@ -27,8 +27,6 @@ public:
     // False when found (and then selected), true when the name is not in the list.
     bool SearchCombo(const QString& name);
 
-    // Lines of the visible list (tests and the window's counter).
-    int userLines() const;
     bool usersChanged() const { return m_usersChanged; }
 
 private:

@@ -39,11 +39,4 @@ QPixmap PicturePixmap(const QString& name, const QSize& size)
     return pixmap;
 }
 
-QStringList ToolbarImageKeys()
-{
-    return {QStringLiteral("ID"),         QStringLiteral("Hist"),   QStringLiteral("Farmacos"),
-            QStringLiteral("Report"),     QStringLiteral("Agenda"), QStringLiteral("Tools"),
-            QStringLiteral("Calculator"), QStringLiteral("BackUp"), QStringLiteral("Exit")};
-}
-
 QIcon ToolbarImage(const QString& key) { return PictureIcon(key.toLower()); }

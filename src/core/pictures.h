@@ -12,7 +12,5 @@ void InitPictures();
 QString PicturePath(const QString& name);
 QIcon PictureIcon(const QString& name);
 QPixmap PicturePixmap(const QString& name, const QSize& size);
-// The keys of the main toolbar's image list, in the order of its buttons.
-QStringList ToolbarImageKeys();
 // The toolbar image of a key ("ID", "Hist", "Farmacos", ...).
 QIcon ToolbarImage(const QString& key);

@@ -47,9 +47,6 @@ void FillCountryLanguage()
     Prog().LanguageName = GetLanguageName();
 }
 
-// The program never changes a system setting: its dates do not depend on the system's format.
-void SetShortDate(const QString& format) { Q_UNUSED(format); }
-
 // The original made the system's short-date format "dd/MM/yyyy", which its date handling
 // needed. Here every date is shown and read as dd/mm/yyyy by the program itself, so the
 // format it would check is always right: nothing is read, changed or shown.

@@ -31,5 +31,4 @@ QString GetLanguageName();
 QString GetLocaleString(long localeId, long item);
 // Prog().CountryName and Prog().LanguageName.
 void FillCountryLanguage();
-void SetShortDate(const QString& format);
 void FixShortDate();

@@ -13,7 +13,6 @@ quint64 g_idleCount = 0;
 } // namespace
 
 quint64 g_schemaGen = 1;
-quint64 WriteGeneration() { return g_writeGen; }
 void BumpWriteGeneration() { ++g_writeGen; }
 void BumpSchemaGeneration() { ++g_schemaGen; }
 

@@ -14,9 +14,8 @@
 
 namespace dao::detail {
 
-// Writes by any connection of this process bump it; recordsets compare it to know when
-// their cached rows may be stale.
-quint64 WriteGeneration();
+// Writes by any connection of this process bump the write generation; recordsets compare it to
+// know when their cached rows may be stale.
 void BumpWriteGeneration();
 // Schema changes made through the layer in this process.
 void BumpSchemaGeneration();

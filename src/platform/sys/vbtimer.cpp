@@ -45,8 +45,6 @@ void VbTimer::StopAllForTests(bool stopped)
         timer->update();
 }
 
-bool VbTimer::AllStoppedForTests() { return allStopped; }
-
 void VbTimer::update()
 {
     if (m_enabled && m_interval > 0 && !allStopped) {

@@ -23,7 +23,6 @@ public:
 
     // While true, no timer runs on its own; fire() still works.
     static void StopAllForTests(bool stopped);
-    static bool AllStoppedForTests();
 
 signals:
     void Timer();

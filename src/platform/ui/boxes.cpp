@@ -28,12 +28,6 @@ int MsgBox(const QString& prompt, int style, const QString& title)
     return Boxes().messageBox({prompt, style, title.isEmpty() ? DefaultBoxTitle() : title});
 }
 
-QString InputBox(const QString& prompt, const QString& title, const QString& defaultText)
-{
-    const auto answer = Boxes().inputBox({prompt, title.isEmpty() ? DefaultBoxTitle() : title, defaultText});
-    return answer.value_or(QString());
-}
-
 void Beep() { Boxes().beep(); }
 
 void RaiseIfCancelled(bool accepted)

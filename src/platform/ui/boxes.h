@@ -108,7 +108,6 @@ QString DefaultBoxTitle();
 
 // VB-style entry points.
 int MsgBox(const QString& prompt, int style = vb::OKOnly, const QString& title = QString());
-QString InputBox(const QString& prompt, const QString& title = QString(), const QString& defaultText = QString());
 void Beep();
 
 // Common dialogs through the host. Each returns true when the user pressed OK (the request

@@ -281,8 +281,6 @@ void VbPrinter::print(const QString& text, int column, bool lineEnd)
     if (lineEnd) nextLine();
 }
 
-double VbPrinter::currentXTwips() const { return d->printer ? d->x / pixelsPerTwip() : 0; }
-double VbPrinter::currentYTwips() const { return d->printer ? d->y / pixelsPerTwip() : 0; }
 
 VbPrinter& Printer()
 {

@@ -83,9 +83,6 @@ public:
     // line. Lines are as high as the font's line spacing and are never wrapped; a line that
     // does not fit on the page goes on a new one. Raises 482.
     void print(const QString& text = QString(), int column = 0, bool lineEnd = true);
-    // The line position in twips from the printable area's top left.
-    double currentXTwips() const;
-    double currentYTwips() const;
 
 private:
     struct State;

@@ -45,12 +45,6 @@ void StatusHints::addOnClick(const QString& name, const QString& hint)
     add(name, hint);
 }
 
-void StatusHints::refresh()
-{
-    for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it)
-        install(it.key());
-}
-
 void StatusHints::install(const QString& key)
 {
     const bool prefix = key.endsWith(QLatin1Char('*'));

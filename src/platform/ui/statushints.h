@@ -33,8 +33,6 @@ public:
     // A hint that a click on the control shows, where the mouse over it shows none (frames
     // that hold other controls).
     void addOnClick(const QString& name, const QString& hint);
-    // Installs the table on controls created after it was filled.
-    void refresh();
 
     // The table's fixed hints (computed ones left out), each with its key, in the order they
     // were first added; the program's help page is made of them.

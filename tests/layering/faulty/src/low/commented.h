@@ -1,1 +1,0 @@
-#include /* the window's own */ "high/high.h"

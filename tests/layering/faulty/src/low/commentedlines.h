@@ -1,4 +1,0 @@
-#pragma once
-  # /* a note
-     on two lines */ include \
-  <high/high.h>

@@ -1,1 +1,0 @@
-#include "restavo/engine.h"

@@ -1,3 +1,0 @@
-#pragma once
-#include "core/shared/databasetables.h"
-#include "platform/db/dao.h"

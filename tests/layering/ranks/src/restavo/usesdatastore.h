@@ -1,1 +1,0 @@
-#include "datastore/datastore.h"

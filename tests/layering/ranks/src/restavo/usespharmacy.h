@@ -1,1 +1,0 @@
-#include "pharmacy/pharmacy.h"

@@ -1,1 +1,0 @@
-#include "recordstore/recordstore.h"

@@ -1,1 +1,0 @@
-#include "spelling/spelling.h"
