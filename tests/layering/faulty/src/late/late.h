@@ -1,0 +1,2 @@
+#pragma once
+// late/late.h

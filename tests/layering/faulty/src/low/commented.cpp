@@ -1,0 +1,1 @@
+#include /* the window's own */ "high/high.h"

@@ -1,0 +1,3 @@
+  # /* a note
+     on two lines */ include \
+  <high/high.h>

@@ -1,0 +1,2 @@
+#define MIRVO_HEADER "high/high.h"
+#include MIRVO_HEADER

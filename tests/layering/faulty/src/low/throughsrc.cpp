@@ -1,0 +1,1 @@
+#include "../../src/high/high.h"

@@ -1,0 +1,2 @@
+#pragma once
+// stray/stray.h

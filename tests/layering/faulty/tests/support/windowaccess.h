@@ -1,0 +1,2 @@
+#pragma once
+// faulty/tests/support/windowaccess.h

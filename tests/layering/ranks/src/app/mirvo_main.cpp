@@ -1,0 +1,2 @@
+#include "records/window.h"
+int main() { return 0; }

@@ -1,0 +1,3 @@
+#include "restavo/engine.h"
+#include "datastore/datastore.h"
+int main() { return 0; }

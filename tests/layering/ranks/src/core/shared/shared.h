@@ -1,0 +1,2 @@
+#pragma once
+// core/shared/shared.h

@@ -1,0 +1,2 @@
+#pragma once
+// datastore/datastore.h

@@ -1,0 +1,1 @@
+#include "restavo/engine.h"

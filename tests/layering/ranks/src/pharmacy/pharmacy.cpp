@@ -1,0 +1,1 @@
+#include "pharmacy/pharmacy.h"

@@ -1,0 +1,2 @@
+#pragma once
+// pharmacy/pharmacy.h

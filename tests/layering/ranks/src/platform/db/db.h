@@ -1,0 +1,2 @@
+#pragma once
+// platform/db/db.h

@@ -1,0 +1,2 @@
+#pragma once
+// platform/sys/sys.h

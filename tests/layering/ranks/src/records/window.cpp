@@ -1,0 +1,2 @@
+#include "records/window.h"
+#include "datastore/datastore.h"

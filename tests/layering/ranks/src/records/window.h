@@ -1,0 +1,2 @@
+#pragma once
+// records/window.h

@@ -1,0 +1,3 @@
+#pragma once
+#include "core/shared/shared.h"
+#include "platform/db/db.h"

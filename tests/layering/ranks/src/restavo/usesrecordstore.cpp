@@ -1,0 +1,1 @@
+#include "recordstore/recordstore.h"
