@@ -26,6 +26,7 @@
 #include "platform/sys/appfolder.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
+#include "tests/support/drugwindowaccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -240,16 +241,16 @@ int runDrugs(bench::Scale scale)
             best(openOurs, opening.nsecsElapsed() / 1e6);
             // Shown on a drug in the middle of the catalogue.
             for (int i = 0; i < 5; ++i)
-                f->navigate(DataControl::MoveNext);
-            const QString shown = f->datFarma->Recordset()->Value(QStringLiteral("NombreComercial")).toString();
-            best(reopenOurs, bench::TimeMs([&] { f->SetAllFarma(); }));
+                Inside(f).navigate(DataControl::MoveNext);
+            const QString shown = Inside(f)->datFarma->Recordset()->Value(QStringLiteral("NombreComercial")).toString();
+            best(reopenOurs, bench::TimeMs([&] { Inside(f).SetAllFarma(); }));
             best(reopenRef, bench::TimeMs([&] {
                      stepAll(reference, kOrderedKeysSql);
                      stepAll(reference, "SELECT rowid FROM Farmacos WHERE NombreComercial = ?", shown.toUtf8());
                  }));
             best(fillOurs, bench::TimeMs([&] {
-                     f->DBComboFarmaFastSearch->ReFill();
-                     f->DBComboFarmaFastSearch->ListCount(); // every name read
+                     Inside(f)->DBComboFarmaFastSearch->ReFill();
+                     Inside(f)->DBComboFarmaFastSearch->ListCount(); // every name read
                  }));
             best(fillRef, bench::TimeMs([&] {
                      QStringList names;
@@ -275,9 +276,9 @@ int runDrugs(bench::Scale scale)
         ShowFarmacosModal();
 
         windows.step = [&](FrmFarmacos* f) {
-            f->cmdToFarmacos_Click();
-            best(recetasOurs, bench::TimeMs([&] { f->cmdBackToRecipe_Click(); }));
-            f->FarmaCanClose = true;
+            Inside(f).cmdToFarmacos_Click();
+            best(recetasOurs, bench::TimeMs([&] { Inside(f).cmdBackToRecipe_Click(); }));
+            Inside(f)->FarmaCanClose = true;
         };
         Prog().HistoriaState = 10; // a note's "Receta"
         ShowFarmacosModal();

@@ -9,6 +9,8 @@
 // the main window's database (MainDb), together with the pet's next appointment (ProxCita), so
 // that two workstations working on one day never lose each other's lines; both lists are then
 // read again from what was stored.
+#include "agenda/frmagenda_internals.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QList>
@@ -23,24 +25,17 @@ class Recordset;
 
 class DataControl;
 class QAction;
-class QCalendarWidget;
-class QComboBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedLayout;
-class QStatusBar;
-class QToolBar;
-class SimpleCombo;
 class StatusHints;
 
 // Opens the identification window for Prog().ShowIDPetName, modally over `parent`.
 using ShowPetIdentification = std::function<void(QWidget* parent)>;
 
-class FrmAgenda : public QDialog {
+// Its controls, state and commands are private: tests reach them through Inside(w) alone
+// (tests/support/agendawindowaccess.h).
+class FrmAgenda : public QDialog, private FrmAgendaInternals {
     Q_OBJECT
+    friend class FrmAgendaTestAccess;
+
 public:
     // pet: the key of the pet given appointments (its ProxCita is written); without one, the
     // window books under the name in CurrentPetName. petView: the main window's pet view, shown
@@ -51,6 +46,14 @@ public:
     // Loads the window's state for its pet and today; false when loading failed or the pet is
     // gone (told, and the window unloaded).
     bool Form_Load();
+
+public slots:
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     void LoadCombos();
     // Shows the day of lblMainDate: its row, its list and the toolbar.
     void ShowDay();
@@ -61,55 +64,6 @@ public:
     // The panel in front: 0 the day panel, 2 the search panel.
     int frontPanel() const;
 
-    QToolBar* Toolbar;
-    QStackedLayout* picGroup;
-    QFrame* picDay;    // picGroup member 0
-    QFrame* picSearch; // picGroup member 2
-
-    // Day panel.
-    QLabel* lblNamePac;
-    QCalendarWidget* Calendar;
-    QLabel* lblMainDate;
-    QLabel* lblTime;
-    QComboBox* cboHora;
-    QComboBox* cboMin;
-    SimpleCombo* cboCitasAplicadas;
-    QPushButton* cmdSetAppoiment;
-    QPushButton* cmdCancelaCita;
-    QPushButton* cmdShowID;
-    QPushButton* cmdPrintDates;
-    QPushButton* cmdCopy2WordCitas;
-
-    // Search panel.
-    DataControl* datAgenda;
-    SimpleCombo* cboDepurarCitas;
-    QLabel* lblSearchFecha;
-    QPushButton* cmdDelete;
-    QPushButton* cmdPrintDates2;
-    QPushButton* cmdCopy2WordCitas2;
-    QPushButton* cmdShowIDSearch;
-    QLineEdit* txtSearch;
-    QPushButton* cmdFind;
-    QPushButton* cmdShowAll;
-    QComboBox* cboMes;
-    QComboBox* cboAno;
-    QPushButton* cmdCopyAgenda;
-    QPushButton* cmdFirst;
-    QPushButton* cmdPrevious;
-    QPushButton* cmdNext;
-    QPushButton* cmdLast;
-    QLabel* lblRC;
-    QPushButton* cmdDelAll;
-
-    QStatusBar* sbStatusBar;
-
-public slots:
-    void done(int result) override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     // Layout (frmagenda_layout.cpp).
     void buildToolbar();
     QFrame* buildDayPanel();

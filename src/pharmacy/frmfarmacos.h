@@ -8,30 +8,18 @@
 // frmfarmacos_records.cpp (catalogue records), frmfarmacos_search.cpp (searches),
 // frmfarmacos_recipe.cpp (composing the prescription and handing it back),
 // frmfarmacos_recipeout.cpp (its preview, printout, clipboard copy and document).
-#include "platform/db/dao.h"
+#include "pharmacy/frmfarmacos_internals.h"
 
 #include <QDialog>
 #include <QPointer>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QListWidget;
+class QKeyEvent;
+class QShowEvent;
+class QEvent;
 class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
-class QStatusBar;
 class DataCombo;
-class DataControl;
-class RichTextBox;
-class StatusHints;
-class VbTimer;
 class VbError;
 
 // The column of Farmacos a search caption names ("Nombre Comercial" -> NombreComercial);
@@ -40,20 +28,31 @@ QString FarmaFieldColumn(const QString& caption);
 // The six captions of the search field list, in its order.
 QStringList FarmaFieldCaptions();
 
-class FrmFarmacos : public QDialog {
+// Its state, controls and commands are private: tests and the bench reach them through Inside(w)
+// alone (tests/support/drugwindowaccess.h).
+class FrmFarmacos : public QDialog, private FrmFarmacosInternals {
     Q_OBJECT
+    friend class FrmFarmacosTestAccess;
+
 public:
     // Loads the window over `mainWindow` (the placement's reference).
     explicit FrmFarmacos(QWidget* mainWindow = nullptr);
     ~FrmFarmacos() override;
 
-    // ---- Public operations ----
+protected:
+    void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // Activation again whenever a modal window opened from this one has closed.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     void HideComboFarmaFastSearch();
     // Makes the preview bold from the body's first "Próxima cita:" (any letter case) to its end.
     void SetBoldProxAppointment();
 
     bool prescriptionMode() const { return m_prescriptionMode; }
-    bool FarmaCanClose = false;
     // The panel in front.
     QWidget* frontPanel() const;
 
@@ -110,103 +109,9 @@ public:
     void cmdRecipeCopy_Click();
     void RecipeToWord();
 
-    bool AddingFarma = false;
-    bool UpdatingFarma = false;
-    bool FarmaTableEmpty = false;
-    int LastFarmaField = 0;
-    QByteArray SavedFarmaBookmark;
-    dao::RecordsetPtr FarmaRecordset;
-    bool PointerBlink = false;
+    // The prescription panel's focus, key and mouse events.
+    class RecipeEvents;
 
-    // Controls (named as the window's code and its hints know them).
-    QMenuBar* menuBar;
-    QAction* mnuFileSpell;
-    QAction* mnuFileExit;
-    QAction* mnuEditSelAll;
-    QStatusBar* StatusBar;
-    StatusHints* hints;
-    QStackedWidget* panels;
-    QFrame* fraFarmacos;
-    QFrame* fraSearchFarma;
-    QFrame* fraRecipe;
-    QFrame* fraVistaPrevia;
-    DataControl* datFarma;
-    QLineEdit* txtNombreComercial;
-    QLineEdit* txtNombreGenerico;
-    QPlainTextEdit* txtDescripcion;
-    QPlainTextEdit* txtContraindicaciones;
-    QPlainTextEdit* txtPresentacion;
-    QLineEdit* txtLaboratorio;
-    QFrame* fraLab;
-    QFrame* fraFarmaEdit;
-    QFrame* fraFarmaDat;
-    QFrame* fraFarmaSaveCancel;
-    QPushButton* cmdNewFarma;
-    QPushButton* cmdEditFarma;
-    QPushButton* cmdDeleteFarma;
-    QLabel* imgPointLFarma;
-    QPushButton* cmdSaveFarma;
-    QPushButton* cmdCancelFarma;
-    QPushButton* cmdFirstFarma;
-    QPushButton* cmdPreviousFarma;
-    QPushButton* cmdNextFarma;
-    QPushButton* cmdLastFarma;
-    QPushButton* cmdShowMoreDescripcion;
-    QPushButton* cmdShowMoreContraindicaciones;
-    QPushButton* cmdShowMoreDosis;
-    QPushButton* cmdShowNormalDescripcion;
-    QPushButton* cmdShowNormalContraindicaciones;
-    QPushButton* cmdShowNormalDosis;
-    QPushButton* cmdFarmaFastSearch;
-    QFrame* picFarmaFastSearch;
-    DataCombo* DBComboFarmaFastSearch;
-    QPushButton* cmdSearchFarma;
-    QPushButton* cmdAllFarma;
-    QPushButton* cmdBackTofrmHistoria;
-    QPushButton* cmdBackToRecipe;
-    QComboBox* cboFarmaFields;
-    QFrame* FrameSearchFarma;
-    QPushButton* cmdSpecialSearchFarma;
-    QPushButton* cmdShowAllFarma;
-    QPushButton* cmdCancelSearchFarma;
-    DataCombo* DBComboFarma;
-    QMenu* mnuEdit;
-    // Prescription panel.
-    RichTextBox* txtRecipeName;
-    RichTextBox* txtRecipeDate;
-    RichTextBox* txtRecipe;
-    DataCombo* DBComboFarmaRecipe;
-    QListWidget* ListPresentacion;
-    QGroupBox* fraProxCita;
-    QLineEdit* txtProxC;
-    QPushButton* cmdAgenda;
-    QGroupBox* fraEncabezado;
-    QPushButton* cmdHeaderOptions;
-    QPushButton* cmdRecipe;
-    QCheckBox* SSCheckDom;
-    QGroupBox* fraSep;
-    QPushButton* cmdSeparator;
-    QPushButton* cmdPreview;
-    QPushButton* cmdPrintRecipe;
-    QPushButton* cmdRecipeCopy;
-    QPushButton* cmdRecipeToWord;
-    QPushButton* cmdBackToHist;
-    QPushButton* cmdToFarmacos;
-    // Preview panel.
-    RichTextBox* rtfRecipePreview;
-    QPushButton* cmdExitPreview;
-    QPushButton* cmdPrint2;
-    VbTimer* timerFarma;
-
-protected:
-    void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    // Activation again whenever a modal window opened from this one has closed.
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildMenus();
     void buildCatalogue();
     void buildSearch();

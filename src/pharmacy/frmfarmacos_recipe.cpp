@@ -73,10 +73,12 @@ void caretToEnd(RichTextBox* box)
     box->setFocus();
 }
 
+} // namespace
+
 // The panel's focus, key and mouse events: leaving the name, date and appointment boxes commits
 // their text; Ctrl+V, X and Z in the prescription go to the paste, cut and undo messages; its
 // right button opens the Edit menu; Enter on a presentation passes it on.
-class RecipeEvents : public QObject {
+class FrmFarmacos::RecipeEvents : public QObject {
 public:
     explicit RecipeEvents(FrmFarmacos* window) : QObject(window), w(window) {}
 
@@ -146,7 +148,6 @@ private:
 
     FrmFarmacos* w;
 };
-} // namespace
 
 void FrmFarmacos::buildRecipe()
 {

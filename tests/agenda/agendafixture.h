@@ -10,6 +10,7 @@
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/sys/clock.h"
+#include "support/agendawindowaccess.h"
 #include "support/dbrows.h"
 #include "support/programtest.h"
 #include "support/testenv.h"
@@ -89,7 +90,7 @@ inline QString enabledKeys(const FrmAgenda* agenda)
 {
     QStringList on;
     for (const char* key : {"Citas", "Buscar", "Cancelar", "Salir"})
-        if (agenda->toolbarButton(QLatin1String(key))->isEnabled()) on << QLatin1String(key);
+        if (Inside(agenda).toolbarButton(QLatin1String(key))->isEnabled()) on << QLatin1String(key);
     return on.join(QLatin1Char(' '));
 }
 
@@ -174,11 +175,11 @@ struct MainPetView {
 // Picks a time in the hour and minute lists and presses "Guardar cita".
 inline void book(FrmAgenda* agenda, const QString& hour, const QString& minute)
 {
-    agenda->cboHora->setCurrentText(hour);
-    emit agenda->cboHora->activated(agenda->cboHora->currentIndex());
-    agenda->cboMin->setCurrentText(minute);
-    emit agenda->cboMin->activated(agenda->cboMin->currentIndex());
-    QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
+    Inside(agenda)->cboHora->setCurrentText(hour);
+    emit Inside(agenda)->cboHora->activated(Inside(agenda)->cboHora->currentIndex());
+    Inside(agenda)->cboMin->setCurrentText(minute);
+    emit Inside(agenda)->cboMin->activated(Inside(agenda)->cboMin->currentIndex());
+    QTest::mouseClick(Inside(agenda)->cmdSetAppoiment, Qt::LeftButton);
 }
 
 // Types over the edit line of a list of appointment lines.
@@ -190,6 +191,6 @@ inline void typeIntoList(SimpleCombo* list, const QString& text)
 
 inline void pressKey(FrmAgenda* agenda, const char* key)
 {
-    QTest::mouseClick(agenda->toolbarWidget(QLatin1String(key)), Qt::LeftButton);
+    QTest::mouseClick(Inside(agenda).toolbarWidget(QLatin1String(key)), Qt::LeftButton);
 }
 } // namespace agendafixture

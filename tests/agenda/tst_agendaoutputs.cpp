@@ -17,6 +17,7 @@
 #include "platform/ui/printer.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/statushints.h"
+#include "support/agendawindowaccess.h"
 #include "support/faults.h"
 #include "support/odtlines.h"
 #include "support/testenv.h"
@@ -83,11 +84,11 @@ void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 // The search panel filtered to a month of 2026.
 void filterMonth(FrmAgenda* agenda, const QString& month)
 {
-    agenda->toolbarButton(QStringLiteral("Buscar"))->trigger();
-    QCOMPARE(agenda->frontPanel(), 2);
-    agenda->cboAno->setCurrentText(QStringLiteral("2026"));
-    QTest::keyClicks(agenda->cboMes, month);
-    QCOMPARE(agenda->cboMes->currentText(), month);
+    Inside(agenda).toolbarButton(QStringLiteral("Buscar"))->trigger();
+    QCOMPARE(Inside(agenda).frontPanel(), 2);
+    Inside(agenda)->cboAno->setCurrentText(QStringLiteral("2026"));
+    QTest::keyClicks(Inside(agenda)->cboMes, month);
+    QCOMPARE(Inside(agenda)->cboMes->currentText(), month);
 }
 
 QString run(const QString& program, const QStringList& args) { return mirvotest::runTool(program, args); }
@@ -153,14 +154,14 @@ private slots:
         makeBook({}, {{QDate(2026, 12, 14), "09:00  Rex\r\n10:30  Luna\r\n08:15  Toby\r\n"},
                       {QDate(2026, 12, 20), "11:00  Kira\r\n"}});
         runAgenda([&](FrmAgenda* agenda) {
-            clickDay(agenda->Calendar, day);
-            QPushButton* key = agenda->cmdPrintDates;
+            clickDay(Inside(agenda)->Calendar, day);
+            QPushButton* key = Inside(agenda)->cmdPrintDates;
             if (searchPanel) {
-                clickDay(agenda->Calendar, QDate(2026, 12, 20)); // the day panel names another day
-                agenda->toolbarButton(QStringLiteral("Buscar"))->trigger();
-                agenda->datAgenda->Recordset()->FindFirst(QStringLiteral("Fecha = ?"), {day});
-                QCOMPARE(agenda->datAgenda->Caption(), day.toString("dd/MM/yyyy"));
-                key = agenda->cmdPrintDates2;
+                clickDay(Inside(agenda)->Calendar, QDate(2026, 12, 20)); // the day panel names another day
+                Inside(agenda).toolbarButton(QStringLiteral("Buscar"))->trigger();
+                Inside(agenda)->datAgenda->Recordset()->FindFirst(QStringLiteral("Fecha = ?"), {day});
+                QCOMPARE(Inside(agenda)->datAgenda->Caption(), day.toString("dd/MM/yyyy"));
+                key = Inside(agenda)->cmdPrintDates2;
             }
             // The key is greyed on a day without appointments; its page is still the heading alone.
             QCOMPARE(key->isEnabled(), !lines.isEmpty());
@@ -192,10 +193,10 @@ private slots:
         Prog().DirectPrint = false;
         makeBook({}, {{kToday, "09:00  Rex\r\n"}});
         runAgenda([&](FrmAgenda* agenda) {
-            QVERIFY(agenda->cmdPrintDates->isEnabled());
+            QVERIFY(Inside(agenda)->cmdPrintDates->isEnabled());
             mirvotest::boxes().expectPrinterDialog([&](PrinterDialogRequest&) { return accept; });
-            click(agenda->cmdPrintDates);
-            QVERIFY(agenda->cmdPrintDates->isEnabled());
+            click(Inside(agenda)->cmdPrintDates);
+            QVERIFY(Inside(agenda)->cmdPrintDates->isEnabled());
             QVERIFY(!HourglassShown());
         });
         QCOMPARE(QFile::exists(pdf()), accept);
@@ -218,18 +219,18 @@ private slots:
         makeBook({}, {{QDate(2026, 12, 14), "09:00  Rex\r\n"}});
         runAgenda([&](FrmAgenda* agenda) {
             // The search panel showed today, a day without appointments: its print key is off.
-            agenda->toolbarButton(QStringLiteral("Buscar"))->trigger();
-            agenda->toolbarButton(QStringLiteral("Citas"))->trigger();
-            clickDay(agenda->Calendar, QDate(2026, 12, 14));
-            QVERIFY(agenda->cmdPrintDates->isEnabled());
-            QVERIFY(!agenda->cmdPrintDates2->isEnabled());
+            Inside(agenda).toolbarButton(QStringLiteral("Buscar"))->trigger();
+            Inside(agenda).toolbarButton(QStringLiteral("Citas"))->trigger();
+            clickDay(Inside(agenda)->Calendar, QDate(2026, 12, 14));
+            QVERIFY(Inside(agenda)->cmdPrintDates->isEnabled());
+            QVERIFY(!Inside(agenda)->cmdPrintDates2->isEnabled());
             if (outcome == QLatin1String("cancelled"))
                 mirvotest::boxes().expectPrinterDialog([](PrinterDialogRequest&) { return false; });
             if (outcome == QLatin1String("failed"))
                 mirvotest::boxes().expectMessage(QStringLiteral("Error al imprimir. Revise su impresora.*"));
-            click(agenda->cmdPrintDates);
-            QVERIFY(agenda->cmdPrintDates->isEnabled());
-            QVERIFY(agenda->cmdPrintDates2->isEnabled());
+            click(Inside(agenda)->cmdPrintDates);
+            QVERIFY(Inside(agenda)->cmdPrintDates->isEnabled());
+            QVERIFY(Inside(agenda)->cmdPrintDates2->isEnabled());
         });
         QCOMPARE(QFile::exists(pdf()), outcome == QLatin1String("printed"));
     }
@@ -241,8 +242,8 @@ private slots:
         runAgenda([&](FrmAgenda* agenda) {
             mirvotest::boxes().expectMessage(
                 QStringLiteral("Error al imprimir. Revise su impresora.\r\nNo hay ninguna impresora instalada."));
-            click(agenda->cmdPrintDates);
-            QVERIFY(agenda->cmdPrintDates->isEnabled());
+            click(Inside(agenda)->cmdPrintDates);
+            QVERIFY(Inside(agenda)->cmdPrintDates->isEnabled());
             QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Critical | vb::OKOnly));
         });
     }
@@ -260,7 +261,7 @@ private slots:
                 QVERIFY(widget);
                 QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
                 QApplication::sendEvent(widget, &enter);
-                QCOMPARE(agenda->statusText(), hint);
+                QCOMPARE(Inside(agenda).statusText(), hint);
             }
         });
     }
@@ -301,13 +302,13 @@ private slots:
         makeBook({{"Rex", "555-1\r\n555-2"}, {"O'Brien", "777"}, {"Luna", QVariant()}},
                  {{QDate(2026, 12, 14), "09:00  Rex\r\n10:00  Gone\r\n11:00  O'Brien\r\n12:00  Luna\r\n"}});
         runAgenda([&](FrmAgenda* agenda) {
-            clickDay(agenda->Calendar, QDate(2026, 12, 14));
-            QPushButton* key = agenda->cmdCopy2WordCitas;
+            clickDay(Inside(agenda)->Calendar, QDate(2026, 12, 14));
+            QPushButton* key = Inside(agenda)->cmdCopy2WordCitas;
             if (searchPanel) {
-                clickDay(agenda->Calendar, QDate(2026, 12, 20));
-                agenda->toolbarButton(QStringLiteral("Buscar"))->trigger();
-                agenda->datAgenda->Recordset()->FindFirst(QStringLiteral("Fecha = ?"), {QDate(2026, 12, 14)});
-                key = agenda->cmdCopy2WordCitas2;
+                clickDay(Inside(agenda)->Calendar, QDate(2026, 12, 20));
+                Inside(agenda).toolbarButton(QStringLiteral("Buscar"))->trigger();
+                Inside(agenda)->datAgenda->Recordset()->FindFirst(QStringLiteral("Fecha = ?"), {QDate(2026, 12, 14)});
+                key = Inside(agenda)->cmdCopy2WordCitas2;
             }
             QVERIFY(key->isEnabled());
             click(key);
@@ -321,7 +322,7 @@ private slots:
     void anEmptyDayGivesTheHeaderRowAlone()
     {
         makeBook({}, {});
-        runAgenda([&](FrmAgenda* agenda) { click(agenda->cmdCopy2WordCitas); });
+        runAgenda([&](FrmAgenda* agenda) { click(Inside(agenda)->cmdCopy2WordCitas); });
         QCOMPARE(mirvotest::OdtLines(m_opened),
                  (QStringList{"Ventoral", "Las citas del día: 12/12/2026", "[table]", "Hora y nombre\tTeléfonos"}));
     }
@@ -336,13 +337,13 @@ private slots:
                       {QDate(2026, 12, 5), "No hay citas"},
                       {QDate(2026, 12, 9), "16:00  Kira\r\n"}});
         runAgenda([&](FrmAgenda* agenda) {
-            QVERIFY(!agenda->cmdCopyAgenda->isEnabled());
+            QVERIFY(!Inside(agenda)->cmdCopyAgenda->isEnabled());
             filterMonth(agenda, "Diciembre");
-            QVERIFY(agenda->cmdCopyAgenda->isEnabled());
-            agenda->datAgenda->Recordset()->MoveLast();
-            click(agenda->cmdCopyAgenda);
-            QCOMPARE(agenda->datAgenda->Caption(), QStringLiteral("03/12/2026"));
-            QCOMPARE(agenda->cboDepurarCitas->ListCount(), 2);
+            QVERIFY(Inside(agenda)->cmdCopyAgenda->isEnabled());
+            Inside(agenda)->datAgenda->Recordset()->MoveLast();
+            click(Inside(agenda)->cmdCopyAgenda);
+            QCOMPARE(Inside(agenda)->datAgenda->Caption(), QStringLiteral("03/12/2026"));
+            QCOMPARE(Inside(agenda)->cboDepurarCitas->ListCount(), 2);
         });
         QCOMPARE(m_opened, OutputFolder() + "/Agenda 2026-12-12 10.00.00.odt");
         QCOMPARE(mirvotest::OdtLines(m_opened),
@@ -358,8 +359,8 @@ private slots:
         faults::ReadOnlyFolder locked(OutputFolder());
         if (!locked.ok()) QSKIP("the output folder cannot be made read-only here");
         runAgenda([&](FrmAgenda* agenda) {
-            for (QPushButton* key : {agenda->cmdCopy2WordCitas, agenda->cmdCopyAgenda}) {
-                if (key == agenda->cmdCopyAgenda) filterMonth(agenda, "Diciembre");
+            for (QPushButton* key : {Inside(agenda)->cmdCopy2WordCitas, Inside(agenda)->cmdCopyAgenda}) {
+                if (key == Inside(agenda)->cmdCopyAgenda) filterMonth(agenda, "Diciembre");
                 mirvotest::boxes().expectMessage(QStringLiteral("Error no. *"));
                 click(key);
                 QVERIFY2(mirvotest::boxes().shown().last().text.contains(" en frmAgenda/cmdCopyAgenda.\r\n"),

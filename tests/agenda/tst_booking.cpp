@@ -13,6 +13,7 @@
 #include "platform/ui/simplecombo.h"
 #include "platform/sys/appfolder.h"
 #include "records/tst_workers.h"
+#include "support/agendawindowaccess.h"
 #include "support/focusback.h"
 #include "support/tabwalk.h"
 #include "support/testenv.h"
@@ -112,9 +113,9 @@ private slots:
         runAgenda(
             [&](FrmAgenda* agenda) {
                 if (!box.isEmpty()) mirvotest::boxes().expectMessage(box, answer);
-                if (!hour.isEmpty()) pick(agenda->cboHora, hour);
-                if (!minute.isEmpty()) pick(agenda->cboMin, minute);
-                QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
+                if (!hour.isEmpty()) pick(Inside(agenda)->cboHora, hour);
+                if (!minute.isEmpty()) pick(Inside(agenda)->cboMin, minute);
+                QTest::mouseClick(Inside(agenda)->cmdSetAppoiment, Qt::LeftButton);
                 if (!box.isEmpty()) {
                     const RecordedBox& shown = mirvotest::boxes().shown().last();
                     const bool question = answer != 0;
@@ -126,10 +127,10 @@ private slots:
                 QCOMPARE(enabledKeys(agenda), keys);
                 QCOMPARE(citasOf(kToday), citas.isEmpty() ? agenda::NoCitas : citas);
                 // The list shows what is stored, its keys waiting for a line to be picked.
-                QCOMPARE(items(agenda->cboCitasAplicadas), agenda::CitaLines(citasOf(kToday)));
+                QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), agenda::CitaLines(citasOf(kToday)));
                 if (accepted) {
-                    QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::CitasPrompt);
-                    QVERIFY(!agenda->cmdCancelaCita->isEnabled());
+                    QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), agenda::CitasPrompt);
+                    QVERIFY(!Inside(agenda)->cmdCancelaCita->isEnabled());
                     QCOMPARE(pets.view->Recordset()->Value(QStringLiteral("ProxCita")).toString(), proxCita);
                 }
                 pressKey(agenda, accepted ? "Salir" : "Cancelar");
@@ -147,7 +148,7 @@ private slots:
         MainPetView pets(QStringLiteral("Rex"));
         runAgenda(
             [&](FrmAgenda* agenda) {
-                agenda->lblMainDate->clear();
+                Inside(agenda)->lblMainDate->clear();
                 mirvotest::boxes().expectMessage(QStringLiteral("Primero seleccione una Fecha."));
                 book(agenda, QStringLiteral("09"), QStringLiteral("00"));
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
@@ -216,22 +217,22 @@ private slots:
         MainPetView pets(QStringLiteral("Rex"));
         runAgenda(
             [&](FrmAgenda* agenda) {
-                QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+                QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), agenda::NoCitas);
                 dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
                 for (const QString& statement : meanwhile)
                     other->Execute(statement, 0, {kToday});
                 other->Close();
                 if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
                 if (accessKey) {
-                    agenda->cboHora->setCurrentText(QStringLiteral("09"));
-                    emit agenda->cboHora->activated(agenda->cboHora->currentIndex());
-                    agenda->cboMin->setCurrentText(QStringLiteral("30"));
-                    emit agenda->cboMin->activated(agenda->cboMin->currentIndex());
+                    Inside(agenda)->cboHora->setCurrentText(QStringLiteral("09"));
+                    emit Inside(agenda)->cboHora->activated(Inside(agenda)->cboHora->currentIndex());
+                    Inside(agenda)->cboMin->setCurrentText(QStringLiteral("30"));
+                    emit Inside(agenda)->cboMin->activated(Inside(agenda)->cboMin->currentIndex());
                     mirvotest::accessKey(agenda, Qt::Key_G);
                 } else {
                     book(agenda, QStringLiteral("09"), QStringLiteral("30"));
                 }
-                QCOMPARE(items(agenda->cboCitasAplicadas), agenda::CitaLines(citas));
+                QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), agenda::CitaLines(citas));
                 // Refused, the booking is still open: "Cancelar" leaves it.
                 pressKey(agenda, message.isEmpty() ? "Salir" : "Cancelar");
             },
@@ -259,7 +260,7 @@ private slots:
                 other->Rollback();
                 other->Close();
                 dao::SetLockTimeout(timeout);
-                QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Toby")}));
+                QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Toby")}));
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
                 pressKey(agenda, "Cancelar");
             },
@@ -324,9 +325,9 @@ private slots:
         MainPetView pets(QStringLiteral("Max"));
         runAgenda(
             [&](FrmAgenda* agenda) {
-                clickDay(agenda->Calendar, day);
-                SimpleCombo* list = agenda->cboCitasAplicadas;
-                QVERIFY(!agenda->cmdCancelaCita->isEnabled());
+                clickDay(Inside(agenda)->Calendar, day);
+                SimpleCombo* list = Inside(agenda)->cboCitasAplicadas;
+                QVERIFY(!Inside(agenda)->cmdCancelaCita->isEnabled());
                 if (typed.isEmpty()) {
                     QListWidget* lines = list->listPart();
                     const auto found = lines->findItems(named, Qt::MatchExactly);
@@ -335,11 +336,11 @@ private slots:
                 } else {
                     typeIntoList(list, typed);
                 }
-                QVERIFY(agenda->cmdCancelaCita->isEnabled());
+                QVERIFY(Inside(agenda)->cmdCancelaCita->isEnabled());
                 mirvotest::boxes().expectMessage(kCancelQuestion.arg(named), answer);
                 if (answer == vb::Yes && named == typed)
                     mirvotest::boxes().expectMessage(QStringLiteral("Esa cita no existe."));
-                QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                QTest::mouseClick(Inside(agenda)->cmdCancelaCita, Qt::LeftButton);
                 const QList<RecordedBox>& shown = mirvotest::boxes().shown();
                 QCOMPARE(shown.first().title, QStringLiteral("Editando citas"));
                 QCOMPARE(shown.first().style, vb::YesNo | vb::Critical);
@@ -348,7 +349,7 @@ private slots:
                 if (answer == vb::Yes) {
                     QCOMPARE(items(list), agenda::CitaLines(citas));
                     QCOMPARE(list->Text(), citas == agenda::NoCitas ? agenda::NoCitas : agenda::CitasPrompt);
-                    QVERIFY(!agenda->cmdCancelaCita->isEnabled());
+                    QVERIFY(!Inside(agenda)->cmdCancelaCita->isEnabled());
                 }
                 // The main window still stands on its pet.
                 QCOMPARE(pets.currentPet(), QStringLiteral("Max"));
@@ -387,9 +388,9 @@ private slots:
         MainPetView pets(QStringLiteral("Rex"));
         runAgenda(
             [&](FrmAgenda* agenda) {
-                clickDay(agenda->Calendar, kLater);
+                clickDay(Inside(agenda)->Calendar, kLater);
                 if (searchList) pressKey(agenda, "Buscar");
-                SimpleCombo* list = searchList ? agenda->cboDepurarCitas : agenda->cboCitasAplicadas;
+                SimpleCombo* list = searchList ? Inside(agenda)->cboDepurarCitas : Inside(agenda)->cboCitasAplicadas;
                 QCOMPARE(items(list), QStringList({QStringLiteral("09:00  Luna"), QStringLiteral("09:00  Rex")}));
                 if (goneMeanwhile) {
                     dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
@@ -402,7 +403,7 @@ private slots:
                 mirvotest::boxes().expectMessage(QStringLiteral("Las citas canceladas no pueden recuperarse.\r\n09:00  Rex\r\n*"),
                                                  vb::Yes);
                 if (goneMeanwhile) mirvotest::boxes().expectMessage(QStringLiteral("Esa cita no existe."));
-                QTest::mouseClick(searchList ? agenda->cmdDelete : agenda->cmdCancelaCita, Qt::LeftButton);
+                QTest::mouseClick(searchList ? Inside(agenda)->cmdDelete : Inside(agenda)->cmdCancelaCita, Qt::LeftButton);
                 // The list shows the day as stored.
                 QCOMPARE(items(list), QStringList({QStringLiteral("09:00  Luna")}));
                 pressKey(agenda, "Cancelar");
@@ -426,10 +427,10 @@ private slots:
         for (const QString& line : {QStringLiteral("09:00  Kira"), QStringLiteral("09:00  Maxi")}) {
             runAgenda(
                 [&](FrmAgenda* agenda) {
-                    clickDay(agenda->Calendar, kLater);
-                    agenda->cboCitasAplicadas->setListIndex(items(agenda->cboCitasAplicadas).indexOf(line));
+                    clickDay(Inside(agenda)->Calendar, kLater);
+                    Inside(agenda)->cboCitasAplicadas->setListIndex(items(Inside(agenda)->cboCitasAplicadas).indexOf(line));
                     mirvotest::boxes().expectMessage(kCancelQuestion.arg(line), vb::Yes);
-                    QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                    QTest::mouseClick(Inside(agenda)->cmdCancelaCita, Qt::LeftButton);
                     pressKey(agenda, "Cancelar");
                 },
                 pets.view.get(), QStringLiteral("Maxi"));
@@ -447,11 +448,11 @@ private slots:
             [&](FrmAgenda* agenda) {
                 book(agenda, QStringLiteral("12"), QStringLiteral("00"));
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Salir"));
-                agenda->cboCitasAplicadas->setListIndex(0);
+                Inside(agenda)->cboCitasAplicadas->setListIndex(0);
                 mirvotest::boxes().expectMessage(kCancelQuestion.arg(QStringLiteral("12:00  Rex")), vb::Yes);
-                QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
+                QTest::mouseClick(Inside(agenda)->cmdCancelaCita, Qt::LeftButton);
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
-                QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+                QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), agenda::NoCitas);
                 pressKey(agenda, "Cancelar");
             },
             pets.view.get());
@@ -477,18 +478,18 @@ private slots:
         MainPetView pets(QStringLiteral("Rex"));
         runAgenda(
             [&](FrmAgenda* agenda) {
-                clickDay(agenda->Calendar, kLater);
+                clickDay(Inside(agenda)->Calendar, kLater);
                 const bool search = after == QLatin1String("search list");
                 if (search) pressKey(agenda, "Buscar");
-                SimpleCombo* list = search ? agenda->cboDepurarCitas : agenda->cboCitasAplicadas;
-                QPushButton* cancel = search ? agenda->cmdDelete : agenda->cmdCancelaCita;
-                QPushButton* showPet = search ? agenda->cmdShowIDSearch : agenda->cmdShowID;
+                SimpleCombo* list = search ? Inside(agenda)->cboDepurarCitas : Inside(agenda)->cboCitasAplicadas;
+                QPushButton* cancel = search ? Inside(agenda)->cmdDelete : Inside(agenda)->cmdCancelaCita;
+                QPushButton* showPet = search ? Inside(agenda)->cmdShowIDSearch : Inside(agenda)->cmdShowID;
                 QListWidget* lines = list->listPart();
                 QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(0)).center());
                 QCOMPARE(list->Text(), QStringLiteral("09:00  Rex"));
                 QVERIFY(cancel->isEnabled() && showPet->isEnabled());
                 if (after == QLatin1String("day")) {
-                    clickDay(agenda->Calendar, kLater);
+                    clickDay(Inside(agenda)->Calendar, kLater);
                 } else if (after == QLatin1String("booking")) {
                     book(agenda, QStringLiteral("11"), QStringLiteral("00"));
                 } else {
@@ -556,16 +557,16 @@ private slots:
         workers::waitForGo();
         runAgenda(
             [&](FrmAgenda* agenda) {
-                clickDay(agenda->Calendar, kLater);
+                clickDay(Inside(agenda)->Calendar, kLater);
                 for (int i = 0; i < count; ++i) {
                     const QString line = AgendaRaceTest::raceLine(name, i);
                     book(agenda, line.left(2), line.mid(3, 2));
-                    QVERIFY2(items(agenda->cboCitasAplicadas).contains(line), qPrintable(line));
+                    QVERIFY2(items(Inside(agenda)->cboCitasAplicadas).contains(line), qPrintable(line));
                     if (!AgendaRaceTest::cancelledInRace(i)) continue;
-                    agenda->cboCitasAplicadas->setText(line);
+                    Inside(agenda)->cboCitasAplicadas->setText(line);
                     mirvotest::boxes().expectMessage(kCancelQuestion.arg(line), vb::Yes);
-                    QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
-                    QVERIFY2(!items(agenda->cboCitasAplicadas).contains(line), qPrintable(line));
+                    QTest::mouseClick(Inside(agenda)->cmdCancelaCita, Qt::LeftButton);
+                    QVERIFY2(!items(Inside(agenda)->cboCitasAplicadas).contains(line), qPrintable(line));
                 }
                 agenda->close();
             },
@@ -633,9 +634,9 @@ private slots:
         if (!first) QVERIFY(workers::waitForFile(flags + QStringLiteral("-shown")));
         runAgenda(
             [&](FrmAgenda* agenda) {
-                clickDay(agenda->Calendar, kLater);
+                clickDay(Inside(agenda)->Calendar, kLater);
                 if (first) {
-                    QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+                    QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), agenda::NoCitas);
                     QFile(flags + QStringLiteral("-shown")).open(QIODevice::WriteOnly);
                     QVERIFY(workers::waitForFile(flags + QStringLiteral("-booked")));
                     mirvotest::boxes().expectMessage(
@@ -645,7 +646,7 @@ private slots:
                 book(agenda, QStringLiteral("09"), QStringLiteral("30"));
                 QCOMPARE(mirvotest::boxes().shown().size(), first ? 1 : 0);
                 // The list shows the day as stored.
-                QCOMPARE(items(agenda->cboCitasAplicadas), agenda::CitaLines(citasOf(kLater)));
+                QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), agenda::CitaLines(citasOf(kLater)));
                 agenda->close();
             },
             pets.view.get(), pet);

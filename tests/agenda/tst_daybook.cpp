@@ -12,6 +12,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/simplecombo.h"
+#include "support/agendawindowaccess.h"
 #include "support/dbrows.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -45,56 +46,56 @@ private slots:
         runAgenda([](FrmAgenda* agenda) {
             QCOMPARE(agenda->windowTitle(), QStringLiteral("Agenda de Citas"));
             QVERIFY(agenda->isModal());
-            QCOMPARE(agenda->lblNamePac->text(), QStringLiteral("Rex"));
-            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("12/12/2026"));
-            QCOMPARE(agenda->Calendar->selectedDate(), kToday);
+            QCOMPARE(Inside(agenda)->lblNamePac->text(), QStringLiteral("Rex"));
+            QCOMPARE(Inside(agenda)->lblMainDate->text(), QStringLiteral("12/12/2026"));
+            QCOMPARE(Inside(agenda)->Calendar->selectedDate(), kToday);
             // The record view's caption is the date of the row it stands on.
-            QCOMPARE(agenda->datAgenda->Caption(), QStringLiteral("12/12/2026"));
+            QCOMPARE(Inside(agenda)->datAgenda->Caption(), QStringLiteral("12/12/2026"));
             // Hour and minute show "--" until one is picked.
-            QCOMPARE(agenda->cboHora->currentIndex(), -1);
-            QCOMPARE(agenda->cboHora->placeholderText(), QStringLiteral("--"));
-            QCOMPARE(agenda->cboMin->currentIndex(), -1);
-            QCOMPARE(agenda->cboHora->count(), 24);
-            QCOMPARE(agenda->cboHora->itemText(23), QStringLiteral("23"));
-            QCOMPARE(items(agenda->cboMin).join(QLatin1Char(' ')),
+            QCOMPARE(Inside(agenda)->cboHora->currentIndex(), -1);
+            QCOMPARE(Inside(agenda)->cboHora->placeholderText(), QStringLiteral("--"));
+            QCOMPARE(Inside(agenda)->cboMin->currentIndex(), -1);
+            QCOMPARE(Inside(agenda)->cboHora->count(), 24);
+            QCOMPARE(Inside(agenda)->cboHora->itemText(23), QStringLiteral("23"));
+            QCOMPARE(items(Inside(agenda)->cboMin).join(QLatin1Char(' ')),
                      QStringLiteral("00 05 10 15 20 25 30 35 40 45 50 55"));
-            QCOMPARE(agenda->cboMes->itemText(0), QStringLiteral("Enero"));
-            QCOMPARE(agenda->cboAno->itemText(agenda->cboAno->count() - 1), QStringLiteral("2030"));
+            QCOMPARE(Inside(agenda)->cboMes->itemText(0), QStringLiteral("Enero"));
+            QCOMPARE(Inside(agenda)->cboAno->itemText(Inside(agenda)->cboAno->count() - 1), QStringLiteral("2030"));
             // Today had no row: a placeholder stands for it while the window is open.
-            QCOMPARE(agenda->cboCitasAplicadas->Text(), QStringLiteral("No hay citas"));
-            QCOMPARE(agenda->cboCitasAplicadas->ListCount(), 0);
+            QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), QStringLiteral("No hay citas"));
+            QCOMPARE(Inside(agenda)->cboCitasAplicadas->ListCount(), 0);
             QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-12|No hay citas"),
                                                 QStringLiteral("2026-12-20|10:00  Toby\r\n09:30  Luna\r\n")}));
             QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
-            QCOMPARE(agenda->toolbarButton(QStringLiteral("Salir"))->toolTip(),
+            QCOMPARE(Inside(agenda).toolbarButton(QStringLiteral("Salir"))->toolTip(),
                      QStringLiteral("Salir de la agenda anotando la cita"));
 
             // A day with appointments: its lines in time order.
-            clickDay(agenda->Calendar, QDate(2026, 12, 20));
-            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("20/12/2026"));
-            QCOMPARE(agenda->cboCitasAplicadas->Text(), QStringLiteral("Las citas de este día..."));
-            QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("09:30  Luna"), QStringLiteral("10:00  Toby")}));
-            QCOMPARE(agenda->Calendar->selectedDate(), QDate(2026, 12, 20));
+            clickDay(Inside(agenda)->Calendar, QDate(2026, 12, 20));
+            QCOMPARE(Inside(agenda)->lblMainDate->text(), QStringLiteral("20/12/2026"));
+            QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), QStringLiteral("Las citas de este día..."));
+            QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), QStringList({QStringLiteral("09:30  Luna"), QStringLiteral("10:00  Toby")}));
+            QCOMPARE(Inside(agenda)->Calendar->selectedDate(), QDate(2026, 12, 20));
 
             // Another year and back to an empty day.
-            clickDay(agenda->Calendar, QDate(2031, 1, 5));
-            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("05/01/2031"));
-            QCOMPARE(agenda->cboCitasAplicadas->Text(), QStringLiteral("No hay citas"));
-            QCOMPARE(agenda->cboCitasAplicadas->ListCount(), 0);
+            clickDay(Inside(agenda)->Calendar, QDate(2031, 1, 5));
+            QCOMPARE(Inside(agenda)->lblMainDate->text(), QStringLiteral("05/01/2031"));
+            QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), QStringLiteral("No hay citas"));
+            QCOMPARE(Inside(agenda)->cboCitasAplicadas->ListCount(), 0);
             QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
 
             QFocusEvent focusIn(QEvent::FocusIn);
-            QApplication::sendEvent(agenda->cboCitasAplicadas->listPart(), &focusIn);
-            QCOMPARE(agenda->statusText(), QStringLiteral("Citas de la fecha seleccionada"));
+            QApplication::sendEvent(Inside(agenda)->cboCitasAplicadas->listPart(), &focusIn);
+            QCOMPARE(Inside(agenda).statusText(), QStringLiteral("Citas de la fecha seleccionada"));
             // The booking key's hint names the pet; the background clears the bar.
             QEvent enter(QEvent::Enter);
-            QApplication::sendEvent(agenda->cmdSetAppoiment, &enter);
-            QCOMPARE(agenda->statusText(),
+            QApplication::sendEvent(Inside(agenda)->cmdSetAppoiment, &enter);
+            QCOMPARE(Inside(agenda).statusText(),
                      QStringLiteral("Guarda la cita para la mascota \r\nRex\r\n en fecha y hora seleccionada"));
-            QApplication::sendEvent(agenda->picDay, &enter);
-            QCOMPARE(agenda->statusText(), QString());
+            QApplication::sendEvent(Inside(agenda)->picDay, &enter);
+            QCOMPARE(Inside(agenda).statusText(), QString());
 
-            QTest::mouseClick(agenda->Toolbar->widgetForAction(agenda->toolbarButton(QStringLiteral("Cancelar"))),
+            QTest::mouseClick(Inside(agenda)->Toolbar->widgetForAction(Inside(agenda).toolbarButton(QStringLiteral("Cancelar"))),
                               Qt::LeftButton);
             QVERIFY(!agenda->isVisible());
         });
@@ -107,15 +108,15 @@ private slots:
     {
         storeDay(QDate(2026, 12, 20), QStringLiteral("10:00  Toby\r\n"));
         runAgenda([](FrmAgenda* agenda) {
-            auto* days = agenda->Calendar->findChild<QAbstractItemView*>();
+            auto* days = Inside(agenda)->Calendar->findChild<QAbstractItemView*>();
             QVERIFY(days);
             QTest::keyClick(days, Qt::Key_Right);
-            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("13/12/2026"));
-            QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+            QCOMPARE(Inside(agenda)->lblMainDate->text(), QStringLiteral("13/12/2026"));
+            QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), agenda::NoCitas);
             QTest::keyClick(days, Qt::Key_Down);
-            QCOMPARE(agenda->Calendar->selectedDate(), QDate(2026, 12, 20));
-            QCOMPARE(agenda->lblMainDate->text(), QStringLiteral("20/12/2026"));
-            QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("10:00  Toby")}));
+            QCOMPARE(Inside(agenda)->Calendar->selectedDate(), QDate(2026, 12, 20));
+            QCOMPARE(Inside(agenda)->lblMainDate->text(), QStringLiteral("20/12/2026"));
+            QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), QStringList({QStringLiteral("10:00  Toby")}));
             QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
             agenda->close();
         });
@@ -128,7 +129,7 @@ private slots:
         storeDay(QDate(2026, 11, 2), agenda::NoCitas);
         storeDay(kToday, QStringLiteral("08:00  Luna\r\n"));
         runAgenda([](FrmAgenda* agenda) {
-            QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Luna")}));
+            QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Luna")}));
             agenda->close();
         });
         QCOMPARE(storedDays(), QStringList({QStringLiteral("2026-12-12|08:00  Luna\r\n")}));
@@ -160,12 +161,12 @@ private slots:
         QFETCH(QStringList, lines);
         storeDay(kToday, citas);
         runAgenda([&](FrmAgenda* agenda) {
-            QCOMPARE(agenda->cboCitasAplicadas->Text(), text);
-            QCOMPARE(items(agenda->cboCitasAplicadas), lines);
+            QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), text);
+            QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), lines);
             pressKey(agenda, "Buscar");
-            QCOMPARE(agenda->cboDepurarCitas->Text(), text == agenda::CitasPrompt ? QString() : text);
-            QCOMPARE(items(agenda->cboDepurarCitas), lines);
-            agenda->toolbarButton(QStringLiteral("Cancelar"))->trigger();
+            QCOMPARE(Inside(agenda)->cboDepurarCitas->Text(), text == agenda::CitasPrompt ? QString() : text);
+            QCOMPARE(items(Inside(agenda)->cboDepurarCitas), lines);
+            Inside(agenda).toolbarButton(QStringLiteral("Cancelar"))->trigger();
         });
         // The day's row is left as it was stored (no error box came: the script would fail).
         QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),
@@ -176,19 +177,19 @@ private slots:
     void timeComposedFromTheLists()
     {
         runAgenda([](FrmAgenda* agenda) {
-            QCOMPARE(agenda->lblTime->text(), QString());
-            pick(agenda->cboMin, QStringLiteral("15"));
-            QCOMPARE(agenda->lblTime->text(), QStringLiteral("--:15"));
-            pick(agenda->cboHora, QStringLiteral("09"));
-            QCOMPARE(agenda->lblTime->text(), QStringLiteral("09:15"));
+            QCOMPARE(Inside(agenda)->lblTime->text(), QString());
+            pick(Inside(agenda)->cboMin, QStringLiteral("15"));
+            QCOMPARE(Inside(agenda)->lblTime->text(), QStringLiteral("--:15"));
+            pick(Inside(agenda)->cboHora, QStringLiteral("09"));
+            QCOMPARE(Inside(agenda)->lblTime->text(), QStringLiteral("09:15"));
             agenda->close();
         });
         runAgenda([](FrmAgenda* agenda) {
-            pick(agenda->cboHora, QStringLiteral("17"));
-            QCOMPARE(agenda->lblTime->text(), QStringLiteral("17:00"));
-            QCOMPARE(agenda->cboMin->currentText(), QStringLiteral("00"));
-            pick(agenda->cboMin, QStringLiteral("45"));
-            QCOMPARE(agenda->lblTime->text(), QStringLiteral("17:45"));
+            pick(Inside(agenda)->cboHora, QStringLiteral("17"));
+            QCOMPARE(Inside(agenda)->lblTime->text(), QStringLiteral("17:00"));
+            QCOMPARE(Inside(agenda)->cboMin->currentText(), QStringLiteral("00"));
+            pick(Inside(agenda)->cboMin, QStringLiteral("45"));
+            QCOMPARE(Inside(agenda)->lblTime->text(), QStringLiteral("17:45"));
             agenda->close();
         });
     }

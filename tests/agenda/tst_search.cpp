@@ -11,6 +11,7 @@
 #include "platform/sys/clock.h"
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/simplecombo.h"
+#include "support/agendawindowaccess.h"
 #include "support/testenv.h"
 #include "support/tabwalk.h"
 #include "support/testmain.h"
@@ -37,28 +38,28 @@ void storeBook()
 // The dates the view holds, walked with the movement keys from the first to the last.
 QStringList walkedDates(FrmAgenda* agenda)
 {
-    QTest::mouseClick(agenda->cmdFirst, Qt::LeftButton);
-    QStringList dates{agenda->lblSearchFecha->text()};
+    QTest::mouseClick(Inside(agenda)->cmdFirst, Qt::LeftButton);
+    QStringList dates{Inside(agenda)->lblSearchFecha->text()};
     for (;;) {
-        QTest::mouseClick(agenda->cmdNext, Qt::LeftButton);
-        if (agenda->lblSearchFecha->text() == dates.last()) break;
-        dates << agenda->lblSearchFecha->text();
+        QTest::mouseClick(Inside(agenda)->cmdNext, Qt::LeftButton);
+        if (Inside(agenda)->lblSearchFecha->text() == dates.last()) break;
+        dates << Inside(agenda)->lblSearchFecha->text();
     }
     return dates;
 }
 
 void search(FrmAgenda* agenda, const QString& text)
 {
-    agenda->txtSearch->selectAll();
-    QTest::keyClicks(agenda->txtSearch, text);
-    QTest::mouseClick(agenda->cmdFind, Qt::LeftButton);
+    Inside(agenda)->txtSearch->selectAll();
+    QTest::keyClicks(Inside(agenda)->txtSearch, text);
+    QTest::mouseClick(Inside(agenda)->cmdFind, Qt::LeftButton);
 }
 
 void pickMonth(FrmAgenda* agenda, const QString& month, const QString& year)
 {
-    agenda->cboAno->setCurrentText(year);
-    agenda->cboMes->setCurrentText(month);
-    emit agenda->cboMes->activated(agenda->cboMes->currentIndex());
+    Inside(agenda)->cboAno->setCurrentText(year);
+    Inside(agenda)->cboMes->setCurrentText(month);
+    emit Inside(agenda)->cboMes->activated(Inside(agenda)->cboMes->currentIndex());
 }
 
 const QString kAllDates = QStringLiteral("01/03/2024 15/03/2024 10/05/2026 12/12/2026 20/12/2026");
@@ -78,43 +79,43 @@ private slots:
     {
         runAgenda([](FrmAgenda* agenda) {
             pressKey(agenda, "Buscar");
-            QCOMPARE(agenda->frontPanel(), 2);
+            QCOMPARE(Inside(agenda).frontPanel(), 2);
             QCOMPARE(enabledKeys(agenda), QStringLiteral("Citas Cancelar Salir"));
-            QCOMPARE(agenda->txtSearch->text(), QStringLiteral("Rex"));
-            QVERIFY(agenda->cmdFind->isEnabled());
-            QVERIFY(!agenda->cmdShowAll->isEnabled());
-            QCOMPARE(agenda->cboAno->currentText(), QStringLiteral("2026"));
+            QCOMPARE(Inside(agenda)->txtSearch->text(), QStringLiteral("Rex"));
+            QVERIFY(Inside(agenda)->cmdFind->isEnabled());
+            QVERIFY(!Inside(agenda)->cmdShowAll->isEnabled());
+            QCOMPARE(Inside(agenda)->cboAno->currentText(), QStringLiteral("2026"));
             // The view stands on the day shown in the day panel.
-            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("12/12/2026"));
-            QCOMPARE(agenda->datAgenda->Caption(), QStringLiteral("12/12/2026"));
-            QCOMPARE(agenda->cboDepurarCitas->Text(), agenda::NoCitas);
-            QCOMPARE(agenda->lblRC->text(), QStringLiteral("5"));
+            QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("12/12/2026"));
+            QCOMPARE(Inside(agenda)->datAgenda->Caption(), QStringLiteral("12/12/2026"));
+            QCOMPARE(Inside(agenda)->cboDepurarCitas->Text(), agenda::NoCitas);
+            QCOMPARE(Inside(agenda)->lblRC->text(), QStringLiteral("5"));
             QCOMPARE(walkedDates(agenda).join(QLatin1Char(' ')), kAllDates);
             // The last day's lines, sorted; the keys under the list wait for a line.
-            QCOMPARE(items(agenda->cboDepurarCitas), QStringList({QStringLiteral("08:30  Max"), QStringLiteral("09:00  Rex")}));
-            QCOMPARE(agenda->cboDepurarCitas->Text(), QString());
-            QVERIFY(!agenda->cmdDelete->isEnabled());
-            QVERIFY(!agenda->cmdShowIDSearch->isEnabled());
-            agenda->cboDepurarCitas->setListIndex(1);
-            QVERIFY(agenda->cmdDelete->isEnabled());
+            QCOMPARE(items(Inside(agenda)->cboDepurarCitas), QStringList({QStringLiteral("08:30  Max"), QStringLiteral("09:00  Rex")}));
+            QCOMPARE(Inside(agenda)->cboDepurarCitas->Text(), QString());
+            QVERIFY(!Inside(agenda)->cmdDelete->isEnabled());
+            QVERIFY(!Inside(agenda)->cmdShowIDSearch->isEnabled());
+            Inside(agenda)->cboDepurarCitas->setListIndex(1);
+            QVERIFY(Inside(agenda)->cmdDelete->isEnabled());
 
             // Both ends hold; the search box empty disables Buscar.
-            QTest::mouseClick(agenda->cmdPrevious, Qt::LeftButton);
-            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("12/12/2026"));
-            QTest::mouseClick(agenda->cmdFirst, Qt::LeftButton);
-            QTest::mouseClick(agenda->cmdPrevious, Qt::LeftButton);
-            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("01/03/2024"));
-            QTest::mouseClick(agenda->cmdLast, Qt::LeftButton);
-            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("20/12/2026"));
-            agenda->txtSearch->setText(QStringLiteral("  "));
-            QVERIFY(!agenda->cmdFind->isEnabled());
+            QTest::mouseClick(Inside(agenda)->cmdPrevious, Qt::LeftButton);
+            QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("12/12/2026"));
+            QTest::mouseClick(Inside(agenda)->cmdFirst, Qt::LeftButton);
+            QTest::mouseClick(Inside(agenda)->cmdPrevious, Qt::LeftButton);
+            QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("01/03/2024"));
+            QTest::mouseClick(Inside(agenda)->cmdLast, Qt::LeftButton);
+            QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("20/12/2026"));
+            Inside(agenda)->txtSearch->setText(QStringLiteral("  "));
+            QVERIFY(!Inside(agenda)->cmdFind->isEnabled());
 
             // Citas: back on the day picked, with its own lines.
             pressKey(agenda, "Citas");
-            QCOMPARE(agenda->frontPanel(), 0);
+            QCOMPARE(Inside(agenda).frontPanel(), 0);
             QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
-            QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
-            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("12/12/2026"));
+            QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), agenda::NoCitas);
+            QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("12/12/2026"));
             pressKey(agenda, "Cancelar");
         });
     }
@@ -137,22 +138,22 @@ private slots:
         QFETCH(QString, dates);
         runAgenda([&](FrmAgenda* agenda) {
             pressKey(agenda, "Buscar");
-            QTest::mouseClick(agenda->cmdLast, Qt::LeftButton);
+            QTest::mouseClick(Inside(agenda)->cmdLast, Qt::LeftButton);
             if (dates.isEmpty()) mirvotest::boxes().expectMessage(QStringLiteral("No existe esa persona."));
             search(agenda, text);
             if (dates.isEmpty()) {
                 // All days again, on the day shown before; the count as it was.
-                QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("20/12/2026"));
-                QCOMPARE(agenda->lblRC->text(), QStringLiteral("5"));
-                QVERIFY(!agenda->cmdShowAll->isEnabled());
+                QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("20/12/2026"));
+                QCOMPARE(Inside(agenda)->lblRC->text(), QStringLiteral("5"));
+                QVERIFY(!Inside(agenda)->cmdShowAll->isEnabled());
                 QCOMPARE(walkedDates(agenda).join(QLatin1Char(' ')), kAllDates);
             } else {
-                QCOMPARE(agenda->lblRC->text(), QString::number(dates.count(QLatin1Char(' ')) + 1));
-                QVERIFY(agenda->cmdShowAll->isEnabled());
+                QCOMPARE(Inside(agenda)->lblRC->text(), QString::number(dates.count(QLatin1Char(' ')) + 1));
+                QVERIFY(Inside(agenda)->cmdShowAll->isEnabled());
                 QCOMPARE(walkedDates(agenda).join(QLatin1Char(' ')), dates);
-                QTest::mouseClick(agenda->cmdShowAll, Qt::LeftButton);
-                QVERIFY(!agenda->cmdShowAll->isEnabled());
-                QCOMPARE(agenda->lblRC->text(), QStringLiteral("5"));
+                QTest::mouseClick(Inside(agenda)->cmdShowAll, Qt::LeftButton);
+                QVERIFY(!Inside(agenda)->cmdShowAll->isEnabled());
+                QCOMPARE(Inside(agenda)->lblRC->text(), QStringLiteral("5"));
             }
             pressKey(agenda, "Cancelar");
         });
@@ -177,15 +178,15 @@ private slots:
             if (dates.isEmpty()) mirvotest::boxes().expectMessage(QStringLiteral("No existen datos en ese mes."));
             pickMonth(agenda, QStringLiteral("Marzo"), year);
             if (dates.isEmpty()) {
-                QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("12/12/2026"));
-                QVERIFY(!agenda->cmdShowAll->isEnabled());
+                QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("12/12/2026"));
+                QVERIFY(!Inside(agenda)->cmdShowAll->isEnabled());
             } else {
                 // The month's placeholder day passes, with no lines.
                 QCOMPARE(walkedDates(agenda).join(QLatin1Char(' ')), dates + QStringLiteral(" 20/03/2024"));
-                QCOMPARE(agenda->cboDepurarCitas->Text(), agenda::NoCitas);
-                QCOMPARE(agenda->cboDepurarCitas->ListCount(), 0);
-                QCOMPARE(agenda->lblRC->text(), QStringLiteral("3"));
-                QVERIFY(agenda->cmdShowAll->isEnabled());
+                QCOMPARE(Inside(agenda)->cboDepurarCitas->Text(), agenda::NoCitas);
+                QCOMPARE(Inside(agenda)->cboDepurarCitas->ListCount(), 0);
+                QCOMPARE(Inside(agenda)->lblRC->text(), QStringLiteral("3"));
+                QVERIFY(Inside(agenda)->cmdShowAll->isEnabled());
             }
             pressKey(agenda, "Cancelar");
         });
@@ -201,21 +202,21 @@ private slots:
         };
         runAgenda(
             [&](FrmAgenda* agenda) {
-                clickDay(agenda->Calendar, QDate(2026, 12, 20));
-                agenda->cboCitasAplicadas->setListIndex(1);
-                QTest::mouseClick(agenda->cmdShowID, Qt::LeftButton);
-                typeIntoList(agenda->cboCitasAplicadas, QStringLiteral("09:00 "));
+                clickDay(Inside(agenda)->Calendar, QDate(2026, 12, 20));
+                Inside(agenda)->cboCitasAplicadas->setListIndex(1);
+                QTest::mouseClick(Inside(agenda)->cmdShowID, Qt::LeftButton);
+                typeIntoList(Inside(agenda)->cboCitasAplicadas, QStringLiteral("09:00 "));
                 mirvotest::boxes().expectMessage(QStringLiteral("Debe seleccionar una mascota que tiene cita."));
-                QTest::mouseClick(agenda->cmdShowID, Qt::LeftButton);
+                QTest::mouseClick(Inside(agenda)->cmdShowID, Qt::LeftButton);
 
                 pressKey(agenda, "Buscar");
-                agenda->cboDepurarCitas->setListIndex(0);
-                QTest::mouseClick(agenda->cmdShowIDSearch, Qt::LeftButton);
-                typeIntoList(agenda->cboDepurarCitas, QStringLiteral("09:00  "));
-                QVERIFY(agenda->cmdShowIDSearch->isEnabled());
-                QTest::mouseClick(agenda->cmdShowIDSearch, Qt::LeftButton);
-                typeIntoList(agenda->cboDepurarCitas, QStringLiteral("09:00 "));
-                QVERIFY(!agenda->cmdShowIDSearch->isEnabled());
+                Inside(agenda)->cboDepurarCitas->setListIndex(0);
+                QTest::mouseClick(Inside(agenda)->cmdShowIDSearch, Qt::LeftButton);
+                typeIntoList(Inside(agenda)->cboDepurarCitas, QStringLiteral("09:00  "));
+                QVERIFY(Inside(agenda)->cmdShowIDSearch->isEnabled());
+                QTest::mouseClick(Inside(agenda)->cmdShowIDSearch, Qt::LeftButton);
+                typeIntoList(Inside(agenda)->cboDepurarCitas, QStringLiteral("09:00 "));
+                QVERIFY(!Inside(agenda)->cmdShowIDSearch->isEnabled());
                 pressKey(agenda, "Cancelar");
             },
             nullptr, QStringLiteral("Rex"), showPetId);
@@ -232,22 +233,22 @@ private slots:
         runAgenda(
             [&](FrmAgenda* agenda) {
                 pressKey(agenda, "Buscar");
-                QTest::mouseClick(agenda->cmdLast, Qt::LeftButton);
-                QListWidget* lines = agenda->cboDepurarCitas->listPart();
+                QTest::mouseClick(Inside(agenda)->cmdLast, Qt::LeftButton);
+                QListWidget* lines = Inside(agenda)->cboDepurarCitas->listPart();
                 QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(1)).center());
-                QCOMPARE(agenda->cboDepurarCitas->Text(), QStringLiteral("09:00  Rex"));
+                QCOMPARE(Inside(agenda)->cboDepurarCitas->Text(), QStringLiteral("09:00  Rex"));
                 mirvotest::boxes().expectMessage(
                     QStringLiteral("Las citas canceladas no pueden recuperarse.\r\n09:00  Rex\r\n         ¿Desea eliminar esta cita?"),
                     vb::Yes);
-                QTest::mouseClick(agenda->cmdDelete, Qt::LeftButton);
-                QCOMPARE(items(agenda->cboDepurarCitas), QStringList({QStringLiteral("08:30  Max")}));
-                QVERIFY(!agenda->cmdDelete->isEnabled());
+                QTest::mouseClick(Inside(agenda)->cmdDelete, Qt::LeftButton);
+                QCOMPARE(items(Inside(agenda)->cboDepurarCitas), QStringList({QStringLiteral("08:30  Max")}));
+                QVERIFY(!Inside(agenda)->cmdDelete->isEnabled());
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Citas Cancelar"));
-                QCOMPARE(agenda->lblRC->text(), QStringLiteral("5"));
+                QCOMPARE(Inside(agenda)->lblRC->text(), QStringLiteral("5"));
                 // Nothing chosen.
-                agenda->cboDepurarCitas->setText(QString());
+                Inside(agenda)->cboDepurarCitas->setText(QString());
                 pressKey(agenda, "Citas");
-                QCOMPARE(agenda->cboCitasAplicadas->Text(), agenda::NoCitas);
+                QCOMPARE(Inside(agenda)->cboCitasAplicadas->Text(), agenda::NoCitas);
                 pressKey(agenda, "Cancelar");
             },
             pets.view.get());
@@ -273,15 +274,15 @@ private slots:
                                "Le recomendamos que antes de eliminarlas efectúe una copia de su base de datos "
                                "[MIRVODAT.MDB].\r\nSi está seguro elija [Aceptar] para eliminar todas las citas."),
                 answer);
-            QTest::mouseClick(agenda->cmdDelAll, Qt::LeftButton);
+            QTest::mouseClick(Inside(agenda)->cmdDelAll, Qt::LeftButton);
             const RecordedBox& box = mirvotest::boxes().shown().last();
             QCOMPARE(box.style, vb::OKCancel | vb::Critical | vb::DefaultButton2);
             QCOMPARE(box.title, QStringLiteral("Mirvo"));
             if (answer == vb::OK) {
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Salir"));
-                QCOMPARE(agenda->txtSearch->text(), QString());
-                QVERIFY(!agenda->cmdDelAll->isEnabled());
-                QCOMPARE(agenda->lblRC->text(), QStringLiteral("1"));
+                QCOMPARE(Inside(agenda)->txtSearch->text(), QString());
+                QVERIFY(!Inside(agenda)->cmdDelAll->isEnabled());
+                QCOMPARE(Inside(agenda)->lblRC->text(), QStringLiteral("1"));
                 QCOMPARE(storedDays(), QStringList({QStringLiteral("2025-01-01|")}));
                 pressKey(agenda, "Salir");
             } else {
@@ -313,38 +314,38 @@ private slots:
                                          QStringLiteral("cmdShowAll"),     QStringLiteral("cmdPrintDates2"),
                                          QStringLiteral("cmdDelete"),      QStringLiteral("cmdDelAll")};
 
-            clickDay(agenda->Calendar, QDate(2026, 12, 20));
+            clickDay(Inside(agenda)->Calendar, QDate(2026, 12, 20));
             // Eliminar waits for a line picked.
-            agenda->cboCitasAplicadas->setListIndex(0);
-            tabReaches(agenda->Calendar, dayKeys, searchKeys);
+            Inside(agenda)->cboCitasAplicadas->setListIndex(0);
+            tabReaches(Inside(agenda)->Calendar, dayKeys, searchKeys);
 
             alt(Qt::Key_B);
-            QCOMPARE(agenda->frontPanel(), 2);
-            QCOMPARE(agenda->focusWidget(), static_cast<QWidget*>(agenda->txtSearch));
+            QCOMPARE(Inside(agenda).frontPanel(), 2);
+            QCOMPARE(agenda->focusWidget(), static_cast<QWidget*>(Inside(agenda)->txtSearch));
             // Alt+B is now the panel's own Buscar: it finds Rex's two days.
             alt(Qt::Key_B);
-            QCOMPARE(agenda->lblRC->text(), QStringLiteral("2"));
-            QCOMPARE(agenda->frontPanel(), 2);
-            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("01/03/2024"));
+            QCOMPARE(Inside(agenda)->lblRC->text(), QStringLiteral("2"));
+            QCOMPARE(Inside(agenda).frontPanel(), 2);
+            QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("01/03/2024"));
             // Siguiente moves on and gives the list the focus.
             alt(Qt::Key_S);
-            QCOMPARE(agenda->lblSearchFecha->text(), QStringLiteral("20/12/2026"));
-            QVERIFY(agenda->cboDepurarCitas->isAncestorOf(agenda->focusWidget()));
-            agenda->cboDepurarCitas->setListIndex(0);
-            tabReaches(agenda->txtSearch, searchKeys, dayKeys);
+            QCOMPARE(Inside(agenda)->lblSearchFecha->text(), QStringLiteral("20/12/2026"));
+            QVERIFY(Inside(agenda)->cboDepurarCitas->isAncestorOf(agenda->focusWidget()));
+            Inside(agenda)->cboDepurarCitas->setListIndex(0);
+            tabReaches(Inside(agenda)->txtSearch, searchKeys, dayKeys);
             // Primero and Proceder share Alt+P: it moves the focus between them and presses
             // neither, so the purge asks nothing.
             alt(Qt::Key_P);
             QWidget* first = agenda->focusWidget();
             alt(Qt::Key_P);
             QCOMPARE((QSet<QWidget*>{first, agenda->focusWidget()}),
-                     (QSet<QWidget*>{agenda->cmdFirst, agenda->cmdDelAll}));
+                     (QSet<QWidget*>{Inside(agenda)->cmdFirst, Inside(agenda)->cmdDelAll}));
 
             alt(Qt::Key_T);
-            QCOMPARE(agenda->frontPanel(), 0);
-            QCOMPARE(agenda->focusWidget(), static_cast<QWidget*>(agenda->picDay));
-            agenda->cboCitasAplicadas->setListIndex(0);
-            tabReaches(agenda->Calendar, dayKeys, searchKeys);
+            QCOMPARE(Inside(agenda).frontPanel(), 0);
+            QCOMPARE(agenda->focusWidget(), static_cast<QWidget*>(Inside(agenda)->picDay));
+            Inside(agenda)->cboCitasAplicadas->setListIndex(0);
+            tabReaches(Inside(agenda)->Calendar, dayKeys, searchKeys);
             alt(Qt::Key_D); // Salida is off until an appointment is given
             QVERIFY(agenda->isVisible());
             alt(Qt::Key_C);
@@ -366,7 +367,7 @@ private slots:
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Cancelar"));
                 book(agenda, QStringLiteral("10"), QStringLiteral("15"));
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar Salir"));
-                clickDay(agenda->Calendar, QDate(2026, 12, 13));
+                clickDay(Inside(agenda)->Calendar, QDate(2026, 12, 13));
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Buscar"));
                 pressKey(agenda, "Buscar");
                 QCOMPARE(enabledKeys(agenda), QStringLiteral("Citas Salir"));

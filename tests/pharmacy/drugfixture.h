@@ -7,6 +7,7 @@
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vbtimer.h"
 #include "pharmacy/frmfarmacos.h"
+#include "support/drugwindowaccess.h"
 #include "support/programtest.h"
 #include "support/scriptedwindows.h"
 #include "support/tabwalk.h"
@@ -52,7 +53,7 @@ inline void openDrugWindow(const std::function<void(FrmFarmacos*)>& step, int st
         QApplication::setActiveWindow(f);
         step(f);
         if (f->isVisible()) {
-            f->FarmaCanClose = true;
+            Inside(f)->FarmaCanClose = true;
             f->done(QDialog::Rejected);
         }
     });

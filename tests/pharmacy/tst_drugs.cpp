@@ -11,6 +11,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacombo.h"
 #include "platform/ui/datacontrol.h"
+#include "support/drugwindowaccess.h"
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
 #include "support/tabwalk.h"
@@ -99,16 +100,16 @@ private slots:
         makeCatalogue({{QStringLiteral("Penicilina")}, {QStringLiteral("Aspirina")}});
         open([&](FrmFarmacos* f) {
             QCOMPARE(f->windowTitle(), QStringLiteral("Mirvo - Fármacos"));
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Aspirina"));
-            QVERIFY(f->cmdBackTofrmHistoria->isVisible());
-            QVERIFY(!f->cmdBackToRecipe->isVisible());
-            QVERIFY(f->cmdEditFarma->isVisible() && f->cmdDeleteFarma->isVisible());
-            QVERIFY(!f->cmdAllFarma->isEnabled());
-            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Aspirina"));
+            QVERIFY(Inside(f)->cmdBackTofrmHistoria->isVisible());
+            QVERIFY(!Inside(f)->cmdBackToRecipe->isVisible());
+            QVERIFY(Inside(f)->cmdEditFarma->isVisible() && Inside(f)->cmdDeleteFarma->isVisible());
+            QVERIFY(!Inside(f)->cmdAllFarma->isEnabled());
+            QCOMPARE(QApplication::focusWidget(), Inside(f)->txtNombreComercial);
             QCOMPARE(f->x(), main.x() + (main.width() - f->width()) / 2);
             QVERIFY(qAbs(f->y() - (main.y() + (main.height() - f->height()) / 2.5)) <= 1);
-            click(f->cmdBackTofrmHistoria);
+            click(Inside(f)->cmdBackTofrmHistoria);
             QVERIFY(!f->isVisible());
         });
     }
@@ -150,43 +151,43 @@ private slots:
         QFETCH(QString, storedPresentation);
         makeCatalogue({{QStringLiteral("Penicilina")}, {QStringLiteral("Aspirina")}});
         open([&](FrmFarmacos* f) {
-            click(f->cmdNewFarma);
-            QVERIFY(f->AddingFarma);
-            QVERIFY(f->cmdSaveFarma->isVisible() && !f->cmdNewFarma->isVisible());
-            QVERIFY(!f->cmdBackTofrmHistoria->isVisible());
+            click(Inside(f)->cmdNewFarma);
+            QVERIFY(Inside(f)->AddingFarma);
+            QVERIFY(Inside(f)->cmdSaveFarma->isVisible() && !Inside(f)->cmdNewFarma->isVisible());
+            QVERIFY(!Inside(f)->cmdBackTofrmHistoria->isVisible());
             // The close box does nothing while a drug is being added.
             f->close();
             QVERIFY(f->isVisible());
-            QTest::keyClicks(f->txtNombreComercial, name);
+            QTest::keyClicks(Inside(f)->txtNombreComercial, name);
             if (!presentation.isEmpty()) {
-                f->txtPresentacion->setFocus();
+                Inside(f)->txtPresentacion->setFocus();
                 // "|" stands for Enter here.
                 const QStringList lines = presentation.split(QLatin1Char('|'));
                 for (int i = 0; i < lines.size(); ++i) {
-                    if (i > 0) QTest::keyClick(f->txtPresentacion, Qt::Key_Return);
-                    QTest::keyClicks(f->txtPresentacion, lines.at(i));
+                    if (i > 0) QTest::keyClick(Inside(f)->txtPresentacion, Qt::Key_Return);
+                    QTest::keyClicks(Inside(f)->txtPresentacion, lines.at(i));
                 }
             }
             if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
-            click(f->cmdSaveFarma);
+            click(Inside(f)->cmdSaveFarma);
             if (!message.isEmpty()) {
-                QVERIFY(f->AddingFarma);
-                QVERIFY(f->cmdSaveFarma->isVisible());
-                QVERIFY(!f->FarmaCanClose);
-                QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
-                click(f->cmdCancelFarma);
-                QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Aspirina"));
+                QVERIFY(Inside(f)->AddingFarma);
+                QVERIFY(Inside(f)->cmdSaveFarma->isVisible());
+                QVERIFY(!Inside(f)->FarmaCanClose);
+                QCOMPARE(QApplication::focusWidget(), Inside(f)->txtNombreComercial);
+                click(Inside(f)->cmdCancelFarma);
+                QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Aspirina"));
             } else {
-                QCOMPARE(f->txtNombreComercial->text(), stored.at(stored.indexOf(name.trimmed())));
-                QVERIFY(f->cmdBackTofrmHistoria->isVisible());
-                QVERIFY(f->FarmaCanClose);
+                QCOMPARE(Inside(f)->txtNombreComercial->text(), stored.at(stored.indexOf(name.trimmed())));
+                QVERIFY(Inside(f)->cmdBackTofrmHistoria->isVisible());
+                QVERIFY(Inside(f)->FarmaCanClose);
                 // "&Siguiente" goes on from the new drug's place.
                 const int at = int(stored.indexOf(name.trimmed()));
-                click(f->cmdNextFarma);
-                QCOMPARE(f->txtNombreComercial->text(), stored.at(qMin(at + 1, int(stored.size()) - 1)));
+                click(Inside(f)->cmdNextFarma);
+                QCOMPARE(Inside(f)->txtNombreComercial->text(), stored.at(qMin(at + 1, int(stored.size()) - 1)));
             }
-            QVERIFY(!f->AddingFarma);
-            QVERIFY(f->cmdNewFarma->isVisible());
+            QVERIFY(!Inside(f)->AddingFarma);
+            QVERIFY(Inside(f)->cmdNewFarma->isVisible());
         });
         QCOMPARE(storedNames(), stored);
         if (!storedPresentation.isNull())
@@ -198,25 +199,25 @@ private slots:
         makeCatalogue({{QStringLiteral("Aspirina"), {}, QStringLiteral("Tabletas")}, {QStringLiteral("Penicilina")}});
         open([&](FrmFarmacos* f) {
             // Passing through a presentation that lacks its last line break changes the drug.
-            f->txtPresentacion->setFocus();
-            f->txtNombreComercial->setFocus();
+            Inside(f)->txtPresentacion->setFocus();
+            Inside(f)->txtNombreComercial->setFocus();
             mirvotest::boxes().expectMessage(kAskSave, vb::Yes);
-            click(f->cmdNextFarma);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
-            click(f->cmdNextFarma); // the last drug stays shown
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
-            click(f->cmdFirstFarma);
-            click(f->cmdPreviousFarma);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Aspirina"));
+            click(Inside(f)->cmdNextFarma);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            click(Inside(f)->cmdNextFarma); // the last drug stays shown
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            click(Inside(f)->cmdFirstFarma);
+            click(Inside(f)->cmdPreviousFarma);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Aspirina"));
             // Answered No, the edits are dropped.
-            QTest::keyClicks(f->txtLaboratorio, QStringLiteral("Bayer"));
+            QTest::keyClicks(Inside(f)->txtLaboratorio, QStringLiteral("Bayer"));
             mirvotest::boxes().expectMessage(kAskSave, vb::No);
-            click(f->cmdLastFarma);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            click(Inside(f)->cmdLastFarma);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Penicilina"));
             // The keys show pictures and keep the access keys of their captions.
-            QVERIFY(!f->cmdFirstFarma->icon().isNull());
-            QCOMPARE(f->cmdPreviousFarma->shortcut(), QKeySequence(QStringLiteral("Alt+V")));
-            QCOMPARE(f->cmdNextFarma->toolTip(), QStringLiteral("Siguiente"));
+            QVERIFY(!Inside(f)->cmdFirstFarma->icon().isNull());
+            QCOMPARE(Inside(f)->cmdPreviousFarma->shortcut(), QKeySequence(QStringLiteral("Alt+V")));
+            QCOMPARE(Inside(f)->cmdNextFarma->toolTip(), QStringLiteral("Siguiente"));
         });
         QCOMPARE(storedValue(QStringLiteral("Aspirina"), QStringLiteral("Presentacion")).toString(),
                  QStringLiteral("Tabletas\r\n"));
@@ -227,12 +228,12 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Penicilina")}});
         open([&](FrmFarmacos* f) {
-            f->txtNombreComercial->clear();
-            QTest::keyClicks(f->txtLaboratorio, QStringLiteral("Bayer"));
+            Inside(f)->txtNombreComercial->clear();
+            QTest::keyClicks(Inside(f)->txtLaboratorio, QStringLiteral("Bayer"));
             mirvotest::boxes().expectMessage(k3058);
-            click(f->cmdNextFarma);
-            QCOMPARE(f->txtLaboratorio->text(), QStringLiteral("Bayer"));
-            f->datFarma->UpdateControls();
+            click(Inside(f)->cmdNextFarma);
+            QCOMPARE(Inside(f)->txtLaboratorio->text(), QStringLiteral("Bayer"));
+            Inside(f)->datFarma->UpdateControls();
         });
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Aspirina"), QStringLiteral("Penicilina")}));
     }
@@ -241,14 +242,14 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Penicilina")}});
         open([&](FrmFarmacos* f) {
-            f->txtNombreComercial->selectAll();
-            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("penicilina"));
+            Inside(f)->txtNombreComercial->selectAll();
+            QTest::keyClicks(Inside(f)->txtNombreComercial, QStringLiteral("penicilina"));
             mirvotest::boxes().expectMessage(k3022);
-            click(f->cmdEditFarma);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("penicilina"));
-            f->txtNombreComercial->selectAll();
-            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Acetaminofen"));
-            click(f->cmdEditFarma);
+            click(Inside(f)->cmdEditFarma);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("penicilina"));
+            Inside(f)->txtNombreComercial->selectAll();
+            QTest::keyClicks(Inside(f)->txtNombreComercial, QStringLiteral("Acetaminofen"));
+            click(Inside(f)->cmdEditFarma);
         });
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Acetaminofen"), QStringLiteral("Penicilina")}));
     }
@@ -281,16 +282,16 @@ private slots:
         makeCatalogue(rows);
         open([&](FrmFarmacos* f) {
             for (int i = 0; i < shownAt; ++i)
-                click(f->cmdNextFarma);
+                click(Inside(f)->cmdNextFarma);
             mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar este fármaco?\r\n") +
                                                  drugs.at(shownAt) +
                                                  QStringLiteral("\r\n Ya que no podrá recuperarlo."),
                                              answer);
-            click(f->cmdDeleteFarma);
+            click(Inside(f)->cmdDeleteFarma);
             QCOMPARE(mirvotest::boxes().shown().last().style, vb::OKCancel | vb::DefaultButton2 | vb::Critical);
-            QCOMPARE(f->txtNombreComercial->text(), shownAfter);
-            QCOMPARE(f->FarmaTableEmpty, left.isEmpty());
-            QCOMPARE(f->cmdEditFarma->isVisible(), !left.isEmpty());
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), shownAfter);
+            QCOMPARE(Inside(f)->FarmaTableEmpty, left.isEmpty());
+            QCOMPARE(Inside(f)->cmdEditFarma->isVisible(), !left.isEmpty());
         });
         QCOMPARE(storedNames(), left);
     }
@@ -299,32 +300,32 @@ private slots:
     {
         makeCatalogue({});
         open([&](FrmFarmacos* f) {
-            QVERIFY(f->FarmaTableEmpty);
-            QVERIFY(!f->cmdEditFarma->isVisible() && !f->cmdDeleteFarma->isVisible());
-            QVERIFY(f->txtNombreComercial->isReadOnly() && f->txtPresentacion->isReadOnly());
-            QVERIFY(!f->txtLaboratorio->isReadOnly());
+            QVERIFY(Inside(f)->FarmaTableEmpty);
+            QVERIFY(!Inside(f)->cmdEditFarma->isVisible() && !Inside(f)->cmdDeleteFarma->isVisible());
+            QVERIFY(Inside(f)->txtNombreComercial->isReadOnly() && Inside(f)->txtPresentacion->isReadOnly());
+            QVERIFY(!Inside(f)->txtLaboratorio->isReadOnly());
             // The pointer beside "&Nuevo fármaco" shows on every other tick.
             QList<bool> shown;
             for (int i = 0; i < 4; ++i) {
-                f->timerFarma->fire();
-                shown << f->imgPointLFarma->isVisible();
+                Inside(f)->timerFarma->fire();
+                shown << Inside(f)->imgPointLFarma->isVisible();
             }
             QCOMPARE(shown.count(true), 2);
             QVERIFY(shown.at(0) != shown.at(1));
             // Navigation does nothing and asks nothing.
-            click(f->cmdNextFarma);
+            click(Inside(f)->cmdNextFarma);
             // "Buscar" starts a new drug.
-            click(f->cmdSearchFarma);
-            QVERIFY(f->AddingFarma);
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QVERIFY(!f->txtNombreComercial->isReadOnly());
-            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Aspirina"));
-            click(f->cmdSaveFarma);
-            QVERIFY(!f->FarmaTableEmpty);
-            QVERIFY(f->cmdEditFarma->isVisible());
+            click(Inside(f)->cmdSearchFarma);
+            QVERIFY(Inside(f)->AddingFarma);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QVERIFY(!Inside(f)->txtNombreComercial->isReadOnly());
+            QTest::keyClicks(Inside(f)->txtNombreComercial, QStringLiteral("Aspirina"));
+            click(Inside(f)->cmdSaveFarma);
+            QVERIFY(!Inside(f)->FarmaTableEmpty);
+            QVERIFY(Inside(f)->cmdEditFarma->isVisible());
             for (int i = 0; i < 3; ++i) {
-                f->timerFarma->fire();
-                QVERIFY(!f->imgPointLFarma->isVisible());
+                Inside(f)->timerFarma->fire();
+                QVERIFY(!Inside(f)->imgPointLFarma->isVisible());
             }
         });
         QCOMPARE(storedNames(), QStringList{QStringLiteral("Aspirina")});
@@ -334,15 +335,15 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina")}});
         open([&](FrmFarmacos* f) {
-            f->txtNombreGenerico->setFocus();
-            QTest::keyClicks(f->txtNombreGenerico, QStringLiteral("a'b|c"));
-            QCOMPARE(f->txtNombreGenerico->text(), QStringLiteral("abc"));
-            QTest::keyClick(f->txtNombreGenerico, Qt::Key_Backspace);
-            QCOMPARE(f->txtNombreGenerico->text(), QStringLiteral("ab"));
-            QCOMPARE(f->txtNombreGenerico->palette().color(QPalette::Base), QColor(255, 255, 192));
-            f->txtDescripcion->setFocus();
-            QVERIFY(f->txtNombreGenerico->palette().color(QPalette::Base) != QColor(255, 255, 192));
-            f->datFarma->UpdateControls();
+            Inside(f)->txtNombreGenerico->setFocus();
+            QTest::keyClicks(Inside(f)->txtNombreGenerico, QStringLiteral("a'b|c"));
+            QCOMPARE(Inside(f)->txtNombreGenerico->text(), QStringLiteral("abc"));
+            QTest::keyClick(Inside(f)->txtNombreGenerico, Qt::Key_Backspace);
+            QCOMPARE(Inside(f)->txtNombreGenerico->text(), QStringLiteral("ab"));
+            QCOMPARE(Inside(f)->txtNombreGenerico->palette().color(QPalette::Base), QColor(255, 255, 192));
+            Inside(f)->txtDescripcion->setFocus();
+            QVERIFY(Inside(f)->txtNombreGenerico->palette().color(QPalette::Base) != QColor(255, 255, 192));
+            Inside(f)->datFarma->UpdateControls();
         });
     }
 
@@ -362,13 +363,13 @@ private slots:
                                 "cmdSearchFarma",   "cmdBackTofrmHistoria"} +
             enlarge;
         open([&](FrmFarmacos* f) {
-            QCOMPARE(drugfixture::tabCycleFrom(f->txtNombreComercial), browsing);
-            QCOMPARE(f->txtDescripcion->toPlainText(), QString());
-            click(f->cmdNewFarma);
-            QCOMPARE(drugfixture::tabCycleFrom(f->txtNombreComercial),
+            QCOMPARE(drugfixture::tabCycleFrom(Inside(f)->txtNombreComercial), browsing);
+            QCOMPARE(Inside(f)->txtDescripcion->toPlainText(), QString());
+            click(Inside(f)->cmdNewFarma);
+            QCOMPARE(drugfixture::tabCycleFrom(Inside(f)->txtNombreComercial),
                      (boxes + QStringList{"cmdSaveFarma", "cmdCancelFarma"} + enlarge));
-            click(f->cmdCancelFarma);
-            QCOMPARE(drugfixture::tabCycleFrom(f->txtNombreComercial), browsing);
+            click(Inside(f)->cmdCancelFarma);
+            QCOMPARE(drugfixture::tabCycleFrom(Inside(f)->txtNombreComercial), browsing);
         });
     }
 
@@ -379,27 +380,27 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina"), {}, QStringLiteral("Tabletas\r\n")}});
         open([&](FrmFarmacos* f) {
-            for (QWidget* box : QList<QWidget*>{f->txtNombreComercial, f->txtNombreGenerico, f->txtLaboratorio}) {
+            for (QWidget* box : QList<QWidget*>{Inside(f)->txtNombreComercial, Inside(f)->txtNombreGenerico, Inside(f)->txtLaboratorio}) {
                 box->setFocus();
                 QTest::keyClick(box, Qt::Key_Return);
                 QCOMPARE(QApplication::focusWidget(), box);
             }
-            QVERIFY(f->cmdShowMoreDescripcion->isVisible());
-            QVERIFY(!f->AddingFarma);
-            f->cmdNewFarma->setFocus();
-            QTest::keyClick(f->cmdNewFarma, Qt::Key_Return);
-            QVERIFY(f->AddingFarma);
-            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
-            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Bromuro"));
-            f->txtPresentacion->setFocus();
-            QTest::keyClicks(f->txtPresentacion, QStringLiteral("Jarabe"));
-            QTest::keyClick(f->txtPresentacion, Qt::Key_Return);
-            QTest::keyClicks(f->txtPresentacion, QStringLiteral("Una cucharada"));
-            QTest::keyClick(f->txtPresentacion, Qt::Key_Tab);
+            QVERIFY(Inside(f)->cmdShowMoreDescripcion->isVisible());
+            QVERIFY(!Inside(f)->AddingFarma);
+            Inside(f)->cmdNewFarma->setFocus();
+            QTest::keyClick(Inside(f)->cmdNewFarma, Qt::Key_Return);
+            QVERIFY(Inside(f)->AddingFarma);
+            QCOMPARE(QApplication::focusWidget(), Inside(f)->txtNombreComercial);
+            QTest::keyClicks(Inside(f)->txtNombreComercial, QStringLiteral("Bromuro"));
+            Inside(f)->txtPresentacion->setFocus();
+            QTest::keyClicks(Inside(f)->txtPresentacion, QStringLiteral("Jarabe"));
+            QTest::keyClick(Inside(f)->txtPresentacion, Qt::Key_Return);
+            QTest::keyClicks(Inside(f)->txtPresentacion, QStringLiteral("Una cucharada"));
+            QTest::keyClick(Inside(f)->txtPresentacion, Qt::Key_Tab);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), f->cmdSaveFarma);
-            QTest::keyClick(f->cmdSaveFarma, Qt::Key_Return);
-            QVERIFY(!f->AddingFarma);
+            QCOMPARE(QApplication::focusWidget(), Inside(f)->cmdSaveFarma);
+            QTest::keyClick(Inside(f)->cmdSaveFarma, Qt::Key_Return);
+            QVERIFY(!Inside(f)->AddingFarma);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QVERIFY(f->isVisible());
         });
@@ -423,21 +424,21 @@ private slots:
                 {Qt::Key_U, "Penicilina"}, {Qt::Key_V, "Bromuro"}, {Qt::Key_P, "Aspirina"}, {Qt::Key_S, "Bromuro"}};
             for (const auto& move : moves) {
                 alt(move.key);
-                QCOMPARE(f->txtNombreComercial->text(), QLatin1String(move.shown));
+                QCOMPARE(Inside(f)->txtNombreComercial->text(), QLatin1String(move.shown));
             }
             alt(Qt::Key_N); // "&Nuevo fármaco"
-            QVERIFY(f->AddingFarma);
+            QVERIFY(Inside(f)->AddingFarma);
             alt(Qt::Key_C); // "&Cancelar" while adding
-            QVERIFY(!f->AddingFarma);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Bromuro"));
+            QVERIFY(!Inside(f)->AddingFarma);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Bromuro"));
             alt(Qt::Key_N);
-            QVERIFY(f->AddingFarma);
-            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Zinc"));
+            QVERIFY(Inside(f)->AddingFarma);
+            QTest::keyClicks(Inside(f)->txtNombreComercial, QStringLiteral("Zinc"));
             alt(Qt::Key_G); // "&Guardar"
-            QVERIFY(!f->AddingFarma);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Zinc"));
-            f->txtNombreGenerico->setFocus();
-            QTest::keyClicks(f->txtNombreGenerico, QStringLiteral("Sulfato"));
+            QVERIFY(!Inside(f)->AddingFarma);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Zinc"));
+            Inside(f)->txtNombreGenerico->setFocus();
+            QTest::keyClicks(Inside(f)->txtNombreGenerico, QStringLiteral("Sulfato"));
             alt(Qt::Key_C); // "A&ctualizar" while browsing
             QCOMPARE(storedValue(QStringLiteral("Zinc"), QStringLiteral("NombreGenerico")).toString(),
                      QStringLiteral("Sulfato"));
@@ -466,21 +467,21 @@ private slots:
         QFETCH(QString, result);
         makeCatalogue({{QStringLiteral("Aspirina"), {}, QStringLiteral("Tabletas\r\n")}});
         open([&](FrmFarmacos* f) {
-            f->txtDescripcion->setFocus();
-            f->txtDescripcion->insertPlainText(QStringLiteral("ácido fóLICO"));
-            QTest::keyClick(f->txtDescripcion, Qt::Key_Left);
-            QTest::keyClick(f->txtDescripcion, Qt::Key(key));
-            QCOMPARE(f->txtDescripcion->toPlainText(), result);
-            QTest::keyClick(f->txtDescripcion, Qt::Key_E, Qt::ControlModifier);
-            QCOMPARE(f->txtDescripcion->textCursor().selectedText(), result);
-            f->txtNombreGenerico->setFocus();
-            QTest::keyClicks(f->txtNombreGenerico, QStringLiteral("Sulfato"));
-            QTest::keyClick(f->txtNombreGenerico, Qt::Key_E, Qt::ControlModifier);
-            QCOMPARE(f->txtNombreGenerico->selectedText(), QStringLiteral("Sulfato"));
-            f->cmdNewFarma->setFocus();
-            QTest::keyClick(f->cmdNewFarma, Qt::Key(key));
-            QCOMPARE(f->txtDescripcion->toPlainText(), result);
-            f->datFarma->UpdateControls();
+            Inside(f)->txtDescripcion->setFocus();
+            Inside(f)->txtDescripcion->insertPlainText(QStringLiteral("ácido fóLICO"));
+            QTest::keyClick(Inside(f)->txtDescripcion, Qt::Key_Left);
+            QTest::keyClick(Inside(f)->txtDescripcion, Qt::Key(key));
+            QCOMPARE(Inside(f)->txtDescripcion->toPlainText(), result);
+            QTest::keyClick(Inside(f)->txtDescripcion, Qt::Key_E, Qt::ControlModifier);
+            QCOMPARE(Inside(f)->txtDescripcion->textCursor().selectedText(), result);
+            Inside(f)->txtNombreGenerico->setFocus();
+            QTest::keyClicks(Inside(f)->txtNombreGenerico, QStringLiteral("Sulfato"));
+            QTest::keyClick(Inside(f)->txtNombreGenerico, Qt::Key_E, Qt::ControlModifier);
+            QCOMPARE(Inside(f)->txtNombreGenerico->selectedText(), QStringLiteral("Sulfato"));
+            Inside(f)->cmdNewFarma->setFocus();
+            QTest::keyClick(Inside(f)->cmdNewFarma, Qt::Key(key));
+            QCOMPARE(Inside(f)->txtDescripcion->toPlainText(), result);
+            Inside(f)->datFarma->UpdateControls();
         });
     }
 
@@ -489,27 +490,27 @@ private slots:
         makeCatalogue({{QStringLiteral("Aspirina")}});
         open(
             [&](FrmFarmacos* f) {
-                QCOMPARE(f->frontPanel(), f->fraRecipe);
-                QVERIFY(!f->mnuFileExit->isEnabled());
-                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+                QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraRecipe);
+                QVERIFY(!Inside(f)->mnuFileExit->isEnabled());
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(f)->txtRecipe));
                 f->close();
-                f->mnuFileExit->trigger();
+                Inside(f)->mnuFileExit->trigger();
                 QVERIFY(f->isVisible());
-                click(f->cmdToFarmacos);
-                QCOMPARE(f->frontPanel(), f->fraFarmacos);
-                QVERIFY(!f->cmdBackTofrmHistoria->isVisible());
-                QVERIFY(f->cmdBackToRecipe->isVisible());
-                click(f->cmdNewFarma);
-                QVERIFY(!f->cmdBackToRecipe->isVisible());
-                QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Bromuro"));
-                click(f->cmdSaveFarma);
-                QVERIFY(f->cmdBackToRecipe->isVisible());
-                QVERIFY(!f->cmdBackTofrmHistoria->isVisible());
+                click(Inside(f)->cmdToFarmacos);
+                QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+                QVERIFY(!Inside(f)->cmdBackTofrmHistoria->isVisible());
+                QVERIFY(Inside(f)->cmdBackToRecipe->isVisible());
+                click(Inside(f)->cmdNewFarma);
+                QVERIFY(!Inside(f)->cmdBackToRecipe->isVisible());
+                QTest::keyClicks(Inside(f)->txtNombreComercial, QStringLiteral("Bromuro"));
+                click(Inside(f)->cmdSaveFarma);
+                QVERIFY(Inside(f)->cmdBackToRecipe->isVisible());
+                QVERIFY(!Inside(f)->cmdBackTofrmHistoria->isVisible());
                 f->close();
                 QVERIFY(f->isVisible());
-                click(f->cmdBackToRecipe);
-                QCOMPARE(f->frontPanel(), f->fraRecipe);
-                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+                click(Inside(f)->cmdBackToRecipe);
+                QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraRecipe);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(f)->txtRecipe));
             },
             10);
     }
@@ -531,21 +532,21 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Bromuro")}, {QStringLiteral("Penicilina")}});
         open([&](FrmFarmacos* f) {
-            click(f->cmdFarmaFastSearch);
-            QVERIFY(f->picFarmaFastSearch->isVisible());
-            QVERIFY(!f->cmdFarmaFastSearch->isVisible());
-            QCOMPARE(f->DBComboFarmaFastSearch->Text(), QStringLiteral("Aspirina"));
-            QCOMPARE(f->DBComboFarmaFastSearch->ListCount(), 3);
+            click(Inside(f)->cmdFarmaFastSearch);
+            QVERIFY(Inside(f)->picFarmaFastSearch->isVisible());
+            QVERIFY(!Inside(f)->cmdFarmaFastSearch->isVisible());
+            QCOMPARE(Inside(f)->DBComboFarmaFastSearch->Text(), QStringLiteral("Aspirina"));
+            QCOMPARE(Inside(f)->DBComboFarmaFastSearch->ListCount(), 3);
             // A click on the text part does nothing.
-            emit f->DBComboFarmaFastSearch->Click(DataCombo::TextArea);
-            QVERIFY(f->picFarmaFastSearch->isVisible());
-            f->DBComboFarmaFastSearch->textPart()->clear();
-            QTest::keyClicks(f->DBComboFarmaFastSearch->textPart(), QStringLiteral("pe"));
-            f->DBComboFarmaFastSearch->setText(QStringLiteral("Penicilina"));
-            emit f->DBComboFarmaFastSearch->Click(DataCombo::ListArea);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
-            QVERIFY(!f->picFarmaFastSearch->isVisible());
-            QVERIFY(f->cmdFarmaFastSearch->isVisible());
+            emit Inside(f)->DBComboFarmaFastSearch->Click(DataCombo::TextArea);
+            QVERIFY(Inside(f)->picFarmaFastSearch->isVisible());
+            Inside(f)->DBComboFarmaFastSearch->textPart()->clear();
+            QTest::keyClicks(Inside(f)->DBComboFarmaFastSearch->textPart(), QStringLiteral("pe"));
+            Inside(f)->DBComboFarmaFastSearch->setText(QStringLiteral("Penicilina"));
+            emit Inside(f)->DBComboFarmaFastSearch->Click(DataCombo::ListArea);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            QVERIFY(!Inside(f)->picFarmaFastSearch->isVisible());
+            QVERIFY(Inside(f)->cmdFarmaFastSearch->isVisible());
         });
     }
 
@@ -556,22 +557,22 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Bromuro")}, {QStringLiteral("Penicilina")}});
         open([&](FrmFarmacos* f) {
-            click(f->cmdFarmaFastSearch);
-            f->txtNombreComercial->selectAll();
-            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Penicilina"));
-            f->DBComboFarmaFastSearch->textPart()->clear();
-            QTest::keyClicks(f->DBComboFarmaFastSearch->textPart(), QStringLiteral("Bro"));
+            click(Inside(f)->cmdFarmaFastSearch);
+            Inside(f)->txtNombreComercial->selectAll();
+            QTest::keyClicks(Inside(f)->txtNombreComercial, QStringLiteral("Penicilina"));
+            Inside(f)->DBComboFarmaFastSearch->textPart()->clear();
+            QTest::keyClicks(Inside(f)->DBComboFarmaFastSearch->textPart(), QStringLiteral("Bro"));
             mirvotest::boxes().expectMessage(QStringLiteral("¿Desea guardar los cambios efectuados a este fármaco?*."),
                                              vb::Yes);
             mirvotest::boxes().expectMessage(k3022);
-            emit f->DBComboFarmaFastSearch->Click(DataCombo::ListArea);
+            emit Inside(f)->DBComboFarmaFastSearch->Click(DataCombo::ListArea);
             QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
-            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            QCOMPARE(QApplication::focusWidget(), Inside(f)->txtNombreComercial);
             // The drug shown is still the first one, edits and all.
-            QCOMPARE(f->datFarma->Recordset()->Value(QStringLiteral("NombreComercial")).toString(),
+            QCOMPARE(Inside(f)->datFarma->Recordset()->Value(QStringLiteral("NombreComercial")).toString(),
                      QStringLiteral("Aspirina"));
-            f->datFarma->UpdateControls();
+            Inside(f)->datFarma->UpdateControls();
         });
         QCOMPARE(storedNames(),
                  (QStringList{QStringLiteral("Aspirina"), QStringLiteral("Bromuro"), QStringLiteral("Penicilina")}));
@@ -583,18 +584,18 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Penicilina")}});
         open([&](FrmFarmacos* f) {
-            f->txtNombreComercial->setText(QStringLiteral("PENICILINA"));
+            Inside(f)->txtNombreComercial->setText(QStringLiteral("PENICILINA"));
             mirvotest::boxes().expectMessage(kAskSave, vb::Yes);
             mirvotest::boxes().expectMessage(QStringLiteral("*"));
-            click(f->cmdNewFarma);
+            click(Inside(f)->cmdNewFarma);
             QCOMPARE(mirvotest::boxes().shown().last().text,
                      dao::JetErrorText(3022) +
                          QStringLiteral("\r\nExisten problemas en su disco o en la base de datos."));
             QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical);
-            QVERIFY(!f->AddingFarma);
-            QVERIFY(f->cmdNewFarma->isVisible());
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("PENICILINA"));
-            f->datFarma->UpdateControls();
+            QVERIFY(!Inside(f)->AddingFarma);
+            QVERIFY(Inside(f)->cmdNewFarma->isVisible());
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("PENICILINA"));
+            Inside(f)->datFarma->UpdateControls();
         });
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Aspirina"), QStringLiteral("Penicilina")}));
     }
@@ -605,13 +606,13 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina")}, {QStringLiteral("Bromuro")}, {QStringLiteral("Penicilina")}});
         open([&](FrmFarmacos* f) {
-            click(f->cmdNextFarma);
-            f->txtNombreComercial->setText(QStringLiteral("D'Artagnan"));
-            click(f->cmdEditFarma);
-            click(f->cmdAllFarma);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("D'Artagnan"));
-            click(f->cmdNextFarma);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            click(Inside(f)->cmdNextFarma);
+            Inside(f)->txtNombreComercial->setText(QStringLiteral("D'Artagnan"));
+            click(Inside(f)->cmdEditFarma);
+            click(Inside(f)->cmdAllFarma);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("D'Artagnan"));
+            click(Inside(f)->cmdNextFarma);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Penicilina"));
         });
         QCOMPARE(storedNames(),
                  (QStringList{QStringLiteral("Aspirina"), QStringLiteral("D'Artagnan"), QStringLiteral("Penicilina")}));
@@ -636,27 +637,27 @@ private slots:
                      qPrintable(box.text));
         };
         open([&](FrmFarmacos* f) {
-            click(f->cmdNewFarma);
-            QTest::keyClicks(f->txtNombreComercial, QStringLiteral("Bromuro"));
+            click(Inside(f)->cmdNewFarma);
+            QTest::keyClicks(Inside(f)->txtNombreComercial, QStringLiteral("Bromuro"));
             expectRefusal();
-            click(f->cmdSaveFarma);
+            click(Inside(f)->cmdSaveFarma);
             refusalShown();
-            QVERIFY(f->AddingFarma);
-            click(f->cmdCancelFarma);
+            QVERIFY(Inside(f)->AddingFarma);
+            click(Inside(f)->cmdCancelFarma);
 
-            QTest::keyClicks(f->txtLaboratorio, QStringLiteral("Bayer"));
+            QTest::keyClicks(Inside(f)->txtLaboratorio, QStringLiteral("Bayer"));
             expectRefusal();
-            click(f->cmdEditFarma);
+            click(Inside(f)->cmdEditFarma);
             refusalShown();
-            QCOMPARE(f->txtLaboratorio->text(), QStringLiteral("Bayer"));
-            f->datFarma->UpdateControls();
+            QCOMPARE(Inside(f)->txtLaboratorio->text(), QStringLiteral("Bayer"));
+            Inside(f)->datFarma->UpdateControls();
 
             mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar este fármaco?*"), vb::OK);
             expectRefusal();
-            click(f->cmdDeleteFarma);
+            click(Inside(f)->cmdDeleteFarma);
             refusalShown();
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Aspirina"));
-            QVERIFY(f->cmdDeleteFarma->isVisible());
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Aspirina"));
+            QVERIFY(Inside(f)->cmdDeleteFarma->isVisible());
         });
         QCOMPARE(storedNames(), (QStringList{QStringLiteral("Aspirina"), QStringLiteral("Penicilina")}));
         QVERIFY(storedValue(QStringLiteral("Aspirina"), QStringLiteral("Laboratorio")).isNull());
@@ -688,16 +689,16 @@ private slots:
     {
         makeCatalogue({{QStringLiteral("Aspirina")}});
         open([&](FrmFarmacos* f) {
-            click(f->cmdSearchFarma);
-            QCOMPARE(f->frontPanel(), f->fraSearchFarma);
-            QCOMPARE(f->cboFarmaFields->count(), 6);
-            QCOMPARE(f->cboFarmaFields->currentText(), QStringLiteral("Nombre Comercial"));
-            f->cboFarmaFields->setEditText(QStringLiteral("Dosis"));
+            click(Inside(f)->cmdSearchFarma);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraSearchFarma);
+            QCOMPARE(Inside(f)->cboFarmaFields->count(), 6);
+            QCOMPARE(Inside(f)->cboFarmaFields->currentText(), QStringLiteral("Nombre Comercial"));
+            Inside(f)->cboFarmaFields->setEditText(QStringLiteral("Dosis"));
             mirvotest::boxes().expectMessage(QStringLiteral("Dosis No es un campo aceptado para la búsqueda"));
-            click(f->cmdSpecialSearchFarma);
-            click(f->cmdCancelSearchFarma);
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QVERIFY(f->fraFarmaEdit->isVisible());
+            click(Inside(f)->cmdSpecialSearchFarma);
+            click(Inside(f)->cmdCancelSearchFarma);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QVERIFY(Inside(f)->fraFarmaEdit->isVisible());
         });
     }
 };

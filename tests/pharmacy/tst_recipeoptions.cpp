@@ -12,6 +12,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/richtextbox.h"
+#include "support/drugwindowaccess.h"
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
 #include "support/tabwalk.h"
@@ -118,9 +119,9 @@ class RecipeOptionsTest : public drugfixture::DrugWindowFixture {
                     step(w);
                     if (w->isVisible()) click(w->cmdCancel);
                 });
-                click(form == kHeader ? f->cmdHeaderOptions : f->cmdRecipe);
+                click(form == kHeader ? Inside(f)->cmdHeaderOptions : Inside(f)->cmdRecipe);
                 QApplication::setActiveWindow(f);
-                QCOMPARE(QApplication::focusWidget(), f->txtRecipe);
+                QCOMPARE(QApplication::focusWidget(), Inside(f)->txtRecipe);
                 if (after) after(f);
             },
             10);
@@ -488,17 +489,17 @@ private slots:
             },
             [&](FrmFarmacos* f) {
                 // The drug window previews and prints with what was applied only.
-                click(f->cmdPreview);
-                const QString preview = f->rtfRecipePreview->Text();
+                click(Inside(f)->cmdPreview);
+                const QString preview = Inside(f)->rtfRecipePreview->Text();
                 if (change == "switch") {
                     QCOMPARE(preview.contains(header ? kDate : QStringLiteral("Próxima cita")), !applied);
                 } else {
                     const QFont font =
-                        formatAt(f->rtfRecipePreview, int(preview.indexOf(header ? kPet : "Amoxicilina"))).font();
+                        formatAt(Inside(f)->rtfRecipePreview, int(preview.indexOf(header ? kPet : "Amoxicilina"))).font();
                     QCOMPARE(font.pointSize(), applied ? 14 : 10);
                     QCOMPARE(font.italic(), applied);
                     Prog().DirectPrint = true;
-                    click(f->cmdPrintRecipe);
+                    click(Inside(f)->cmdPrintRecipe);
                     QCOMPARE(run(QStringLiteral("pdffonts"), {pdf()}).contains(QStringLiteral("Italic")), applied);
                 }
             });
@@ -517,13 +518,13 @@ private slots:
     {
         drugfixture::openDrugWindow(
             [&](FrmFarmacos* f) {
-                f->txtRecipe->SetText(QStringLiteral("Gotas óticas"));
+                Inside(f)->txtRecipe->SetText(QStringLiteral("Gotas óticas"));
                 mirvotest::windows().expect(kBody, [&](QDialog* d) {
                     auto* w = static_cast<FrmOptions03*>(d);
                     QVERIFY(w->txtRecipe->Text().startsWith(QString(16, ' ') + QStringLiteral("Gotas óticas\r\n")));
                     click(w->cmdCancel);
                 });
-                click(f->cmdRecipe);
+                click(Inside(f)->cmdRecipe);
             },
             10);
         QCOMPARE(Prog().RecipeDraftText, QStringLiteral("Gotas óticas"));

@@ -17,6 +17,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/printer.h"
 #include "platform/ui/richtextbox.h"
+#include "support/drugwindowaccess.h"
 #include "support/testenv.h"
 #include "support/outputtext.h"
 #include "core/documents.h"
@@ -110,9 +111,9 @@ private slots:
         QFETCH(QString, bodyLines);
         QFETCH(QString, boldFrom);
         open("Firulais", recipe, next, [&](FrmFarmacos* f) {
-            click(f->cmdPreview);
-            QCOMPARE(f->frontPanel(), f->fraVistaPrevia);
-            RichTextBox* box = f->rtfRecipePreview;
+            click(Inside(f)->cmdPreview);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraVistaPrevia);
+            RichTextBox* box = Inside(f)->rtfRecipePreview;
             const QString header =
                 QString(4, '\n') + QString(35, ' ') + "Firulais" + QString(46, ' ') + "05/sep/2024\n\n";
             QCOMPARE(box->Text().replace(kCrLf, "\n"), header + "\n" + bodyLines.replace('|', '\n'));
@@ -140,9 +141,9 @@ private slots:
                 box->SetSelLength(1);
                 QCOMPARE(box->SelBold(), std::optional<bool>(false));
             }
-            click(f->cmdExitPreview);
-            QCOMPARE(f->frontPanel(), f->fraRecipe);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+            click(Inside(f)->cmdExitPreview);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraRecipe);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(f)->txtRecipe));
         });
     }
 
@@ -164,8 +165,8 @@ private slots:
         QFETCH(bool, appointmentPrinted);
         SaveSetting("RecipeText", "RecipeIncludeDate", QString::number(includeDate));
         open("Firulais", "Amoxicilina 500 mg\r\nUna tableta cada ocho horas", next, [&](FrmFarmacos* f) {
-            click(f->cmdPrintRecipe);
-            QVERIFY(f->cmdPrintRecipe->isEnabled());
+            click(Inside(f)->cmdPrintRecipe);
+            QVERIFY(Inside(f)->cmdPrintRecipe->isEnabled());
         });
         const QList<PdfWord> words = pdfWords(pdfPath());
         QStringList texts;
@@ -217,14 +218,14 @@ private slots:
         });
         open(pet, recipe, "", [&](FrmFarmacos* f) {
             if (!printed) mirvotest::boxes().expectMessage("No hay nada que imprimir.");
-            click(f->cmdPrintRecipe);
-            QVERIFY(f->cmdPrintRecipe->isEnabled());
+            click(Inside(f)->cmdPrintRecipe);
+            QVERIFY(Inside(f)->cmdPrintRecipe->isEnabled());
             QCOMPARE(QFile::exists(pdfPath()), printed);
-            click(f->cmdPreview);
-            QVERIFY(f->rtfRecipePreview->Text().contains(pet));
+            click(Inside(f)->cmdPreview);
+            QVERIFY(Inside(f)->rtfRecipePreview->Text().contains(pet));
             mirvotest::boxes().expectMessage("La Receta se encuentra en el PORTAPAPELES*");
-            click(f->cmdRecipeCopy);
-            click(f->cmdRecipeToWord);
+            click(Inside(f)->cmdRecipeCopy);
+            click(Inside(f)->cmdRecipeToWord);
             QVERIFY(!opened.isEmpty());
         });
         if (!printed) {
@@ -250,8 +251,8 @@ private slots:
         Prog().DirectPrint = false;
         open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
             mirvotest::boxes().expectPrinterDialog([&](PrinterDialogRequest&) { return accept; });
-            click(f->cmdPrint2);
-            QVERIFY(f->cmdPrintRecipe->isEnabled());
+            click(Inside(f)->cmdPrint2);
+            QVERIFY(Inside(f)->cmdPrintRecipe->isEnabled());
         });
         QCOMPARE(QFile::exists(pdfPath()), accept);
     }
@@ -262,8 +263,8 @@ private slots:
         open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
             mirvotest::boxes().expectMessage("Error al imprimir. Revise su impresora.\r\n"
                                              "No hay ninguna impresora instalada.");
-            click(f->cmdPrintRecipe);
-            QVERIFY(f->cmdPrintRecipe->isEnabled());
+            click(Inside(f)->cmdPrintRecipe);
+            QVERIFY(Inside(f)->cmdPrintRecipe->isEnabled());
         });
     }
 
@@ -274,7 +275,7 @@ private slots:
                 "La Receta se encuentra en el PORTAPAPELES, y puede pegarla en su procesador de palabras. Active su "
                 "procesador de palabras. Al estar activado su procesador de palabras use las teclas [Control] [v], o "
                 "elija [pegar] en el menú [Edición]");
-            click(f->cmdRecipeCopy);
+            click(Inside(f)->cmdRecipeCopy);
         });
         QCOMPARE(Clipboard::GetText(), QStringLiteral("Nombre: Firulais          Fecha: 05/sep/2024\r\n\r\n\r\n"
                                                       "Amoxicilina\r\nReposo\r\n\r\nPróxima Cita: "));
@@ -287,7 +288,7 @@ private slots:
         Clipboard::SetWriteHookForTests([](const QString&) { RaiseVbError(521, "No se puede abrir el Portapapeles"); });
         open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
             mirvotest::boxes().expectMessage("Error no. 521 en frmFarmacos/cmdRecipeCopy_Click.*");
-            click(f->cmdRecipeCopy);
+            click(Inside(f)->cmdRecipeCopy);
         });
         Clipboard::SetWriteHookForTests({});
         QCOMPARE(mirvotest::boxes().shown().size(), 1);
@@ -321,7 +322,7 @@ private slots:
             return true;
         });
         open("Firulais", "Amoxicilina\r\nReposo", "24/12/2025 10:30 hr",
-             [&](FrmFarmacos* f) { click(f->cmdRecipeToWord); });
+             [&](FrmFarmacos* f) { click(Inside(f)->cmdRecipeToWord); });
         QVERIFY(QFileInfo(opened).fileName().startsWith("Receta Firulais "));
         RichTextBox written;
         written.LoadFile(opened);
@@ -342,7 +343,7 @@ private slots:
         SetDesktopOpener([](const QUrl&) { return false; });
         open("Firulais", "Amoxicilina", "", [&](FrmFarmacos* f) {
             mirvotest::boxes().expectMessage("El documento se guardó como:\r\n*");
-            click(f->cmdRecipeToWord);
+            click(Inside(f)->cmdRecipeToWord);
         });
         const RecordedBox& told = mirvotest::boxes().shown().last();
         const QString path = told.text.section(QStringLiteral("\r\n"), 1, 1);
@@ -362,7 +363,7 @@ private slots:
             mirvotest::boxes().expectMessage("Existe un error y no es posible traspasar los datos \r\nde la receta a "
                                              "Word. Proceda a copiar y pegar \r\nlos datos en forma manual. Clic en "
                                              "botón copiar.");
-            click(f->cmdRecipeToWord);
+            click(Inside(f)->cmdRecipeToWord);
         });
     }
 };

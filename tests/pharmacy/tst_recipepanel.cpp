@@ -16,6 +16,7 @@
 #include "platform/ui/modal.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
+#include "support/drugwindowaccess.h"
 #include "support/focusback.h"
 #include "support/scriptedboxes.h"
 #include "support/tabwalk.h"
@@ -49,7 +50,7 @@ void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 // A click on the drug's row in the open list of the drug combo.
 void chooseDrug(FrmFarmacos* f, const QString& name)
 {
-    DataCombo* combo = f->DBComboFarmaRecipe;
+    DataCombo* combo = Inside(f)->DBComboFarmaRecipe;
     combo->showList();
     int row = -1;
     for (int i = 0; i < combo->ListCount() && row < 0; ++i)
@@ -63,15 +64,15 @@ void chooseDrug(FrmFarmacos* f, const QString& name)
 
 void choosePresentation(FrmFarmacos* f, int row)
 {
-    QListWidget* list = f->ListPresentacion;
+    QListWidget* list = Inside(f)->ListPresentacion;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
 
 QStringList presentations(FrmFarmacos* f)
 {
     QStringList rows;
-    for (int i = 0; i < f->ListPresentacion->count(); ++i)
-        rows << f->ListPresentacion->item(i)->text();
+    for (int i = 0; i < Inside(f)->ListPresentacion->count(); ++i)
+        rows << Inside(f)->ListPresentacion->item(i)->text();
     return rows;
 }
 } // namespace
@@ -113,22 +114,22 @@ private slots:
         SaveSetting("RecipeText", "RecipeLeftMargin", "8");
         open([&](FrmFarmacos* f) {
             const ProgramState& p = Prog();
-            QCOMPARE(f->txtRecipeName->Text(), QStringLiteral("Firulais"));
-            QCOMPARE(f->txtRecipeName->toolTip(), QStringLiteral("Nombre de la mascota"));
+            QCOMPARE(Inside(f)->txtRecipeName->Text(), QStringLiteral("Firulais"));
+            QCOMPARE(Inside(f)->txtRecipeName->toolTip(), QStringLiteral("Nombre de la mascota"));
             QCOMPARE(p.RecipeDate, QStringLiteral("05/sep/2024"));
-            QCOMPARE(f->txtRecipeDate->Text(), p.RecipeDate);
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\ncada 8 h"));
+            QCOMPARE(Inside(f)->txtRecipeDate->Text(), p.RecipeDate);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Gotas\r\ncada 8 h"));
             QCOMPARE(p.RecipeDraftText, p.RecipeTreatmentText);
-            QCOMPARE(f->txtProxC->text(), QStringLiteral("24/12/2025 10:30 hr"));
+            QCOMPARE(Inside(f)->txtProxC->text(), QStringLiteral("24/12/2025 10:30 hr"));
             QCOMPARE(p.RecipeOptions.RecipeLeftMargin, 8);
             QCOMPARE(p.RecipeHeaderOptions.RecipeLeftMargin, 35);
-            QCOMPARE(f->txtRecipe->font().family(), QStringLiteral("Courier New"));
-            QVERIFY(f->cmdHeaderOptions->isVisible() && f->cmdHeaderOptions->isEnabled());
-            QVERIFY(f->cmdRecipe->isEnabled());
-            QCOMPARE(f->hints->hintFor(f->cmdAgenda), QStringLiteral("Abre la agenda para dar la próxima cita."));
-            QCOMPARE(f->hints->hintFor(f->cmdBackToRecipe),
+            QCOMPARE(Inside(f)->txtRecipe->font().family(), QStringLiteral("Courier New"));
+            QVERIFY(Inside(f)->cmdHeaderOptions->isVisible() && Inside(f)->cmdHeaderOptions->isEnabled());
+            QVERIFY(Inside(f)->cmdRecipe->isEnabled());
+            QCOMPARE(Inside(f)->hints->hintFor(Inside(f)->cmdAgenda), QStringLiteral("Abre la agenda para dar la próxima cita."));
+            QCOMPARE(Inside(f)->hints->hintFor(Inside(f)->cmdBackToRecipe),
                      QStringLiteral("Para volver al área de elaboración de la receta."));
-            QCOMPARE(f->txtRecipe->palette().color(QPalette::Base), QColor(255, 255, 192));
+            QCOMPARE(Inside(f)->txtRecipe->palette().color(QPalette::Base), QColor(255, 255, 192));
         });
     }
 
@@ -165,15 +166,15 @@ private slots:
         QFETCH(QString, handedBack);
         handIn(treatment);
         open([&](FrmFarmacos* f) {
-            if (!composed.isNull()) f->txtRecipe->SetText(composed);
+            if (!composed.isNull()) Inside(f)->txtRecipe->SetText(composed);
             const QStringList questions{kCarryQuestion, kReplaceQuestion};
             for (int i = 0; i < answers.size(); ++i)
                 mirvotest::boxes().expectMessage(questions.at(i), answers.at(i));
-            click(f->cmdBackToHist);
+            click(Inside(f)->cmdBackToHist);
             QCOMPARE(!f->isVisible(), closed);
             QCOMPARE(Prog().RecipeChanged, changed);
             QCOMPARE(Prog().RecipeTreatmentText, handedBack);
-            if (!closed) QCOMPARE(f->txtRecipe->Text(), composed);
+            if (!closed) QCOMPARE(Inside(f)->txtRecipe->Text(), composed);
         });
     }
 
@@ -181,22 +182,22 @@ private slots:
     {
         handIn(QStringLiteral("Gotas\r\n"));
         open([&](FrmFarmacos* f) {
-            QCOMPARE(f->DBComboFarmaRecipe->toolTip(), QStringLiteral("Clic para pasar el medicamento a la receta"));
+            QCOMPARE(Inside(f)->DBComboFarmaRecipe->toolTip(), QStringLiteral("Clic para pasar el medicamento a la receta"));
             chooseDrug(f, QStringLiteral("Amoxil"));
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil "));
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil "));
             QCOMPARE(presentations(f), (QStringList{"Tabletas 500 mg", "Una cada 8 hr"}));
-            QCOMPARE(f->ListPresentacion->toolTip(),
+            QCOMPARE(Inside(f)->ListPresentacion->toolTip(),
                      QStringLiteral("Clic para pasar la presentación o dosis a la receta"));
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
-            QCOMPARE(f->txtRecipe->SelStart(), f->txtRecipe->TextLength());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(f)->txtRecipe));
+            QCOMPARE(Inside(f)->txtRecipe->SelStart(), Inside(f)->txtRecipe->TextLength());
             choosePresentation(f, 1);
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\n"));
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\n"));
             chooseDrug(f, QStringLiteral("Amoxil"));
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\nAmoxil "));
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\nAmoxil "));
             // No presentations recorded; the catalogue follows the chosen drug.
             chooseDrug(f, QStringLiteral("Bromuro"));
             QCOMPARE(presentations(f), QStringList{"No recabadas"});
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Bromuro"));
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Bromuro"));
         });
     }
 
@@ -220,11 +221,11 @@ private slots:
         handIn(QStringLiteral("Amoxil\r\nReposo"));
         open([&](FrmFarmacos* f) {
             // The selected "Reposo" is replaced.
-            f->txtRecipe->SetSelStart(8);
-            f->txtRecipe->SetSelLength(6);
-            click(f->cmdSeparator);
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Amoxil\r\n") + QString(dashes, '-') + kCrLf);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+            Inside(f)->txtRecipe->SetSelStart(8);
+            Inside(f)->txtRecipe->SetSelLength(6);
+            click(Inside(f)->cmdSeparator);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Amoxil\r\n") + QString(dashes, '-') + kCrLf);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(f)->txtRecipe));
         });
     }
 
@@ -241,23 +242,23 @@ private slots:
         const QString block = QStringLiteral("Domicilio: \r\n") + address + kCrLf + kCrLf;
         open([&](FrmFarmacos* f) {
             // "Amoxil" in bold keeps its bold below the address.
-            f->txtRecipe->SetSelStart(0);
-            f->txtRecipe->SetSelLength(6);
-            f->txtRecipe->SetSelBold(true);
-            click(f->SSCheckDom);
-            QCOMPARE(f->txtRecipe->Text(), block + QStringLiteral("Amoxil 500 mg"));
+            Inside(f)->txtRecipe->SetSelStart(0);
+            Inside(f)->txtRecipe->SetSelLength(6);
+            Inside(f)->txtRecipe->SetSelBold(true);
+            click(Inside(f)->SSCheckDom);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), block + QStringLiteral("Amoxil 500 mg"));
             const int amoxil = int(block.size());
-            f->txtRecipe->SetSelStart(amoxil);
-            f->txtRecipe->SetSelLength(6);
-            QCOMPARE(f->txtRecipe->SelBold(), std::optional<bool>(true));
-            f->txtRecipe->SetSelStart(0);
-            f->txtRecipe->SetSelLength(9);
-            QCOMPARE(f->txtRecipe->SelBold(), std::optional<bool>(false));
+            Inside(f)->txtRecipe->SetSelStart(amoxil);
+            Inside(f)->txtRecipe->SetSelLength(6);
+            QCOMPARE(Inside(f)->txtRecipe->SelBold(), std::optional<bool>(true));
+            Inside(f)->txtRecipe->SetSelStart(0);
+            Inside(f)->txtRecipe->SetSelLength(9);
+            QCOMPARE(Inside(f)->txtRecipe->SelBold(), std::optional<bool>(false));
             // Unticking changes nothing; ticking again writes the block again.
-            click(f->SSCheckDom);
-            QCOMPARE(f->txtRecipe->Text(), block + QStringLiteral("Amoxil 500 mg"));
-            click(f->SSCheckDom);
-            QCOMPARE(f->txtRecipe->Text(), block + block + QStringLiteral("Amoxil 500 mg"));
+            click(Inside(f)->SSCheckDom);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), block + QStringLiteral("Amoxil 500 mg"));
+            click(Inside(f)->SSCheckDom);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), block + block + QStringLiteral("Amoxil 500 mg"));
         });
     }
 
@@ -265,7 +266,7 @@ private slots:
     {
         handIn(QStringLiteral("Amoxil"));
         open([&](FrmFarmacos* f) {
-            RichTextBox* box = f->txtRecipe;
+            RichTextBox* box = Inside(f)->txtRecipe;
             box->setFocus();
             box->SetSelStart(box->TextLength());
             Clipboard::SetText(QStringLiteral(" 500 mg"));
@@ -281,10 +282,10 @@ private slots:
             QCOMPARE(box->Text(), QStringLiteral("xil"));
             QCOMPARE(Clipboard::GetText(), QStringLiteral("Amo"));
 
-            f->txtProxC->setFocus();
+            Inside(f)->txtProxC->setFocus();
             QTest::mouseClick(box->viewport(), Qt::RightButton, {}, QPoint(10, 10));
-            QCOMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(f->mnuEdit));
-            f->mnuEdit->close();
+            QCOMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(Inside(f)->mnuEdit));
+            Inside(f)->mnuEdit->close();
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
         });
     }
@@ -294,17 +295,17 @@ private slots:
     {
         handIn(QString(), QStringLiteral("24/12/2025 10:30 hr"));
         open([&](FrmFarmacos* f) {
-            f->txtRecipeName->setFocus();
-            f->txtRecipeName->SetText(QStringLiteral("Firulais II"));
-            f->txtRecipeDate->setFocus();
+            Inside(f)->txtRecipeName->setFocus();
+            Inside(f)->txtRecipeName->SetText(QStringLiteral("Firulais II"));
+            Inside(f)->txtRecipeDate->setFocus();
             QCOMPARE(Prog().CurrentPetName, QStringLiteral("Firulais II"));
-            QCOMPARE(f->txtRecipeDate->palette().color(QPalette::Base), QColor(255, 255, 192));
-            QVERIFY(f->txtRecipeName->palette().color(QPalette::Base) != QColor(255, 255, 192));
-            f->txtRecipeDate->SetText(QStringLiteral("06/sep/2024"));
-            f->txtProxC->setFocus();
+            QCOMPARE(Inside(f)->txtRecipeDate->palette().color(QPalette::Base), QColor(255, 255, 192));
+            QVERIFY(Inside(f)->txtRecipeName->palette().color(QPalette::Base) != QColor(255, 255, 192));
+            Inside(f)->txtRecipeDate->SetText(QStringLiteral("06/sep/2024"));
+            Inside(f)->txtProxC->setFocus();
             QCOMPARE(Prog().RecipeDate, QStringLiteral("06/sep/2024"));
-            f->txtProxC->setText(QStringLiteral("01/01/2026 09:00 hr"));
-            f->txtRecipe->setFocus();
+            Inside(f)->txtProxC->setText(QStringLiteral("01/01/2026 09:00 hr"));
+            Inside(f)->txtRecipe->setFocus();
             QCOMPARE(Prog().RecipeNextAppointment, QStringLiteral("01/01/2026 09:00 hr"));
         });
     }
@@ -334,16 +335,16 @@ private slots:
             if (!booked.isNull()) Prog().RecipeNextAppointment = booked + QStringLiteral(" hr");
         });
         open([&](FrmFarmacos* f) {
-            f->txtRecipeName->setFocus();
-            f->txtRecipeName->SetText(QStringLiteral("Firulais II"));
+            Inside(f)->txtRecipeName->setFocus();
+            Inside(f)->txtRecipeName->SetText(QStringLiteral("Firulais II"));
             if (!typed.isNull()) {
-                f->txtProxC->setFocus();
-                f->txtProxC->setText(typed);
+                Inside(f)->txtProxC->setFocus();
+                Inside(f)->txtProxC->setText(typed);
             }
-            click(f->cmdAgenda);
+            click(Inside(f)->cmdAgenda);
             QCOMPARE(agendaParent, static_cast<QWidget*>(f));
             QCOMPARE(agendaPet, QStringLiteral("Firulais II"));
-            QCOMPARE(f->txtProxC->text(), shown);
+            QCOMPARE(Inside(f)->txtProxC->text(), shown);
         });
     }
 
@@ -354,14 +355,14 @@ private slots:
         handIn(QStringLiteral("Gotas"));
         open([&](FrmFarmacos* f) {
             chooseDrug(f, QStringLiteral("Amoxil"));
-            const QString chosen = f->txtRecipe->Text();
-            mirvotest::focusBack(f->ListPresentacion);
-            QCOMPARE(f->ListPresentacion->currentRow(), -1);
-            QTest::keyClick(f->ListPresentacion, Qt::Key_Return);
-            QCOMPARE(f->txtRecipe->Text(), chosen);
-            QTest::keyClick(f->ListPresentacion, Qt::Key_Down);
-            QTest::keyClick(f->ListPresentacion, Qt::Key_Return);
-            QCOMPARE(f->txtRecipe->Text(), chosen + QStringLiteral("Tabletas 500 mg\r\n"));
+            const QString chosen = Inside(f)->txtRecipe->Text();
+            mirvotest::focusBack(Inside(f)->ListPresentacion);
+            QCOMPARE(Inside(f)->ListPresentacion->currentRow(), -1);
+            QTest::keyClick(Inside(f)->ListPresentacion, Qt::Key_Return);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), chosen);
+            QTest::keyClick(Inside(f)->ListPresentacion, Qt::Key_Down);
+            QTest::keyClick(Inside(f)->ListPresentacion, Qt::Key_Return);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), chosen + QStringLiteral("Tabletas 500 mg\r\n"));
         });
     }
 
@@ -378,9 +379,9 @@ private slots:
         open([&](FrmFarmacos* f) {
             for (int opening = 1; opening <= 2; ++opening) {
                 mirvotest::windows().expect(QStringLiteral("frmAgenda"), [](QDialog* agenda) { agenda->reject(); });
-                f->cmdAgenda->setFocus();
-                QTest::keyClick(f->cmdAgenda, Qt::Key_Return);
-                QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+                Inside(f)->cmdAgenda->setFocus();
+                QTest::keyClick(Inside(f)->cmdAgenda, Qt::Key_Return);
+                QCOMPARE(f->focusWidget(), static_cast<QWidget*>(Inside(f)->txtRecipe));
             }
         });
     }
@@ -405,22 +406,22 @@ private slots:
                                     "cmdBackToRecipe",       "cmdShowMoreDescripcion", "cmdShowMoreContraindicaciones",
                                     "cmdShowMoreDosis"};
         open([&](FrmFarmacos* f) {
-            f->DBComboFarmaRecipe->textPart()->setObjectName(QStringLiteral("DBComboFarmaRecipe/text"));
-            QCOMPARE(drugfixture::tabCycleFrom(f->txtRecipeName), prescription);
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas"));
-            f->cmdToFarmacos->setFocus();
-            QTest::keyClick(f->cmdToFarmacos, Qt::Key_Return);
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
-            QCOMPARE(drugfixture::tabCycleFrom(f->txtNombreComercial), catalogue);
+            Inside(f)->DBComboFarmaRecipe->textPart()->setObjectName(QStringLiteral("DBComboFarmaRecipe/text"));
+            QCOMPARE(drugfixture::tabCycleFrom(Inside(f)->txtRecipeName), prescription);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Gotas"));
+            Inside(f)->cmdToFarmacos->setFocus();
+            QTest::keyClick(Inside(f)->cmdToFarmacos, Qt::Key_Return);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QCOMPARE(QApplication::focusWidget(), Inside(f)->txtNombreComercial);
+            QCOMPARE(drugfixture::tabCycleFrom(Inside(f)->txtNombreComercial), catalogue);
             // Leaving the presentation box gave its text the missing last line break.
             mirvotest::boxes().expectMessage(QStringLiteral("¿Desea guardar los cambios efectuados a este fármaco?.+"),
                                              vb::No);
-            f->cmdBackToRecipe->setFocus();
-            QTest::keyClick(f->cmdBackToRecipe, Qt::Key_Return);
-            QCOMPARE(f->frontPanel(), f->fraRecipe);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
-            QCOMPARE(drugfixture::tabCycleFrom(f->txtRecipeName), prescription);
+            Inside(f)->cmdBackToRecipe->setFocus();
+            QTest::keyClick(Inside(f)->cmdBackToRecipe, Qt::Key_Return);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraRecipe);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(f)->txtRecipe));
+            QCOMPARE(drugfixture::tabCycleFrom(Inside(f)->txtRecipeName), prescription);
         });
     }
 
@@ -432,36 +433,36 @@ private slots:
         int agendaOpenings = 0;
         SetAgendaWindowOpener([&](QWidget*) { ++agendaOpenings; });
         open([&](FrmFarmacos* f) {
-            for (RichTextBox* box : {f->txtRecipeName, f->txtRecipeDate}) {
+            for (RichTextBox* box : {Inside(f)->txtRecipeName, Inside(f)->txtRecipeDate}) {
                 const QString before = box->Text();
                 box->setFocus();
                 QTest::keyClick(box, Qt::Key_Return);
                 QCOMPARE(box->Text(), before);
             }
-            f->txtProxC->setFocus();
-            QTest::keyClick(f->txtProxC, Qt::Key_Return);
+            Inside(f)->txtProxC->setFocus();
+            QTest::keyClick(Inside(f)->txtProxC, Qt::Key_Return);
             QCOMPARE(agendaOpenings, 0);
-            f->txtRecipe->setFocus();
-            f->txtRecipe->SetSelStart(f->txtRecipe->TextLength());
-            QTest::keyClick(f->txtRecipe, Qt::Key_Return);
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\n"));
-            QTest::keyClick(f->txtRecipe, Qt::Key_Escape);
+            Inside(f)->txtRecipe->setFocus();
+            Inside(f)->txtRecipe->SetSelStart(Inside(f)->txtRecipe->TextLength());
+            QTest::keyClick(Inside(f)->txtRecipe, Qt::Key_Return);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Gotas\r\n"));
+            QTest::keyClick(Inside(f)->txtRecipe, Qt::Key_Escape);
             QVERIFY(f->isVisible());
-            f->cmdAgenda->setFocus();
-            QTest::keyClick(f->cmdAgenda, Qt::Key_Return);
+            Inside(f)->cmdAgenda->setFocus();
+            QTest::keyClick(Inside(f)->cmdAgenda, Qt::Key_Return);
             QCOMPARE(agendaOpenings, 1);
             // A presentation chosen with the arrow keys and Enter.
             chooseDrug(f, QStringLiteral("Amoxil"));
-            f->ListPresentacion->setFocus();
-            QTest::keyClick(f->ListPresentacion, Qt::Key_Down);
-            QTest::keyClick(f->ListPresentacion, Qt::Key_Down);
-            QTest::keyClick(f->ListPresentacion, Qt::Key_Return);
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\n"));
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f->txtRecipe));
+            Inside(f)->ListPresentacion->setFocus();
+            QTest::keyClick(Inside(f)->ListPresentacion, Qt::Key_Down);
+            QTest::keyClick(Inside(f)->ListPresentacion, Qt::Key_Down);
+            QTest::keyClick(Inside(f)->ListPresentacion, Qt::Key_Return);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Gotas\r\nAmoxil Una cada 8 hr\r\n"));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Inside(f)->txtRecipe));
             // The catalogue's access keys do nothing while its panel lies behind.
             mirvotest::accessKey(f, Qt::Key_N);
-            QVERIFY(!f->AddingFarma);
-            QCOMPARE(f->frontPanel(), f->fraRecipe);
+            QVERIFY(!Inside(f)->AddingFarma);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraRecipe);
         });
     }
 };

@@ -5,6 +5,7 @@
 #include "pharmacy/drugfixture.h"
 #include "platform/db/dao.h"
 #include "platform/ui/boxes.h"
+#include "support/drugwindowaccess.h"
 #include "support/testmain.h"
 
 #include <QLineEdit>
@@ -83,14 +84,14 @@ private slots:
         if (prescription) way = way.mid(8);
         drugfixture::openDrugWindow([&](FrmFarmacos* f) {
             if (prescription) {
-                QCOMPARE(f->frontPanel(), f->fraRecipe);
-                QTest::mouseClick(f->cmdToFarmacos, Qt::LeftButton);
+                QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraRecipe);
+                QTest::mouseClick(Inside(f)->cmdToFarmacos, Qt::LeftButton);
             }
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
-            f->txtDescripcion->setFocus();
-            f->txtDescripcion->moveCursor(QTextCursor::End);
-            QTest::keyClicks(f->txtDescripcion, QStringLiteral(" (A: tomar con alimentos)"));
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Amoxil"));
+            Inside(f)->txtDescripcion->setFocus();
+            Inside(f)->txtDescripcion->moveCursor(QTextCursor::End);
+            QTest::keyClicks(Inside(f)->txtDescripcion, QStringLiteral(" (A: tomar con alimentos)"));
             otherWorkstation(change);
 
             if (way != QLatin1String("Alt+C")) mirvotest::boxes().expectMessage(kAskSave, vb::Yes);
@@ -98,29 +99,29 @@ private slots:
             if (way == QLatin1String("Alt+C"))
                 mirvotest::accessKey(f, Qt::Key_C);
             else if (way == QStringLiteral("Siguiente, Sí"))
-                QTest::mouseClick(f->cmdNextFarma, Qt::LeftButton);
+                QTest::mouseClick(Inside(f)->cmdNextFarma, Qt::LeftButton);
             else if (way == QStringLiteral("Recetas, Sí"))
-                QTest::mouseClick(f->cmdBackToRecipe, Qt::LeftButton);
+                QTest::mouseClick(Inside(f)->cmdBackToRecipe, Qt::LeftButton);
             else if (way == QStringLiteral("Historiales, Sí"))
-                QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
+                QTest::mouseClick(Inside(f)->cmdBackTofrmHistoria, Qt::LeftButton);
             else
                 QFAIL(qPrintable(QStringLiteral("no such way: ") + way));
             if (message.isEmpty()) {
-                if (way == QStringLiteral("Recetas, Sí")) QCOMPARE(f->frontPanel(), f->fraRecipe);
+                if (way == QStringLiteral("Recetas, Sí")) QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraRecipe);
                 return;
             }
             // Refused: the window stays on the drug with what its user typed.
             QVERIFY(f->isVisible());
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
-            QCOMPARE(f->txtDescripcion->toPlainText(), kMine);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Amoxil"));
+            QCOMPARE(Inside(f)->txtDescripcion->toPlainText(), kMine);
             if (message != kChangedElsewhere) return;
             // Passing on and answering No shows what is stored.
             mirvotest::boxes().expectMessage(kAskSave, vb::No);
-            QTest::mouseClick(f->cmdNextFarma, Qt::LeftButton);
-            QTest::mouseClick(f->cmdPreviousFarma, Qt::LeftButton);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Amoxil"));
-            QCOMPARE(f->txtDescripcion->toPlainText(), kTheirs);
+            QTest::mouseClick(Inside(f)->cmdNextFarma, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdPreviousFarma, Qt::LeftButton);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Amoxil"));
+            QCOMPARE(Inside(f)->txtDescripcion->toPlainText(), kTheirs);
         }, prescription ? 10 : 1); // the prescription's state, or the catalogue's
         QCOMPARE(storedValue(QStringLiteral("Amoxil"), QStringLiteral("Descripcion")), stored);
         if (change == QLatin1String("another field"))

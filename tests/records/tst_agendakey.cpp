@@ -12,6 +12,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/clock.h"
 #include "platform/ui/simplecombo.h"
+#include "support/agendawindowaccess.h"
 #include "support/dbrows.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
@@ -48,12 +49,12 @@ private slots:
         mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
             auto* agenda = qobject_cast<FrmAgenda*>(dialog);
             QVERIFY(agenda);
-            QCOMPARE(agenda->lblNamePac->text(), pet);
+            QCOMPARE(Inside(agenda)->lblNamePac->text(), pet);
             exitsLocked = !Inside(w).toolbarButton(QStringLiteral("Exit"))->isEnabled() &&
                           !Inside(w).toolbarButton(QStringLiteral("Agenda"))->isEnabled();
             QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")),
                      QStringList({QStringLiteral("No hay citas")}));
-            QTest::mouseClick(agenda->Toolbar->widgetForAction(agenda->toolbarButton(QStringLiteral("Cancelar"))),
+            QTest::mouseClick(Inside(agenda)->Toolbar->widgetForAction(Inside(agenda).toolbarButton(QStringLiteral("Cancelar"))),
                               Qt::LeftButton);
         });
         QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
@@ -78,9 +79,9 @@ private slots:
         mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
             auto* agenda = qobject_cast<FrmAgenda*>(dialog);
             QVERIFY(agenda);
-            agenda->cboHora->setCurrentText(QStringLiteral("10"));
-            emit agenda->cboHora->activated(agenda->cboHora->currentIndex());
-            QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
+            Inside(agenda)->cboHora->setCurrentText(QStringLiteral("10"));
+            emit Inside(agenda)->cboHora->activated(Inside(agenda)->cboHora->currentIndex());
+            QTest::mouseClick(Inside(agenda)->cmdSetAppoiment, Qt::LeftButton);
             QCOMPARE(Inside(w)->txtProxCitaID->text(), QStringLiteral("12/12/2026 10:00"));
             mirvotest::windows().expect(QStringLiteral("frmShowID"), [&](QDialog* id) {
                 auto* show = qobject_cast<FrmShowID*>(id);
@@ -88,9 +89,9 @@ private slots:
                 QCOMPARE(show->txtAnimalName->text(), pet);
                 id->close();
             });
-            agenda->cboCitasAplicadas->setListIndex(0);
-            QTest::mouseClick(agenda->cmdShowID, Qt::LeftButton);
-            QTest::mouseClick(agenda->toolbarWidget(QStringLiteral("Salir")), Qt::LeftButton);
+            Inside(agenda)->cboCitasAplicadas->setListIndex(0);
+            QTest::mouseClick(Inside(agenda)->cmdShowID, Qt::LeftButton);
+            QTest::mouseClick(Inside(agenda).toolbarWidget(QStringLiteral("Salir")), Qt::LeftButton);
         });
         QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());
@@ -124,34 +125,34 @@ private slots:
             QVERIFY(mirvotest::windows().pending().isEmpty());
         };
         const auto pickDay = [](FrmAgenda* agenda, const QDate& day) {
-            agenda->Calendar->setSelectedDate(day);
+            Inside(agenda)->Calendar->setSelectedDate(day);
         };
         const auto book = [&](const QString& pet, const QDate& day, const QString& hour, bool sameTime) {
             inAgenda(pet, [&](FrmAgenda* agenda) {
                 pickDay(agenda, day);
-                agenda->cboHora->setCurrentText(hour);
-                emit agenda->cboHora->activated(agenda->cboHora->currentIndex());
+                Inside(agenda)->cboHora->setCurrentText(hour);
+                emit Inside(agenda)->cboHora->activated(Inside(agenda)->cboHora->currentIndex());
                 if (sameTime)
                     mirvotest::boxes().expectMessage(QStringLiteral("Para esa hora ya existe una mascota citada.*"),
                                                      vb::Yes);
-                QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
-                QCOMPARE(agenda->lblTime->text(), hour + QStringLiteral(":00"));
-                QVERIFY2(agenda->toolbarButton(QStringLiteral("Salir"))->isEnabled(), "booked");
-                QTest::mouseClick(agenda->toolbarWidget(QStringLiteral("Salir")), Qt::LeftButton);
+                QTest::mouseClick(Inside(agenda)->cmdSetAppoiment, Qt::LeftButton);
+                QCOMPARE(Inside(agenda)->lblTime->text(), hour + QStringLiteral(":00"));
+                QVERIFY2(Inside(agenda).toolbarButton(QStringLiteral("Salir"))->isEnabled(), "booked");
+                QTest::mouseClick(Inside(agenda).toolbarWidget(QStringLiteral("Salir")), Qt::LeftButton);
             });
         };
         const auto cancel = [&](const QDate& day, const QString& line) {
             inAgenda(QStringLiteral("Rex"), [&](FrmAgenda* agenda) {
                 pickDay(agenda, day);
-                QListWidget* lines = agenda->cboCitasAplicadas->listPart();
+                QListWidget* lines = Inside(agenda)->cboCitasAplicadas->listPart();
                 const auto found = lines->findItems(line, Qt::MatchExactly);
                 QCOMPARE(found.size(), 1);
                 QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(found[0]).center());
                 mirvotest::boxes().expectMessage(QStringLiteral("Las citas canceladas no pueden recuperarse.\r\n") +
                                                      line + QStringLiteral("\r\n*"),
                                                  vb::Yes);
-                QTest::mouseClick(agenda->cmdCancelaCita, Qt::LeftButton);
-                QTest::mouseClick(agenda->toolbarWidget(QStringLiteral("Cancelar")), Qt::LeftButton);
+                QTest::mouseClick(Inside(agenda)->cmdCancelaCita, Qt::LeftButton);
+                QTest::mouseClick(Inside(agenda).toolbarWidget(QStringLiteral("Cancelar")), Qt::LeftButton);
             });
         };
         const auto next = [] {

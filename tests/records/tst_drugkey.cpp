@@ -5,6 +5,7 @@
 #include "core/windowutils.h"
 #include "pharmacy/frmfarmacos.h"
 #include "platform/sys/vbtimer.h"
+#include "support/drugwindowaccess.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -37,9 +38,9 @@ private slots:
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
             opened = f->parentWidget();
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QVERIFY(!f->prescriptionMode());
-            QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QVERIFY(!Inside(f).prescriptionMode());
+            QTest::mouseClick(Inside(f)->cmdBackTofrmHistoria, Qt::LeftButton);
             QVERIFY(!f->isVisible());
         });
         w->Toolbar_ButtonClick(QStringLiteral("Farmacos"));

@@ -10,6 +10,7 @@
 #include "platform/ui/boxes.h"
 #include "platform/ui/datacombo.h"
 #include "records/searchdialogs.h"
+#include "support/drugwindowaccess.h"
 #include "support/focusback.h"
 #include "support/scriptedboxes.h"
 #include "support/scriptedwindows.h"
@@ -64,7 +65,7 @@ class DrugSearchTest : public drugfixture::DrugWindowFixture {
     // (null: the empty field); the state the dialog saw goes to `stateSeen`.
     void search(FrmFarmacos* f, const QString& caption, const QString& text, int& stateSeen)
     {
-        f->cboFarmaFields->setEditText(caption);
+        Inside(f)->cboFarmaFields->setEditText(caption);
         mirvotest::windows().expect(QStringLiteral("frmFindData"), [&](QDialog* d) {
             auto* find = static_cast<FrmFindData*>(d);
             stateSeen = Prog().HistoriaState;
@@ -74,7 +75,7 @@ class DrugSearchTest : public drugfixture::DrugWindowFixture {
                 find->txtName->setText(text); // as pasted: no typed-key filter
             if (find->isVisible()) find->cmdFindAny_Click();
         });
-        QTest::mouseClick(f->cmdSpecialSearchFarma, Qt::LeftButton);
+        QTest::mouseClick(Inside(f)->cmdSpecialSearchFarma, Qt::LeftButton);
     }
 
     void open(const std::function<void(FrmFarmacos*)>& step, int state = 1)
@@ -124,15 +125,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, found);
         open([&](FrmFarmacos* f) {
-            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdSearchFarma, Qt::LeftButton);
             int stateSeen = -1;
             search(f, caption, text, stateSeen);
             QCOMPARE(stateSeen, 0);
             QCOMPARE(Prog().HistoriaState, 1);
-            QCOMPARE(f->frontPanel(), f->fraSearchFarma);
-            QCOMPARE(listed(f->DBComboFarma), found);
-            QVERIFY(f->cmdAllFarma->isEnabled() && f->cmdShowAllFarma->isEnabled());
-            QVERIFY(!f->cmdCancelSearchFarma->isEnabled());
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraSearchFarma);
+            QCOMPARE(listed(Inside(f)->DBComboFarma), found);
+            QVERIFY(Inside(f)->cmdAllFarma->isEnabled() && Inside(f)->cmdShowAllFarma->isEnabled());
+            QVERIFY(!Inside(f)->cmdCancelSearchFarma->isEnabled());
             QVERIFY(!Prog().CurrentSQL.sql.contains(text.isNull() ? QStringLiteral("\x01") : text));
         });
     }
@@ -140,38 +141,38 @@ private slots:
     void noMatchShowsTheWholeCatalogueAgain()
     {
         open([&](FrmFarmacos* f) {
-            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdSearchFarma, Qt::LeftButton);
             int stateSeen = -1;
             mirvotest::boxes().expectMessage(QStringLiteral("No encontré los datos buscados."));
             search(f, QStringLiteral("Nombre Genérico"), QStringLiteral("zzz"), stateSeen);
             QCOMPARE(mirvotest::boxes().shown().last().style, int(vb::Information));
-            QCOMPARE(listed(f->DBComboFarma).size(), kDrugs.size());
-            QVERIFY(!f->cmdAllFarma->isEnabled());
-            QVERIFY(f->cmdCancelSearchFarma->isEnabled());
+            QCOMPARE(listed(Inside(f)->DBComboFarma).size(), kDrugs.size());
+            QVERIFY(!Inside(f)->cmdAllFarma->isEnabled());
+            QVERIFY(Inside(f)->cmdCancelSearchFarma->isEnabled());
         });
     }
 
     void aChosenResultIsBrowsedUntilShowAll()
     {
         open([&](FrmFarmacos* f) {
-            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdSearchFarma, Qt::LeftButton);
             int stateSeen = -1;
             search(f, QStringLiteral("Nombre Comercial"), QStringLiteral("cilina"), stateSeen);
-            clickListRow(f->DBComboFarma, QStringLiteral("AMPICILINA"));
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
-            QTest::mouseClick(f->cmdLastFarma, Qt::LeftButton);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
-            QTest::mouseClick(f->cmdFirstFarma, Qt::LeftButton);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
-            QVERIFY(f->cmdAllFarma->isEnabled());
-            QTest::mouseClick(f->cmdAllFarma, Qt::LeftButton);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
-            QVERIFY(!f->cmdAllFarma->isEnabled());
-            QTest::mouseClick(f->cmdLastFarma, Qt::LeftButton);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("Penicilina"));
-            QTest::mouseClick(f->cmdPreviousFarma, Qt::LeftButton);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("O'Neil [x]"));
+            clickListRow(Inside(f)->DBComboFarma, QStringLiteral("AMPICILINA"));
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
+            QTest::mouseClick(Inside(f)->cmdLastFarma, Qt::LeftButton);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            QTest::mouseClick(Inside(f)->cmdFirstFarma, Qt::LeftButton);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
+            QVERIFY(Inside(f)->cmdAllFarma->isEnabled());
+            QTest::mouseClick(Inside(f)->cmdAllFarma, Qt::LeftButton);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
+            QVERIFY(!Inside(f)->cmdAllFarma->isEnabled());
+            QTest::mouseClick(Inside(f)->cmdLastFarma, Qt::LeftButton);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("Penicilina"));
+            QTest::mouseClick(Inside(f)->cmdPreviousFarma, Qt::LeftButton);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("O'Neil [x]"));
         });
     }
 
@@ -180,19 +181,19 @@ private slots:
     void theResultListGetsTheFocusWithoutAPick()
     {
         open([&](FrmFarmacos* f) {
-            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdSearchFarma, Qt::LeftButton);
             int stateSeen = -1;
             search(f, QStringLiteral("Nombre Comercial"), QStringLiteral("cilina"), stateSeen);
-            QListView* list = f->DBComboFarma->listView();
-            QCOMPARE(listed(f->DBComboFarma).size(), 2);
+            QListView* list = Inside(f)->DBComboFarma->listView();
+            QCOMPARE(listed(Inside(f)->DBComboFarma).size(), 2);
             mirvotest::focusBack(list);
             QVERIFY(!list->currentIndex().isValid());
             QTest::keyClick(list, Qt::Key_Return);
-            QCOMPARE(f->frontPanel(), f->fraSearchFarma);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraSearchFarma);
             QTest::keyClick(list, Qt::Key_Down);
             QTest::keyClick(list, Qt::Key_Return);
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QCOMPARE(f->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), QStringLiteral("AMPICILINA"));
         });
     }
 
@@ -201,8 +202,8 @@ private slots:
     {
         open(
             [&](FrmFarmacos* f) {
-                QTest::mouseClick(f->cmdToFarmacos, Qt::LeftButton);
-                QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
+                QTest::mouseClick(Inside(f)->cmdToFarmacos, Qt::LeftButton);
+                QTest::mouseClick(Inside(f)->cmdSearchFarma, Qt::LeftButton);
                 int stateSeen = -1;
                 search(f, QStringLiteral("Nombre Comercial"), QStringLiteral("asp"), stateSeen);
                 QCOMPARE(stateSeen, 0);
@@ -219,9 +220,9 @@ private slots:
     void searchPanelByKeyboard()
     {
         open([&](FrmFarmacos* f) {
-            QTest::mouseClick(f->cmdSearchFarma, Qt::LeftButton);
-            f->DBComboFarma->textPart()->setObjectName(QStringLiteral("DBComboFarma/text"));
-            f->DBComboFarma->listView()->setObjectName(QStringLiteral("DBComboFarma/list"));
+            QTest::mouseClick(Inside(f)->cmdSearchFarma, Qt::LeftButton);
+            Inside(f)->DBComboFarma->textPart()->setObjectName(QStringLiteral("DBComboFarma/text"));
+            Inside(f)->DBComboFarma->listView()->setObjectName(QStringLiteral("DBComboFarma/list"));
             const QStringList panel{"DBComboFarma/text", "DBComboFarma/list", "cboFarmaFields",
                                     "cmdSpecialSearchFarma"};
             QCOMPARE(mirvotest::tabCycle(), panel + QStringList{"cmdCancelSearchFarma"});
@@ -230,19 +231,19 @@ private slots:
             QApplication::setActiveWindow(f); // as the desktop does when the dialog has closed
             QCOMPARE(mirvotest::tabCycle(), panel + QStringList{"cmdShowAllFarma"});
 
-            f->cmdShowAllFarma->setFocus();
-            QTest::keyClick(f->cmdShowAllFarma, Qt::Key_Return);
-            QCOMPARE(f->frontPanel(), f->fraSearchFarma);
-            QCOMPARE(listed(f->DBComboFarma).size(), kDrugs.size());
-            QCOMPARE(QApplication::focusWidget(), f->DBComboFarma->textPart());
-            const QString shown = f->txtNombreComercial->text();
+            Inside(f)->cmdShowAllFarma->setFocus();
+            QTest::keyClick(Inside(f)->cmdShowAllFarma, Qt::Key_Return);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraSearchFarma);
+            QCOMPARE(listed(Inside(f)->DBComboFarma).size(), kDrugs.size());
+            QCOMPARE(QApplication::focusWidget(), Inside(f)->DBComboFarma->textPart());
+            const QString shown = Inside(f)->txtNombreComercial->text();
             QCOMPARE(mirvotest::tabCycle(), panel + QStringList{"cmdCancelSearchFarma"});
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-            QCOMPARE(f->txtNombreComercial->text(), shown);
-            f->cmdCancelSearchFarma->setFocus();
-            QTest::keyClick(f->cmdCancelSearchFarma, Qt::Key_Return);
-            QCOMPARE(f->frontPanel(), f->fraFarmacos);
-            QCOMPARE(QApplication::focusWidget(), f->txtNombreComercial);
+            QCOMPARE(Inside(f)->txtNombreComercial->text(), shown);
+            Inside(f)->cmdCancelSearchFarma->setFocus();
+            QTest::keyClick(Inside(f)->cmdCancelSearchFarma, Qt::Key_Return);
+            QCOMPARE(Inside(f).frontPanel(), Inside(f)->fraFarmacos);
+            QCOMPARE(QApplication::focusWidget(), Inside(f)->txtNombreComercial);
         });
     }
 };

@@ -10,6 +10,7 @@
 #include "platform/sys/vbtimer.h"
 #include "platform/ui/boundcontrols.h"
 #include "platform/ui/richtextbox.h"
+#include "support/drugwindowaccess.h"
 #include "support/testmain.h"
 
 #include <QPlainTextEdit>
@@ -100,13 +101,13 @@ private slots:
 
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Nada"));
-            f->txtRecipe->SetText(kRecipe);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Nada"));
+            Inside(f)->txtRecipe->SetText(kRecipe);
             otherWorkstation(change);
             mirvotest::boxes().expectMessage(kCarry, vb::Yes);
             mirvotest::boxes().expectMessage(kReplace, replace ? vb::Yes : vb::No);
             if (!message.isEmpty()) mirvotest::boxes().expectMessage(message);
-            QTest::mouseClick(f->cmdBackToHist, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdBackToHist, Qt::LeftButton);
         });
         QTest::mouseClick(Inside(w)->cmdRecipe, Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());

@@ -10,6 +10,8 @@
 #include "platform/sys/vberror.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/statushints.h"
+#include "support/agendawindowaccess.h"
+#include "support/drugwindowaccess.h"
 #include "support/testmain.h"
 
 #include "agenda/frmagenda.h"
@@ -301,34 +303,34 @@ private slots:
 
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
-            QCOMPARE(f->txtRecipeName->Text(), QStringLiteral("Bruno"));
-            f->txtRecipe->SetSelStart(f->txtRecipe->TextLength());
-            QTest::keyClick(f->txtRecipe, Qt::Key_Return);
-            DataCombo* combo = f->DBComboFarmaRecipe;
+            QCOMPARE(Inside(f)->txtRecipeName->Text(), QStringLiteral("Bruno"));
+            Inside(f)->txtRecipe->SetSelStart(Inside(f)->txtRecipe->TextLength());
+            QTest::keyClick(Inside(f)->txtRecipe, Qt::Key_Return);
+            DataCombo* combo = Inside(f)->DBComboFarmaRecipe;
             combo->showList();
             QListView* list = combo->listView();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-            QListWidget* doses = f->ListPresentacion;
+            QListWidget* doses = Inside(f)->ListPresentacion;
             QTest::mouseClick(doses->viewport(), Qt::LeftButton, {}, doses->visualItemRect(doses->item(0)).center());
 
             mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
                 auto* agenda = qobject_cast<FrmAgenda*>(dialog);
                 QVERIFY(agenda);
-                QCOMPARE(agenda->lblNamePac->text(), QStringLiteral("Bruno"));
-                QTest::mouseClick(agenda->Toolbar->widgetForAction(agenda->toolbarButton(QStringLiteral("Cancelar"))),
+                QCOMPARE(Inside(agenda)->lblNamePac->text(), QStringLiteral("Bruno"));
+                QTest::mouseClick(Inside(agenda)->Toolbar->widgetForAction(Inside(agenda).toolbarButton(QStringLiteral("Cancelar"))),
                                   Qt::LeftButton);
             });
-            QTest::mouseClick(f->cmdAgenda, Qt::LeftButton);
-            QCOMPARE(f->txtProxC->text(), QString());
+            QTest::mouseClick(Inside(f)->cmdAgenda, Qt::LeftButton);
+            QCOMPARE(Inside(f)->txtProxC->text(), QString());
 
-            QTest::mouseClick(f->cmdPrintRecipe, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdPrintRecipe, Qt::LeftButton);
             const QStringList questions{
                 QStringLiteral("¿Desea que los cambios de esta receta pasen al tratamiento de la nota de consulta de "
                                "la mascota?."),
                 QStringLiteral("¿Desea que esta receta reemplace el tratamiento en la nota de consulta?*")};
             for (int i = 0; i < answers.size(); ++i)
                 mirvotest::boxes().expectMessage(questions.at(i), answers.at(i));
-            QTest::mouseClick(f->cmdBackToHist, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdBackToHist, Qt::LeftButton);
             QVERIFY(!f->isVisible());
         });
         QTest::mouseClick(Inside(w)->cmdRecipe, Qt::LeftButton);

@@ -13,6 +13,8 @@
 #include "platform/ui/printer.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/simplecombo.h"
+#include "support/agendawindowaccess.h"
+#include "support/drugwindowaccess.h"
 #include "support/dbrows.h"
 #include "support/testmain.h"
 
@@ -49,10 +51,10 @@ QVariant storedOf(long pet, const QString& field)
 // Gives the appointment at 10:00 of today in an open agenda and leaves it.
 void bookAtTenAndLeave(FrmAgenda* agenda)
 {
-    agenda->cboHora->setCurrentText(QStringLiteral("10"));
-    emit agenda->cboHora->activated(agenda->cboHora->currentIndex());
-    QTest::mouseClick(agenda->cmdSetAppoiment, Qt::LeftButton);
-    QTest::mouseClick(agenda->toolbarWidget(QStringLiteral("Salir")), Qt::LeftButton);
+    Inside(agenda)->cboHora->setCurrentText(QStringLiteral("10"));
+    emit Inside(agenda)->cboHora->activated(Inside(agenda)->cboHora->currentIndex());
+    QTest::mouseClick(Inside(agenda)->cmdSetAppoiment, Qt::LeftButton);
+    QTest::mouseClick(Inside(agenda).toolbarWidget(QStringLiteral("Salir")), Qt::LeftButton);
 }
 } // namespace
 
@@ -92,7 +94,7 @@ private slots:
         renameRexAndAddAnother();
         mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
             auto* agenda = static_cast<FrmAgenda*>(dialog);
-            QCOMPARE(agenda->lblNamePac->text(), QStringLiteral("Rex Gomez"));
+            QCOMPARE(Inside(agenda)->lblNamePac->text(), QStringLiteral("Rex Gomez"));
             bookAtTenAndLeave(agenda);
         });
         QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
@@ -118,16 +120,16 @@ private slots:
         renameRexAndAddAnother();
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
-            QCOMPARE(f->txtRecipeName->Text(), QStringLiteral("Rex Gomez"));
+            QCOMPARE(Inside(f)->txtRecipeName->Text(), QStringLiteral("Rex Gomez"));
             QCOMPARE(Prog().RecipeOwnerAddress, QStringLiteral("Calle 3"));
             mirvotest::windows().expect(QStringLiteral("frmAgenda"), [&](QDialog* dialog) {
                 auto* agenda = static_cast<FrmAgenda*>(dialog);
-                QCOMPARE(agenda->lblNamePac->text(), QStringLiteral("Rex Gomez"));
+                QCOMPARE(Inside(agenda)->lblNamePac->text(), QStringLiteral("Rex Gomez"));
                 bookAtTenAndLeave(agenda);
             });
-            QTest::mouseClick(f->cmdAgenda, Qt::LeftButton);
-            QCOMPARE(f->txtProxC->text(), QStringLiteral("12/12/2026 10:00 hr"));
-            QTest::mouseClick(f->cmdBackToHist, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdAgenda, Qt::LeftButton);
+            QCOMPARE(Inside(f)->txtProxC->text(), QStringLiteral("12/12/2026 10:00 hr"));
+            QTest::mouseClick(Inside(f)->cmdBackToHist, Qt::LeftButton);
         });
         QTest::mouseClick(Inside(w)->cmdRecipe, Qt::LeftButton);
         QVERIFY(mirvotest::windows().pending().isEmpty());

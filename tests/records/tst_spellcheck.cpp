@@ -14,6 +14,7 @@
 #include "spelling/spellcheck.h"
 #include "spelling/spellengine.h"
 #include "spelling/spellingdialog.h"
+#include "support/drugwindowaccess.h"
 #include "support/testmain.h"
 
 #include <QAction>
@@ -236,12 +237,12 @@ private slots:
 
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
-            f->txtNombreGenerico->setText(QStringLiteral("Xilo con xilo"));
+            Inside(f)->txtNombreGenerico->setText(QStringLiteral("Xilo con xilo"));
             expectWord(QStringLiteral("xilo"), ignore);
             mirvotest::boxes().expectMessage(kQuickCheck);
-            check(f->txtNombreGenerico, 0);
-            QCOMPARE(ControlBackColor(f->txtNombreGenerico), kCheckedBoxColour);
-            QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
+            check(Inside(f)->txtNombreGenerico, 0);
+            QCOMPARE(ControlBackColor(Inside(f)->txtNombreGenerico), kCheckedBoxColour);
+            QTest::mouseClick(Inside(f)->cmdBackTofrmHistoria, Qt::LeftButton);
         });
         mirvotest::boxes().expectMessage(kSaveNoteQuestion, vb::No);
         w->Toolbar_ButtonClick(QStringLiteral("Farmacos"));
@@ -339,14 +340,14 @@ private slots:
         SetFarmacosWindowFactory([] { return new FrmFarmacos(MainWindow()); });
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
-            QCOMPARE(f->txtLaboratorio->text(), text);
-            f->txtLaboratorio->setReadOnly(false);
+            QCOMPARE(Inside(f)->txtLaboratorio->text(), text);
+            Inside(f)->txtLaboratorio->setReadOnly(false);
             script();
-            check(f->txtLaboratorio, 0);
-            QCOMPARE(f->txtLaboratorio->text(), after);
+            check(Inside(f)->txtLaboratorio, 0);
+            QCOMPARE(Inside(f)->txtLaboratorio->text(), after);
             mirvotest::boxes().expectMessage(QStringLiteral("¿Desea guardar los cambios efectuados a este fármaco?*"),
                                              vb::No);
-            QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
+            QTest::mouseClick(Inside(f)->cmdBackTofrmHistoria, Qt::LeftButton);
         });
         mirvotest::boxes().expectMessage(kSaveNoteQuestion, vb::No);
         w->Toolbar_ButtonClick(QStringLiteral("Farmacos"));
@@ -598,14 +599,14 @@ private slots:
         openNote(QStringLiteral("perro"));
         mirvotest::windows().expect(QStringLiteral("frmFarmacos"), [&](QDialog* d) {
             auto* f = static_cast<FrmFarmacos*>(d);
-            QVERIFY(f->mnuFileSpell->isEnabled());
-            f->txtRecipe->SetText(QStringLiteral("Amoxicilina con el gatto"));
+            QVERIFY(Inside(f)->mnuFileSpell->isEnabled());
+            Inside(f)->txtRecipe->SetText(QStringLiteral("Amoxicilina con el gatto"));
             expectWord(QStringLiteral("Amoxicilina"), ignore);
             expectWord(QStringLiteral("gatto"), change(QStringLiteral("gato")));
             mirvotest::boxes().expectMessage(kQuickCheck);
-            check(f->txtRecipe, 0);
-            QCOMPARE(f->txtRecipe->Text(), QStringLiteral("Amoxicilina con el gato"));
-            QTest::mouseClick(f->cmdBackTofrmHistoria, Qt::LeftButton);
+            check(Inside(f)->txtRecipe, 0);
+            QCOMPARE(Inside(f)->txtRecipe->Text(), QStringLiteral("Amoxicilina con el gato"));
+            QTest::mouseClick(Inside(f)->cmdBackTofrmHistoria, Qt::LeftButton);
         });
         mirvotest::boxes().expectMessage(kSaveNoteQuestion, vb::No);
         w->Toolbar_ButtonClick(QStringLiteral("Farmacos"));

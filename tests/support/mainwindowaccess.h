@@ -3,9 +3,9 @@
 // its controls and its views' and panels' state, Inside(w).command() for a command it keeps to
 // itself.
 #include "records/frmhistoria.h"
+#include "windowcommand.h"
 
 #include <memory>
-#include <utility>
 
 class FrmHistoriaTestAccess {
 public:
@@ -13,11 +13,6 @@ public:
     FrmHistoriaInternals* operator->() const { return w; }
     FrmHistoriaInternals& operator*() const { return *w; }
 
-#define MIRVO_WINDOW_COMMAND(name)                                                                                     \
-    template <typename... Args> decltype(auto) name(Args&&... args) const                                              \
-    {                                                                                                                  \
-        return w->name(std::forward<Args>(args)...);                                                                   \
-    }
     MIRVO_WINDOW_COMMAND(addingRecord)
     MIRVO_WINDOW_COMMAND(cmdCopyClpb_Click)
     MIRVO_WINDOW_COMMAND(cmdDeleteID_Click)
@@ -56,7 +51,6 @@ public:
     MIRVO_WINDOW_COMMAND(tmrIDLE_Timer)
     MIRVO_WINDOW_COMMAND(toolbarButton)
     MIRVO_WINDOW_COMMAND(toolbarWidget)
-#undef MIRVO_WINDOW_COMMAND
 
 private:
     FrmHistoria* w;
