@@ -121,12 +121,14 @@ if(wholeTree)
 endif()
 
 # A path the build recorded (absolute, or from the build tree) as "src/...", "tests/..." or
-# "build/src/..." (made by the build for a folder: moc and resource files).
+# "build/src/..." (made by the build for a folder: moc and resource files); `absolute` is set to
+# the whole path.
 function(tree_path recorded out)
   if(NOT IS_ABSOLUTE "${recorded}")
     set(recorded "${BUILD}${recorded}")
   endif()
   cmake_path(SET recorded NORMALIZE "${recorded}")
+  set(absolute "${recorded}" PARENT_SCOPE)
   string(FIND "${recorded}" "${BUILD}" atBuild)
   string(FIND "${recorded}" "${ROOT}" atRoot)
   if(atBuild EQUAL 0)
@@ -174,7 +176,8 @@ foreach(line IN LISTS depsLines)
     # The first entry is the object's source: a production one is below src/ or made for it.
     set(source "${path}")
     set(sourceFolder "")
-    if(path MATCHES "^(build/)?src/(.*)$")
+    # An object of a source since removed or moved is left over in the list: it builds nothing.
+    if(path MATCHES "^(build/)?src/(.*)$" AND EXISTS "${absolute}")
       set(source "src/${CMAKE_MATCH_2}")
       folder_of("${CMAKE_MATCH_2}" sourceFolder)
       if(NOT DEFINED folder_of_target_${target} AND NOT sourceFolder STREQUAL "")
