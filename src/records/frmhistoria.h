@@ -182,8 +182,9 @@ private:
     // written "hh:mm", the empty note boxes given their texts); false after the message that
     // says why, with the text as typed and the focus in the box at fault.
     bool NoteReadyToStore();
-    // Both report their own failure and then return false.
-    bool SetAllFromHistorias();
+    // Both report their own failure and then return false. The counter is the highest note
+    // number stored or given; new notes are numbered from it.
+    bool TakeNoteCounter();
     bool SetHist();
     void FillcboDate();
     void CountHist();

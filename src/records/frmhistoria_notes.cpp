@@ -225,20 +225,14 @@ void FrmHistoria::buildNoteCommands()
 
 // ---- Loading, listing and counting ----
 
-bool FrmHistoria::SetAllFromHistorias()
+bool FrmHistoria::TakeNoteCounter()
 {
     PointerGuard pointer;
     SetHourglass();
-    const bool done = Trapped(QStringLiteral("frmHistoria/SetAllFromHistorias"), [&] {
-        ProgramState& p = Prog();
-        p.CurrentSQL = QStringLiteral("SELECT * FROM [Historias]");
-        const dao::RecordsetPtr all = p.MainDb->OpenRecordset(p.CurrentSQL, dao::dbOpenDynaset);
-        // The counter is the highest key stored, whatever row the query returns last.
-        LastIDHistoria = HighestNoteKey(p.MainDb);
-        WorkRecordset = all;
-        datHist->setRecordset(WorkRecordset);
+    return Trapped(QStringLiteral("frmHistoria/SetAllFromHistorias"), [&] {
+        // The highest key stored or ever given: one read through the key's index.
+        LastIDHistoria = HighestNoteKey(Prog().MainDb);
     });
-    return done;
 }
 
 bool FrmHistoria::SetHist()
@@ -1071,7 +1065,7 @@ void FrmHistoria::HistKey()
     // A pet whose changes could not be stored stays shown, with them.
     if (!SettlePending()) return;
     SearchView = false;
-    const bool allRead = SetAllFromHistorias();
+    const bool counted = TakeNoteCounter();
     if (IDSearchView) {
         SetAllFromID();
         cmdShowPreviousSearch->setEnabled(true);
@@ -1083,7 +1077,7 @@ void FrmHistoria::HistKey()
     // Notes that cannot be read leave the view with no note: what is typed there then cannot
     // be stored as a note of another pet.
     try {
-        if (!allRead || !showPetNotes()) {
+        if (!counted || !showPetNotes()) {
             showNoNote();
             return;
         }
@@ -1098,13 +1092,11 @@ void FrmHistoria::HistKey()
 
 bool FrmHistoria::showPetNotes()
 {
-    const dao::RecordsetPtr notes = datHist->Recordset();
-    const dao::RecordsetPtr pets = datID->Recordset();
-    ShownPet = PetKeyOfRow(pets);
-    if (notes && notes->HasCurrent()) {
-        notes->FindFirst(QStringLiteral("IDPac = ") + QString::number(ShownPet.value_or(0)));
-        if (!notes->NoMatch()) return SetHist();
-    }
+    // The pet's own notes through the index of their pet's key: what the view holds grows
+    // with the pet's history, not the practice's.
+    ShownPet = PetKeyOfRow(datID->Recordset());
+    if (!SetHist()) return false;
+    if (const dao::RecordsetPtr notes = datHist->Recordset(); notes && notes->HasCurrent()) return true;
     NoNotes = true;
     New_History();
     return true;

@@ -781,7 +781,8 @@ void FrmHistoria::leaveDeletedPet()
     IgnoringErrors([&] {
         if (m_frontGroup != 1) {
             SearchView = false;
-            SetAllFromHistorias();
+            // The gone pet's notes leave the view with it.
+            showNoNote();
             ShowIDGroup();
         }
         dbcboIDShowNames->ReFill();

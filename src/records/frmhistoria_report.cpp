@@ -250,7 +250,7 @@ void FrmHistoria::forEachPetNote(const std::function<void(const report::FieldRea
             selectCurrentNoteEntry();
         });
     });
-    if (!SetAllFromHistorias() || !SetHist())
+    if (!TakeNoteCounter() || !SetHist())
         throw VbError(jet::NoCurrentRecord, QStringLiteral("No hay ningún registro activo."));
     if (const dao::RecordsetPtr rs = datHist->Recordset(); rs->IsBOF() && rs->IsEOF())
         dao::RaiseJetError(jet::NoCurrentRecord);

@@ -89,9 +89,10 @@ class NotesTest : public notefixture::MainWindowFixture {
             entries << Inside(w)->cboDate->List(i);
         return entries;
     }
-    // Overwrites every page of the notes table in the database file, as a failing disk would,
-    // and marks the file changed so that open connections read it again.
-    void damageNotesPages()
+    // Overwrites pages of the notes table in the database file, as a failing disk would (every
+    // page, or only the row pages that do not hold `spared`), and marks the file changed so that
+    // open connections read it again.
+    void damageNotesPages(const QByteArray& spared = {})
     {
         QList<qint64> pages;
         qint64 pageSize = 0;
@@ -99,12 +100,13 @@ class NotesTest : public notefixture::MainWindowFixture {
         QCOMPARE(sqlite3_open_v2(QFile::encodeName(Prog().MainDbPath).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
                  SQLITE_OK);
         sqlite3_stmt* st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(db, "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT pageno, (SELECT page_size FROM pragma_page_size), pagetype FROM dbstat "
                                         "WHERE name = 'Historias'",
                                     -1, &st, nullptr),
                  SQLITE_OK);
         while (sqlite3_step(st) == SQLITE_ROW) {
-            pages << sqlite3_column_int64(st, 0);
+            const bool rows = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), "internal") != 0;
+            if (spared.isEmpty() || rows) pages << sqlite3_column_int64(st, 0);
             pageSize = sqlite3_column_int64(st, 1);
         }
         sqlite3_finalize(st);
@@ -112,10 +114,15 @@ class NotesTest : public notefixture::MainWindowFixture {
         QVERIFY(!pages.isEmpty());
         QFile file(Prog().MainDbPath);
         QVERIFY(file.open(QIODevice::ReadWrite));
+        int damaged = 0;
         for (qint64 page : pages) {
             file.seek((page - 1) * pageSize);
+            if (!spared.isEmpty() && file.read(pageSize).contains(spared)) continue;
+            file.seek((page - 1) * pageSize);
             file.write(QByteArray(int(pageSize), '\x5a'));
+            ++damaged;
         }
+        QVERIFY(damaged > 0);
         // The file change counter (header bytes 24-27).
         file.seek(24);
         QByteArray counter = file.read(4);
@@ -1217,6 +1224,35 @@ private slots:
         w->Toolbar_ButtonClick(QStringLiteral("ID"));
         QCOMPARE(Inside(w).frontGroup(), 1);
         QCOMPARE(Inside(w)->txtAnimalName->text(), QStringLiteral("Luna"));
+    }
+
+    // A pet's notes are read through their pet's key alone: pages of other pets' notes that
+    // can no longer be read keep no pet from opening its own notes, all of them, in order.
+    void aPetsNotesOpenWithoutReadingOtherPetsNotes()
+    {
+        QList<Note> notes;
+        const QString filler = QStringLiteral("Nota de Bruno. ").repeated(60);
+        for (int i = 1; i <= 30; ++i)
+            notes << Note{i, 1, QDate(2026, 1, 1).addDays(i), QStringLiteral("10:00"), filler, QStringLiteral("DB"),
+                          QStringLiteral("TB")};
+        for (const Note& n : lunaNotes())
+            notes << Note{30 + n.id, 2, n.date, n.time, QStringLiteral("Nota de Luna ") + n.body, n.dx, n.tto};
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, notes));
+        showPet(QStringLiteral("Luna"));
+        damageNotesPages("Nota de Luna");
+        openNotes();
+        QCOMPARE(Inside(w).frontGroup(), 2);
+        QCOMPARE(Inside(w)->lblNameHist->text(), QStringLiteral("Luna"));
+        QCOMPARE(Inside(w)->lblNumHist->text(), QStringLiteral("4"));
+        QCOMPARE(dateEntries(), (QStringList{QStringLiteral("01/03/2026 16:30"), QStringLiteral("02/03/2026 10:00"),
+                                             QStringLiteral("02/03/2026 09:05"), QStringLiteral("03/03/2026 08:00")}));
+        QStringList shown;
+        click(Inside(w)->cmdFirstHist);
+        for (int i = 0; i < 4; ++i, click(Inside(w)->cmdNextHist))
+            shown << Inside(w)->txtHistory->Text();
+        QCOMPARE(shown, (QStringList{QStringLiteral("Nota de Luna Vacuna"), QStringLiteral("Nota de Luna Cojera"),
+                                     QStringLiteral("Nota de Luna Tos"), QStringLiteral("Nota de Luna Control")}));
+        QCOMPARE(mirvotest::boxes().shown().size(), 0);
     }
 
     void theAlertIsShownWhenAPetsNotesOpen()

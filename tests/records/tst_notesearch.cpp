@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <sqlite3.h>
 
 
@@ -431,6 +432,69 @@ private slots:
         openNotes();
         verifyPetNotes("Bruno", 3);
         QVERIFY(!Inside(w)->cmdIDAviso->isHidden());
+    }
+
+    // Each search tool reaches every pet's notes from a pet's notes view; the Hist key then
+    // opens the notes of the pet of the note shown: that pet's notes alone, all of them, in
+    // date and time order, with their date list and count.
+    void searchesReachAllPetsAndHistGivesOnePets_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QList<int>>("found");
+        QTest::addColumn<QString>("lastPet");
+        QTest::newRow("none") << "" << QList<int>{} << "Luna";
+        QTest::newRow("note text") << "note" << QList<int>{1, 6, 2} << "Rex";
+        QTest::newRow("treatment") << "tto" << QList<int>{1, 2, 7} << "Bruno";
+        QTest::newRow("dates") << "dates" << QList<int>{1, 6, 2, 3} << "Luna";
+        QTest::newRow("diagnosis") << "diagnosis" << QList<int>{1, 2} << "Rex";
+    }
+    void searchesReachAllPetsAndHistGivesOnePets()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QList<int>, found);
+        QFETCH(QString, lastPet);
+        openNotesOf("Luna");
+        if (tool == "note") runTextSearch(Inside(w)->imgSearchHist, {"perro"}, {});
+        if (tool == "tto") runTextSearch(Inside(w)->imgSearchTto, {"gota"}, {});
+        if (tool == "dates") runDateSearch("01/12/2005", "31/12/2005", 0);
+        if (tool == "diagnosis") {
+            click(Inside(w)->imgSearchDiag);
+            chooseDiagnosis("Otitis");
+        }
+        if (!tool.isEmpty()) {
+            verifySearchView();
+            verifyFound(found);
+        }
+        click(Inside(w)->cmdLastHist);
+        QCOMPARE(Inside(w)->lblNameHist->text(), lastPet);
+        openNotes();
+        QList<Note> own;
+        for (const Note& n : notes())
+            if (kPetOfNote.value(int(n.id)) == lastPet) own << n;
+        std::sort(own.begin(), own.end(), [](const Note& a, const Note& b) {
+            return std::pair(a.date, a.time) < std::pair(b.date, b.time);
+        });
+        verifyPetNotes(lastPet, int(own.size()));
+        QList<int> ids;
+        QStringList entries;
+        for (const Note& n : own) {
+            ids << int(n.id);
+            entries << n.date.toString("dd/MM/yyyy ") + n.time;
+        }
+        QStringList listed;
+        for (int i = 0; i < Inside(w)->cboDate->ListCount(); ++i)
+            listed << Inside(w)->cboDate->List(i);
+        QCOMPARE(listed, entries);
+        // The latest shown first; Previo and Siguiente stop at the ends.
+        QCOMPARE(Inside(w)->lblIDHistoria->text().toInt(), ids.last());
+        click(Inside(w)->cmdNextHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text().toInt(), ids.last());
+        verifyFound(ids);
+        click(Inside(w)->cmdFirstHist);
+        click(Inside(w)->cmdPreviousHist);
+        QCOMPARE(Inside(w)->lblIDHistoria->text().toInt(), ids.first());
+        QCOMPARE(Inside(w)->cboDate->Text(), entries.first());
+        QCOMPARE(mirvotest::boxes().shown().size(), 0);
     }
 
     // A list that cannot be read (another workstation holds the file) is reported under its
