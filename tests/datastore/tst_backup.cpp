@@ -10,12 +10,14 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/longworkwindow.h"
 #include "support/testenv.h"
 #include "support/testmain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -77,6 +79,30 @@ private slots:
         }
         // The copy keeps the date of the database (the monthly copy compares them).
         QCOMPARE(QFileInfo(dir + "MIRVODAT.CPY").lastModified(), QFileInfo(db).lastModified());
+    }
+
+    // Each copy of a backup shows the progress window while it is written, naming the database,
+    // the copy and what is left; the window closes with the backup, whose copies are unchanged.
+    void theProgressWindowShowsWhileACopyIsWritten()
+    {
+        QStringList seen;
+        dbfiles::SetWriteHookForTests([&seen](const QString&, qint64 written) {
+            const FrmLongWork* window = LongWorkWindow();
+            if (written == 0 && window && window->isVisible())
+                seen << window->windowTitle() + '|' + window->lblTrabajando->text() + '|' +
+                            window->lblFalta->text().section(' ', 0, 0);
+        });
+        BackupDbase(db, false);
+        dbfiles::SetWriteHookForTests({});
+        QVERIFY(!Prog().CancelFlag);
+        QCOMPARE(seen, (QStringList{"Mirvo|Copiando MIRVODAT.MDB a MIRVODAT.BK3...|Faltan",
+                                    "Mirvo|Copiando MIRVODAT.MDB a MIRVODAT.BK4...|Faltan",
+                                    "Mirvo|Copiando MIRVODAT.MDB a MIRVODAT.CPY...|Faltan"}));
+        QVERIFY(!LongWorkWindow());
+        const QByteArray original = fixtures::digest(db);
+        for (const QString& copy : {dir + "MIRVODAT.CPY", dir + "MIRVODAT.BK3", respaldo + "MIRVODAT.BK4"})
+            QCOMPARE(fixtures::digest(copy), original);
+        QVERIFY(mirvotest::boxes().shown().isEmpty());
     }
 
     void askedBackupOfTheDrugs()

@@ -2,12 +2,15 @@
 // folder backup's consistent copy) and the integrity check.
 #include "platform/db/engine_p.h"
 #include "platform/db/sidelock_p.h"
+#include "platform/sys/longwork.h"
+#include "platform/sys/workfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 namespace dao {
 using namespace detail;
@@ -25,6 +28,30 @@ QStringList tableNamesOf(sqlite3* db)
     sqlite3_finalize(st);
     return names;
 }
+// A long statement of a connection tells its job how far it has gone, between its steps.
+class StatementProgress {
+public:
+    StatementProgress(sqlite3* db, longwork::Job& job, std::function<qint64()> done = {})
+        : m_db(db), m_job(job), m_done(std::move(done))
+    {
+        sqlite3_progress_handler(m_db, 10000, &StatementProgress::tick, this);
+    }
+    ~StatementProgress() { sqlite3_progress_handler(m_db, 0, nullptr, nullptr); }
+    StatementProgress(const StatementProgress&) = delete;
+    StatementProgress& operator=(const StatementProgress&) = delete;
+
+private:
+    static int tick(void* self)
+    {
+        auto* progress = static_cast<StatementProgress*>(self);
+        if (progress->m_job.due()) progress->m_job.advance(progress->m_done ? progress->m_done() : 0);
+        return 0;
+    }
+    sqlite3* m_db;
+    longwork::Job& m_job;
+    std::function<qint64()> m_done;
+};
+
 QStringList tableNamesOf(const QString& path)
 {
     sqlite3* db = nullptr;
@@ -52,7 +79,13 @@ void CompactDatabase(const QString& source, const QString& destination, const QS
         sqlite3_stmt* st = conn->prepare(QStringLiteral("VACUUM INTO ?"), jet::DatabaseDamaged);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
         Bind(st, 1, dst);
-        const int rc = sqlite3_step(st);
+        // What is left: the source's size less what the new file holds so far.
+        longwork::Job job(QStringLiteral("Compactando"), QFileInfo(src).fileName(), QFileInfo(src).size());
+        int rc;
+        {
+            StatementProgress progress(conn->db, job, [&dst] { return QFileInfo(dst).size(); });
+            rc = sqlite3_step(st);
+        }
         if (rc != SQLITE_DONE) {
             const int ext = sqlite3_extended_errcode(conn->db) & 0xFF;
             QFile::remove(dst);
@@ -159,7 +192,12 @@ void CheckDatabase(const QString& path)
     try {
         sqlite3_stmt* st = conn->prepare(QStringLiteral("PRAGMA integrity_check(1)"), jet::DatabaseDamaged);
         std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-        const int rc = sqlite3_step(st);
+        longwork::Job job(QStringLiteral("Revisando"), workfiles::TargetOfPartialCopy(QFileInfo(path).fileName()), 0);
+        int rc;
+        {
+            StatementProgress progress(conn->db, job);
+            rc = sqlite3_step(st);
+        }
         if (rc == SQLITE_ROW)
             verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         else

@@ -1,5 +1,6 @@
 #include "platform/sys/dbfiles.h"
 
+#include "platform/sys/longwork.h"
 #include "platform/sys/vberror.h"
 #include "platform/sys/workfiles.h"
 
@@ -129,6 +130,9 @@ void ReplaceWithCopy(const QString& source, const QString& target, const std::fu
         if (in.fd < 0) raiseErrno(errno, source);
         struct stat st {};
         if (::fstat(in.fd, &st) != 0) raiseErrno(errno, source);
+        longwork::Job job(QStringLiteral("Copiando"),
+                          QFileInfo(source).fileName() + QStringLiteral(" a ") + QFileInfo(target).fileName(),
+                          st.st_size);
         {
             Fd out;
             out.fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -172,6 +176,7 @@ void ReplaceWithCopy(const QString& source, const QString& target, const std::fu
                 }
                 if (got == 0) break;
                 written += got;
+                job.advance(written);
             }
             if (written != st.st_size) RaiseVbError(vberr::DeviceIOError);
             if (::fsync(out.fd) != 0) raiseErrno(errno, target);

@@ -35,6 +35,14 @@ QString PartialCopyName(const QString& target, const QString& operation)
     return target + u'.' + operation + QStringLiteral(".partial");
 }
 
+QString TargetOfPartialCopy(const QString& fileName)
+{
+    if (!fileName.endsWith(QLatin1String(".partial"))) return fileName;
+    const QString operation = fileName.chopped(8);
+    const qsizetype dot = operation.lastIndexOf(u'.');
+    return dot > 0 ? operation.left(dot) : fileName;
+}
+
 QString BackupCopyName() { return backupCopyPrefix() + QString::number(qint64(::getpid())); }
 
 bool IsBackupCopy(const QString& fileName) { return fileName.startsWith(backupCopyPrefix()); }

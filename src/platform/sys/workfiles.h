@@ -22,6 +22,8 @@ namespace workfiles {
 QString DatabaseLockName(const QString& databaseFile);
 // A copy of a database under way: "<target>.<operation>.partial".
 QString PartialCopyName(const QString& target, const QString& operation);
+// The file a copy under way becomes: the target of a partial copy's name, any other name as it is.
+QString TargetOfPartialCopy(const QString& fileName);
 // The folder backup's copy under way, beside the file it becomes: a short name of this process's
 // own, so that it fits beside any name (one copy at a time).
 QString BackupCopyName();

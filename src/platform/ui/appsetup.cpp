@@ -1,4 +1,5 @@
 #include "platform/ui/appsetup.h"
+#include "platform/ui/longworkwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -201,4 +202,5 @@ void SetUpSpanishApplication()
     MoveFocusOnAccessKeys();
     IgnoreUnmatchedAccessKeys();
     KeepWindowsAsWideAsTheirTitles();
+    ShowLongWorkProgress();
 }
