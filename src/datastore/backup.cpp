@@ -68,8 +68,12 @@ void ExitCopy(const QString& dbPathArg, const QString& folder)
     const QString path = AppPath(dbPathArg);
     const QString lastCopy = folder + QLatin1Char('/') + QFileInfo(path).fileName();
     const QString older = CopyNameIn(folder, path, QStringLiteral("BK4"));
-    // Each step on its own: a missing or failed earlier copy leaves the older one as it was.
-    IgnoringErrors([&] { WriteBackupCopy(lastCopy, older); });
+    // Each step on its own: a missing or failed earlier copy leaves the older one as it was. The
+    // last exit's copy, checked when it was written, becomes the older one as it is: a second
+    // name of the file where the disk takes one, nothing read or written.
+    IgnoringErrors([&] {
+        if (!dbfiles::ReplaceWithSecondName(lastCopy, older, kBackup)) WriteBackupCopy(lastCopy, older);
+    });
     IgnoringErrors([&] {
         maintenance::ExclusiveHold hold(path);
         WriteBackupCopy(path, lastCopy);

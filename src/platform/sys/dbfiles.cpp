@@ -103,6 +103,25 @@ void RenameOver(const QString& from, const QString& to)
     syncFolderOf(to);
 }
 
+bool ReplaceWithSecondName(const QString& source, const QString& target, const QString& operation)
+{
+    const QString temporary = TemporaryNameFor(target, operation);
+    RemoveTemporary(temporary);
+    if (::link(QFile::encodeName(source).constData(), QFile::encodeName(temporary).constData()) != 0) {
+        const int err = errno;
+        if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EXDEV || err == EMLINK || err == ENOSYS)
+            return false;
+        raiseErrno(err, err == ENOENT ? source : target);
+    }
+    try {
+        RenameOver(temporary, target);
+    } catch (...) {
+        RemoveTemporary(temporary);
+        throw;
+    }
+    return true;
+}
+
 void RenameAsNew(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);

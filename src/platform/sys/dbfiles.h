@@ -16,6 +16,10 @@ namespace dbfiles {
 void ReplaceWithCopy(const QString& source, const QString& target,
                      const std::function<void(const QString&)>& check = {},
                      const QString& operation = QStringLiteral("copy"));
+// Makes target another name of source's file (same file system), replacing target only once the
+// name is made; nothing is copied. False, with nothing changed, when the file system takes no
+// second names; throws VbError on other failures (a missing source: 53).
+bool ReplaceWithSecondName(const QString& source, const QString& target, const QString& operation);
 // Renames from over to (same folder); throws VbError on failure.
 void RenameOver(const QString& from, const QString& to);
 // Gives from the name to (same folder), which must be free: a file already there is never
