@@ -190,13 +190,28 @@ void FrmHistoria::cmdReportEmail_Click() { cmdCopyBirthDay(); }
 QString FrmHistoria::ownersDirectoryText()
 {
     QStringList lines{QStringLiteral("Propietario\tTeléfonos\tDomicilio\tMascota")};
-    datID->forEachRowQuietly([&](const dao::Recordset& pet) {
+    const auto addRow = [&](const dao::Recordset& pet) {
         const QStringList cells{cellText(pet.Value(QStringLiteral("Propietario"))),
                                 cellText(pet.Value(QStringLiteral("Tel"))),
                                 cellText(pet.Value(QStringLiteral("Domicilio"))),
                                 cellText(pet.Value(QStringLiteral("Mascotas")))};
         lines << cells.join(kTab);
-    });
+    };
+    // The pets view's own statement, its four fields alone, read in one pass in the view's
+    // order; walking the view would read each pet's whole row by its key.
+    const dao::SqlQuery& source = datID->RecordSourceQuery();
+    const QString allFields = QStringLiteral("SELECT * FROM ");
+    if (!source.sql.startsWith(allFields)) {
+        datID->forEachRowQuietly(addRow);
+        return lines.join(kCrLf);
+    }
+    const dao::RecordsetPtr pets = Prog().MainDb->OpenRecordset(
+        QStringLiteral("SELECT Propietario, Tel, Domicilio, Mascotas FROM ") + source.sql.mid(allFields.size()),
+        dao::dbOpenSnapshot, 0, source.values);
+    lines.reserve(pets->RecordCount() + 1);
+    for (; !pets->IsEOF(); pets->MoveNext())
+        addRow(*pets);
+    pets->Close();
     return lines.join(kCrLf);
 }
 
