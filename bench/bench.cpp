@@ -1,6 +1,9 @@
 #include "bench/bench.h"
 
+#include "platform/ui/longworkwindow.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <cstdio>
 #include <map>
@@ -45,11 +48,33 @@ double TimeMs(const std::function<void()>& fn)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+IoBytes ProcessIo()
+{
+    IoBytes io;
+    QFile file(QStringLiteral("/proc/self/io"));
+    if (!file.open(QIODevice::ReadOnly)) return io;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) io.read = line.mid(6).trimmed().toLongLong();
+        if (line.startsWith("wchar:")) io.written = line.mid(6).trimmed().toLongLong();
+    }
+    return io;
+}
+
+void ReportBytes(const QString& name, qint64 ours, qint64 reference)
+{
+    const double ratio = reference > 0 ? double(ours) / double(reference) : 0.0;
+    std::printf("%s %lld %lld %.2f\n", qPrintable(name), static_cast<long long>(ours),
+                static_cast<long long>(reference), ratio);
+    std::fflush(stdout);
+}
+
 int Run(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // Long work shows its progress window, as in the programs.
+    ShowLongWorkProgress();
     const QStringList args = app.arguments();
     if (args.size() < 2) return usage();
     Scale scale = Scale::Small;

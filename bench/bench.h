@@ -17,6 +17,14 @@ int Run(int argc, char** argv);
 void Report(const QString& name, double oursMs, double referenceMs);
 // Milliseconds taken by fn.
 double TimeMs(const std::function<void()>& fn);
+// The bytes this process has read and written through the system so far (/proc/self/io: rchar,
+// wchar), page cache included.
+struct IoBytes {
+    qint64 read = 0, written = 0;
+};
+IoBytes ProcessIo();
+// One result line of byte counts: "case ours_bytes reference_bytes ratio".
+void ReportBytes(const QString& name, qint64 ours, qint64 reference);
 // The clinical database of the db benchmark (full: 100,000 pets and 1,000,000 notes), built
 // once per scale in the temporary folder and reused by later runs and other subcommands.
 QString ClinicalDatabase(Scale scale);

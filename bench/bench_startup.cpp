@@ -5,6 +5,8 @@
 //
 //   startup: ours = the clinical database, reference = the empty one; ratio = how many times
 //            the empty start-up the clinical one takes.
+//   startup-read-bytes, startup-written-bytes: what one start and its unload read and wrote
+//            through the system (/proc/self/io), the clinical folder's against the empty one's.
 //   startup-settings-writes: the most writes of the settings file in one timed start and its
 //            unload; more than one fails the benchmark.
 //
@@ -47,19 +49,26 @@ int runStartup(bench::Scale scale)
     const int rounds = 5;
     double ours = 1e300, reference = 1e300;
     int mostWrites = 0;
-    // One start and its unload, with the settings file's writes meanwhile.
-    const auto start = [&](const QString& folder) {
+    bench::IoBytes oursIo, referenceIo;
+    // One start and its unload, with the settings file's writes and the bytes read and written
+    // meanwhile.
+    const auto start = [&](const QString& folder, bench::IoBytes& io) {
         bench::UseProgramFolder(folder);
         const int before = settings::WriteCount();
+        const bench::IoBytes ioBefore = bench::ProcessIo();
         const double ms = bench::StartOnce();
+        const bench::IoBytes ioAfter = bench::ProcessIo();
+        io = {ioAfter.read - ioBefore.read, ioAfter.written - ioBefore.written};
         mostWrites = std::max(mostWrites, settings::WriteCount() - before);
         return ms;
     };
     for (int r = 0; r < rounds; ++r) {
-        reference = std::min(reference, start(emptyFolder));
-        ours = std::min(ours, start(clinicalFolder));
+        reference = std::min(reference, start(emptyFolder, referenceIo));
+        ours = std::min(ours, start(clinicalFolder, oursIo));
     }
     bench::Report(QStringLiteral("startup"), ours, reference);
+    bench::ReportBytes(QStringLiteral("startup-read-bytes"), oursIo.read, referenceIo.read);
+    bench::ReportBytes(QStringLiteral("startup-written-bytes"), oursIo.written, referenceIo.written);
     std::printf("startup-settings-writes %d\n", mostWrites);
     std::fflush(stdout);
     SetWindowRunner(nullptr);
