@@ -23,6 +23,7 @@
 #include "platform/ui/datacontrol.h"
 #include "platform/ui/documentwriter.h"
 #include "records/frmhistoria.h"
+#include "records/ownersdirectory.h"
 #include "records/programrun.h"
 #include "tests/support/mainwindowaccess.h"
 
@@ -145,16 +146,7 @@ const QString kHeader = QStringLiteral("Propietario\tTeléfonos\tDomicilio\tMasc
 void writeDirectory(const QString& table, const QString& path)
 {
     WordDocument document;
-    document.endKey();
-    document.setFontSize(12);
-    document.setBold(true);
-    document.setFontName(QStringLiteral("Arial"));
-    document.typeText(QStringLiteral("Mirvo - Reporte"));
-    document.typeParagraph();
-    document.setFontName(QStringLiteral("Times New Roman"));
-    document.setFontSize(10);
-    document.setBold(false);
-    document.convertToTable(document.insertAtEnd(table), tablelook::GridWithHeader);
+    TypeOwnersDirectory(document, table);
     document.save(path, DocumentFormat::Rtf);
 }
 

@@ -6,6 +6,7 @@
 // thousands of notes would otherwise load every note into the boxes. The view ends where a
 // user walking it would leave it (the last note, the first pet).
 #include "records/frmhistoria.h"
+#include "records/ownersdirectory.h"
 #include "recordstore/notedatelist.h"
 
 #include "core/agetext.h"
@@ -215,6 +216,20 @@ QString FrmHistoria::ownersDirectoryText()
     return lines.join(kCrLf);
 }
 
+void TypeOwnersDirectory(WordDocument& document, const QString& table)
+{
+    document.endKey();
+    document.setFontSize(12);
+    document.setBold(true);
+    document.setFontName(QStringLiteral("Arial"));
+    document.typeText(QStringLiteral("Mirvo - Reporte"));
+    document.typeParagraph();
+    document.setFontName(QStringLiteral("Times New Roman"));
+    document.setFontSize(10);
+    document.setBold(false);
+    document.convertToTable(document.insertAtEnd(table), tablelook::GridWithHeader);
+}
+
 void FrmHistoria::cmdCopyBirthDay()
 {
     std::exception_ptr failure;
@@ -228,18 +243,9 @@ void FrmHistoria::cmdCopyBirthDay()
             cmdWithData_Click();
             cmdSpecialSearchName_Click();
             WriteOutputDocument(QStringLiteral("Directorio"), [&](WordDocument& document) {
-                document.endKey();
-                document.setFontSize(12);
-                document.setBold(true);
-                document.setFontName(QStringLiteral("Arial"));
-                document.typeText(QStringLiteral("Mirvo - Reporte"));
-                document.typeParagraph();
-                document.setFontName(QStringLiteral("Times New Roman"));
-                document.setFontSize(10);
-                document.setBold(false);
                 const QString table = ownersDirectoryText();
                 if (const dao::RecordsetPtr rs = datID->Recordset(); rs && rs->HasCurrent()) rs->MoveFirst();
-                document.convertToTable(document.insertAtEnd(table), tablelook::GridWithHeader);
+                TypeOwnersDirectory(document, table);
             });
         } catch (...) {
             failure = std::current_exception();
