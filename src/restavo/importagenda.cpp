@@ -4,7 +4,8 @@
 
 namespace restavo {
 
-AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const LeftOut& leftOut)
+AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const LeftOut& leftOut,
+                                  SameName sameDay)
 {
     const QString day = QStringLiteral("Fecha");
     const QString appointments = QStringLiteral("Citas");
@@ -22,6 +23,11 @@ AgendaTransfer TransferAgendaDays(const dao::DatabasePtr& oldDb, const dao::Data
             try {
                 to->FindFirst(QStringLiteral("Fecha = ?"), {date});
                 const bool newDay = to->NoMatch();
+                if (!newDay && sameDay == SameName::KeepApart) {
+                    ++result.leftBehind;
+                    if (leftOut) leftOut({QStringLiteral("Agenda"), ListedValue(date), {}, {}, {}, SameDay});
+                    continue;
+                }
                 if (newDay) {
                     to->AddNew();
                     to->SetValue(day, date);

@@ -23,6 +23,7 @@ using LeftOut = std::function<void(const LeftOutRow&)>;
 inline const QString NoSpareKey = QStringLiteral("No queda ningún número libre para la fila.");
 inline const QString PetLeftOut = QStringLiteral("Su mascota no pudo guardarse.");
 inline const QString NoSuchPet = QStringLiteral("Su mascota no existe.");
+inline const QString SameDay = QStringLiteral("Otra fila de la agenda es del mismo día.");
 // A row of a damaged file that only its indexes still name: listed by what they keep of it.
 inline const QString NotRead = QStringLiteral("No pudo leerse en la base de datos dañada.");
 

@@ -200,7 +200,7 @@ QSet<qint32> joinedPets(const PetsTransfer& pets)
 
 std::optional<ImportedPet> petOf(const dao::RowStream& from, int petField, const PetsTransfer& pets)
 {
-    const std::optional<qint32> oldKey = UsableKey(valueOf(from, petField));
+    const std::optional<qint64> oldKey = StoredKey(valueOf(from, petField));
     if (!oldKey || !pets.byOldKey.contains(*oldKey)) return std::nullopt;
     return pets.byOldKey.value(*oldKey);
 }
@@ -212,7 +212,7 @@ struct MissingPet {
 };
 MissingPet missingPet(const dao::RowStream& from, int petField, const PetsTransfer& pets)
 {
-    const std::optional<qint32> oldKey = UsableKey(valueOf(from, petField));
+    const std::optional<qint64> oldKey = StoredKey(valueOf(from, petField));
     if (oldKey && pets.leftOut.contains(*oldKey)) return {pets.leftOut.value(*oldKey), PetLeftOut};
     return {{}, NoSuchPet};
 }

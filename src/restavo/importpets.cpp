@@ -1,5 +1,6 @@
 #include "restavo/importpets.h"
 
+#include "core/shared/databasetables.h"
 #include "platform/db/jeterrors.h"
 #include "platform/db/jetsql.h"
 #include "restavo/importrules.h"
@@ -31,6 +32,7 @@ public:
             throw TransferFailure{e, {}, QStringLiteral("SetIDBak")};
         }
         m_key = m_to->FieldIndex(PetKey);
+        m_name = m_to->FieldIndex(PetName);
         const QStringList names = m_to->FieldNames();
         for (int field = 0; field < names.size(); ++field) {
             const QString& name = names[field];
@@ -45,8 +47,9 @@ public:
         }
     }
 
-    // Adds the old row's pet under key; raises what the new file refuses.
-    void add(const dao::RecordsetPtr& from, qint32 key)
+    // Adds the old row's pet under key (and name, when one is given); raises what the new file
+    // refuses.
+    void add(const dao::RecordsetPtr& from, qint32 key, const QString& name)
     {
         m_to->SetValue(m_key, key);
         if (m_keptForever >= 0) m_to->SetValue(m_keptForever, true);
@@ -54,6 +57,7 @@ public:
             const QVariant old = from->Value(c.from);
             m_to->SetValue(c.to, c.nextAppointment ? ImportedNextAppointment(old) : old);
         }
+        if (!name.isNull()) m_to->SetValue(m_name, name);
         m_to->Append();
     }
 
@@ -64,10 +68,29 @@ private:
         bool nextAppointment;
     };
     std::unique_ptr<dao::RowAppender> m_to;
-    int m_key = -1;
+    int m_key = -1, m_name = -1;
     int m_keptForever = -1;
     std::vector<Column> m_columns;
 };
+
+// The length of name the pets' field holds.
+int nameSize()
+{
+    for (const dao::FieldSpec& field : dbtables::Pets().fields)
+        if (PetName == QLatin1String(field.name)) return field.size;
+    return 0;
+}
+
+// The name marked " (2)", " (3)" ... (cut to leave room for the mark), the first whose folded
+// form is not taken.
+QString markedName(const QString& name, const QHash<QString, qint32>& taken)
+{
+    for (int n = 2;; ++n) {
+        const QString mark = QStringLiteral(" (%1)").arg(n);
+        const QString candidate = name.left(std::max<qsizetype>(nameSize() - mark.size(), 1)).trimmed() + mark;
+        if (!taken.contains(dao::FoldCase(candidate))) return candidate;
+    }
+}
 } // namespace
 
 bool IsRowRefusal(const VbError& e)
@@ -114,10 +137,17 @@ std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& fie
 
 std::optional<qint32> UsableKey(const QVariant& value)
 {
+    const std::optional<qint64> key = StoredKey(value);
+    if (!key || *key < 1 || *key > std::numeric_limits<qint32>::max()) return std::nullopt;
+    return qint32(*key);
+}
+
+std::optional<qint64> StoredKey(const QVariant& value)
+{
     bool ok = false;
     const qint64 key = value.toLongLong(&ok);
-    if (value.isNull() || !ok || key < 1 || key > std::numeric_limits<qint32>::max()) return std::nullopt;
-    return qint32(key);
+    if (value.isNull() || !ok) return std::nullopt;
+    return key;
 }
 
 qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QString& field)
@@ -128,7 +158,7 @@ qint64 FirstSpareKey(const dao::DatabasePtr& db, const QString& table, const QSt
 }
 
 PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone,
-                          const LeftOut& leftOut)
+                          const LeftOut& leftOut, SameName sameName)
 {
     PetsTransfer result;
     dao::RecordsetPtr from = OpenForTransfer(oldDb, QStringLiteral("SELECT * FROM Identificacion ORDER BY IDPac"),
@@ -140,10 +170,10 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
     try {
         qint64 spareKey = FirstSpareKey(oldDb, QStringLiteral("Identificacion"), PetKey);
         QSet<qint32> taken;
-        const auto leaveOut = [&](const std::optional<qint32>& oldKey, const QString& reason) {
+        const auto leaveOut = [&](const std::optional<qint64>& storedKey, const QString& reason) {
             ++result.leftBehind;
             const PetLabel label{listedField(from, PetName), listedField(from, PetOwner)};
-            if (oldKey && !result.leftOut.contains(*oldKey)) result.leftOut.insert(*oldKey, label);
+            if (storedKey && !result.leftOut.contains(*storedKey)) result.leftOut.insert(*storedKey, label);
             if (leftOut)
                 leftOut({QStringLiteral("Identificacion"), listedField(from, PetKey), label.name, label.owner,
                          QString(), reason});
@@ -152,33 +182,40 @@ PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr&
             ++result.read;
             if (rowDone) rowDone();
             const std::optional<qint32> oldKey = UsableKey(from, PetKey);
+            std::optional<qint64> storedKey;
+            try {
+                storedKey = StoredKey(from->Value(PetKey));
+            } catch (const VbError&) { // beyond what the field holds
+            }
             const QVariant storedName = from->Value(PetName);
             name = storedName.toString();
-            const QString sameName = dao::FoldCase(name);
-            if (!storedName.isNull()) {
-                const auto same = added.constFind(sameName);
-                if (same != added.cend()) {
-                    if (oldKey && !result.byOldKey.contains(*oldKey)) result.byOldKey.insert(*oldKey, {*same, true});
+            QString carriedName;
+            if (!storedName.isNull() && added.contains(dao::FoldCase(name))) {
+                if (sameName == SameName::Join) {
+                    if (storedKey && !result.byOldKey.contains(*storedKey))
+                        result.byOldKey.insert(*storedKey, {added.value(dao::FoldCase(name)), true});
                     continue;
                 }
+                carriedName = markedName(name, added);
             }
             const bool keepsKey = oldKey && !taken.contains(*oldKey);
             if (!keepsKey && spareKey > std::numeric_limits<qint32>::max()) {
-                leaveOut(oldKey, NoSpareKey);
+                leaveOut(storedKey, NoSpareKey);
                 continue;
             }
             const qint32 newKey = keepsKey ? *oldKey : qint32(spareKey++);
             try {
-                to.add(from, newKey);
+                to.add(from, newKey, carriedName);
             } catch (const VbError& e) {
                 if (!IsRowRefusal(e)) throw;
-                leaveOut(oldKey, e.description());
+                leaveOut(storedKey, e.description());
                 continue;
             }
             taken.insert(newKey);
-            added.insert(sameName, newKey);
+            added.insert(dao::FoldCase(carriedName.isNull() ? name : carriedName), newKey);
             ++result.added;
-            if (oldKey && !result.byOldKey.contains(*oldKey)) result.byOldKey.insert(*oldKey, {newKey, false});
+            if (!carriedName.isNull()) result.renamed.push_back({listedField(from, PetKey), name, carriedName});
+            if (storedKey && !result.byOldKey.contains(*storedKey)) result.byOldKey.insert(*storedKey, {newKey, false});
         }
     } catch (const VbError& e) {
         throw TransferFailure{e, name, {}};

@@ -20,13 +20,25 @@ struct PetLabel {
     QString name, owner;
 };
 
+// A pet carried under a name of its own because another pet of the old file had its name.
+struct RenamedPet {
+    QString oldKey, name, newName;
+};
+
 struct PetsTransfer {
-    QHash<qint32, ImportedPet> byOldKey; // where each old pet's notes go
-    QHash<qint32, PetLabel> leftOut;     // the pets left out, by old key: their notes stay with them
+    QHash<qint64, ImportedPet> byOldKey; // where each old pet's notes go, by the key they name
+    QHash<qint64, PetLabel> leftOut;     // the pets left out, by old key: their notes stay with them
     int read = 0;                        // rows of the old file
     int added = 0;
     int leftBehind = 0; // rows the new file refused: they stay only in the old file
+    QList<RenamedPet> renamed;
 };
+
+// How two pets of one name in the old file are carried: joined into one (a sound file read as
+// it is: the name was typed twice), or each as its own pet, the later ones under their name
+// marked " (2)", " (3)" ... (a file read row by row: the rows' keys tell two pets, and a
+// damaged page may have given one of them another's name).
+enum class SameName { Join, KeepApart };
 
 // A failure that ends a transfer: the engine's error and what the step was working on.
 struct TransferFailure {
@@ -45,14 +57,18 @@ using RowDone = std::function<void()>;
 
 // Carries the pets of oldDb into newDb. A pet keeps its IDPac unless it is Null, outside
 // 1..2147483647 or taken, when it gets one above every key of the old file. A pet whose name
-// the new file holds already (letter case aside) is not added: it is joined to that one. A pet
-// the new file refuses is left out and told to leftOut. Throws TransferFailure.
+// the new file holds already (letter case aside) is joined to that one or kept apart under a
+// marked name, as sameName says. A pet the new file refuses is left out and told to leftOut.
+// Throws TransferFailure.
 PetsTransfer TransferPets(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& newDb, const RowDone& rowDone = {},
-                          const LeftOut& leftOut = {});
+                          const LeftOut& leftOut = {}, SameName sameName = SameName::Join);
 
 // The key in the row's field when it can be kept as it is: not Null, within 1..2147483647.
 std::optional<qint32> UsableKey(const dao::RecordsetPtr& row, const QString& field);
 std::optional<qint32> UsableKey(const QVariant& value);
+// The whole number a key field holds, whatever its range (a note names its pet by it); none
+// for Null or a value that is no whole number.
+std::optional<qint64> StoredKey(const QVariant& value);
 // Ends the AddNew of a row the table refused.
 void CancelAdding(const dao::RecordsetPtr& rs);
 // Opens source on db for the step named; a failure becomes the step's TransferFailure. The old

@@ -8,6 +8,8 @@
 #include "restavo/engine.h"
 #include "restavo/toolsstate.h"
 
+#include <optional>
+
 namespace restavo {
 namespace {
 const QString ToolsTitle = QStringLiteral("Herramientas de Mirvo");
@@ -49,15 +51,32 @@ int deletePetsWithoutName(const dao::RecordsetPtr& pets, long long found)
     return deleted;
 }
 
+// The pet key of a note as the last pass reads it, none where it is beyond a Long.
+std::optional<qint32> notePetKey(const QVariant& key)
+{
+    try {
+        return CLng(Val(key.toString()));
+    } catch (const VbError&) {
+        return std::nullopt;
+    }
+}
+
+// Deletes the notes without a pet key. A note whose key no Long holds (a pet under such a key
+// is carried by the repair by import under a new one) fails the check before anything is told.
 int deleteOrphanNotes(const dao::RecordsetPtr& notes, long long found)
 {
     int deleted = 0;
+    bool keyBeyondLong = false;
     eachRow(notes, found, [&] {
-        if (emptyText(notes->Value(0))) { // IDPac, the query's one field
+        const QVariant key = notes->Value(0); // IDPac, the query's one field
+        if (emptyText(key)) {
             notes->Delete();
             ++deleted;
+        } else if (!notePetKey(key)) {
+            keyBeyondLong = true;
         }
     });
+    if (keyBeyondLong) RaiseVbError(vberr::Overflow);
     return deleted;
 }
 
@@ -81,8 +100,7 @@ enum RemainingNoteField { PetKey, NoteTime, NoteLength };
 void repairRemainingNotes(const dao::RecordsetPtr& notes, long long found)
 {
     eachRow(notes, found, [&] {
-        const qint32 key = CLng(Val(notes->Value(PetKey).toString()));
-        if (key == 0) {
+        if (notePetKey(notes->Value(PetKey)) == 0) {
             showBox({QStringLiteral("Existe un error grave en uno de los registros de la base de datos."),
                      QStringLiteral("Se eliminará para intentar recuperar la base de datos.")},
                     vb::Critical | vb::OKOnly);

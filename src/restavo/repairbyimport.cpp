@@ -106,19 +106,27 @@ private:
     qint64 m_done = 0;
 };
 
-// The rows of a table by the file's own count, the most its table or any of its indexes counts;
-// -1 when it cannot be read.
+// The rows of a table by the file's own count, the most its table or any of its indexes counts
+// (a table that cannot be counted still has its indexes' count); -1 when none can be read.
 qint64 storedCount(const dao::DatabasePtr& db, const QString& table)
 {
+    dao::TableDefPtr def;
     try {
-        const dao::TableDefPtr def = db->TableDefs(table);
-        qint64 count = def->RecordCount();
-        for (const long long entries : def->IndexEntryCounts())
-            count = std::max<qint64>(count, entries);
-        return count;
+        def = db->TableDefs(table);
     } catch (const VbError&) {
         return -1;
     }
+    qint64 count = -1;
+    try {
+        count = def->RecordCount();
+    } catch (const VbError&) {
+    }
+    try {
+        for (const long long entries : def->IndexEntryCounts())
+            count = std::max<qint64>(count, entries);
+    } catch (const VbError&) {
+    }
+    return count;
 }
 qint64 rowCount(const dao::DatabasePtr& db, const QString& table)
 {
@@ -176,6 +184,7 @@ struct Transferred {
     int salvagedTables = -1;  // the program's tables the salvage found in it
     QList<dao::PartlyReadRow> partlyRead; // rows the salvage read without some of their fields
     StoredRows stored;        // what the damaged file counts, when it was read through the salvage
+    std::array<int, 3> unreadListed{}; // rows only its indexes named, listed: pets, notes, days
 };
 
 std::function<void()>& holdTakenHook()
@@ -294,10 +303,15 @@ LeftOutRow partlyReadRow(const dao::DatabasePtr& oldDb, const dao::PartlyReadRow
     return listed;
 }
 
+// The rows of each table (pets, notes, days) known only by the indexes of a damaged file.
+using UnreadCounts = std::array<int, 3>;
+
 // The rows the damaged file's indexes still name that could not be read from it either (read
-// holds what was): listed by their key and what else the indexes keep of them.
-void listUnreadRows(const dao::DatabasePtr& read, const StoredRows& stored, LeftOutList& list)
+// holds what was): listed by their key and what else the indexes keep of them, and counted (an
+// index that names them may no longer count to its end).
+UnreadCounts listUnreadRows(const dao::DatabasePtr& read, const StoredRows& stored, LeftOutList& list)
 {
+    UnreadCounts counts{};
     const QString pets = QStringLiteral("Identificacion"), notes = QStringLiteral("Historias"),
                   days = QStringLiteral("Agenda");
     QHash<qint64, QString> lostPetNames;
@@ -306,6 +320,7 @@ void listUnreadRows(const dao::DatabasePtr& read, const StoredRows& stored, Left
         if (key.isNull() || holds(read, pets, QStringLiteral("IDPac"), key)) continue;
         lostPetNames.insert(key.toLongLong(), ListedValue(name));
         list.add({pets, ListedValue(key), ListedValue(name), {}, {}, NotRead});
+        ++counts[0];
     }
     for (const QVariantMap& note : stored.notesOnlyIndexed) {
         const QVariant key = note.value(QStringLiteral("IDHistoria")), pet = note.value(QStringLiteral("IDPac"));
@@ -316,12 +331,15 @@ void listUnreadRows(const dao::DatabasePtr& read, const StoredRows& stored, Left
             if (listed.petName.isEmpty()) listed.petName = lostPetNames.value(pet.toLongLong());
         }
         list.add(listed);
+        ++counts[1];
     }
     for (const QVariantMap& day : stored.daysOnlyIndexed) {
         const QVariant key = day.value(QStringLiteral("Fecha"));
         if (key.isNull() || holds(read, days, QStringLiteral("Fecha"), key)) continue;
         list.add({days, listedDay(key), {}, {}, {}, NotRead});
+        ++counts[2];
     }
+    return counts;
 }
 
 // The new file gives no number the old one gave, to a row carried, left out or deleted before:
@@ -367,7 +385,10 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmRes
     newDb->CreateTextLookupIndex(pets, petName);
     LeftOutList list(files.builtList);
     const LeftOut leftOut = [&list](const LeftOutRow& row) { list.add(row); };
-    result.pets = TransferPets(oldDb, newDb, rowDone, leftOut);
+    // Two rows of one name or day are one only in a sound file read as it is; read row by row,
+    // each key is a row of its own.
+    const SameName sameName = live ? SameName::Join : SameName::KeepApart;
+    result.pets = TransferPets(oldDb, newDb, rowDone, leftOut, sameName);
     newDb->DropTextLookupIndex(pets, petName);
     // Notes go with their pets; without pets, every note is left out (and a file without a
     // notes table has none).
@@ -376,7 +397,7 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmRes
                                      rowDone, leftOut);
     progress.hide();
     try {
-        result.agenda = TransferAgendaDays(oldDb, newDb, leftOut);
+        result.agenda = TransferAgendaDays(oldDb, newDb, leftOut, sameName);
     } catch (const TransferFailure& failure) {
         if (damaged(failure)) throw;
         result.agendaFailure = failure;
@@ -387,7 +408,7 @@ Transferred transferFrom(const QString& source, const ImportFiles& files, FrmRes
         dao::RaiseJetError(jet::DatabaseDamaged);
     for (const dao::PartlyReadRow& row : partlyRead)
         list.add(partlyReadRow(oldDb, row));
-    listUnreadRows(oldDb, stored, list);
+    result.unreadListed = listUnreadRows(oldDb, stored, list);
     result.partlyRead = partlyRead;
     list.finish();
     result.listed = !list.isEmpty();
@@ -516,6 +537,13 @@ void leftBehindBox()
     QStringList lines = countedLines({run.PetsLeftOut, run.NotesLeftOut, run.DaysLeftOut},
                                      QStringLiteral("guardarse en la nueva base de datos.")) +
                         partly;
+    if (run.PetsRenamed.size() == 1)
+        lines << QStringLiteral("1 mascota con el nombre de otra se guardó aparte como \"%1\".").arg(run.PetsRenamed[0]);
+    if (run.PetsRenamed.size() > 1)
+        lines << QStringLiteral("%1 mascotas con el nombre de otra se guardaron aparte, con el nombre marcado: \"%2\"%3.")
+                     .arg(run.PetsRenamed.size())
+                     .arg(run.PetsRenamed.mid(0, 3).join(QStringLiteral("\", \"")),
+                          run.PetsRenamed.size() > 3 ? QStringLiteral(" ...") : QString());
     if (run.UnreadableRows || run.PetsUnread > 0 || run.NotesUnread > 0 || run.DaysUnread > 0)
         lines << QStringLiteral("Una parte de la base de datos dañada no pudo leerse.")
               << countedLines({run.PetsUnread, run.NotesUnread, run.DaysUnread}, QStringLiteral("leerse."));
@@ -543,12 +571,16 @@ void record(const Transferred& t)
     run.BadDateCount = t.notes.badDates;
     run.NoteCounter += t.notes.added;
     run.PetsLeftOut = t.pets.leftBehind;
+    run.PetsRenamed.clear();
+    for (const RenamedPet& pet : t.pets.renamed)
+        run.PetsRenamed << pet.newName;
     run.NotesLeftOut = t.notes.leftBehind;
     run.DaysLeftOut = t.agenda.leftBehind;
-    run.PetsUnread = unread(t.stored.pets, t.pets.read);
-    run.NotesUnread = unread(t.stored.notes, t.notes.read);
-    run.DaysUnread = unread(t.stored.days, t.agenda.read);
+    run.PetsUnread = std::max(unread(t.stored.pets, t.pets.read), t.unreadListed[0]);
+    run.NotesUnread = std::max(unread(t.stored.notes, t.notes.read), t.unreadListed[1]);
+    run.DaysUnread = std::max(unread(t.stored.days, t.agenda.read), t.unreadListed[2]);
     run.UnreadableRows = t.unreadableRows;
+    run.ReadRowByRow = t.salvagedRows >= 0;
     run.RowsListed = t.listed;
     const auto partlyRead = [&t](const char* table) {
         return int(std::count_if(t.partlyRead.begin(), t.partlyRead.end(),

@@ -12,6 +12,7 @@
 #include "platform/db/dao.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace restavo {
@@ -29,11 +30,15 @@ struct ImportState {
     int PetsLeftOut = 0;
     int NotesLeftOut = 0;
     int DaysLeftOut = 0;
+    // Pets of a file read row by row carried under a marked name, another pet having theirs:
+    // their new names.
+    QStringList PetsRenamed;
     // Rows carried with fields that could not be read left empty; they are listed too.
     int PetsPartlyRead = 0;
     int NotesPartlyRead = 0;
     int DaysPartlyRead = 0;
     bool UnreadableRows = false; // part of the old file could not be read
+    bool ReadRowByRow = false;   // the old file was read through what could be salvaged of it
     // Rows a damaged file still counts but did not yield (known only where its count reads).
     int PetsUnread = 0;
     int NotesUnread = 0;

@@ -1,9 +1,12 @@
 // Fuzz target: "Reparar por importación" on any MIRVODAT.MDB. Every row that a row-by-row read
 // of the file finds (each key of each table looked up alone) is in the new file or in the list
-// of rows left out; the new file passes SQLite's integrity check; an import that makes no new
-// file leaves MIRVODAT.MDB as it was; and SQLite writes nothing outside the program folder.
+// of rows left out; when the import read the file row by row too, a pet is carried under its
+// own key (its name marked where another pet had it) and its notes with it, never joined to
+// another key; the new file passes SQLite's integrity check; an import that makes no new file
+// leaves MIRVODAT.MDB as it was; and SQLite writes nothing outside the program folder.
 #include "fuzzsupport.h"
 #include "../support/craftedschema.h"
+#include "../support/damagedfile.h"
 #include "platform/db/dao.h"
 #include "platform/db/jetsql.h"
 #include "platform/sys/appfolder.h"
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <cstring>
 #include <sqlite3.h>
@@ -130,6 +134,31 @@ QByteArray leafOverLeaf(const QByteArray& file, const char* table)
     return damaged;
 }
 
+// A seed where pet 5 was renamed and a new pet then given its old name, with notes, and the
+// rename's page never reached the disk (its leaf as before), while the new pet and the name
+// index did: two rows of one name, two keys.
+QByteArray renameLost(const QByteArray& file)
+{
+    const QString path = AppFolder() + QStringLiteral("renamed.mdb");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) < 0) fuzz::Fail("cannot write a seed");
+    out.close();
+    if (const QString failure =
+            crafted::Run(path, {QStringLiteral("UPDATE Identificacion SET Mascotas = 'Mascota-5' WHERE IDPac = 5"),
+                                QStringLiteral("INSERT INTO Identificacion (IDPac, Mascotas, Propietario, Especie, Aviso, "
+                                               "NoDepurable) VALUES (91, 'Mascota 5', 'Luis', 'Gato', 'Aviso', 0)"),
+                                QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, "
+                                               "HoraDeLaHistoria, Historia) VALUES (1001, 91, '2024-01-04 00:00:00', "
+                                               "'10:41', 'Nota de la 91 a'), (1002, 91, '2024-01-05 00:00:00', "
+                                               "'10:42', 'Nota de la 91 b')")});
+        !failure.isEmpty())
+        fuzz::Fail(qPrintable(failure));
+    damage::leafBack(path, QStringLiteral("Identificacion"), 5, file);
+    const QByteArray bytes = bytesOf(path);
+    QFile::remove(path);
+    return bytes;
+}
+
 fuzz::Seeds seeds()
 {
     fuzz::Seeds all = baseSeeds();
@@ -142,6 +171,7 @@ fuzz::Seeds seeds()
     const QByteArray large = seedDatabase(90, 3, 200, 150);
     for (const char* table : {"Identificacion", "Historias", "Agenda"})
         all.push_back(leafOverLeaf(large, table));
+    all.push_back(renameLost(large));
     return all;
 }
 
@@ -279,7 +309,9 @@ QStringList dayNames(const QString& stored)
 
 struct Made {
     QSet<QString> petNames, noteTexts, days;
-    QSet<QString> listed; // "table\tkey"
+    QHash<QString, QString> petNameByKey;      // the key as text, the name folded
+    QMultiHash<QString, QString> petOfNoteText; // a note's text, its pet's key
+    QSet<QString> listed;                       // "table\tkey"
 };
 
 Made readMade()
@@ -288,13 +320,17 @@ Made readMade()
     Connection c(AppFolder() + MainDb, false);
     // Rows may get keys of their own: all are read, whatever their keys.
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(c.db, "SELECT Mascotas FROM Identificacion", -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(c.db, "SELECT Mascotas, IDPac FROM Identificacion", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
             made.petNames << folded(textOf(st, 0));
+            made.petNameByKey.insert(textOf(st, 1), folded(textOf(st, 0)));
+        }
     sqlite3_finalize(st);
-    if (sqlite3_prepare_v2(c.db, "SELECT Historia FROM Historias", -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(c.db, "SELECT Historia, IDPac FROM Historias", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
             made.noteTexts << textOf(st, 0);
+            made.petOfNoteText.insert(textOf(st, 0), textOf(st, 1));
+        }
     sqlite3_finalize(st);
     if (sqlite3_prepare_v2(c.db, "SELECT Fecha FROM Agenda", -1, &st, nullptr) == SQLITE_OK)
         while (sqlite3_step(st) == SQLITE_ROW)
@@ -327,10 +363,55 @@ bool listed(const Made& made, const QString& table, const QString& key)
                        [&](const QString& k) { return made.listed.contains(table + u'\t' + k); });
 }
 
-// Every row found is carried or listed. A note of a pet whose name another pet shares may be
-// merged away as the same note, by design: it is not asked for.
+// A key a pet keeps as it is (1 to the largest Long).
+bool keptKey(const QString& key)
+{
+    bool ok = false;
+    const qint64 k = key.toLongLong(&ok);
+    return ok && k >= 1 && k <= 2147483647;
+}
+
+// Whether name, folded, is the pet's name or that name marked " (n)" (cut to leave room).
+bool sameOrMarked(const QString& name, const QString& pet)
+{
+    if (name == pet) return true;
+    static const QRegularExpression marked(QStringLiteral("^(.*) \\(\\d+\\)$"));
+    const auto m = marked.match(name);
+    return m.hasMatch() && !m.captured(1).isEmpty() && pet.startsWith(m.captured(1));
+}
+
+// Read row by row, each key found is a pet of its own: carried under that key, or listed; its
+// notes carried are with it.
+void checkNeverJoined(const Found& found, const Made& made)
+{
+    QSet<QString> ownKeys;
+    for (const Row& pet : found.pets) {
+        const QString key = petKey(pet);
+        if (!keptKey(key) || listed(made, QStringLiteral("Identificacion"), key)) continue;
+        if (!made.petNameByKey.contains(key) || !sameOrMarked(made.petNameByKey.value(key), folded(petName(pet)))) {
+            std::fprintf(stderr, "pet %s not under its own key (there: %s)\n", qPrintable(key),
+                         qPrintable(made.petNameByKey.value(key, QStringLiteral("none"))));
+            fuzz::Fail("a pet the file's keys name is joined to another");
+        }
+        ownKeys << key;
+    }
+    for (const Row& note : found.notes) {
+        const QString pet = notePet(note);
+        if (!ownKeys.contains(pet) || listed(made, QStringLiteral("Historias"), noteKey(note))) continue;
+        const QList<QString> pets = made.petOfNoteText.values(noteText(note));
+        if (!pets.isEmpty() && !pets.contains(pet)) {
+            std::fprintf(stderr, "note %s of pet %s carried to pet %s\n", qPrintable(noteKey(note)), qPrintable(pet),
+                         qPrintable(pets.first()));
+            fuzz::Fail("a note is carried to another pet");
+        }
+    }
+}
+
+// Every row found is carried or listed. Read as it is, a note of a pet whose name another pet
+// shares may be merged away as the same note, by design: it is not asked for.
 void checkCarried(const Found& found, const Made& made)
 {
+    if (restavo::ImportRun().ReadRowByRow) checkNeverJoined(found, made);
     QHash<QString, int> sameName;
     QHash<QString, QString> petNameByKey;
     for (const Row& pet : found.pets) {
@@ -339,13 +420,14 @@ void checkCarried(const Found& found, const Made& made)
         petNameByKey.insert(petKey(pet), name);
     }
     for (const Row& pet : found.pets)
-        if (!made.petNames.contains(folded(petName(pet))) && !listed(made, QStringLiteral("Identificacion"), petKey(pet))) {
+        if (!made.petNames.contains(folded(petName(pet))) && !listed(made, QStringLiteral("Identificacion"), petKey(pet)) &&
+            !(restavo::ImportRun().ReadRowByRow && made.petNameByKey.contains(petKey(pet)))) {
             std::fprintf(stderr, "pet %s lost\n", qPrintable(petKey(pet)));
             fuzz::Fail("a pet that reads is neither carried nor listed");
         }
     for (const Row& note : found.notes) {
         const QString pet = petNameByKey.value(notePet(note));
-        if (sameName.value(pet) > 1) continue;
+        if (sameName.value(pet) > 1 && !restavo::ImportRun().ReadRowByRow) continue;
         if (!made.noteTexts.contains(noteText(note)) && !listed(made, QStringLiteral("Historias"), noteKey(note))) {
             std::fprintf(stderr, "note %s lost; listed: %s\n", qPrintable(noteKey(note)),
                          qPrintable(QStringList(made.listed.begin(), made.listed.end()).join(u'|')));

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 using namespace restavo;
+Q_DECLARE_METATYPE(restavo::SameName)
 
 namespace {
 // An old file whose pets table keeps no unique name index and no key checks.
@@ -50,13 +51,15 @@ QStringList petsOf(const dao::DatabasePtr& db)
     return out;
 }
 } // namespace
+Q_DECLARE_METATYPE(PetRow)
 
 class ImportPetsTest : public mirvotest::ProgramTest {
     Q_OBJECT
     QString oldPath, newPath;
     std::unique_ptr<mirvotest::LooseSchema> loose;
 
-    PetsTransfer transfer(const QList<PetRow>& rows, const QStringList& notes = {})
+    PetsTransfer transfer(const QList<PetRow>& rows, const QStringList& notes = {},
+                          SameName sameName = SameName::Join)
     {
         makeLooseOldFile(oldPath);
         QStringList inserts;
@@ -70,7 +73,7 @@ class ImportPetsTest : public mirvotest::ProgramTest {
                            .arg(values);
         rfix::execRaw(oldPath, inserts);
         CreateMainDbase(newPath);
-        return TransferPets(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath));
+        return TransferPets(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath), {}, {}, sameName);
     }
 
 private slots:
@@ -122,6 +125,58 @@ private slots:
         QVERIFY(t.byOldKey.value(5).merged);
         QCOMPARE(t.byOldKey.value(9).newKey, 6);
         QVERIFY(t.byOldKey.value(9).merged);
+    }
+
+    // Read row by row, each key is a pet of its own: a later pet of a name already carried keeps
+    // its key under the name marked (cut to leave room for the mark), never joined.
+    void petsNamedAlikeKeptApartWhenReadRowByRow_data()
+    {
+        QTest::addColumn<QList<PetRow>>("rows");
+        QTest::addColumn<QStringList>("carried");
+        QTest::newRow("two of one name")
+            << QList<PetRow>{{"5", "Firulais"}, {"401", "FIRULAIS"}}
+            << QStringList{"5 Firulais [] keep []", "401 FIRULAIS (2) [] keep []"};
+        QTest::newRow("three, one named as the mark")
+            << QList<PetRow>{{"2", "Rex"}, {"3", "rex (2)"}, {"7", "Rex"}}
+            << QStringList{"2 Rex [] keep []", "3 rex (2) [] keep []", "7 Rex (3) [] keep []"};
+        QTest::newRow("a full-length name")
+            << QList<PetRow>{{"1", "Firulais de la Sierra"}, {"9", "Firulais de la Sierra"}}
+            << QStringList{"1 Firulais de la Sierra [] keep []", "9 Firulais de la Si (2) [] keep []"};
+    }
+    void petsNamedAlikeKeptApartWhenReadRowByRow()
+    {
+        QFETCH(QList<PetRow>, rows);
+        QFETCH(QStringList, carried);
+        const PetsTransfer t = transfer(rows, {}, SameName::KeepApart);
+        QCOMPARE(petsOf(dao::OpenDatabase(newPath)), carried);
+        QCOMPARE(t.added, int(rows.size()));
+        QCOMPARE(t.renamed.size(), 1);
+        for (const PetRow& row : rows) {
+            QCOMPARE(t.byOldKey.value(row.key.toInt()).newKey, row.key.toInt());
+            QVERIFY(!t.byOldKey.value(row.key.toInt()).merged);
+        }
+    }
+
+    // A pet whose key no Long holds, or below 1, is carried under a new key: its notes follow it.
+    void notesFollowAPetGivenANewKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("beyond a Long") << "3000000000";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("negative") << "-5";
+    }
+    void notesFollowAPetGivenANewKey()
+    {
+        QFETCH(QString, key);
+        const PetsTransfer pets = transfer({{"4", "Tom"}, {key, "Enorme"}},
+                                           {"10, " + key + ", '2024-05-06 00:00:00', '10:30', 'a', NULL, NULL",
+                                            "11, " + key + ", '2024-05-07 00:00:00', '10:30', 'b', NULL, NULL"});
+        const NotesTransfer t = TransferNotes(dao::OpenDatabase(oldPath), dao::OpenDatabase(newPath), pets, true);
+        QCOMPARE(t.leftBehind, 0);
+        QCOMPARE(t.added, 2);
+        QCOMPARE(rfix::rowsOf(newPath, "SELECT Historia, Mascotas FROM Historias INNER JOIN Identificacion ON "
+                                       "Historias.IDPac = Identificacion.IDPac ORDER BY IDHistoria"),
+                 QStringList({"a|Enorme", "b|Enorme"}));
     }
 
     void aRowTheNewFileRefusesIsCountedAndItsNotesGoNowhere()
@@ -189,21 +244,28 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("leftBehind");
-        QTest::newRow("empty") << QStringList() << QStringList() << 0;
+        QTest::addColumn<SameName>("sameDay");
+        QTest::newRow("empty") << QStringList() << QStringList() << 0 << SameName::Join;
         QTest::newRow("three days") << QStringList({"'2024-01-02 00:00:00', '09:00 Rex'",
                                                     "'2024-01-03 00:00:00', 'No hay citas'",
                                                     "'2024-01-04 00:00:00', ''"})
                                     << QStringList({"2024-01-02 09:00 Rex", "2024-01-03 No hay citas", "2024-01-04 "})
-                                    << 0;
+                                    << 0 << SameName::Join;
         QTest::newRow("a day twice, one without date")
             << QStringList({"'2024-01-02 00:00:00', 'first'", "'2024-01-02 00:00:00', 'second'", "NULL, 'lost'"})
-            << QStringList({"2024-01-02 second"}) << 1;
+            << QStringList({"2024-01-02 second"}) << 1 << SameName::Join;
+        // Read row by row, two rows of one day are two rows: the later one is left out, not
+        // written over the first.
+        QTest::newRow("a day twice, read row by row")
+            << QStringList({"'2024-01-02 00:00:00', 'first'", "'2024-01-02 00:00:00', 'second'"})
+            << QStringList({"2024-01-02 first"}) << 1 << SameName::KeepApart;
     }
     void agendaDaysAreCopied()
     {
         QFETCH(QStringList, rows);
         QFETCH(QStringList, expected);
         QFETCH(int, leftBehind);
+        QFETCH(SameName, sameDay);
         makeLooseOldFile(oldPath);
         QStringList inserts{QStringLiteral("DROP TABLE Agenda"), QStringLiteral("CREATE TABLE Agenda (Fecha DATETIME, Citas TEXT)")};
         for (const QString& values : rows)
@@ -215,7 +277,8 @@ private slots:
                                                     [&](const LeftOutRow& r) {
                                                         QCOMPARE(r.table, QStringLiteral("Agenda"));
                                                         ++told;
-                                                    });
+                                                    },
+                                                    sameDay);
         QCOMPARE(t.days, int(expected.size()));
         QCOMPARE(t.leftBehind, leftBehind);
         QCOMPARE(told, leftBehind);

@@ -154,6 +154,11 @@ private slots:
             << QStringList{"", "Rex"} << QStringList{"<null>|10:30", "2|9:05", "2|09:05"}
             << QStringList{unnamedBox(1), orphansBox(1), Check}
             << QStringLiteral("CREATE UNIQUE INDEX OneNoteATime ON Historias (HoraDeLaHistoria)");
+        // A pet key no Long holds (the repair by import carries such a pet under a new key): the
+        // failure alone, not first a word that all is well.
+        QTest::newRow("a note's pet key beyond a Long")
+            << QStringList{"Rex"} << QStringList{"1|10:30", "1|11:00"} << QStringList{Check}
+            << QStringLiteral("UPDATE Historias SET IDPac = 3000000000 WHERE IDHistoria = 2");
     }
     void failuresKeepNothing()
     {

@@ -294,6 +294,39 @@ private slots:
                  QStringList({"1|1|09:05", "5|1|09:30", "6|2|10:30", "7|3|xx"}));
     }
 
+    // A file whose unique indexes were broken by hand is read row by row, and there two rows of
+    // one name are two pets: the later keeps its key, owner and notes under its name marked;
+    // the later row of a day is listed, not written over the first. The box counts both.
+    void rowsOfOneNameOrDayReadRowByRowAreNeverJoined()
+    {
+        makeMainDb({"DROP INDEX \"Identificacion.Mascotas\"",
+                    "CREATE INDEX \"Identificacion.Mascotas\" ON Identificacion (Mascotas COLLATE NOCASE)",
+                    "DROP INDEX \"Agenda.Fecha\"", "CREATE INDEX \"Agenda.Fecha\" ON Agenda (Fecha)",
+                    pet(5, "Firulais", "'Ana Pérez', '4', 0, NULL, NULL"),
+                    "INSERT INTO Identificacion (IDPac, Mascotas, Propietario, Domicilio, Tel, Peso, NoDepurable) "
+                    "VALUES (401, 'Firulais', 'Luis Gómez', 'Calle 5 nº 12', '555 0101', '3', 0)",
+                    note("1", 5), note("2", 401, "'2024-05-07'"), note("3", 401, "'2024-05-08'"),
+                    "INSERT INTO Agenda (Fecha, Citas) VALUES ('2024-05-06 00:00:00', '10:00 Firulais')",
+                    "INSERT INTO Agenda (Fecha, Citas) VALUES ('2024-05-06 00:00:00', '11:00 Firulais (Luis)')"});
+        openWindow();
+        AnsweringBoxes boxes;
+        clickImport();
+        QCOMPARE(boxes.texts,
+                 QStringList({summary(2, 3), AgendaDone,
+                              "1 día de la agenda no pudo guardarse en la nueva base de datos.\r\n"
+                              "1 mascota con el nombre de otra se guardó aparte como \"Firulais (2)\".\r\n" +
+                                  ListedIn + "\r\n" + Originals,
+                              Done}));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(),
+                              "SELECT IDPac, Mascotas, Propietario, Domicilio, Tel FROM Identificacion ORDER BY 1"),
+                 QStringList({"5|Firulais|Ana Pérez|Null|Null", "401|Firulais (2)|Luis Gómez|Calle 5 nº 12|555 0101"}));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, IDPac FROM Historias ORDER BY 1"),
+                 QStringList({"1|5", "2|401", "3|401"}));
+        QCOMPARE(rfix::rowsOf(rfix::mainDb(), "SELECT Citas FROM Agenda"), QStringList{"10:00 Firulais"});
+        QCOMPARE(linesOf(keptList()),
+                 QStringList({ListHeader, "Agenda\t06/05/2024\t\t\t\tOtra fila de la agenda es del mismo día."}));
+    }
+
     // Each import counts its own rows and keeps the file it started from as MIRVODAT3.mdb; an
     // earlier MIRVODAT3.mdb is never replaced: it takes the next free number, and the box says so.
     void threeImportsInOneRun()
@@ -711,6 +744,46 @@ private slots:
         QCOMPARE(filesInFolder().filter(".partial"), QStringList());
     }
 
+    // A damaged notes table that cannot be counted (its table and its index fail before their
+    // end) while its index still names the notes a lost page held: the box gives their number.
+    void unreadNotesCountedByTheIndexThatReads()
+    {
+        const QString rows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) ";
+        makeMainDb({rows + "INSERT INTO Identificacion (IDPac, Mascotas, Propietario, Peso, NoDepurable) SELECT i, "
+                           "'Mascota ' || i, 'Dueño ' || i, '4', 0 FROM n WHERE i <= 200",
+                    rows + "INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, HoraDeLaHistoria, Historia) "
+                           "SELECT i, (i - 1) / 3 + 1, date('2024-01-01', '+' || (i % 300) || ' days'), '10:30', "
+                           "'Nota ' || i || ' ' || printf('%.*c', 200, 'x') FROM n"});
+        // The index SQLite counts the table by, as its plan names it.
+        QString plan;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(rfix::mainDb()).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "EXPLAIN QUERY PLAN SELECT count(*) FROM Historias", -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + ' ';
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        const QRegularExpressionMatch counted = QRegularExpression("USING COVERING INDEX (\\S+)").match(plan);
+        QVERIFY2(counted.hasMatch(), qPrintable(plan));
+        const auto [indexLeaves, pageSize] = damage::leavesOf(rfix::mainDb(), counted.captured(1));
+        const auto [leaves, tablePageSize] = damage::leavesOf(rfix::mainDb(), "Historias");
+        QVERIFY(indexLeaves.size() > 1 && leaves.size() > 2);
+        damage::overwritePage(rfix::mainDb(), indexLeaves.back(), pageSize);
+        // A notes page of the first ones: its notes are within what the index still names.
+        damage::overwritePage(rfix::mainDb(), leaves[2], tablePageSize);
+        openWindow();
+        AnsweringBoxes boxes;
+        clickImport();
+        QCOMPARE(boxes.texts.last(), Done);
+        const int carried = rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria FROM Historias").size();
+        QVERIFY(carried < 600);
+        const QString told = QStringLiteral("%1 historiales no pudieron leerse.").arg(600 - carried);
+        QVERIFY2(std::any_of(boxes.texts.begin(), boxes.texts.end(),
+                             [&](const QString& text) { return text.contains(Unreadable + "\r\n" + told); }),
+                 qPrintable(boxes.texts.join(" / ")));
+    }
+
     // A realistic file damaged as a failing disk leaves it: a leaf page of a table written over
     // by another of the same table (SQLite scans it without a word), or one bit of a table's type
     // in the schema. Every row a row-by-row read of the undamaged file holds is carried once or
@@ -723,6 +796,9 @@ private slots:
         QTest::newRow("a notes leaf over the next") << "Historias" << "leaf";
         QTest::newRow("a pets leaf over the next") << "Identificacion" << "leaf";
         QTest::newRow("an agenda leaf over the next") << "Agenda" << "leaf";
+        // Pet 5 renamed, then a new pet given its old name: the rename's page lost, the new pet
+        // and the name index on disk. Two pets of one name: each its own, with its notes.
+        QTest::newRow("a pets leaf set back, a rename lost") << "Identificacion" << "back";
         QTest::newRow("pets typed Table") << "Identificacion" << "type";
         QTest::newRow("notes typed Table") << "Historias" << "type";
         QTest::newRow("agenda typed Table") << "Agenda" << "type";
@@ -740,11 +816,23 @@ private slots:
                            "'Nota ' || i || ' ' || printf('%.*c', 200, 'x') FROM n",
                     rows + "INSERT INTO Agenda (Fecha, Citas) SELECT date('2024-05-01', '+' || i || ' days'), "
                            "'10:00 Mascota ' || i || printf('%.*c', 60, 'y') FROM n WHERE i <= 300"});
+        if (damage == "back") {
+            const QByteArray earlier = damage::contentOf(rfix::mainDb());
+            rfix::execRaw(rfix::mainDb(), {"UPDATE Identificacion SET Mascotas = 'Mascota-5' WHERE IDPac = 5",
+                                           "INSERT INTO Identificacion (IDPac, Mascotas, Propietario, Peso, "
+                                           "NoDepurable) VALUES (401, 'Mascota 5', 'Luis Gómez', '3', 0)",
+                                           note("1201", 401), note("1202", 401, "'2024-06-01'")});
+            damage::leafBack(rfix::mainDb(), table, 5, earlier);
+        }
+        // What a row-by-row read of the file finds, its damage aside: the pets' names as the rows
+        // hold them, the notes with their pets.
         const QStringList pets = rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY 1");
-        const QStringList notes = rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, Historia FROM Historias ORDER BY 1");
+        const QStringList notes =
+            rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, IDPac, Historia FROM Historias ORDER BY 1");
         const QStringList days = rfix::rowsOf(rfix::mainDb(), "SELECT Fecha, Citas FROM Agenda ORDER BY 1");
         if (damage == "leaf") damage::leafOverLeaf(rfix::mainDb(), table, 2, 3);
-        else QCOMPARE(crafted::Run(rfix::mainDb(), {"PRAGMA writable_schema = ON",
+        if (damage == "type")
+            QCOMPARE(crafted::Run(rfix::mainDb(), {"PRAGMA writable_schema = ON",
                                                    crafted::SchemaEdit("type = 'Table'", "name = '" + table + "'")}),
                       QString());
         openWindow();
@@ -782,10 +870,14 @@ private slots:
                 problems << told + " not told";
             return lost;
         };
-        const QStringList petsAfter =
-            rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY 1");
+        // A pet carried under its name marked, another having its name, is carried.
+        QStringList petsAfter = rfix::rowsOf(rfix::mainDb(), "SELECT IDPac, Mascotas FROM Identificacion ORDER BY 1");
+        for (QString& row : petsAfter) {
+            const QString unmarked = QString(row).remove(QRegularExpression(" \\(\\d+\\)$"));
+            if (unmarked != row && !pets.contains(row) && pets.contains(unmarked)) row = unmarked;
+        }
         const QStringList notesAfter =
-            rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, Historia FROM Historias ORDER BY 1");
+            rfix::rowsOf(rfix::mainDb(), "SELECT IDHistoria, IDPac, Historia FROM Historias ORDER BY 1");
         const QStringList daysAfter = rfix::rowsOf(rfix::mainDb(), "SELECT Fecha, Citas FROM Agenda ORDER BY 1");
         const auto key = [](const QString& row) { return row.section('|', 0, 0); };
         const auto day = [](const QString& row) {
@@ -795,9 +887,16 @@ private slots:
                          check("historial|historiales", notes, notesAfter, "Historias", key) +
                          check("día de la agenda|días de la agenda", days, daysAfter, "Agenda", day);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.mid(0, 5).join('\n')));
-        for (const QStringList* after : {&petsAfter, &notesAfter, &daysAfter})
+        for (const QStringList* after : {const_cast<const QStringList*>(&petsAfter), &notesAfter, &daysAfter})
             QCOMPARE(QSet<QString>(after->begin(), after->end()).size(), after->size());
         if (damage == "type") QCOMPARE(lost, 0);
+        if (damage == "back")
+            QVERIFY2(std::any_of(boxes.texts.begin(), boxes.texts.end(),
+                                 [](const QString& text) {
+                                     return text.contains("1 mascota con el nombre de otra se guardó aparte como "
+                                                          "\"Mascota 5 (2)\".");
+                                 }),
+                     qPrintable(boxes.texts.join(" / ")));
         if (lost > 0)
             QVERIFY2(std::any_of(boxes.texts.begin(), boxes.texts.end(),
                                  [](const QString& text) { return text.contains("\"MIRVODAT3 no importados.txt\""); }),

@@ -167,6 +167,24 @@ inline void leafOverLeaf(const QString& path, const QString& table, int from, in
             file.mid(qint64(leaves[size_t(from)] - 1) * pageSize, pageSize));
 }
 
+// The leaf page of the table that holds the row of this key set back to what it held in an
+// earlier version of the file (a write that never reached the disk, as a power cut leaves it):
+// the table's other pages and its indexes stay as they are now.
+inline void leafBack(const QString& path, const QString& table, qint64 key, const QByteArray& earlier)
+{
+    const auto [leaves, pageSize] = leavesOf(path, table);
+    const QByteArray file = contentOf(path);
+    for (const int page : leaves)
+        for (const Cell& cell : cellsOn(file, page, pageSize))
+            if (cell.key == key) {
+                const qint64 at = qint64(page - 1) * pageSize;
+                QVERIFY2(earlier.mid(at, pageSize) != file.mid(at, pageSize), "the page did not change");
+                writeAt(path, at, earlier.mid(at, pageSize));
+                return;
+            }
+    QFAIL("no leaf holds the key");
+}
+
 // The whole page written over with one byte.
 inline void overwritePage(const QString& path, int page, int pageSize)
 {
