@@ -165,10 +165,7 @@ void Conn::requireOwnSchema(qint64 version)
 {
     if (version == -2) version = scalarInt(QStringLiteral("PRAGMA schema_version"), -1);
     if (version == ownSchemaVersion) return;
-    if (const QString foreign = ForeignSchemaItem(db); !foreign.isEmpty())
-        RaiseJetError(jet::UnrecognizedFormat, JetErrorText(jet::UnrecognizedFormat) + QStringLiteral(" [") +
-                                                   QFileInfo(path).fileName() + QStringLiteral("] Contiene: ") +
-                                                   foreign + u'.');
+    if (const QString foreign = ForeignSchemaItem(db); !foreign.isEmpty()) RaiseForeignSchema(path, foreign);
     ownSchemaVersion = version;
 }
 

@@ -172,6 +172,19 @@ std::vector<std::pair<qsizetype, qsizetype>> listItems(const QString& sql, qsize
 // given (SetProgramDatabases; ownschema.cpp): the first such item, named ("vista (Identificacion)"),
 // or empty. Such a file is not opened (3343).
 QString ForeignSchemaItem(sqlite3* db);
+// A row of a file's schema (sqlite_master).
+struct StoredSchemaRow {
+    QString type, name, table, sql;
+};
+// The schema rows as the file's pages hold them, read without SQLite (rawschema.cpp): nothing of
+// the file's own is parsed or computed. None when the pages do not read as a schema.
+std::optional<QList<StoredSchemaRow>> ReadSchemaRows(const QString& path);
+// A table or index of the engine's own names (sqlite_...) that is not what SQLite itself makes
+// (its counters and statistics, each in the one form SQLite gives it; the indexes it makes for a
+// unique field), named as ForeignSchemaItem names it; empty for the file's other rows.
+QString ForeignEngineItem(const StoredSchemaRow& row);
+// 3343 for a file whose schema holds the item, naming both.
+[[noreturn]] void RaiseForeignSchema(const QString& path, const QString& item);
 // Whether the name is one of a table or field of the program's databases (SetProgramDatabases).
 bool IsProgramName(const QString& name);
 // A table or field the statement needs is not in the file at path: when it is one of the

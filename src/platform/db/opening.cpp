@@ -31,6 +31,18 @@ Registry& registry()
     return r;
 }
 
+void checkEngineTables(Conn& c)
+{
+    const std::optional<QList<StoredSchemaRow>> rows = ReadSchemaRows(c.path);
+    if (!rows) return; // what SQLite makes of such pages is its to say
+    for (const StoredSchemaRow& row : *rows)
+        if (const QString foreign = ForeignEngineItem(row); !foreign.isEmpty()) {
+            const QString path = c.path;
+            c.close();
+            RaiseForeignSchema(path, foreign);
+        }
+}
+
 ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create)
 {
     auto c = std::make_shared<Conn>();
@@ -48,6 +60,9 @@ ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create
         if ((ext & 0xFF) == SQLITE_NOTADB || (ext & 0xFF) == SQLITE_CORRUPT) RaiseJetError(jet::DatabaseDamaged);
         RaiseJetError(jet::CannotOpen);
     }
+    // SQLite computes its statistics table as it loads the schema: the engine's own tables are
+    // looked at in the file's pages first.
+    if (!create) checkEngineTables(*c);
     sqlite3_extended_result_codes(c->db, 1);
     // A misspelt [column] must fail, not be read as a text: Jet's "..." texts arrive single-quoted.
     sqlite3_db_config(c->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

@@ -182,18 +182,27 @@ bool plainValue(const QString& text)
 // A field as SQLite reads the table's definition.
 struct Column {
     QString name, declared;
-    bool hasDefault = false, computedDefault = false, key = false, hidden = false;
+    QString collation; // as declared, BINARY when none is
+    bool hasDefault = false, computedDefault = false, key = false, hidden = false, notNull = false;
 };
 QList<Column> columnsOf(sqlite3* db, const QString& table)
 {
     QList<Column> columns;
-    for (const QStringList& row :
-         rowsOf(db, QStringLiteral("SELECT name, type, dflt_value, pk, hidden FROM pragma_table_xinfo(?)"), {table})) {
-        Column c{row[0], row[1]};
+    for (const QStringList& row : rowsOf(
+             db, QStringLiteral("SELECT name, type, dflt_value, pk, hidden, \"notnull\" FROM pragma_table_xinfo(?)"),
+             {table})) {
+        Column c{row[0], row[1], {}};
         c.hasDefault = !row[2].isNull();
         c.computedDefault = c.hasDefault && !plainValue(row[2]);
         c.key = row[3].toInt() > 0;
         c.hidden = row[4].toInt() != 0;
+        c.notNull = row[5].toInt() != 0;
+        const char* collation = nullptr;
+        if (!c.hidden && sqlite3_table_column_metadata(db, "main", table.toUtf8().constData(),
+                                                       c.name.toUtf8().constData(), nullptr, &collation, nullptr,
+                                                       nullptr, nullptr) == SQLITE_OK &&
+            collation)
+            c.collation = QString::fromUtf8(collation).toUpper();
         columns << c;
     }
     return columns;
@@ -225,14 +234,6 @@ QList<IndexInfo> indexesOf(sqlite3* db, const QString& table)
 QString item(const QString& what, const QString& name) { return what + QStringLiteral(" (") + name + u')'; }
 
 bool isSqliteTable(const QString& name) { return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive); }
-
-// What SQLite keeps of its own in a file: its counters and its statistics.
-bool isSqliteOwn(const QString& name)
-{
-    for (const char* own : {"sqlite_sequence", "sqlite_stat1", "sqlite_stat4"})
-        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
 
 // What in one plain table would run as SQL of its own, whatever the program's databases.
 QString foreignInTable(sqlite3* db, const SchemaRow& table, QList<Column>& columns)
@@ -285,13 +286,26 @@ bool primaryField(const TableSpec& table, const FieldSpec& field)
     });
 }
 
+// Whether the layer refuses Null in the field: a required one, or the field of a primary or
+// required index.
+bool nullRefused(const TableSpec& table, const FieldSpec& field)
+{
+    return field.required || std::any_of(table.indexes.begin(), table.indexes.end(), [&field](const IndexSpec& ix) {
+               return (ix.primary || ix.required) && std::strcmp(ix.name, field.name) == 0;
+           });
+}
+
 // A field of the file against its description: its type and size (or an earlier version's),
-// no default, the autonumber the table's key, and no other key than the primary index's field
-// (older files hold it as the table's key).
+// no default, Null refused only where the program refuses it, text compared as the layer
+// compares it (without case, or as stored), the autonumber the table's key, and no other key
+// than the primary index's field (older files hold it as the table's key).
 bool fieldAsMade(const TableSpec& table, const FieldSpec& spec, const Column& c)
 {
     const auto [type, size] = DaoTypeOf(c.declared);
     if (type != spec.type || c.hasDefault) return false;
+    if (c.notNull && !nullRefused(table, spec)) return false;
+    if (c.collation != QLatin1String("BINARY") && !(isText(type) && c.collation == QLatin1String("NOCASE")))
+        return false;
     if (type == dbText && size != spec.size && !(spec.olderSize > 0 && size == spec.olderSize)) return false;
     if (spec.autoNumber) return c.key && c.declared.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
     return !c.key || primaryField(table, spec);
@@ -308,7 +322,8 @@ bool checksAsMade(const QString& sql, const TableSpec& spec, const QList<Column>
         if (!field || column == columns.end()) return false;
         if (check.kind == OwnCheck::Size && (field->type != dbText || DaoTypeOf(column->declared).second != check.size))
             return false;
-        if (check.kind == OwnCheck::NotEmpty && !isText(field->type)) return false;
+        if (check.kind == OwnCheck::NotEmpty && (!isText(field->type) || field->zeroLength)) return false;
+        if (check.kind == OwnCheck::NotNull && !nullRefused(spec, *field)) return false;
     }
     return true;
 }
@@ -363,7 +378,7 @@ QString indexTableDeviation(sqlite3* db, const SchemaRow& table, const QList<Col
                                  QStringLiteral("IsRequired"), QStringLiteral("IgnoreNulls")};
     if (columns.size() != own.size()) return item(QStringLiteral("tabla alterada"), table.name);
     for (const Column& c : columns)
-        if (!own.contains(c.name, Qt::CaseInsensitive) || c.hasDefault)
+        if (!own.contains(c.name, Qt::CaseInsensitive) || c.hasDefault || c.collation != QLatin1String("BINARY"))
             return item(QStringLiteral("tabla alterada"), table.name);
     if (!checksOf(table.sql).isEmpty()) return item(QStringLiteral("regla de validación"), table.name);
     for (const IndexInfo& ix : indexesOf(db, table.name))
@@ -383,6 +398,34 @@ const DatabaseSpec* databaseOf(const QList<SchemaRow>& tables)
     return nullptr;
 }
 } // namespace
+
+QString ForeignEngineItem(const StoredSchemaRow& row)
+{
+    // What SQLite keeps of its own in a file, as SQLite makes it: its counters (every autonumber
+    // save writes them) and its statistics (read at every open).
+    static const QHash<QString, QString> forms{
+        {QStringLiteral("sqlite_sequence"), QStringLiteral("CREATE TABLE sqlite_sequence(name,seq)")},
+        {QStringLiteral("sqlite_stat1"), QStringLiteral("CREATE TABLE sqlite_stat1(tbl,idx,stat)")},
+        {QStringLiteral("sqlite_stat4"), QStringLiteral("CREATE TABLE sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample)")}};
+    const bool ownName = isSqliteTable(row.name), ownTable = isSqliteTable(row.table);
+    if (!ownName && !ownTable) return QString();
+    if (row.type == QLatin1String("index")) {
+        // The index SQLite makes for a unique or key field of the file's own table.
+        if (!ownTable && row.sql.isEmpty() && row.name.startsWith(QLatin1String("sqlite_autoindex_"))) return QString();
+        return item(QStringLiteral("índice ajeno"), row.name);
+    }
+    const auto form = forms.constFind(row.name);
+    if (row.type == QLatin1String("table") && form != forms.cend() && row.table == row.name && row.sql == *form)
+        return QString();
+    return item(form != forms.cend() ? QStringLiteral("tabla alterada") : QStringLiteral("tabla ajena"), row.name);
+}
+
+void RaiseForeignSchema(const QString& path, const QString& foreign)
+{
+    RaiseJetError(jet::UnrecognizedFormat, JetErrorText(jet::UnrecognizedFormat) + QStringLiteral(" [") +
+                                               QFileInfo(path).fileName() + QStringLiteral("] Contiene: ") + foreign +
+                                               u'.');
+}
 
 QString ForeignSchemaItem(sqlite3* db)
 {
@@ -404,10 +447,9 @@ QString ForeignSchemaItem(sqlite3* db)
             return item(QStringLiteral("elemento ajeno"), r.name);
         if (r.type == QLatin1String("table") && !createTableOrVirtual.match(r.sql).hasMatch())
             return item(QStringLiteral("elemento ajeno"), r.name);
-        if (r.type == QLatin1String("table") && !isSqliteOwn(r.name)) {
-            if (isSqliteTable(r.name)) return item(QStringLiteral("tabla ajena"), r.name);
-            tables << r;
-        }
+        if (const QString engine = ForeignEngineItem({r.type, r.name, r.table, r.sql}); !engine.isEmpty())
+            return engine;
+        if (r.type == QLatin1String("table") && !isSqliteTable(r.name)) tables << r;
     }
     QList<QList<Column>> columns;
     for (const SchemaRow& table : tables) {

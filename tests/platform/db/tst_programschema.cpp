@@ -94,6 +94,10 @@ private slots:
         QTest::newRow("a table not yet made") << QStringList{"DROP TABLE Notes"};
         QTest::newRow("statistics and a lookup index")
             << QStringList{"CREATE INDEX \"Notes~lookup~IDPac\" ON Notes (IDPac)", "ANALYZE"};
+        QTest::newRow("a text field compared without case")
+            << QStringList{"PRAGMA writable_schema = ON",
+                           edit("sql = replace(sql, '\"Sexo\" VARCHAR(1)', '\"Sexo\" VARCHAR(1) COLLATE NOCASE')",
+                                "name = 'Pets'")};
     }
     void whatTheProgramMakesOpens()
     {
@@ -142,6 +146,45 @@ private slots:
             << QStringList{"CREATE TABLE Drugs (Name VARCHAR(50) CONSTRAINT \"Name:size\" CHECK (length(\"Name\") <= 50))"};
         QTest::newRow("reference to another table")
             << QStringList{"ALTER TABLE Pets ADD COLUMN Foto VARCHAR(50) REFERENCES Notes(IDHistoria)"};
+        // The engine's own tables are held to the forms SQLite makes: the program writes the
+        // counters at every save of a new pet, SQLite reads the statistics at every open.
+        QTest::newRow("a check in the counters")
+            << QStringList{writable, edit("sql = 'CREATE TABLE sqlite_sequence(name,seq CHECK (seq < 100))'",
+                                          "name = 'sqlite_sequence'")};
+        QTest::newRow("a default in the counters")
+            << QStringList{writable, edit("sql = 'CREATE TABLE sqlite_sequence(name,seq,x DEFAULT (zeroblob(9)))'",
+                                          "name = 'sqlite_sequence'")};
+        QTest::newRow("a computed field in the statistics")
+            << QStringList{"ANALYZE", writable,
+                           edit("sql = 'CREATE TABLE sqlite_stat1(tbl,idx,s,stat AS (s || upper(s)))'",
+                                "name = 'sqlite_stat1'")};
+        QTest::newRow("counters under another name's case")
+            << QStringList{writable, edit("name = 'SQLITE_SEQUENCE', tbl_name = 'SQLITE_SEQUENCE'",
+                                          "name = 'sqlite_sequence'")};
+        QTest::newRow("an index on the statistics")
+            << QStringList{"ANALYZE", writable,
+                           "INSERT INTO sqlite_master VALUES ('index', 'Estad', 'sqlite_stat1', 0, "
+                           "'CREATE INDEX Estad ON sqlite_stat1 (length(stat))')"};
+        // Each field's rules and collation are the program's: none the program does not make.
+        QTest::newRow("a not-Null check on a field that may be empty")
+            << QStringList{writable, edit("sql = replace(sql, '\"Notas\" LONGTEXT', '\"Notas\" LONGTEXT CONSTRAINT "
+                                          "\"Notas:key\" CHECK (\"Notas\" IS NOT NULL)')",
+                                          "name = 'Pets'")};
+        QTest::newRow("NOT NULL on a field that may be empty")
+            << QStringList{writable,
+                           edit("sql = replace(sql, '\"Notas\" LONGTEXT', '\"Notas\" LONGTEXT NOT NULL')", "name = 'Pets'")};
+        QTest::newRow("an empty-text check on a field that may be emptied")
+            << QStringList{writable, edit("sql = replace(sql, '\"Sexo\" VARCHAR(1)', '\"Sexo\" VARCHAR(1) CONSTRAINT "
+                                          "\"Sexo:zl\" CHECK (\"Sexo\" <> '''')')",
+                                          "name = 'Pets'")};
+        QTest::newRow("a collation of its own")
+            << QStringList{writable,
+                           edit("sql = replace(sql, '\"Sexo\" VARCHAR(1)', '\"Sexo\" VARCHAR(1) COLLATE xyz')",
+                                "name = 'Pets'")};
+        QTest::newRow("a date compared without case")
+            << QStringList{writable, edit("sql = replace(sql, '\"BirthDate\" DATETIME', '\"BirthDate\" DATETIME "
+                                          "COLLATE NOCASE')",
+                                          "name = 'Pets'")};
         QTest::newRow("without rowid")
             << QStringList{"DROP TABLE Notes", "CREATE TABLE Notes (IDHistoria INTEGER PRIMARY KEY, IDPac INTEGER, "
                                                "Fecha DATETIME, HistoriaT LONGTEXT) WITHOUT ROWID"};
@@ -156,6 +199,23 @@ private slots:
         QCOMPARE(VbErrorNumberOf([&] { CompactDatabase(path, AppPath("compacta.mdb")); }), jet::UnrecognizedFormat);
         QVERIFY(!QFile::exists(AppPath("compacta.mdb")));
         QVERIFY(OpenDatabases().isEmpty());
+    }
+
+    // SQLite reads its statistics as it loads a file's schema: a computed field in them (heavy
+    // work on each of twelve rows at every open) is refused before it is computed.
+    void statisticsAreNotComputedBeforeTheAnswer()
+    {
+        QStringList craft{"ANALYZE"};
+        for (int i = 0; i < 12; ++i)
+            craft << QStringLiteral("INSERT INTO sqlite_stat1 VALUES ('Pets', 'extra%1', '1 1')").arg(i);
+        craft << "PRAGMA writable_schema = ON"
+              << edit("sql = 'CREATE TABLE sqlite_stat1(tbl,idx,s,stat AS (s || length(replace(replace(printf("
+                      "''%.*c'', 10000000, ''x''), ''x'', ''xx''), ''x'', ''xx''))))'",
+                      "name = 'sqlite_stat1'");
+        QCOMPARE(crafted::Run(path, craft), QString());
+        crafted::HangGuard guard(60, "opening a file whose statistics compute");
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(VbErrorNumberOf([&] { OpenDatabase(path, false, true); }), jet::UnrecognizedFormat);
     }
 
     // A schema changed by another program while the file is open: the next write is refused
