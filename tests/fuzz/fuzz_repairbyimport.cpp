@@ -380,13 +380,16 @@ bool sameOrMarked(const QString& name, const QString& pet)
     return m.hasMatch() && !m.captured(1).isEmpty() && pet.startsWith(m.captured(1));
 }
 
-// Read row by row, each key found is a pet of its own: carried under that key, or listed; its
-// notes carried are with it.
-void checkNeverJoined(const Found& found, const Made& made)
+// Read row by row, each key found whose name another key shares is a pet of its own: carried
+// under that key, or listed; its notes carried are with it. (A pet of a name of its own cannot
+// be joined; where damage gives one key twice, the lookup and the import may meet either row.)
+void checkNeverJoined(const Found& found, const Made& made, const QHash<QString, int>& sameName)
 {
     QSet<QString> ownKeys;
     for (const Row& pet : found.pets) {
         const QString key = petKey(pet);
+        const QString name = folded(petName(pet));
+        if (name.startsWith(u'\x01') || sameName.value(name) < 2) continue;
         if (!keptKey(key) || listed(made, QStringLiteral("Identificacion"), key)) continue;
         if (!made.petNameByKey.contains(key) || !sameOrMarked(made.petNameByKey.value(key), folded(petName(pet)))) {
             std::fprintf(stderr, "pet %s not under its own key (there: %s)\n", qPrintable(key),
@@ -411,7 +414,6 @@ void checkNeverJoined(const Found& found, const Made& made)
 // shares may be merged away as the same note, by design: it is not asked for.
 void checkCarried(const Found& found, const Made& made)
 {
-    if (restavo::ImportRun().ReadRowByRow) checkNeverJoined(found, made);
     QHash<QString, int> sameName;
     QHash<QString, QString> petNameByKey;
     for (const Row& pet : found.pets) {
@@ -419,6 +421,7 @@ void checkCarried(const Found& found, const Made& made)
         ++sameName[name];
         petNameByKey.insert(petKey(pet), name);
     }
+    if (restavo::ImportRun().ReadRowByRow) checkNeverJoined(found, made, sameName);
     for (const Row& pet : found.pets)
         if (!made.petNames.contains(folded(petName(pet))) && !listed(made, QStringLiteral("Identificacion"), petKey(pet)) &&
             !(restavo::ImportRun().ReadRowByRow && made.petNameByKey.contains(petKey(pet)))) {

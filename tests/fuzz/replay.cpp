@@ -15,16 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv)
 {
-    LLVMFuzzerInitialize(&argc, &argv);
+    // The inputs are found before the target sets itself up (it may change the working folder).
     QStringList inputs;
     for (int i = 1; i < argc; ++i) {
-        const QString path = QFile::decodeName(argv[i]);
-        if (QFileInfo(path).isDir())
-            for (const QFileInfo& file : QDir(path).entryInfoList(QDir::Files, QDir::Name))
-                inputs << file.filePath();
+        const QFileInfo path(QFile::decodeName(argv[i]));
+        if (path.isDir())
+            for (const QFileInfo& file : QDir(path.absoluteFilePath()).entryInfoList(QDir::Files, QDir::Name))
+                inputs << file.absoluteFilePath();
         else
-            inputs << path;
+            inputs << path.absoluteFilePath();
     }
+    LLVMFuzzerInitialize(&argc, &argv);
     if (inputs.isEmpty()) {
         std::fprintf(stderr, "no inputs to replay\n");
         return 1;
