@@ -311,7 +311,9 @@ bool fieldAsMade(const TableSpec& table, const FieldSpec& spec, const Column& c)
     return !c.key || primaryField(table, spec);
 }
 
-// The checks a table holds, each the layer's own for a field of the table as it stands.
+// The checks a table holds, each the layer's own for a field of the table as it stands, a
+// not-Null one only where the program refuses Null. (Empty text refused where the program
+// allows it is an earlier version's form, which Mirvo's start repairs.)
 bool checksAsMade(const QString& sql, const TableSpec& spec, const QList<Column>& columns)
 {
     for (const OwnCheck& check : checksOf(sql)) {
@@ -322,7 +324,7 @@ bool checksAsMade(const QString& sql, const TableSpec& spec, const QList<Column>
         if (!field || column == columns.end()) return false;
         if (check.kind == OwnCheck::Size && (field->type != dbText || DaoTypeOf(column->declared).second != check.size))
             return false;
-        if (check.kind == OwnCheck::NotEmpty && (!isText(field->type) || field->zeroLength)) return false;
+        if (check.kind == OwnCheck::NotEmpty && !isText(field->type)) return false;
         if (check.kind == OwnCheck::NotNull && !nullRefused(spec, *field)) return false;
     }
     return true;

@@ -173,10 +173,6 @@ private slots:
         QTest::newRow("NOT NULL on a field that may be empty")
             << QStringList{writable,
                            edit("sql = replace(sql, '\"Notas\" LONGTEXT', '\"Notas\" LONGTEXT NOT NULL')", "name = 'Pets'")};
-        QTest::newRow("an empty-text check on a field that may be emptied")
-            << QStringList{writable, edit("sql = replace(sql, '\"Sexo\" VARCHAR(1)', '\"Sexo\" VARCHAR(1) CONSTRAINT "
-                                          "\"Sexo:zl\" CHECK (\"Sexo\" <> '''')')",
-                                          "name = 'Pets'")};
         QTest::newRow("a collation of its own")
             << QStringList{writable,
                            edit("sql = replace(sql, '\"Sexo\" VARCHAR(1)', '\"Sexo\" VARCHAR(1) COLLATE xyz')",
