@@ -429,7 +429,7 @@ QString FrmHistoria::writePhotoForSave(bool adding)
         if (adding) txtFotoFilename->clear();
         return QString();
     }
-    if (ConvBMP2JPG(pending, 80)) return pending;
+    if (ConvBMP2JPG(pending, 80) && PendingPhotoWritten(pending)) return pending;
     DropPendingPhoto(pending);
     // Without a JPEG the row keeps no name for it (an update keeps the name of a photo
     // already on disk).
@@ -696,20 +696,25 @@ void FrmHistoria::cmdDeleteID_Click()
             return;
         }
         deleted = rs->Value(QStringLiteral("IDPac"));
-        const QString photo = txtFotoFilename->text().trimmed();
-        petstore::DeletePetWithNotes(p.MainDb, deleted, [&] {
-            UpdatingRecord = true;
-            if (deleteHook()) deleteHook()();
-            rs->Delete();
-            leftView = true;
-        });
+        // The note images stay on disk; the photo goes with the row, set aside until it is gone.
+        QString photoAside;
+        IgnoringErrors([&] { photoAside = SetPhotoAside(photoPath(photosFolder(), txtFotoFilename->text().trimmed())); });
+        try {
+            petstore::DeletePetWithNotes(p.MainDb, deleted, [&] {
+                UpdatingRecord = true;
+                if (deleteHook()) deleteHook()();
+                rs->Delete();
+                leftView = true;
+            });
+        } catch (...) {
+            PutPhotoBack(photoAside);
+            throw;
+        }
+        DropAsidePhoto(photoAside);
         UpdatingRecord = false;
         IgnoringErrors([&] {
             if (datHist->Recordset()) datHist->Refresh();
         });
-        // The note images stay on disk; the photo goes.
-        const QString photoFile = photoPath(photosFolder(), photo);
-        if (!photoFile.isEmpty()) IgnoringErrors([&] { QFile::remove(photoFile); });
         dbcboIDShowNames->ReFill();
 
         // The neighbour to show: the previous pet where there is one.
@@ -816,19 +821,28 @@ void FrmHistoria::cmdDelPhoto_Click()
     const QString file = photoPath(photosFolder(), name);
     if (adding || AddingPet) {
         txtFotoFilename->clear();
+        if (!file.isEmpty() && QFileInfo(file).isFile() && !QFile::remove(file))
+            ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), 75,
+                      QStringLiteral("Error de acceso a la ruta o el archivo"));
     } else {
         // The row first: a refused write keeps the photo and its name, and says why. Only the
         // photo name is written, and only over the photo shown; the other boxes keep their
         // unsaved changes.
+        QString aside;
         try {
             const bool fileAsShown = ShownImageNow({name, {}}, photosFolder()).stamp == ShownPhotoStamp;
+            // The photo is set aside while its name is taken out of the row, and goes once that
+            // is stored.
+            if (fileAsShown) aside = SetPhotoAside(file);
             if (!fileAsShown || !petstore::ClearPhotoName(p.MainDb, qlonglong(ShownPet.value_or(0)), ShownPhotoName)) {
+                PutPhotoBack(aside);
                 TellChangedElsewhere(QStringLiteral("la foto de esta mascota"),
                                      QStringLiteral("No se borró la foto: se conserva la que guardó la otra estación.") +
                                          kCrLf + QStringLiteral("«Refrescar datos» muestra lo guardado."));
                 return;
             }
         } catch (...) {
+            PutPhotoBack(aside);
             const auto [number, description] = currentError();
             if (number == jet::RecordDeleted)
                 leaveDeletedPet();
@@ -836,13 +850,11 @@ void FrmHistoria::cmdDelPhoto_Click()
                 ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), number, description);
             return;
         }
+        DropAsidePhoto(aside);
         ShownPhotoName.clear();
         ShownPhotoStamp = {};
         if (BoundControl* b = datID->binding(txtFotoFilename)) b->load(QString());
     }
-    if (!file.isEmpty() && QFileInfo(file).isFile() && !QFile::remove(file))
-        ShowError(QStringLiteral("frmHistoria/cmdDelPhoto_Click"), 75,
-                  QStringLiteral("Error de acceso a la ruta o el archivo"));
     Picture2->clearPicture();
     m_photoInserted = false;
     picFoto->clear();

@@ -8,45 +8,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cstdio>
 #include <memory>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QScopeGuard>
 
-#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
-// Passes what is written on to a file and has the system start putting each stretch of it on
-// disk as soon as it is written: the flush that ends the writing then waits for the last
-// stretch only, not for the whole file (a photo is several megabytes).
-class EarlyWriteback : public QIODevice {
-public:
-    explicit EarlyWriteback(QFileDevice& file) : m_file(file) { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        const qint64 written = m_file.write(data, size);
-        if (written > 0) m_unstarted += written;
-        if (m_unstarted >= Stretch && m_file.flush()) {
-            ::sync_file_range(m_file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-            m_unstarted = 0;
-        }
-        return written;
-    }
-
-private:
-    static constexpr qint64 Stretch = 256 * 1024;
-    QFileDevice& m_file;
-    qint64 m_unstarted = 0;
-};
-
 std::function<int(const QImage&, const QString&, int)>& conversionForTests()
 {
     static std::function<int(const QImage&, const QString&, int)> f;
@@ -64,17 +39,14 @@ int BMPToJPG(const QImage& picture, const QString& destination, int quality)
     if (conversionForTests()) return conversionForTests()(picture, destination, quality);
     if (picture.isNull()) return 1;
     const QImage image = OpaquePicture(picture);
-    // Written whole or not at all: a failed write leaves the old file of that name as it was.
-    QSaveFile file(destination);
-    if (!file.open(QIODevice::WriteOnly)) return 2;
-    EarlyWriteback output(file);
-    QImageWriter writer(&output, "jpeg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return 2;
-    }
-    return file.commit() ? 0 : 2;
+    if (!writer.write(image)) return 2;
+    // Written whole and on disk, or removed.
+    return workfiles::WriteSyncedFile(destination, jpeg) ? 0 : 2;
 }
 
 QString PetPhotoFileName(const QString& owner, const QString& petNumber)
@@ -89,6 +61,17 @@ QHash<QString, std::shared_ptr<workfiles::HeldFile>>& heldPhotos()
     return held;
 }
 const qsizetype kPendingTail = QStringLiteral(".XXXXXX.part").size();
+const QString kWhole = QStringLiteral("completa\t");
+
+// What the record beside a pending photo says it holds; empty until it was written whole.
+QString recordedIdentity(const QString& pending)
+{
+    QFile record(workfiles::LockName(pending));
+    if (!record.open(QIODevice::ReadOnly)) return QString();
+    const QString text = QString::fromUtf8(record.readAll());
+    if (!text.startsWith(kWhole) || !text.endsWith(u'\n')) return QString();
+    return text.mid(kWhole.size()).chopped(1);
+}
 
 void releasePhoto(const QString& pending)
 {
@@ -118,6 +101,17 @@ QString MakePendingPhoto(const QString& finalPath)
 
 QString FinalPhotoPath(const QString& pending) { return pending.chopped(kPendingTail); }
 
+bool PendingPhotoWritten(const QString& pending)
+{
+    const std::shared_ptr<workfiles::HeldFile> held = heldPhotos().value(pending);
+    const QString identity = workfiles::ContentIdentity(pending);
+    if (!held || identity.isEmpty()) return false;
+    const QByteArray line = (kWhole + identity + u'\n').toUtf8();
+    return ::ftruncate(held->handle(), 0) == 0 &&
+           ::pwrite(held->handle(), line.constData(), size_t(line.size()), 0) == line.size() &&
+           ::fdatasync(held->handle()) == 0;
+}
+
 void CommitPendingPhoto(const QString& pending, const QString& finalPath)
 {
     const auto release = qScopeGuard([&] { releasePhoto(pending); });
@@ -125,6 +119,7 @@ void CommitPendingPhoto(const QString& pending, const QString& finalPath)
         QFile::remove(pending);
         RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
     }
+    workfiles::SyncFolder(QFileInfo(finalPath).absolutePath());
 }
 
 void DropPendingPhoto(const QString& pending)
@@ -134,25 +129,91 @@ void DropPendingPhoto(const QString& pending)
     releasePhoto(pending);
 }
 
+QString SetPhotoAside(const QString& photoPath)
+{
+    if (photoPath.isEmpty() || !QFileInfo(photoPath).isFile()) return QString();
+    const QString aside = workfiles::SetAsideName(photoPath);
+    std::shared_ptr<workfiles::HeldFile> held = workfiles::HeldFile::Take(workfiles::LockName(aside), true);
+    if (!held || std::rename(QFile::encodeName(photoPath).constData(), QFile::encodeName(aside).constData()) != 0) {
+        if (held) QFile::remove(held->path());
+        RaiseVbError(75, QStringLiteral("Error de acceso a la ruta o el archivo"));
+    }
+    heldPhotos().insert(aside, held);
+    return aside;
+}
+
+void DropAsidePhoto(const QString& aside)
+{
+    if (aside.isEmpty()) return;
+    QFile::remove(aside);
+    workfiles::SyncFolder(QFileInfo(aside).absolutePath());
+    releasePhoto(aside);
+}
+
+void PutPhotoBack(const QString& aside)
+{
+    if (aside.isEmpty()) return;
+    const QString photo = aside.left(aside.lastIndexOf(QLatin1String(".borrando-")));
+    if (!QFileInfo::exists(photo)) std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(photo).constData());
+    releasePhoto(aside);
+}
+
+namespace {
+bool photoNamed(const dao::DatabasePtr& db, const QString& name)
+{
+    const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT IDPac FROM Identificacion WHERE Foto = ?"),
+                                                   dao::dbOpenSnapshot, 0, {name});
+    const bool named = rs->HasCurrent();
+    rs->Close();
+    return named;
+}
+} // namespace
+
 void SettlePetPhotos(const dao::DatabasePtr& db, const QString& folder)
 {
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
         const QString pending = dir.filePath(name);
         if (heldPhotos().contains(pending) || workfiles::IsHeld(workfiles::LockName(pending))) continue;
+        // Put in place only when its record says it was written whole, it still holds just
+        // that, and the pet's row names it; anything else goes, the photo of that name kept.
         const QString finalName = QFileInfo(FinalPhotoPath(pending)).fileName();
-        const dao::RecordsetPtr rs = db->OpenRecordset(QStringLiteral("SELECT IDPac FROM Identificacion WHERE Foto = ?"),
-                                                       dao::dbOpenSnapshot, 0, {finalName});
-        const bool named = rs->HasCurrent();
-        rs->Close();
-        if (named)
-            std::rename(QFile::encodeName(pending).constData(), QFile::encodeName(FinalPhotoPath(pending)).constData());
+        const QString recorded = recordedIdentity(pending);
+        const bool named =
+            !recorded.isEmpty() && recorded == workfiles::ContentIdentity(pending) && photoNamed(db, finalName);
+        if (named && std::rename(QFile::encodeName(pending).constData(),
+                                 QFile::encodeName(FinalPhotoPath(pending)).constData()) == 0)
+            workfiles::SyncFolder(folder);
         else
             QFile::remove(pending);
         QFile::remove(workfiles::LockName(pending));
     }
+    // Photos set aside for a row that stops naming them: they go once no row names them (the
+    // row was stored), and come back while one still does and the name is free.
+    for (const QString& name : dir.entryList({QStringLiteral("*.borrando-*")}, QDir::Files | QDir::Hidden)) {
+        const QString aside = dir.filePath(name);
+        if (name.endsWith(QLatin1String(".lck")) || heldPhotos().contains(aside) ||
+            workfiles::IsHeld(workfiles::LockName(aside)))
+            continue;
+        const QString photo = name.left(name.lastIndexOf(QLatin1String(".borrando-")));
+        if (photoNamed(db, photo) && !dir.exists(photo))
+            std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(dir.filePath(photo)).constData());
+        else
+            QFile::remove(aside);
+        workfiles::SyncFolder(folder);
+        QFile::remove(workfiles::LockName(aside));
+    }
+    // The temporary copies an earlier version wrote a photo through ("<pending>.XXXXXX"), once
+    // their save is over.
+    static const QRegularExpression copy(QStringLiteral("\\.part\\.[A-Za-z0-9]{6}$"));
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!copy.match(name).hasMatch()) continue;
+        const QString path = dir.filePath(name);
+        if (!workfiles::IsHeld(workfiles::LockName(path.chopped(7)))) QFile::remove(path);
+    }
     // Locks of photos that are gone.
-    for (const QString& name : dir.entryList({QStringLiteral("*.part.lck")}, QDir::Files | QDir::Hidden)) {
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.part.lck"), QStringLiteral("*.borrando-*.lck")}, QDir::Files | QDir::Hidden)) {
         const QString lock = dir.filePath(name);
         if (!QFileInfo::exists(lock.chopped(4)) && !workfiles::IsHeld(lock)) QFile::remove(lock);
     }

@@ -9,6 +9,7 @@
 // again between the rows of one function, only for each class, so that the whole table under
 // load was stopped midway, at whichever row it had reached.
 #include "tst_notefixture.h"
+#include "tst_picturesteps.h"
 
 #include "core/globals.h"
 #include "platform/sys/appfolder.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 
 using namespace notefixture;
+using namespace picturesteps;
 
 namespace {
 const char* const kCrashHome = "MIRVOTEST_CRASH_HOME";
@@ -40,83 +42,12 @@ const char* const kCrashAt = "MIRVOTEST_CRASH_AT";
 
 const QString kOwner = QStringLiteral("Dueño de Bruno");
 
-QString imagesFolder() { return AppFolder() + QStringLiteral("Imagenes/"); }
-QString photosFolder() { return AppFolder() + QStringLiteral("Fotos/"); }
-
-// Each picture is of one colour, told by its description.
-QColor colourOf(const QString& description)
-{
-    static const QMap<QString, QColor> colours{{QStringLiteral("Rojo"), Qt::red},
-                                               {QStringLiteral("Verde"), Qt::green},
-                                               {QStringLiteral("Hoja"), Qt::green},
-                                               {QStringLiteral("Azul"), Qt::blue},
-                                               {QStringLiteral("Amarillo"), Qt::yellow}};
-    return colours.value(description, Qt::black);
-}
-
-QImage filled(const QColor& colour)
-{
-    QImage image(48, 32, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-}
-
-// The colour at the centre of a picture file; black when it cannot be read.
-QColor colourIn(const QString& path)
-{
-    const QImage image(path);
-    return image.isNull() ? QColor(Qt::black) : image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
-bool near(const QColor& a, const QColor& b)
-{
-    return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
-}
-
-// The work files of the pictures' writes under the program folder (the database layer's own
-// lock and journal files are its business).
-QStringList workFilesLeft()
-{
-    QStringList left;
-    QDirIterator it(AppFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (workfiles::IsPictureWorkFile(it.fileName()) || it.fileName().endsWith(QLatin1String(".lck")))
-            left << QDir(AppFolder()).relativeFilePath(path);
-    }
-    return left;
-}
-
-// The note's descriptions in list order (empty when there is no such note).
-QStringList descriptionsOf(long key)
-{
-    QStringList out;
-    const QStringList rows = mirvotest::rowsOf(Prog().MainDbPath,
-                                               QStringLiteral("SELECT Imagenes FROM Historias WHERE IDHistoria = %1").arg(key));
-    for (const NoteImage& image : ReadImageList(rows.value(0)))
-        out << image.description;
-    return out;
-}
-
-// Clicks the notes panel's camera, whichever of its two is shown.
-void openImagesPanel(FrmHistoria* w)
-{
-    QTest::mouseClick(Inside(w)->imgImagenes[0]->isVisible() ? Inside(w)->imgImagenes[0] : Inside(w)->imgImagenes[1], Qt::LeftButton);
-    QVERIFY(Inside(w)->fraImagenes->isVisible());
-}
-
 void pasteFromClipboard(FrmHistoria* w, const QString& description)
 {
     Clipboard::SetImage(filled(colourOf(description)));
     Inside(w).cmdCopyClpb_Click();
     Inside(w)->txtIMGDescrip->setText(description);
     QVERIFY(Inside(w)->cmdSaveIMG->isEnabled());
-}
-
-void chooseEntry(FrmHistoria* w, int index)
-{
-    QListWidget* list = Inside(w)->cboDescrImg->listPart();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
 }
 
 // How long a write may take in the second process, well within the watchdog's minute: one that
@@ -194,10 +125,7 @@ private slots:
         if (home.isEmpty()) QSKIP("runs only as the process ImageCrashTest kills");
         const QString write = qEnvironmentVariable(kCrashWrite);
         const QString at = qEnvironmentVariable(kCrashAt);
-        qputenv("MIRVO_HOME", home.toLocal8Bit());
-        ResetAppFolder();
-        ResetProgramState();
-        FrmHistoria* w = notefixture::start();
+        FrmHistoria* w = startOnSharedFolder(home);
         QVERIFY(w);
         SetImageChangeHookForTests([at](const QString& step) {
             std::printf("paso: %s\n", qPrintable(step));
@@ -247,24 +175,7 @@ class ImageCrashTest : public notefixture::MainWindowFixture {
 protected:
     // Bruno, his photo (blue) and note 125 with Rojo, Verde and Azul, each in a file of its
     // colour.
-    void prepare()
-    {
-        makeDatabases({QStringLiteral("Bruno")},
-                      {{125, 1, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Cojera"),
-                        QStringLiteral("Luxación"), QStringLiteral("Reposo"),
-                        QStringLiteral("125_01.jpg\r\nRojo\r\n125_02.jpg\r\nVerde\r\n125_03.jpg\r\nAzul\r\n")}});
-        QDir().mkpath(imagesFolder());
-        QDir().mkpath(photosFolder());
-        const QStringList names{QStringLiteral("Rojo"), QStringLiteral("Verde"), QStringLiteral("Azul")};
-        for (int i = 0; i < names.size(); ++i)
-            QVERIFY(filled(colourOf(names[i])).save(imagesFolder() + NoteImageFileName(QStringLiteral("125"), i + 1), "JPG"));
-        const QString photo = PetPhotoFileName(kOwner, QStringLiteral("1"));
-        QVERIFY(filled(Qt::blue).save(photosFolder() + photo, "JPG"));
-        dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
-        db->Execute(QStringLiteral("UPDATE Identificacion SET Foto = ? WHERE IDPac = 1"), 0, {photo});
-        db->Close();
-        CloseAllDAO();
-    }
+    void prepare() { makeNoteWithPictures({QStringLiteral("Bruno")}); }
 
     // The rows `first` to `last` (the end when -1) of the table.
     static void addRows(qsizetype first, qsizetype last = -1)
@@ -295,8 +206,16 @@ protected:
                               : output.contains(QStringLiteral("paso: ") + at),
                  qPrintable(output));
 
-        // A fresh reading: the program started again, the note's pictures shown.
+        // A fresh reading: the program started again, the note's pictures shown. The picture of
+        // a new note never stored is kept aside, and the start says where.
+        const bool keptAside = write == QLatin1String("nota nueva") && outcome == QLatin1String("antes") &&
+                               at != QLatin1String("antes nueva nueva-");
+        if (keptAside) mirvotest::boxes().expectMessage(QStringLiteral("Se encontraron imágenes de un trabajo interrumpido*"));
         QVERIFY(startProgram());
+        const QDir kept(imagesFolder() + KeptPicturesFolder());
+        const QStringList keptFiles = kept.entryList(QDir::Files);
+        QCOMPARE(keptFiles.size(), keptAside ? 1 : 0);
+        if (keptAside) QVERIFY(near(colourIn(kept.filePath(keptFiles.value(0))), Qt::yellow));
         openNotes();
         openImagesPanel(w);
         QStringList shown;

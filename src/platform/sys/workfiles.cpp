@@ -1,10 +1,12 @@
 #include "platform/sys/workfiles.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QFile>
 #include <QUuid>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,7 @@ QString BackupCopyName() { return backupCopyPrefix() + QString::number(qint64(::
 bool IsBackupCopy(const QString& fileName) { return fileName.startsWith(backupCopyPrefix()); }
 
 QString PendingPictureTemplate(const QString& finalName) { return finalName + QStringLiteral(".XXXXXX") + pendingEnding(); }
+QString PendingPictureName(const QString& finalName) { return finalName + u'.' + token(6) + pendingEnding(); }
 
 QString SetAsideName(const QString& file) { return file + setAsideTag() + token(12); }
 QString ChangeRecordName(const QString& prefix) { return prefix + changeTag() + token(12); }
@@ -64,6 +67,43 @@ QString NewNotePrefixOf(const QString& fileName)
 }
 
 QString LockName(const QString& file) { return file + lockEnding(); }
+
+bool WriteSyncedFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    const bool whole = done == bytes.size() && ::fdatasync(fd) == 0;
+    if (::close(fd) != 0 || !whole) {
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+}
+
+QString ContentIdentity(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) return QString();
+    return QString::number(file.size()) + u' ' + QString::fromLatin1(hash.result().toHex());
+}
+
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 bool IsPictureWorkFile(const QString& fileName)
 {

@@ -8,6 +8,7 @@
 //   ".mirvo-copia-<process>"                              the folder backup's copy being written
 //                                                         (an earlier version's: ".mirvo-copia-<file>")
 //   "<file>.<token>.part"                                 a picture written before it takes its name
+//   "<file>.<token>.part.lck"                             its hold, and the record of what it holds
 //   "<file>.borrando-<token>"                             a picture set aside until its deletion holds
 //   "<prefix>.cambiando-<token>"                          the record of a change of a note's pictures
 //   "nueva-<16 hex digits>_<nn>.jpg" (and ".lck")         the pictures of a note not stored yet
@@ -29,8 +30,10 @@ QString TargetOfPartialCopy(const QString& fileName);
 QString BackupCopyName();
 // Whether a name is the folder backup's copy under way (of any process or version).
 bool IsBackupCopy(const QString& fileName);
-// The template of a picture written before it takes its name (QTemporaryFile's "XXXXXX").
+// The template of a picture written before it takes its name (QTemporaryFile's "XXXXXX"), and
+// such a name with a token of its own.
 QString PendingPictureTemplate(const QString& finalName);
+QString PendingPictureName(const QString& finalName);
 // A picture set aside until its deletion holds, under a name of its own.
 QString SetAsideName(const QString& file);
 // The record of one change of the pictures of `prefix`, and the pattern of every such record.
@@ -43,6 +46,15 @@ bool IsNewNotePicture(const QString& fileName);
 QString NewNotePrefixOf(const QString& fileName);
 // A lock file beside `file`.
 QString LockName(const QString& file);
+
+// Writes `bytes` as the whole content of `path` (made or emptied) and puts it on disk before
+// returning; false, with the file removed, when any of it fails.
+bool WriteSyncedFile(const QString& path, const QByteArray& bytes);
+// What a work file holds, as its record keeps it: its size and a checksum of its content
+// ("<size> <sha-256 in hex>"); empty when it cannot be read.
+QString ContentIdentity(const QString& path);
+// Puts the names in `folder` (renames, new and removed files) on disk.
+void SyncFolder(const QString& folder);
 
 // A file name (without folder) of any of the kinds above.
 bool IsWorkFile(const QString& fileName);
