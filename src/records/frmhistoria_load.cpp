@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,10 +235,17 @@ bool FrmHistoria::Form_Load()
                     HeightRatio = LoadHeight > 0 ? double(height()) / LoadHeight : 1;
                     break;
                 case FinishLoad:
-                    // What a killed program left of its pictures' changes is finished or undone.
+                    // What a killed program left of its pictures' changes is finished or undone;
+                    // pictures no stored note claims are kept aside and named.
                     IgnoringErrors([&] {
-                        SettleImagesFolder(p.MainDb, ImagesFolder);
+                        const QStringList kept = SettleImagesFolder(p.MainDb, ImagesFolder);
                         SettlePetPhotos(p.MainDb, PhotosFolder);
+                        if (kept.isEmpty()) return;
+                        p.MessageText = QStringLiteral("Se encontraron imágenes de un trabajo interrumpido que "
+                                                       "ninguna nota guardada nombra. Se conservan en la carpeta:") +
+                                        kCrLf + QDir::toNativeSeparators(QDir::cleanPath(ImagesFolder + KeptPicturesFolder())) +
+                                        kCrLf + kCrLf + kept.join(kCrLf);
+                        MsgBox(p.MessageText, vb::Exclamation | vb::OKOnly, QStringLiteral("Mirvo"));
                     });
                     SetDefaultPointer();
                     tmrIDLE->start();

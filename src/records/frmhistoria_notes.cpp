@@ -744,7 +744,7 @@ bool FrmHistoria::saveNewHist()
                     setBoundCaption(lblIDHistoria, key);
                     if (images.isEmpty()) return;
                     // What a killed save left under this key is settled first.
-                    SettleImageChanges(ImagesFolder, QString::number(key), StoredImageText(p.MainDb, key));
+                    SettleImageChanges(p.MainDb, ImagesFolder, QString::number(key));
                     rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(ImagesUnderKey(images, key)));
                 },
                 [&] {
@@ -752,7 +752,7 @@ bool FrmHistoria::saveNewHist()
                         files.reset(); // the pictures of a key refused go back first
                         files.emplace(ImagesFolder, QString::number(key));
                         MoveImagesToKey(images, *files, key);
-                        files->storing(WriteImageList(ImagesUnderKey(images, key)));
+                        files->storing(p.MainDb, WriteImageList(ImagesUnderKey(images, key)));
                         ImageChangeStep(QStringLiteral("antes de guardar"));
                     }
                     rs->Update();

@@ -1,6 +1,7 @@
 #include "reports/noteimages.h"
 
 #include "core/texttools.h"
+#include "platform/db/changemarks.h"
 #include "platform/sys/vberror.h"
 #include "platform/sys/workfiles.h"
 
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,7 @@ std::function<void(const QString&)>& changeHook()
 const QString kMoveTag = QStringLiteral("mover");
 const QString kAsideTag = QStringLiteral("apartar");
 const QString kNewTag = QStringLiteral("nueva");
+const QString kWholeTag = QStringLiteral("completa");
 const QString kListTag = QStringLiteral("lista");
 
 bool exists(const QString& path) { return QFileInfo::exists(path); }
@@ -69,9 +72,10 @@ void undoSteps(const QString& folder, const QList<ImageFileChanges::Step>& steps
     for (qsizetype i = steps.size() - 1; i >= 0; --i) {
         const ImageFileChanges::Step& step = steps[i];
         const bool last = i == steps.size() - 1;
-        if (step.kind == ImageFileChanges::Step::New)
+        if (step.kind == ImageFileChanges::Step::New) {
             QFile::remove(folder + step.to);
-        else if (!last || (!exists(folder + step.from) && exists(folder + step.to)))
+            if (!step.from.isEmpty()) QFile::remove(folder + step.from);
+        } else if (!last || (!exists(folder + step.from) && exists(folder + step.to)))
             QFile::rename(folder + step.to, folder + step.from);
     }
 }
@@ -83,11 +87,26 @@ void dropSetAside(const QString& folder, const QList<ImageFileChanges::Step>& st
         if (step.kind == ImageFileChanges::Step::SetAside) QFile::remove(folder + step.to);
 }
 
-// The steps and the list a record names.
+// The steps and the list a record names, and what each new picture held once written whole.
 struct Record {
     QList<ImageFileChanges::Step> steps;
+    QHash<QString, QString> whole; // final name -> ContentIdentity of its work file
     std::optional<QString> list;
 };
+
+// A committed change's new pictures: each in place under its name, or put there from its work
+// file only when that holds what the record says it was written with; work files go.
+void finishNew(const QString& folder, const Record& record)
+{
+    for (const ImageFileChanges::Step& step : record.steps) {
+        if (step.kind != ImageFileChanges::Step::New || step.from.isEmpty() || !exists(folder + step.from)) continue;
+        const QString identity = record.whole.value(step.to);
+        if (!exists(folder + step.to) && !identity.isEmpty() && workfiles::ContentIdentity(folder + step.from) == identity)
+            QFile::rename(folder + step.from, folder + step.to);
+        else
+            QFile::remove(folder + step.from);
+    }
+}
 
 Record readRecord(QFile& file)
 {
@@ -98,6 +117,8 @@ Record readRecord(QFile& file)
         if (parts.size() == 3 && parts[0] == kMoveTag) r.steps.append({ImageFileChanges::Step::Move, parts[1], parts[2]});
         else if (parts.size() == 3 && parts[0] == kAsideTag) r.steps.append({ImageFileChanges::Step::SetAside, parts[1], parts[2]});
         else if (parts.size() == 2 && parts[0] == kNewTag) r.steps.append({ImageFileChanges::Step::New, QString(), parts[1]});
+        else if (parts.size() == 3 && parts[0] == kNewTag) r.steps.append({ImageFileChanges::Step::New, parts[2], parts[1]});
+        else if (parts.size() == 3 && parts[0] == kWholeTag) r.whole.insert(parts[1], parts[2]);
         else if (parts.size() == 2 && parts[0] == kListTag)
             r.list = QString::fromUtf8(QByteArray::fromBase64(parts[1].toLatin1()));
     }
@@ -180,21 +201,44 @@ void ImageFileChanges::remove(const QString& file)
 QString ImageFileChanges::add(const QString& to)
 {
     if (exists(m_folder + to)) remove(to);
-    const Step step{Step::New, QString(), to};
-    record(kNewTag + u'\t' + to);
+    const Step step{Step::New, workfiles::PendingPictureName(to), to};
+    record(kNewTag + u'\t' + to + u'\t' + step.from);
     m_steps.append(step);
     ImageChangeStep(QStringLiteral("antes ") + stepText(step));
-    return m_folder + to;
+    return m_folder + step.from;
 }
 
-void ImageFileChanges::storing(const QString& listText)
+void ImageFileChanges::placeNew()
+{
+    for (Step& step : m_steps) {
+        if (step.kind != Step::New || step.from.isEmpty()) continue;
+        // Its record says what it holds before it takes its name.
+        const QString identity = workfiles::ContentIdentity(m_folder + step.from);
+        if (identity.isEmpty())
+            RaiseVbError(vberr::DeviceIOError, QStringLiteral("No se puede escribir en la carpeta de imágenes: ") +
+                                                   QDir::cleanPath(m_folder));
+        record(kWholeTag + u'\t' + step.to + u'\t' + identity);
+        QFile file(m_folder + step.from);
+        if (!file.rename(m_folder + step.to)) RaiseVbError(VbNumberForFileError(file.error(), m_folder + step.from));
+        step.from.clear();
+    }
+}
+
+void ImageFileChanges::storing(const dao::DatabasePtr& db, const QString& listText)
 {
     if (m_steps.isEmpty()) return;
+    placeNew();
     record(kListTag + u'\t' + QString::fromLatin1(listText.toUtf8().toBase64()));
+    // The names on disk before the list that names them is stored.
+    workfiles::SyncFolder(m_folder);
+    if (dao::WriteChangeMark(db, markName())) m_markedIn = db;
 }
+
+QString ImageFileChanges::markName() const { return QFileInfo(m_recordPath).fileName(); }
 
 void ImageFileChanges::keep()
 {
+    placeNew();
     dropSetAside(m_folder, m_steps);
     finish();
 }
@@ -210,9 +254,16 @@ void ImageFileChanges::finish()
     m_steps.clear();
     if (m_record) QFile::remove(m_recordPath);
     m_record.reset();
+    // The mark goes only once its record is gone: a record without its mark is undone.
+    if (const dao::DatabasePtr db = std::exchange(m_markedIn, nullptr)) {
+        try {
+            dao::DropChangeMark(db, markName());
+        } catch (const VbError&) {
+        }
+    }
 }
 
-bool SettleImageChanges(const QString& folder, const QString& prefix, const QVariant& storedText)
+bool SettleImageChanges(const dao::DatabasePtr& db, const QString& folder, const QString& prefix)
 {
     bool settled = false;
     const QDir dir(folder);
@@ -224,17 +275,69 @@ bool SettleImageChanges(const QString& folder, const QString& prefix, const QVar
         if (!file.open(held->handle(), QIODevice::ReadOnly)) continue;
         const Record record = readRecord(file);
         file.close();
-        if (record.list && *record.list == storedListText(storedText))
+        // Committed when the file holds the change's mark (a file without counters: when the
+        // note stores the list the change stored).
+        bool committed = false;
+        if (record.list) {
+            const std::optional<bool> marked = dao::ChangeMarked(db, name);
+            committed = marked ? *marked : *record.list == storedListText(StoredImageText(db, prefix.toLong()));
+        }
+        if (committed) {
+            finishNew(folder, record);
             dropSetAside(folder, record.steps);
-        else
+        } else {
             undoSteps(folder, record.steps);
+        }
+        workfiles::SyncFolder(folder);
         QFile::remove(held->path());
+        if (record.list) dao::DropChangeMark(db, name);
         settled = true;
     }
     return settled;
 }
 
-void SettleImagesFolder(const dao::DatabasePtr& db, const QString& folder)
+namespace {
+// The name a picture put aside keeps in the folder of kept pictures: its own, without the marks
+// of the work it was left by ("nueva-", ".borrando-..."), never a work file's name.
+QString keptName(const QDir& kept, const QString& name)
+{
+    const qsizetype jpg = name.indexOf(QLatin1String(".jpg"), 0, Qt::CaseInsensitive);
+    QString stem = jpg < 0 ? name : name.left(jpg);
+    const QString tail = jpg < 0 ? QString() : name.mid(jpg + 5);
+    if (stem.startsWith(QLatin1String("nueva-"))) stem = stem.mid(6);
+    if (!tail.isEmpty()) stem += QStringLiteral(" (") + tail + u')';
+    QString kept1 = stem + QStringLiteral(".jpg");
+    for (int n = 2; kept.exists(kept1); ++n)
+        kept1 = stem + u' ' + QString::number(n) + QStringLiteral(".jpg");
+    return kept1;
+}
+
+// The one stored note that lists "<key>_<nn>.jpg" for every number, each missing from the
+// folder: the note whose pictures waited under a new note's name; 0 when none or several.
+long claimingNote(const dao::DatabasePtr& db, const QString& folder, const QList<int>& numbers)
+{
+    long found = 0;
+    const dao::RecordsetPtr rs = db->OpenRecordset(
+        QStringLiteral("SELECT IDHistoria, Imagenes FROM Historias WHERE Imagenes IS NOT NULL"), dao::dbOpenSnapshot);
+    for (; rs->HasCurrent(); rs->MoveNext()) {
+        const long key = long(rs->Value(0).toLongLong());
+        QStringList files;
+        for (const NoteImage& image : ReadImageList(rs->Value(1)))
+            files << image.file;
+        const bool claims = std::all_of(numbers.begin(), numbers.end(), [&](int n) {
+            const QString wanted = NoteImageFileName(QString::number(key), n);
+            return files.contains(wanted) && !exists(folder + wanted);
+        });
+        if (!claims) continue;
+        if (found != 0) return 0;
+        found = key;
+    }
+    rs->Close();
+    return found;
+}
+} // namespace
+
+QStringList SettleImagesFolder(const dao::DatabasePtr& db, const QString& folder)
 {
     const QDir dir(folder);
     static const QRegularExpression record(QStringLiteral("^(\\d+)\\.cambiando-"));
@@ -245,12 +348,71 @@ void SettleImagesFolder(const dao::DatabasePtr& db, const QString& folder)
     }
     for (long key : std::as_const(keys))
         StoredImageList(db, folder, key);
+    // Marks whose change is over (its record gone before the mark).
+    try {
+        for (const QString& mark : dao::ChangeMarks(db, QString()))
+            if (mark.contains(QLatin1String(".cambiando-")) && !exists(dir.filePath(mark))) dao::DropChangeMark(db, mark);
+    } catch (const VbError&) {
+    }
+
+    QStringList kept;
+    const QDir keptDir(folder + KeptPicturesFolder());
+    const auto putAside = [&](const QString& name) {
+        if (!QDir().mkpath(keptDir.path())) return;
+        const QString to = keptName(keptDir, name);
+        if (QFile::rename(dir.filePath(name), keptDir.filePath(to))) kept << KeptPicturesFolder() + u'/' + to;
+    };
+    // The pictures of new notes nobody holds: a note stored with them names them under its key;
+    // those no stored note claims are kept aside, never deleted.
+    QStringList prefixes;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
         const QString prefix = workfiles::NewNotePrefixOf(name);
-        if (prefix.isEmpty() || heldPrefixes().contains(prefix)) continue;
-        if (!workfiles::IsHeld(dir.filePath(workfiles::LockName(prefix)))) QFile::remove(dir.filePath(name));
+        if (prefix.isEmpty() || prefixes.contains(prefix) || heldPrefixes().contains(prefix) ||
+            workfiles::IsHeld(dir.filePath(workfiles::LockName(prefix))))
+            continue;
+        prefixes << prefix;
     }
+    for (const QString& prefix : std::as_const(prefixes)) {
+        SettleImageChanges(db, folder, prefix);
+        QFile::remove(dir.filePath(workfiles::LockName(prefix)));
+        const QRegularExpression picture(QStringLiteral("^") + QRegularExpression::escape(prefix) +
+                                         QStringLiteral("_(\\d+)\\.jpg$"));
+        QStringList pictures;
+        QList<int> numbers;
+        for (const QString& name : dir.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden)) {
+            const QRegularExpressionMatch m = picture.match(name);
+            if (!m.hasMatch()) continue;
+            pictures << name;
+            numbers << m.captured(1).toInt();
+        }
+        if (pictures.isEmpty()) continue;
+        long key = 0;
+        try {
+            key = claimingNote(db, folder, numbers);
+        } catch (const VbError&) {
+        }
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            const QString named = NoteImageFileName(QString::number(key), numbers[i]);
+            if (key == 0 || !QFile::rename(dir.filePath(pictures[i]), dir.filePath(named))) putAside(pictures[i]);
+        }
+    }
+    // Pictures set aside, on their way or written for a change that has no record left (an
+    // earlier version's): which note they belong to cannot be told, so they are kept aside.
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!name.contains(QLatin1String(".borrando-")) && !name.contains(QLatin1String(".moviendo-")) &&
+            !name.endsWith(QLatin1String(".part")))
+            continue;
+        const QString prefix = name.left(name.indexOf(u'_'));
+        if (prefix.isEmpty() || !dir.entryList({workfiles::ChangeRecordPattern(prefix)}, QDir::Files | QDir::Hidden).isEmpty())
+            continue;
+        if (heldPrefixes().contains(prefix) || workfiles::IsHeld(dir.filePath(workfiles::LockName(prefix)))) continue;
+        putAside(name);
+    }
+    if (!kept.isEmpty()) workfiles::SyncFolder(folder);
+    return kept;
 }
+
+QString KeptPicturesFolder() { return QStringLiteral("Conservadas"); }
 
 QString NoImagesText() { return QStringLiteral("No hay imagenes"); }
 
@@ -460,13 +622,13 @@ NoteImageList ChangeStoredImageList(const dao::DatabasePtr& db, long key, long p
         db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = Imagenes WHERE IDHistoria = ?"), 0,
                     {qlonglong(key)});
         const bool stored = db->RecordsAffected() > 0;
-        SettleImageChanges(files.folder(), QString::number(key), stored ? StoredImageText(db, key) : QVariant());
+        SettleImageChanges(db, files.folder(), QString::number(key));
         if (!stored || (pet > 0 && !noteOfPet(db, key, pet)))
             RaiseVbError(3167, QStringLiteral("El registro se ha eliminado."));
         NoteImageList images = ReadImageList(StoredImageText(db, key));
         change(images);
         const QString text = WriteImageList(images);
-        files.storing(text);
+        files.storing(db, text);
         db->Execute(QStringLiteral("UPDATE Historias SET Imagenes = ? WHERE IDHistoria = ?"), 0,
                     {text, qlonglong(key)});
         ImageChangeStep(QStringLiteral("antes de guardar"));

@@ -91,11 +91,14 @@ public:
     // Sets the file aside (a file already gone is no failure); a file that can be neither set
     // aside nor deleted raises 70, "No se puede escribir en la carpeta de imágenes: <folder>".
     void remove(const QString& file);
-    // A new picture named `to`, written by the caller into the path returned (a file left
-    // there by a deleted note is set aside first).
+    // A new picture named `to`, written whole by the caller into the path returned, a work
+    // name of its own; it takes its name, its size and checksum written down first, when the
+    // change is stored (a file left under that name by a deleted note is set aside first).
     QString add(const QString& to);
-    // The list text the change is about to store.
-    void storing(const QString& listText);
+    // The list text the change is about to store in the open transaction of `db`: the new
+    // pictures take their names, the folder is put on disk and the change's mark is written in
+    // that transaction.
+    void storing(const dao::DatabasePtr& db, const QString& listText);
     // The list was stored: the files set aside are deleted.
     void keep();
     // Every file back under its name as before, in reverse order; new pictures deleted.
@@ -103,13 +106,16 @@ public:
 
     struct Step {
         enum Kind { Move, SetAside, New } kind;
-        QString from; // Move: the old name; SetAside: the file; New: unused
+        QString from; // Move: the old name; SetAside: the file; New: its work name until placed
         QString to;   // Move: the new name; SetAside: its name aside; New: the picture
     };
 
 private:
     void record(const QString& line);
+    void placeNew();
+    QString markName() const;
     void finish();
+    dao::DatabasePtr m_markedIn;
     QString m_folder;
     QString m_prefix;
     QList<Step> m_steps;
@@ -118,13 +124,19 @@ private:
 };
 
 // Settles every change of the pictures of `prefix` that ended without finishing (its record
-// held by nobody): kept when `storedText` (the note's list as stored, Null when there is no
-// such note) is the list the change stored, put back otherwise. A record still held is left
-// to its change. Returns whether one was settled.
-bool SettleImageChanges(const QString& folder, const QString& prefix, const QVariant& storedText);
+// held by nobody): finished when its mark is in `db` (it committed, whatever was stored since),
+// put back otherwise. Runs inside the caller's write transaction, which drops the marks. A
+// record still held is left to its change. Returns whether one was settled.
+bool SettleImageChanges(const dao::DatabasePtr& db, const QString& folder, const QString& prefix);
 // Settles what killed work left in the images folder: every change record nobody holds (as the
-// reading of its note does), then the pictures of new notes whose prefix nobody holds.
-void SettleImagesFolder(const dao::DatabasePtr& db, const QString& folder);
+// reading of its note does), then the pictures of new notes whose prefix nobody holds (each
+// takes the name a stored note lists for it under its key, when exactly one note lists it and
+// misses it), then pictures set aside or written for a change with no record. Nothing is
+// deleted unread: what cannot be placed goes into the folder of kept pictures. Returns what
+// went there, as paths from the images folder.
+QStringList SettleImagesFolder(const dao::DatabasePtr& db, const QString& folder);
+// The folder of kept pictures, inside the images folder.
+QString KeptPicturesFolder();
 
 // Tests stop a change at each of its steps: called with "antes <step>" and "después <step>"
 // for every step, and with "antes de guardar" and "después de guardar" around the commit.
