@@ -74,6 +74,9 @@ ConnPtr openConn(const QString& path, bool exclusive, bool readOnly, bool create
     sqlite3_db_config(c->db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_busy_timeout(c->db, g_lockTimeout);
     sqlite3_exec(c->db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr); // 16 MB of pages
+    // A commit is on disk once it returns: the journal's removal too, with its folder synced, so
+    // that a power cut a moment later does not find a journal that rolls it back.
+    sqlite3_exec(c->db, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
     registerFunctions(c->db);
     return c;
 }
