@@ -529,8 +529,13 @@ private slots:
         };
         const auto unmount = qScopeGuard([&] {
             CloseAllDAO();
-            QProcess::execute(QStringLiteral("umount"), {mounted});
-            QProcess::execute(QStringLiteral("umount"), {after});
+            // The program made its folder the current one.
+            QDir::setCurrent(QDir::tempPath());
+            for (const QString& volume : {mounted, after}) {
+                QProcess umount; // one already unmounted says so: not shown
+                umount.start(QStringLiteral("umount"), {volume});
+                umount.waitForFinished();
+            }
         });
         QVERIFY(run(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("64M"), image}));
         QVERIFY(run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}));
