@@ -562,6 +562,43 @@ private slots:
     }
 };
 
+// A folder as earlier versions' faults left it: note 126 lists "126_01.jpg" while its picture
+// waits as a new note's; beside note 125's pictures lies one set aside with no record. The start
+// deletes neither: the new note's picture takes the name its note lists, the other is kept
+// aside and named.
+class EarlierLeftovers : public KillTable {
+    Q_OBJECT
+private slots:
+    void keptOrPlaced()
+    {
+        prepare();
+        dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+        db->Execute(QStringLiteral("INSERT INTO Historias (IDHistoria, IDPac, FechaDeLaHistoria, HoraDeLaHistoria, "
+                                   "Historia, HistoriaT, Imagenes, NoDepurable, PrimeraVez) VALUES (126, 1, ?, '11:00', "
+                                   "'N', 'N', ?, False, False)"),
+                    0, {QDate(2026, 3, 2), QStringLiteral("126_01.jpg\r\nCian\r\n")});
+        db->Close();
+        CloseAllDAO();
+        const QString waiting = QStringLiteral("nueva-0123456789abcdef_01.jpg");
+        const QString aside = QStringLiteral("125_01.jpg.borrando-0123456789ab");
+        QVERIFY(filled(Qt::cyan).save(imagesFolder() + waiting, "JPG"));
+        QVERIFY(filled(Qt::magenta).save(imagesFolder() + aside, "JPG"));
+
+        mirvotest::boxes().expectMessage(QStringLiteral("Se encontraron imágenes de un trabajo interrumpido que ninguna "
+                                                        "nota guardada nombra. Se conservan en la carpeta:\r\n") +
+                                         QDir::toNativeSeparators(QDir::cleanPath(imagesFolder() + KeptPicturesFolder())) +
+                                         QStringLiteral("\r\n\r\nConservadas/125_01 (borrando-0123456789ab).jpg"));
+        QVERIFY(startProgram());
+        DestroyMainWindow();
+        w = nullptr;
+        CloseAllDAO();
+        QVERIFY(near(colourIn(imagesFolder() + QStringLiteral("126_01.jpg")), Qt::cyan));
+        QVERIFY(near(colourIn(imagesFolder() + KeptPicturesFolder() + QStringLiteral("/125_01 (borrando-0123456789ab).jpg")),
+                     Qt::magenta));
+        QCOMPARE(workFilesLeft(), QStringList());
+    }
+};
+
 class KillTablePictures : public KillTable {
     Q_OBJECT
 private slots:
@@ -597,4 +634,5 @@ MIRVO_TEST_CLASS(KillTablePhoto)
 MIRVO_TEST_CLASS(KillTableStart)
 MIRVO_TEST_CLASS(KillHeldAfterCommit)
 MIRVO_TEST_CLASS(PowerCut)
+MIRVO_TEST_CLASS(EarlierLeftovers)
 #include "tst_killtable.moc"
