@@ -60,7 +60,7 @@ FrmHistoria::~FrmHistoria()
 {
     // The boxes' rules must not run while the window's controls are being destroyed: they read
     // the controls, which the base class frees one after the other before freeing the rules.
-    delete m_coverWatch;
+    delete m_covers;
     delete m_noteRules;
     delete m_petRules;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
@@ -186,7 +186,7 @@ void FrmHistoria::ShowIDGroup()
 {
     bringGroupToFront(1);
     // The pets view in front covers the pet search panel.
-    PicSearchID->hide();
+    m_petSearch->close();
     picFoto->raise();
     SetButtons(1);
     QCoreApplication::processEvents();

@@ -6,8 +6,13 @@
 #include <QHash>
 #include <QMap>
 #include <functional>
+#include <memory>
 
+#include "records/diagnosispanel.h"
+#include "records/enlargednote.h"
 #include "records/frmhistoria_internals.h"
+#include "records/imagespanel.h"
+#include "records/petsearchpanel.h"
 
 #include "platform/ui/focuscolour.h"
 #include "platform/db/dao.h"
@@ -93,12 +98,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Tab and Shift+Tab pass over what an open panel covers (frmhistoria_gate.cpp).
+    // Tab and Shift+Tab pass over what an open panel covers and reach the panel's own controls.
     bool focusNextPrevChild(bool next) override;
 
 private:
     // Each file's event filters and key rules, which act as the window.
-    class CoverWatch;
     class ImagePanelRules;
     class MenuEvents;
     class NoteBoxRules;
@@ -377,13 +381,14 @@ private:
     bool storeNoteAsShown();
     // A move of a record view that would leave the new row it holds (the gate was not passed).
     static bool leavesPendingRow(const DataControl* view, int action);
-    // What an open panel covers is out of reach (see frmhistoria_gate.cpp).
-    void watchNoteCovers();
-    QList<QWidget*> coveringPanels() const;
-    bool coveredByPanel(const QWidget* control) const;
-    void setKeysForCovers();
-    void focusCoveringPanel();
-    QObject* m_coverWatch = nullptr;
+
+    // ---- Panels: each an object of its own; what an open panel covers is out of reach ----
+    void buildPanels();
+    PanelCovers* m_covers = nullptr;
+    std::unique_ptr<PetSearchPanel> m_petSearch;
+    std::unique_ptr<DiagnosisPanel> m_diagnosisPanel;
+    std::unique_ptr<ImagesPanel> m_imagesPanel;
+    std::unique_ptr<EnlargedNote> m_enlargedNote;
 
     // ---- Layout (frmhistoria_layout.cpp) ----
     void buildMenus();

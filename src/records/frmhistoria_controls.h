@@ -22,6 +22,9 @@ class QToolBar;
 class QToolButton;
 class RichTextBox;
 class SimpleCombo;
+class QWidget;
+
+#include <QList>
 
 struct FrmHistoriaControls {
     // The window: toolbar, status bar and timers.
@@ -59,6 +62,8 @@ struct FrmHistoriaControls {
     QPushButton *cmdCalculateAge = nullptr, *cmdSaveText = nullptr, *cmdInsertFileFoto = nullptr,
                 *cmdInsertFileClipB = nullptr, *cmdDelPhoto = nullptr;
     QGroupBox *fraEdad = nullptr, *fraProxCita = nullptr, *FraMainID = nullptr;
+    // The right column: the photograph, then the other data.
+    QGroupBox *fraFoto = nullptr, *fraOtrosDatos = nullptr;
     // Pets panel.
     QFrame *fraIDControls = nullptr, *fraIDEdit = nullptr, *fraIDDat = nullptr, *fraIDSaveCancel = nullptr,
            *fraSearchID = nullptr;
@@ -98,6 +103,7 @@ struct FrmHistoriaControls {
                 *imgSearchDateHist = nullptr, *imgCopyDiag = nullptr, *imgCopyTto = nullptr;
     QToolButton* imgImagenes[2] = {nullptr, nullptr};
     QToolButton* imgNo = nullptr;
+    QLabel *lblDx = nullptr, *lblTTO = nullptr;
     // Notes panel.
     QFrame *fraHistEdit = nullptr, *fraHistDat = nullptr, *fraHistSaveCancel = nullptr;
     QPushButton *cmdNewHist = nullptr, *cmdEditHist = nullptr, *cmdDeleteHist = nullptr, *cmdFirstHist = nullptr,
@@ -133,3 +139,7 @@ struct FrmHistoriaControls {
     QLabel* lblDate = nullptr;
     QPushButton *cmdRefresh = nullptr, *cmdNegatoscopio = nullptr;
 };
+
+// The notes view below the note's caption: the note, the diagnosis and treatment with their
+// icons and captions, the prescription key, the number of notes and the notes list key.
+QList<QWidget*> NoteAreaControls(const FrmHistoriaControls& c);

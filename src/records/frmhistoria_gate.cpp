@@ -1,4 +1,4 @@
-// The gate every move of the main window's view passes, and the keys of a covered note.
+// The gate every move of the main window's view passes, and the window's panels.
 //
 // Whatever changes the pet or the note shown (the arrows, the lists, the searches and their
 // panels, the toolbar keys, "Refrescar datos", "Nuevo"...) first calls SettlePending: a pet or
@@ -78,7 +78,7 @@ bool FrmHistoria::SettlePending(Asker asker)
     const bool settled = AskSaveID(asker) && AskSaveHist(asker);
     // The pet search panel keeps the toolbar's exits off while it is open, whatever the
     // settling of a new pet gave back.
-    if (!PicSearchID->isHidden() && frontGroup() == 1) DisableAllExits();
+    if (m_petSearch->isOpen() && frontGroup() == 1) DisableAllExits();
     return settled;
 }
 
@@ -184,108 +184,25 @@ bool FrmHistoria::leavesPendingRow(const DataControl* view, int action)
     return move && rs && rs->EditMode() == dao::dbEditAdd;
 }
 
-// ---- What a panel covers ----
-//
-// One rule for every panel: while it is open, the controls beneath it (in its view, below it
-// and under its area) are out of Tab's reach and their access keys do nothing; the focus leaves
-// them for the panel. The note's keys, which would move to another note behind the panel, are
-// off too while a panel covers the note.
+// ---- The panels ----
 
-QList<QWidget*> FrmHistoria::coveringPanels() const { return {PicSearchID, PicSearchDiag, fraImagenes}; }
-
-bool FrmHistoria::coveredByPanel(const QWidget* control) const
+void FrmHistoria::buildPanels()
 {
-    for (QWidget* panel : coveringPanels()) {
-        QWidget* const view = panel->parentWidget();
-        if (panel->isHidden() || control == panel || panel->isAncestorOf(control) || !view->isAncestorOf(control))
-            continue;
-        // The view's child that holds the control lies below the panel, under its area.
-        const QWidget* holder = control;
-        while (holder->parentWidget() != view)
-            holder = holder->parentWidget();
-        const QObjectList& stacking = view->children();
-        if (stacking.indexOf(holder) > stacking.indexOf(panel)) continue;
-        if (QRect(control->mapTo(view, QPoint(0, 0)), control->size()).intersects(panel->geometry())) return true;
-    }
-    return false;
-}
-
-// Shows and hides of the panels, and the access keys of the controls they cover.
-class FrmHistoria::CoverWatch : public QObject {
-public:
-    CoverWatch(FrmHistoria* window, QList<QWidget*> panels, std::function<bool(const QWidget*)> covered,
-               std::function<void()> changed)
-        : QObject(window), m_window(window), m_panels(std::move(panels)), m_covered(std::move(covered)),
-          m_changed(std::move(changed))
-    {
-        // On the whole application, ahead of its own handling of access keys.
-        qApp->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
-            if (m_panels.contains(watched)) m_changed();
-            return false;
-        }
-        if (event->type() != QEvent::Shortcut || !watched->isWidgetType()) return false;
-        auto* control = static_cast<QWidget*>(watched);
-        if (!m_window->isAncestorOf(control)) return false;
-        if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy() && m_covered(label->buddy()))
-            return true;
-        return m_covered(control);
-    }
-
-private:
-    FrmHistoria* m_window;
-    QList<QWidget*> m_panels;
-    std::function<bool(const QWidget*)> m_covered;
-    std::function<void()> m_changed;
-};
-
-void FrmHistoria::watchNoteCovers()
-{
-    m_coverWatch = new CoverWatch(this, coveringPanels(), [this](const QWidget* w) { return coveredByPanel(w); },
-                                  [this] { setKeysForCovers(); });
-}
-
-void FrmHistoria::setKeysForCovers()
-{
-    // A panel over the note box: the keys that would act on that note, or move to another
-    // behind the panel, are off until it closes.
-    const bool noteCovered = !PicSearchDiag->isHidden() || !fraImagenes->isHidden();
-    for (QWidget* keys : {static_cast<QWidget*>(fraHistEdit), static_cast<QWidget*>(fraHistDat),
-                          static_cast<QWidget*>(fraHistCboFechas)})
-        keys->setEnabled(!noteCovered);
-    QWidget* const focus = QApplication::focusWidget();
-    if (focus && isAncestorOf(focus) && coveredByPanel(focus)) focusCoveringPanel();
-}
-
-void FrmHistoria::focusCoveringPanel()
-{
-    for (QWidget* panel : coveringPanels()) {
-        if (panel->isHidden() || !panel->isVisible()) continue;
-        for (QWidget* w = panel->nextInFocusChain(); w && w != panel; w = w->nextInFocusChain())
-            if (panel->isAncestorOf(w) && w->isVisibleTo(panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                w->setFocus(Qt::TabFocusReason);
-                return;
-            }
-        panel->setFocus(Qt::OtherFocusReason);
-        return;
-    }
+    // The keys that act on the note shown, off while a panel covers it.
+    m_covers = new PanelCovers(this, {fraHistEdit, fraHistDat, fraHistCboFechas, cmdChangeFont, cmdShowMoreHist,
+                                      cmdShowNormalHist});
+    const FrmHistoriaControls& controls = *this;
+    m_petSearch = std::make_unique<PetSearchPanel>(controls);
+    m_diagnosisPanel = std::make_unique<DiagnosisPanel>(controls);
+    m_imagesPanel = std::make_unique<ImagesPanel>(controls);
+    m_enlargedNote = std::make_unique<EnlargedNote>(controls, *m_covers);
+    m_covers->add(m_petSearch.get());
+    m_covers->add(m_diagnosisPanel.get());
+    m_covers->add(m_imagesPanel.get());
+    m_covers->add(static_cast<WindowPanel*>(m_enlargedNote.get()));
 }
 
 bool FrmHistoria::focusNextPrevChild(bool next)
 {
-    // Tab passes over what an open panel covers.
-    QList<std::pair<QWidget*, Qt::FocusPolicy>> lifted;
-    for (QWidget* control : findChildren<QWidget*>()) {
-        const Qt::FocusPolicy policy = control->focusPolicy();
-        if (!(policy & Qt::TabFocus) || !control->isVisible() || !coveredByPanel(control)) continue;
-        lifted.append({control, policy});
-        control->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::TabFocus));
-    }
-    const bool moved = QMainWindow::focusNextPrevChild(next);
-    for (const auto& [control, policy] : lifted)
-        control->setFocusPolicy(policy);
-    return moved;
+    return m_covers->moveFocus(next, [this](bool forward) { return QMainWindow::focusNextPrevChild(forward); });
 }

@@ -121,8 +121,11 @@ public:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             // Before the character takes effect: a description under way for the selected
-            // image, unless a new picture waits (its description goes with it).
-            if (!key->text().isEmpty() && !box->text().trimmed().isEmpty() && !w->cmdSaveIMG->isEnabled() &&
+            // image, unless a new picture waits (its description goes with it). Tab and the
+            // access keys type nothing.
+            const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                                !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
+            if (typing && !box->text().trimmed().isEmpty() && !w->cmdSaveIMG->isEnabled() &&
                 w->cboDescrImg->ListIndex() >= 0)
                 w->cmdEditIMG->setEnabled(true);
             break;
@@ -180,7 +183,7 @@ void FrmHistoria::buildImageCommands()
 
 QString FrmHistoria::imagePrefix()
 {
-    if (!PanelOnNewNote) return QString::number(PanelNoteKey);
+    if (!m_imagesPanel->note().added) return QString::number(m_imagesPanel->note().key);
     if (m_newNoteImagePrefix.isEmpty()) m_newNoteImagePrefix = NewNoteImagePrefix(ImagesFolder);
     return m_newNoteImagePrefix;
 }
@@ -195,13 +198,14 @@ NoteImageList FrmHistoria::shownNoteImages()
 
 void FrmHistoria::bindImagesPanel()
 {
-    PanelOnNewNote = AddingNote;
-    PanelNoteKey = 0;
+    ImagesPanel::BoundNote note;
+    note.added = AddingNote;
     const dao::RecordsetPtr rs = datHist->Recordset();
     if (!AddingNote && rs && rs->HasCurrent()) {
-        PanelNoteKey = long(rs->Value(QStringLiteral("IDHistoria")).toLongLong());
-        PanelNotePet = long(rs->Value(QStringLiteral("IDPac")).toLongLong());
+        note.key = long(rs->Value(QStringLiteral("IDHistoria")).toLongLong());
+        note.pet = long(rs->Value(QStringLiteral("IDPac")).toLongLong());
     }
+    m_imagesPanel->bind(note);
 }
 
 dao::RecordsetPtr FrmHistoria::panelNewNoteRow() const
@@ -214,24 +218,26 @@ dao::RecordsetPtr FrmHistoria::panelNewNoteRow() const
 
 NoteImageList FrmHistoria::panelNoteImages()
 {
-    if (PanelOnNewNote) return ReadImageList(panelNewNoteRow()->Value(QStringLiteral("Imagenes")));
-    if (PanelNoteKey <= 0) return {};
-    return StoredImageList(Prog().MainDb, ImagesFolder, PanelNoteKey);
+    const ImagesPanel::BoundNote& note = m_imagesPanel->note();
+    if (note.added) return ReadImageList(panelNewNoteRow()->Value(QStringLiteral("Imagenes")));
+    if (note.key <= 0) return {};
+    return StoredImageList(Prog().MainDb, ImagesFolder, note.key);
 }
 
 NoteImageList FrmHistoria::changeNoteImages(ImageFileChanges& files, const std::function<void(NoteImageList&)>& change)
 {
     NoteImageList images;
-    if (PanelOnNewNote) {
+    const ImagesPanel::BoundNote& note = m_imagesPanel->note();
+    if (note.added) {
         // The pending row holds the list; its files are the new note's own until it is stored.
         const dao::RecordsetPtr rs = panelNewNoteRow();
         images = ReadImageList(rs->Value(QStringLiteral("Imagenes")));
         change(images);
         rs->SetValue(QStringLiteral("Imagenes"), WriteImageList(images));
     } else {
-        if (PanelNoteKey <= 0) dao::RaiseJetError(jet::NoCurrentRecord);
+        if (note.key <= 0) dao::RaiseJetError(jet::NoCurrentRecord);
         // The note by its number and its pet: another note that took its number is not written.
-        images = ChangeStoredImageList(Prog().MainDb, PanelNoteKey, PanelNotePet, files, change);
+        images = ChangeStoredImageList(Prog().MainDb, note.key, note.pet, files, change);
     }
     files.keep();
     return images;
@@ -279,8 +285,7 @@ void FrmHistoria::imgImagenes_Click()
 {
     if (!AddingNote && !SettlePending()) return;
     bindImagesPanel();
-    fraImagenes->show();
-    fraImagenes->raise();
+    m_imagesPanel->open();
     picImg->raise();
     // A picture left waiting by an earlier opening is not asked about again.
     cmdSaveIMG->setEnabled(false);
@@ -650,7 +655,7 @@ void FrmHistoria::cmdExitIMG_Click()
 
 bool FrmHistoria::leaveImagesPanel()
 {
-    if (fraImagenes->isHidden() && !cmdExitIMG->isEnabled()) return true;
+    if (!m_imagesPanel->isOpen() && !cmdExitIMG->isEnabled()) return true;
     if (cmdSaveIMG->isEnabled() &&
         askOkCancel(QStringLiteral("Tiene una imagen pendiente de guardar.") + kCrLf + QStringLiteral("¿Desea guardarla?"))) {
         cmdSaveIMG_Click();
@@ -665,7 +670,7 @@ bool FrmHistoria::leaveImagesPanel()
     cmdEditIMG->setEnabled(false);
     Picture2->clearPicture();
     picImg->clear();
-    fraImagenes->hide();
+    m_imagesPanel->close();
     ShapeIMG->hide();
     TimerConsulta->stop();
     cmdExitIMG->setEnabled(false);

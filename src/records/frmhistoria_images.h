@@ -14,9 +14,4 @@ struct ImagesPanelState {
     bool ShapePhase = false;
     // The stamps of the listed images' files when the list was read, in list order.
     QList<ImageFileStamp> ListedImageStamps;
-    // The note whose list the panel shows, bound when it opens: a stored note's key, or the
-    // note being added. The panel's keys act on that note alone.
-    long PanelNoteKey = 0;
-    long PanelNotePet = 0; // the pet of that stored note
-    bool PanelOnNewNote = false;
 };

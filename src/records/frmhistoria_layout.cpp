@@ -120,6 +120,12 @@ QCheckBox* check(QWidget* parent, const char* name, const QString& caption, int 
 
 } // namespace
 
+QList<QWidget*> NoteAreaControls(const FrmHistoriaControls& c)
+{
+    return {c.txtHistory, c.lblDx,  c.imgCopyDiag, c.imgSearchDiag, c.txtDx,           c.lblTTO,
+            c.imgCopyTto, c.imgSearchTto, c.cmdRecipe, c.txtTTO,        c.fraHistNumNotas, c.cmdRHist};
+}
+
 QSize FrmHistoria::designSize() { return QSize(960, 600); }
 
 FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
@@ -182,7 +188,7 @@ FrmHistoria::FrmHistoria(QWidget* parent) : QMainWindow(parent)
     connectMenus();
     buildImageCommands();
     buildNoteSearches();
-    watchNoteCovers();
+    buildPanels();
 
     m_resize = new AutoResize(this, m_canvas);
     adjustSize();
@@ -340,11 +346,11 @@ void FrmHistoria::buildPetsView(QFrame* view)
     QWidget::setTabOrder(txtColor, txtPeso);
 
     // Made before the owner's boxes so that Tab goes from the pet's data to them, then on.
-    auto* other = group(view, "fraOtrosDatos", QString(), 470, 330, 238, 254);
-    lblOtrosDatos = label(other, "lblOtrosDatos", QStringLiteral("Otros datos:"), 10, 12, 130);
+    fraOtrosDatos = group(view, "fraOtrosDatos", QString(), 470, 330, 238, 254);
+    lblOtrosDatos = label(fraOtrosDatos, "lblOtrosDatos", QStringLiteral("Otros datos:"), 10, 12, 130);
     lblOtrosDatos->setCursor(Qt::PointingHandCursor);
-    cmdSaveText = button(other, "cmdSaveText", QStringLiteral("Guardar"), 146, 10, 82, 28);
-    txtObservaciones = multi(other, "txtObservaciones", 10, 44, 218, 200);
+    cmdSaveText = button(fraOtrosDatos, "cmdSaveText", QStringLiteral("Guardar"), 146, 10, 82, 28);
+    txtObservaciones = multi(fraOtrosDatos, "txtObservaciones", 10, 44, 218, 200);
 
     auto* owner = group(view, "fraPropietario", QStringLiteral("Propietario"), 8, 234, 452, 350);
     label(owner, "lblNameID", QStringLiteral("Nombre:"), 10, 24, 88);
@@ -357,14 +363,14 @@ void FrmHistoria::buildPetsView(QFrame* view)
     txtProxCitaID = line(fraProxCita, "txtProxCitaID", 8, 28, 416);
     txtProxCitaID->setReadOnly(true);
 
-    auto* photo = group(view, "fraFoto", QStringLiteral("Fotografía"), 470, 6, 238, 318);
-    picFoto = valueLabel(photo, "picFoto", 10, 24, 218, 222);
+    fraFoto = group(view, "fraFoto", QStringLiteral("Fotografía"), 470, 6, 238, 318);
+    picFoto = valueLabel(fraFoto, "picFoto", 10, 24, 218, 222);
     picFoto->setAlignment(Qt::AlignCenter);
     picFoto->setScaledContents(false);
-    auto* insert = group(photo, "fraImgID", QStringLiteral("Insertar foto"), 6, 250, 166, 62);
+    auto* insert = group(fraFoto, "fraImgID", QStringLiteral("Insertar foto"), 6, 250, 166, 62);
     cmdInsertFileFoto = button(insert, "cmdInsertFileFoto", QStringLiteral("Archivo"), 6, 26, 60, 28);
     cmdInsertFileClipB = button(insert, "cmdInsertFileClipB", QStringLiteral("Porta papeles"), 68, 26, 92, 28);
-    cmdDelPhoto = button(photo, "cmdDelPhoto", QStringLiteral("Quitar"), 176, 276, 54, 28);
+    cmdDelPhoto = button(fraFoto, "cmdDelPhoto", QStringLiteral("Quitar"), 176, 276, 54, 28);
     txtFotoFilename = line(view, "txtFotoFilename", 470, 280, 238, 50);
     txtFotoFilename->hide();
     Picture2 = place(new PictureBox(view), "Picture2", 0, 0, 1, 1);
@@ -517,12 +523,12 @@ void FrmHistoria::buildNotesView(QFrame* view)
     // Tab goes on to the diagnosis, as in every box of the window; Ctrl+Tab types a tab.
     txtHistory->setTabChangesFocus(true);
 
-    label(view, "lblDx", QStringLiteral("Diagnóstico:"), 8, 294, 96, 24);
+    lblDx = label(view, "lblDx", QStringLiteral("Diagnóstico:"), 8, 294, 96, 24);
     imgCopyDiag = image(view, "imgCopyDiag", QStringLiteral("copy"), 106, 294, 24, 24);
     imgCopyDiag->hide();
     imgSearchDiag = image(view, "imgSearchDiag", QStringLiteral("search"), 132, 294, 24, 24);
     txtDx = multi(view, "txtDx", 8, 320, 700, 58);
-    label(view, "lblTTO", QStringLiteral("Tratamiento:"), 8, 384, 96, 24);
+    lblTTO = label(view, "lblTTO", QStringLiteral("Tratamiento:"), 8, 384, 96, 24);
     imgCopyTto = image(view, "imgCopyTto", QStringLiteral("copy"), 106, 384, 24, 24);
     imgCopyTto->hide();
     imgSearchTto = image(view, "imgSearchTto", QStringLiteral("search"), 132, 384, 24, 24);

@@ -1023,10 +1023,7 @@ void FrmHistoria::cmdChangeFont_Click()
 
 void FrmHistoria::cmdShowMoreHist_Click()
 {
-    txtHistory->resize(txtHistory->width(), TwipsToPixelsY(qRound(HeightRatio * kEnlargedEditorTwips)));
-    txtHistory->raise();
-    cmdShowMoreHist->hide();
-    cmdShowNormalHist->show();
+    m_enlargedNote->open(TwipsToPixelsY(qRound(HeightRatio * kEnlargedEditorTwips)));
     cboDate->hide();
     fraHistCboFechas->hide();
     fraHistNumNotas->hide();
@@ -1039,9 +1036,7 @@ void FrmHistoria::cmdShowMoreHist_Click()
 
 void FrmHistoria::cmdShowNormalHist_Click()
 {
-    txtHistory->resize(txtHistory->width(), TwipsToPixelsY(qRound(HeightRatio * kNoteBoxTwips)));
-    cmdShowMoreHist->show();
-    cmdShowNormalHist->hide();
+    m_enlargedNote->close(TwipsToPixelsY(qRound(HeightRatio * kNoteBoxTwips)));
     fraHistNumNotas->show();
     fraHistCboFechas->show();
     if (SearchToolsOn) {

@@ -297,8 +297,7 @@ void FrmHistoria::CountDiags()
 void FrmHistoria::imgSearchDiag_Click()
 {
     if (!SettlePending()) return;
-    PicSearchDiag->show();
-    PicSearchDiag->raise();
+    m_diagnosisPanel->open();
     // The notes on view stay what they are (a search result too) until a diagnosis is chosen.
     DiagFirstVisitOnly = false;
     SetComboDiag();
@@ -379,7 +378,7 @@ void FrmHistoria::cmdShowAllDiag_Click()
 
 void FrmHistoria::cmdCancelSearchDiag_Click()
 {
-    PicSearchDiag->hide();
+    m_diagnosisPanel->close();
     ShowHistGroup();
 }
 
@@ -417,7 +416,7 @@ void FrmHistoria::DBComboSearchDiag_Click(int area)
         showShownPetNotes();
         return;
     }
-    PicSearchDiag->hide();
+    m_diagnosisPanel->close();
     SearchView = true;
     ShowHistGroup();
     enterNoteSearchView();
@@ -427,11 +426,9 @@ void FrmHistoria::DBComboSearchDiag_Click(int area)
 
 void FrmHistoria::fraGroup_Click(int index)
 {
-    for (const auto& [box, twips] : {std::pair<QWidget*, int>{txtHistory, kNoteBoxTwips}, {txtDx, kDiagnosisTwips},
-                                     {txtTTO, kTreatmentTwips}})
+    for (const auto& [box, twips] : {std::pair<QWidget*, int>{txtDx, kDiagnosisTwips}, {txtTTO, kTreatmentTwips}})
         box->resize(box->width(), TwipsToPixelsY(qRound(HeightRatio * twips)));
-    cmdShowMoreHist->show();
-    cmdShowNormalHist->hide();
+    m_enlargedNote->close(TwipsToPixelsY(qRound(HeightRatio * kNoteBoxTwips)));
     fraHistNumNotas->show();
     fraHistCboFechas->show();
     if (SearchToolsOn && !AddingNote) {

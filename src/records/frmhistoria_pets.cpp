@@ -103,7 +103,7 @@ void FrmHistoria::leaveNoPetsState()
     cmdSearchName->setEnabled(true);
     cmdInsertFileFoto->setEnabled(true);
     // The toolbar stays locked while a pet is added or the search panel is open.
-    if (!AddingPet && !PicSearchID->isVisible()) setViewKeys(Prog().HistoriaState);
+    if (!AddingPet && !(m_petSearch->isOpen() && frontGroup() == 1)) setViewKeys(Prog().HistoriaState);
 }
 
 void FrmHistoria::SetAllFromID()

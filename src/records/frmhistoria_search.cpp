@@ -180,8 +180,7 @@ QString FrmHistoria::BuscarEquivalente(const QString& caption)
 void FrmHistoria::cmdSearchName_Click()
 {
     if (!SettlePending()) return;
-    PicSearchID->show();
-    PicSearchID->raise();
+    m_petSearch->open();
     comboSpecialSearchID->clear();
     for (const FieldColumn& f : kSearchFields)
         comboSpecialSearchID->addItem(QString::fromUtf8(f.caption));

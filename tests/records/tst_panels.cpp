@@ -9,13 +9,18 @@
 #include "platform/ui/datacombo.h"
 #include "platform/ui/richtextbox.h"
 #include "platform/ui/simplecombo.h"
+#include "recordstore/notestore.h"
 #include "support/tabwalk.h"
 #include "support/testmain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QListView>
+#include <QMap>
 #include <QPlainTextEdit>
+#include <QSet>
+#include <QTextEdit>
 #include <QToolButton>
 
 using namespace notefixture;
@@ -46,6 +51,55 @@ QImage filled(const QColor& colour)
 }
 
 QString storedImages(long note) { return storedNote(note).value(QStringLiteral("Imagenes")).toString(); }
+
+// The panels of the main window, and the two ways of opening one: a click on its key, or the
+// key pressed by keyboard (Space). No opener has an access key or a toolbar key.
+enum class Panel { PetSearch, Diagnosis, Images, EnlargedNote };
+enum class Way { Click, Key };
+
+// The control the user knows a widget as: itself, or the named control that holds it.
+QString controlName(QWidget* widget)
+{
+    while (widget && (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_"))))
+        widget = widget->parentWidget();
+    return widget ? widget->objectName() : QString();
+}
+
+// One round of Tab (or Shift+Tab) from the focus: the controls reached, until the focus is back.
+QStringList tabRound(mirvotest::TabDirection direction)
+{
+    const Qt::KeyboardModifiers modifiers =
+        direction == mirvotest::TabDirection::Forward ? Qt::NoModifier : Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QStringList reached;
+    QWidget* const start = QApplication::focusWidget();
+    QWidget* now = start;
+    for (int presses = 0; now && presses < 150; ++presses) {
+        reached << controlName(now);
+        QTest::keyClick(now, Qt::Key_Tab, modifiers);
+        now = QApplication::focusWidget();
+        if (now == start) break;
+    }
+    return reached;
+}
+
+// The text a box shows; a null string for a control that is no text box.
+QString boxText(QWidget* control)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(control)) return line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) return plain->toPlainText();
+    if (auto* rich = qobject_cast<QTextEdit*>(control)) return rich->toPlainText();
+    return QString();
+}
+
+// The access key of a caption ("A&ctualizar": C), 0 without one.
+Qt::Key accessKeyOf(const QString& caption)
+{
+    const int at = caption.indexOf(QLatin1Char('&'));
+    if (at < 0 || at + 1 >= caption.size()) return Qt::Key(0);
+    const QChar letter = caption.at(at + 1).toUpper();
+    return letter >= QLatin1Char('A') && letter <= QLatin1Char('Z') ? Qt::Key(Qt::Key_A + (letter.unicode() - 'A'))
+                                                                     : Qt::Key(0);
+}
 
 // A move of the view made while the images panel is open.
 enum class Move { IDKey, OtherPetsNotes, ReportKey, Exit };
@@ -158,6 +212,211 @@ private slots:
         QVERIFY(!Inside(w)->PicSearchID->isVisible());
         Inside(w)->txtPeso->setFocus();
         QVERIFY(mirvotest::tabCycle(mirvotest::TabDirection::Forward, 80).contains(QStringLiteral("txtObservaciones")));
+    }
+
+    // "Ampliar" then Tab: the focus went on into the diagnosis and treatment hidden under the
+    // note, and what was typed there was stored before their text ("GastritisD2"); a new note
+    // stored a diagnosis and treatment never shown.
+    void theEnlargedNoteKeepsTypingInTheNote_data()
+    {
+        QTest::addColumn<bool>("newNote");
+        QTest::newRow("the note shown, Actualizar") << false;
+        QTest::newRow("a new note, Guardar") << true;
+    }
+    void theEnlargedNoteKeepsTypingInTheNote()
+    {
+        QFETCH(bool, newNote);
+        QVERIFY(startClinic());
+        openNotesOf(QStringLiteral("Rex"));
+        clickKey(Inside(w)->cmdShowMoreHist);
+        QVERIFY(Inside(w)->cmdShowNormalHist->isVisible());
+        if (newNote) {
+            mirvotest::accessKey(w, Qt::Key_N);
+            QVERIFY(Inside(w)->AddingNote);
+            QVERIFY(Inside(w)->cmdShowNormalHist->isVisible());
+        }
+        QCOMPARE(QApplication::focusWidget(), Inside(w)->txtHistory);
+        QTest::keyClick(Inside(w)->txtHistory, Qt::Key_End, Qt::ControlModifier);
+        QString noteText = newNote ? QStringLiteral("Vomito.") : QStringLiteral("Rex dos Vomito.");
+        typeText(Inside(w)->txtHistory, newNote ? QStringLiteral("Vomito.") : QStringLiteral(" Vomito."));
+        // Tab goes on to what the user sees, and never types a tab: what follows is typed
+        // where the focus is (a key takes no letters).
+        for (const QString& typed : {QStringLiteral("Gastritis"), QStringLiteral("Dieta")}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* const focus = QApplication::focusWidget();
+            QVERIFY(focus != Inside(w)->txtDx && focus != Inside(w)->txtTTO);
+            if (focus == Inside(w)->txtHistory) noteText += typed;
+            typeText(focus, typed);
+        }
+        mirvotest::accessKey(w, newNote ? Qt::Key_G : Qt::Key_C);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        const long key = newNote ? 4 : 2;
+        const QVariantMap note = storedNote(key);
+        QCOMPARE(note.value(QStringLiteral("HistoriaT")).toString(), noteText);
+        QCOMPARE(note.value(QStringLiteral("Diagnostico")).toString(),
+                 newNote ? notestore::DefaultDiagnosis() : QStringLiteral("D2"));
+        QCOMPARE(note.value(QStringLiteral("Tratamiento")).toString(),
+                 newNote ? notestore::DefaultTreatment() : QStringLiteral("T2"));
+    }
+
+    // The images panel covers the note: "Ampliar" brought the note up over the panel and its
+    // list, and after "Reducir" the note stayed on top of the panel.
+    void theImagesPanelStaysOverTheNote()
+    {
+        QVERIFY(startClinic());
+        openImagesOfRex();
+        const int noteHeight = Inside(w)->txtHistory->height();
+        for (QWidget* key : {static_cast<QWidget*>(Inside(w)->cmdShowMoreHist), static_cast<QWidget*>(Inside(w)->cmdChangeFont)})
+        {
+            QVERIFY2(!key->isEnabled(), qPrintable(key->objectName()));
+            clickKey(key);
+        }
+        QVERIFY(Inside(w)->cmdShowNormalHist->isHidden());
+        QCOMPARE(Inside(w)->txtHistory->height(), noteHeight);
+        const QObjectList& stacking = Inside(w)->fraImagenes->parentWidget()->children();
+        QVERIFY(stacking.indexOf(Inside(w)->fraImagenes) > stacking.indexOf(Inside(w)->txtHistory));
+        click(Inside(w)->cmdExitIMG);
+        QVERIFY(Inside(w)->cmdShowMoreHist->isEnabled());
+        QVERIFY(Inside(w)->cmdChangeFont->isEnabled());
+        QCOMPARE(storedNote(2).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Rex dos"));
+    }
+
+    // Every panel, opened by each way: Tab and Shift+Tab go round the whole window and reach
+    // every control of the panel (in the images panel they never left the description box),
+    // and no control the panel covers takes the focus, a click, typing or an access key.
+    void aPanelOwnsItsPartOfTheWindow_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<int>("way");
+        const std::pair<Panel, const char*> panels[] = {{Panel::PetSearch, "pet search"},
+                                                        {Panel::Diagnosis, "diagnosis search"},
+                                                        {Panel::Images, "images"},
+                                                        {Panel::EnlargedNote, "enlarged note"}};
+        const std::pair<Way, const char*> ways[] = {{Way::Click, "click"}, {Way::Key, "Space"}};
+        for (const auto& [panel, panelName] : panels)
+            for (const auto& [way, wayName] : ways)
+                QTest::addRow("%s, %s", panelName, wayName) << int(panel) << int(way);
+    }
+    void aPanelOwnsItsPartOfTheWindow()
+    {
+        QFETCH(int, panel);
+        QFETCH(int, way);
+        QVERIFY(startClinic());
+        QWidget* opener = nullptr;
+        QWidget* area = nullptr;
+        QWidget* closer = nullptr;
+        switch (Panel(panel)) {
+        case Panel::PetSearch:
+            opener = Inside(w)->cmdSearchName;
+            area = Inside(w)->PicSearchID;
+            closer = Inside(w)->cmdCancelSearchID;
+            break;
+        case Panel::Diagnosis:
+            opener = Inside(w)->imgSearchDiag;
+            area = Inside(w)->PicSearchDiag;
+            closer = Inside(w)->cmdCancelSearchDiag;
+            break;
+        case Panel::Images:
+            opener = Inside(w)->imgImagenes[1]->isVisible() ? Inside(w)->imgImagenes[1] : Inside(w)->imgImagenes[0];
+            area = Inside(w)->fraImagenes;
+            closer = Inside(w)->cmdExitIMG;
+            break;
+        case Panel::EnlargedNote:
+            opener = Inside(w)->cmdShowMoreHist;
+            area = Inside(w)->txtHistory;
+            closer = Inside(w)->cmdShowNormalHist;
+            break;
+        }
+        if (Panel(panel) != Panel::PetSearch) openNotesOf(QStringLiteral("Rex"));
+        if (Panel(panel) == Panel::Images)
+            opener = Inside(w)->imgImagenes[1]->isVisible() ? Inside(w)->imgImagenes[1] : Inside(w)->imgImagenes[0];
+        QVERIFY(opener->isVisible());
+        if (Way(way) == Way::Click) {
+            clickKey(opener);
+        } else {
+            opener->setFocus();
+            QTest::keyClick(opener, Qt::Key_Space);
+        }
+        QVERIFY(closer->isVisible());
+        const bool coversNote = Panel(panel) == Panel::Diagnosis || Panel(panel) == Panel::Images;
+
+        // What lies under the panel's area in its view, and the panel's own controls.
+        QWidget* const view = area->parentWidget();
+        QList<QWidget*> covered;
+        for (QWidget* control : view->findChildren<QWidget*>()) {
+            if (control == area || area->isAncestorOf(control) || control->focusPolicy() == Qt::NoFocus ||
+                !control->isVisibleTo(view))
+                continue;
+            if (QRect(control->mapTo(view, QPoint(0, 0)), control->size()).intersects(area->geometry()))
+                covered << control;
+        }
+        QVERIFY(!covered.isEmpty());
+        QStringList coveredNames;
+        for (QWidget* control : covered)
+            coveredNames << controlName(control);
+        QSet<QString> own;
+        if (Panel(panel) == Panel::EnlargedNote) {
+            own << QStringLiteral("txtHistory");
+        } else {
+            for (QWidget* control : area->findChildren<QWidget*>())
+                if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(area) && control->isEnabled())
+                    own << controlName(control);
+        }
+        QVERIFY(!own.isEmpty());
+
+        QWidget* const start = QApplication::focusWidget();
+        QVERIFY(start);
+        QVERIFY2(own.contains(controlName(start)), qPrintable(controlName(start)));
+        for (auto direction : {mirvotest::TabDirection::Forward, mirvotest::TabDirection::Backward}) {
+            start->setFocus();
+            const QStringList reached = tabRound(direction);
+            for (const QString& name : coveredNames)
+                QVERIFY2(!reached.contains(name), qPrintable(name + QStringLiteral(": ") + reached.join(QLatin1Char(' '))));
+            for (const QString& name : own)
+                QVERIFY2(reached.contains(name), qPrintable(name + QStringLiteral(": ") + reached.join(QLatin1Char(' '))));
+        }
+
+        // A click or typing on a covered control reaches nothing.
+        QMap<QWidget*, QString> texts;
+        for (QWidget* control : covered) {
+            if (!control->isEnabled()) continue;
+            texts.insert(control, boxText(control));
+            QTest::mouseClick(control, Qt::LeftButton);
+            QVERIFY2(QApplication::focusWidget() != control, qPrintable(controlName(control)));
+            QTest::keyClicks(control, QStringLiteral("qz"));
+            QCOMPARE(boxText(control), texts.value(control));
+        }
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+
+        // The access keys of what it covers, and of the note's keys while it covers the note.
+        QList<QWidget*> keyed = covered;
+        if (coversNote) keyed << Inside(w)->fraHistEdit << Inside(w)->fraHistDat;
+        QSet<int> letters;
+        for (QWidget* control : keyed) {
+            QList<QAbstractButton*> buttons = control->findChildren<QAbstractButton*>();
+            buttons << qobject_cast<QAbstractButton*>(control);
+            for (QAbstractButton* button : buttons)
+                if (button && accessKeyOf(button->text())) letters << accessKeyOf(button->text());
+        }
+        for (int letter : letters) {
+            start->setFocus();
+            mirvotest::accessKey(w, Qt::Key(letter));
+            QVERIFY(closer->isVisible());
+            QVERIFY2(!covered.contains(QApplication::focusWidget()), qPrintable(controlName(QApplication::focusWidget())));
+        }
+        QVERIFY(!Inside(w)->AddingNote);
+        QVERIFY(!Inside(w)->AddingPet);
+
+        clickKey(closer);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        if (Panel(panel) == Panel::PetSearch) {
+            QCOMPARE(Inside(w)->txtObservaciones->toPlainText(), QString());
+        } else {
+            QCOMPARE(Inside(w)->txtDx->toPlainText(), QStringLiteral("D2"));
+            QCOMPARE(Inside(w)->txtTTO->toPlainText(), QStringLiteral("T2"));
+            QCOMPARE(storedNote(2).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Rex dos"));
+        }
+        QCOMPARE(storedKeys(), (QList<long>{1, 2, 3}));
     }
 
     // Rex deleted at another workstation while this one shows him: the keys that read him said

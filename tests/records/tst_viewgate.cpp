@@ -315,7 +315,8 @@ private slots:
     }
 
     // The diagnosis panel covers the note: "&Nueva consulta" and the other note keys are off
-    // while it is open (a new note was started behind it, and stored unchecked by a pick).
+    // while it is open (a new note was started behind it, and stored unchecked by a pick);
+    // "Ampliar" brought the note up over the images panel, and "Fuente" restyled it unseen.
     void noteKeysAreOffWhileAPanelCoversTheNote_data()
     {
         QTest::addColumn<bool>("images");
@@ -331,7 +332,8 @@ private slots:
                      : static_cast<QWidget*>(Inside(w)->imgSearchDiag));
         const QList<QWidget*> noteKeys = {Inside(w)->cmdNewHist,   Inside(w)->cmdEditHist,     Inside(w)->cmdDeleteHist,
                                           Inside(w)->cmdFirstHist, Inside(w)->cmdPreviousHist, Inside(w)->cmdNextHist,
-                                          Inside(w)->cmdLastHist,  Inside(w)->cboDate};
+                                          Inside(w)->cmdLastHist,  Inside(w)->cboDate,        Inside(w)->cmdShowMoreHist,
+                                          Inside(w)->cmdChangeFont};
         for (QWidget* key : noteKeys)
             QVERIFY2(!key->isEnabled(), qPrintable(key->objectName()));
         // Tab and Shift+Tab never reach the boxes and keys of the note behind the panel.

@@ -1,0 +1,7 @@
+#include "records/diagnosispanel.h"
+
+#include <QFrame>
+
+DiagnosisPanel::DiagnosisPanel(const FrmHistoriaControls& controls) : FramePanel(controls.PicSearchDiag), c(controls)
+{
+}
