@@ -15,7 +15,7 @@
 #include "datastore/migrations.h"
 #include "datastore/schema.h"
 #include "platform/db/jeterrors.h"
-#include "recordstore/notekeys.h"
+#include "recordstore/loadedfile.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/clock.h"
 #include "platform/sys/mousepointer.h"
@@ -152,14 +152,15 @@ enum LoadStep {
 };
 
 // Older files get the fields and indexes of the current ones, and keep their notes' numbers as
-// given (quietly: a file that cannot be written now keeps them at the next load).
+// given and their Yes/No fields filled (quietly, and only into a file found sound: a damaged file,
+// or one that cannot be written now, is settled at a later load).
 void bringMainDbUpToDate()
 {
     CheckIDFields();
     CheckHistFields();
     RepairColorField();
     EnsureNoteLookupIndex();
-    IgnoringErrors([] { KeepNoteNumbersGiven(Prog().MainDb); });
+    IgnoringErrors([] { SettleLoadedFile(Prog().MainDb); });
 }
 
 QString loadFailureText(const VbError& error)

@@ -24,7 +24,7 @@ long HighestStoredKey(const dao::DatabasePtr& db)
 bool NoteKeyGiven(const dao::DatabasePtr& db, long key) { return key <= dao::KeyMark(db, kNotes) || NoteKeyTaken(db, key); }
 } // namespace
 
-long HighestNoteKey(const dao::DatabasePtr& db) { return std::max(HighestStoredKey(db), long(dao::KeyMark(db, kNotes))); }
+long HighestNoteKey(const dao::DatabasePtr& db) { return long(dao::NextKey(db, kNotes, QStringLiteral("IDHistoria"))) - 1; }
 
 bool NoteKeyTaken(const dao::DatabasePtr& db, long key)
 {
@@ -58,6 +58,8 @@ long StoreNoteUnderFreeKey(const dao::DatabasePtr& db, long reserved, const std:
         }
     }
 }
+
+bool NoteNumbersKept(const dao::DatabasePtr& db) { return HighestStoredKey(db) <= dao::KeyMark(db, kNotes); }
 
 void KeepNoteNumbersGiven(const dao::DatabasePtr& db)
 {

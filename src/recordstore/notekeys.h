@@ -29,6 +29,8 @@ long ReserveNoteKey(const dao::DatabasePtr& db, long lastReserved);
 long StoreNoteUnderFreeKey(const dao::DatabasePtr& db, long reserved, const std::function<void(long)>& setKey,
                            const std::function<void()>& write);
 
+// Whether the file keeps its highest note number as given (read only).
+bool NoteNumbersKept(const dao::DatabasePtr& db);
 // Keeps the table's highest note number as given, for a file whose notes were numbered before
-// the file kept the number (run at every load; a file that keeps it already is not written).
+// the file kept the number (a file that keeps it already is not written).
 void KeepNoteNumbersGiven(const dao::DatabasePtr& db);

@@ -3,6 +3,7 @@
 #include "core/shared/fileattributes.h"
 #include "core/shared/windowsversion.h"
 #include "platform/db/dao.h"
+#include "platform/db/keymarks.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/endprogram.h"
 #include "platform/sys/mousepointer.h"
@@ -298,20 +299,15 @@ void FrmRestavo::cmdRestoreFarma_Click() { restore(DrugDbName, DrugRestoreFirstL
 
 void FrmRestavo::cmdExit_Click() { EndProgramNow(); }
 
-// Makes the next pet's key one above the largest there is (the last row of the table in key
-// order); 1 for a table without pets. 3259 (the table is in use) is not reported.
+// Makes the next pet's key one above the largest there is, and never one given before (a
+// deleted pet's number stays given); 1 for a file that never had pets. 3259 (the table is in
+// use) is not reported.
 void FrmRestavo::FixAutonumber()
 {
     dao::DatabasePtr db;
     try {
         db = dao::OpenDatabase(Tools().MainDbPath, false, false);
-        dao::RecordsetPtr pets = db->OpenRecordset(QStringLiteral("SELECT * FROM Identificacion"), dao::dbOpenDynaset);
-        qint64 next = 1;
-        if (!(pets->IsBOF() && pets->IsEOF())) {
-            pets->MoveLast();
-            next = qint64(CLng(pets->Value(QStringLiteral("IDPac")))) + 1;
-        }
-        pets->Close();
+        const qint64 next = dao::NextKey(db, QStringLiteral("Identificacion"), QStringLiteral("IDPac"));
         if (next > std::numeric_limits<qint32>::max()) RaiseVbError(vberr::Overflow);
         db->Execute(QStringLiteral("ALTER TABLE Identificacion ALTER COLUMN IDPac COUNTER (%1,1)").arg(next),
                     dao::dbFailOnError);

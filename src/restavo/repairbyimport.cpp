@@ -349,7 +349,7 @@ void carryNumbersGiven(const dao::DatabasePtr& oldDb, const dao::DatabasePtr& ne
     for (const auto& [table, key] : {std::pair{"Identificacion", "IDPac"}, std::pair{"Historias", "IDHistoria"}}) {
         const QString name = QLatin1String(table);
         if (!hasTable(oldDb, name)) continue;
-        const qint64 given = std::max(dao::KeyMark(oldDb, name), FirstSpareKey(oldDb, name, QLatin1String(key)) - 1);
+        const qint64 given = dao::NextKey(oldDb, name, QLatin1String(key)) - 1;
         if (given > 0) dao::RaiseKeyMark(newDb, name, given);
     }
 }

@@ -4,6 +4,9 @@
 #include "tst_notefixture.h"
 
 #include "recordstore/notesize.h"
+#include "tst_petfixture.h"
+
+#include "core/shared/databasetables.h"
 
 #include "core/globals.h"
 #include "core/options.h"
@@ -347,6 +350,62 @@ private slots:
         // The other notes are as they were.
         QCOMPARE(storedNote(4).value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Control"));
         QCOMPARE(storedNote(4).value(QStringLiteral("PrimeraVez")).toBool(), false);
+        exitProgram();
+    }
+
+    // Every Yes/No field of the clinical tables, as a new row typed in the window stores it: a
+    // box left untouched stores False, never Null. A pet has no box: every pet it stores is kept
+    // by the purge.
+    void yesNoFieldsOfANewRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QList<bool>>("ticks");
+        QTest::addColumn<bool>("stored");
+        const QList<std::pair<const char*, QList<bool>>> actions{
+            {"untouched", {}}, {"ticked", {true}}, {"ticked then unticked", {true, false}}};
+        for (const dao::TableSpec* table : dbtables::MainDatabase().tables)
+            for (const dao::FieldSpec& field : table->fields) {
+                if (field.type != dao::dbBoolean) continue;
+                const bool pets = QLatin1String(table->name) == QLatin1String("Identificacion");
+                for (const auto& [action, ticks] : actions) {
+                    if (pets && !ticks.isEmpty()) continue;
+                    QTest::addRow("%s.%s %s", table->name, field.name, action)
+                        << table->name << field.name << ticks << (pets || ticks.value(ticks.size() - 1));
+                }
+            }
+    }
+    void yesNoFieldsOfANewRow()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QList<bool>, ticks);
+        QFETCH(bool, stored);
+        QVERIFY(startProgram({QStringLiteral("Bruno"), QStringLiteral("Luna")}, lunaNotes()));
+        QVariant value;
+        if (table == QLatin1String("Identificacion")) {
+            click(Inside(w)->cmdNewID);
+            QTest::keyClicks(Inside(w)->txtAnimalName, QStringLiteral("Milo"));
+            petfixture::retype(Inside(w)->txtNameID, QStringLiteral("Ana Ruiz"));
+            click(Inside(w)->cmdSaveID);
+            value = petfixture::storedPet(QStringLiteral("Milo")).value(field);
+        } else {
+            openNotesOf(QStringLiteral("Luna"));
+            click(Inside(w)->cmdNewHist);
+            typeText(Inside(w)->txtHistory, QStringLiteral("Tos"));
+            QCheckBox* box = nullptr;
+            for (BoundControl* b : Inside(w)->datHist->bindings())
+                if (b->dataField() == field) box = qobject_cast<QCheckBox*>(b->widget());
+            QVERIFY2(box, qPrintable(field));
+            for (bool tick : ticks) {
+                click(box);
+                QCOMPARE(box->isChecked(), tick);
+            }
+            click(Inside(w)->cmdSaveHist);
+            value = storedNote(5).value(field);
+        }
+        QVERIFY(!dao::IsNull(value));
+        QCOMPARE(value.toBool(), stored);
         exitProgram();
     }
 
@@ -1154,7 +1213,7 @@ private slots:
         // The pet's save fails: the notes view does not open, no note is started.
         mirvotest::boxes().expectMessage(
             QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.+"), vb::Yes);
-        mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
+        mirvotest::boxes().expectMessage(QStringLiteral("La mascota que muestra fue eliminada en otra estación de trabajo."));
         openNotes();
         QCOMPARE(Inside(w).frontGroup(), 1);
         QVERIFY(!Inside(w)->AddingNote);

@@ -325,6 +325,31 @@ private slots:
         verifyFound(found);
     }
 
+    // Follow-ups whose "Primera vez" box was never touched: two stored Null by an earlier start
+    // of this version, one typed now. The follow-up search lists them all.
+    void untouchedFollowUpsAreListed()
+    {
+        exitProgram();
+        {
+            dao::DatabasePtr db = dao::OpenDatabase(AppFolder() + QStringLiteral("MIRVODAT.MDB"));
+            db->Execute(QStringLiteral("UPDATE Historias SET PrimeraVez = Null, NoDepurable = Null "
+                                       "WHERE IDHistoria IN (2, 6)"));
+            db->Close();
+        }
+        CloseAllDAO();
+        ResetProgramState();
+        QVERIFY(startProgram());
+        openNotesOf("Rex");
+        click(Inside(w)->cmdNewHist);
+        typeText(Inside(w)->txtHistory, "Control de otitis");
+        click(Inside(w)->cmdSaveHist);
+        runDateSearch("01/12/2005", "31/03/2026", 2);
+        QList<int> found;
+        for (const auto& [id, pet] : walkNotes())
+            found << id;
+        QCOMPARE(found, (QList<int>{6, 2, 7, 8}));
+    }
+
     // No match: one message, the pet's notes back with their date list; a cancelled dialog runs
     // nothing.
     void noMatchAndCancel()

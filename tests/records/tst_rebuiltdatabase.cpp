@@ -3,6 +3,7 @@
 // files, a weight that can be emptied, and new keys that name no file of another pet or note.
 #include "tst_petfixture.h"
 
+#include "platform/db/keymarks.h"
 #include "reports/noteimages.h"
 #include "restavo/frmrestavo.h"
 #include "restavo/repairbyimport.h"
@@ -99,6 +100,68 @@ private slots:
             QVERIFY2(!row.contains(QStringLiteral("@%1.jpg").arg(nextPet)), qPrintable(row));
             QVERIFY2(!row.contains(QStringLiteral("%1_").arg(nextNote)), qPrintable(row));
         }
+        exitProgram();
+    }
+
+    // The newest pet (with its note) or note deleted, then a repair or compaction: the next pet and note still
+    // take numbers never given (their photos and images are named by them).
+    void numbersGivenOnceThroughRepairs_data()
+    {
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("repair");
+        for (const char* deleted : {"pet", "note"})
+            for (const char* repair : {"Restavo's compaction", "repair by import", "Mirvo's exit"})
+                QTest::addRow("%s deleted, %s", deleted, repair) << deleted << repair;
+    }
+    void numbersGivenOnceThroughRepairs()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(QString, repair);
+        makeDatabases({"Bruno", "Luna", "Rex"}, {{1, 1, QDate(2024, 5, 6), "10:30", "Vacuna", "Sano", "Nada"},
+                                                 {2, 2, QDate(2024, 5, 7), "11:00", "Cojera", "Esguince", "Reposo"},
+                                                 {3, 3, QDate(2024, 5, 8), "12:00", "Tos", "Gripe", "Jarabe"}});
+        // Numbers 3 were given by the program before the deletion.
+        {
+            dao::DatabasePtr db = dao::OpenDatabase(mainDbPath());
+            dao::RaiseKeyMark(db, "Historias", 3);
+            db->Close();
+        }
+        executeElsewhere("INSERT INTO Agenda (Fecha, Citas) VALUES (#05/06/2024#, '10:00 Luna')");
+        executeElsewhere("DELETE FROM Historias WHERE IDHistoria = 3"); // Rex's only note
+        if (deleted == "pet") executeElsewhere("DELETE FROM Identificacion WHERE IDPac = 3");
+        CloseAllDAO();
+
+        if (repair == "Mirvo's exit") {
+            QVERIFY(startProgram());
+            exitProgram();
+        } else {
+            restavo::ResetTools();
+            restavo::FrmRestavo tools;
+            tools.load();
+            mirvotest::boxes()
+                .expectMessage("Su base de datos MIRVODAT.MDB\r\n se copiará. MIRVODAT.BAK")
+                .expectMessage("Compactación y reparación completa.")
+                .expectMessage("No hay problemas de integridad referencial en [MIRVODAT.MDB]. ");
+            tools.cmdRepairConsulta_Click();
+            if (repair == "repair by import") {
+                mirvotest::boxes()
+                    .expectMessage(deleted == "pet" ? "Transferencia exitosa de 2 mascotasy 2 historiales."
+                                                    : "Transferencia exitosa de 3 mascotasy 2 historiales.")
+                    .expectMessage("Importación Exitosa de la Agenda.")
+                    .expectMessage("Reparación por importación completa.");
+                restavo::RepairByImport(tools);
+            }
+        }
+        ResetProgramState();
+
+        QVERIFY(startProgram());
+        QTest::mouseClick(Inside(w)->cmdNewID, Qt::LeftButton);
+        QCOMPARE(Inside(w)->lblIDPacID->text(), QStringLiteral("4"));
+        QTest::mouseClick(Inside(w)->cmdCancelID, Qt::LeftButton);
+        openNotesOf("Bruno");
+        QTest::mouseClick(Inside(w)->cmdNewHist, Qt::LeftButton);
+        QCOMPARE(Inside(w)->lblIDHistoria->text(), QStringLiteral("4"));
+        QTest::mouseClick(Inside(w)->cmdCancelHist, Qt::LeftButton);
         exitProgram();
     }
 };

@@ -13,6 +13,7 @@
 #include "platform/db/dao.h"
 #include "platform/sys/appfolder.h"
 #include "platform/sys/vberror.h"
+#include "platform/ui/richtextbox.h"
 #include "support/testenv.h"
 #include "support/looseschema.h"
 #include "support/testmain.h"
@@ -345,6 +346,35 @@ private slots:
         verifyBackInTheMainWindow(3);
         notefixture::exitProgram();
     }
+    // Notes whose "No Depurable" box was never touched (two stored Null by an earlier start of
+    // this version, one typed now) are unmarked: the purge counts them all.
+    void purgeCountsNotesLeftUntouched()
+    {
+        notefixture::makeDatabases({QStringLiteral("Bruno"), QStringLiteral("Luna"), QStringLiteral("Toby")},
+                                   {{1, 2, QDate(2026, 3, 1), QStringLiteral("10:00"), QStringLiteral("Vacuna"),
+                                     QStringLiteral("Sano"), QStringLiteral("Nada")},
+                                    {2, 2, QDate(2026, 3, 2), QStringLiteral("10:00"), QStringLiteral("Tos"),
+                                     QStringLiteral("Gripe"), QStringLiteral("Jarabe")},
+                                    {3, 3, QDate(2026, 3, 3), QStringLiteral("10:00"), QStringLiteral("Cojera"),
+                                     QStringLiteral("Esguince"), QStringLiteral("Reposo")}});
+        petfixture::executeElsewhere(
+            QStringLiteral("UPDATE Historias SET NoDepurable = Null, PrimeraVez = Null WHERE IDHistoria > 1"));
+        QVERIFY(startProgram());
+        openNotesOf(QStringLiteral("Luna"));
+        click(Inside(w)->cmdNewHist);
+        notefixture::typeText(Inside(w)->txtHistory, QStringLiteral("Control"));
+        click(Inside(w)->cmdSaveHist);
+        mirvotest::boxes()
+            .expectMessage(kPurgeQuestion)
+            .expectMessage(QStringLiteral("Se eliminarán 4 notas de consulta y 3 mascotas."), vb::Cancel);
+        runTools({[&](QDialog* tools) {
+            QTest::mouseClick(toolsButton(tools, "cmdGlobalDelete"), Qt::LeftButton);
+            leave(tools);
+        }});
+        QCOMPARE(notefixture::storedKeys().size(), 4);
+        notefixture::exitProgram();
+    }
+
     void purgeThatFailsLeavesTheWindowClosed()
     {
         startWithPets();

@@ -465,23 +465,29 @@ private slots:
 
     // The next pet gets one above the largest key, however the rows were added; 1 in an empty
     // table, without a box.
+    // The repair puts a counter left behind the keys above the highest; a counter ahead of them
+    // stands for numbers given to pets since deleted (their photos carry them) and is kept.
     void counterRepair_data()
     {
         QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("counter"); // the next number the file gives before the repair
         QTest::addColumn<int>("next");
-        QTest::newRow("added out of key order") << QList<int>{5, 2, 9, 3} << 10;
-        QTest::newRow("no pets") << QList<int>{} << 1;
+        QTest::newRow("behind, added out of key order") << QList<int>{5, 2, 9, 3} << 4 << 10;
+        QTest::newRow("ahead, added out of key order") << QList<int>{5, 2, 9, 3} << 50 << 50;
+        QTest::newRow("no pets") << QList<int>{} << 1 << 1;
+        QTest::newRow("no pets, numbers given before") << QList<int>{} << 50 << 50;
     }
     void counterRepair()
     {
         QFETCH(QList<int>, keys);
+        QFETCH(int, counter);
         QFETCH(int, next);
         rfix::makeDatabases(0);
         dao::DatabasePtr db = dao::OpenDatabase(rfix::mainDb());
         for (int key : keys)
             db->Execute("INSERT INTO Identificacion (IDPac, Mascotas, Propietario) VALUES (?, ?, 'Ana')", 0,
                         {key, QStringLiteral("Mascota %1").arg(key)});
-        db->Execute("ALTER TABLE Identificacion ALTER COLUMN IDPac COUNTER (50,1)");
+        db->Execute(QStringLiteral("ALTER TABLE Identificacion ALTER COLUMN IDPac COUNTER (%1,1)").arg(counter));
         db->Close();
         openWindow();
         mirvotest::boxes().expectMessage(PromptMain).expectMessage(Compacted);

@@ -3,13 +3,16 @@
 #include "platform/db/engine_p.h"
 #include "platform/db/keymarks_p.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace dao {
+namespace {
+constexpr qint64 kLongMax = 2147483647;
+}
 namespace detail {
 
 namespace {
-constexpr qint64 kLongMax = 2147483647;
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
 Statement prepared(sqlite3* db, const char* sql, int& rc)
@@ -92,6 +95,16 @@ void RaiseKeyMark(const DatabasePtr& db, const QString& table, qint64 key)
         if (const int rc = WriteKeyMark(c->db, table, key); rc != SQLITE_OK)
             RaiseFromSqlite(c->db, rc, jet::DatabaseDamaged);
     });
+}
+
+qint64 NextKey(const DatabasePtr& db, const QString& table, const QString& key)
+{
+    const RecordsetPtr rs = db->OpenRecordset(
+        QStringLiteral("SELECT Max([%2]) FROM [%1] WHERE [%2] BETWEEN 1 AND %3").arg(table, key).arg(kLongMax),
+        dbOpenSnapshot);
+    const QVariant highest = rs->HasCurrent() ? rs->Value(0) : QVariant();
+    rs->Close();
+    return std::max(IsNull(highest) ? 0 : highest.toLongLong(), KeyMark(db, table)) + 1;
 }
 
 } // namespace dao

@@ -11,5 +11,8 @@ qint64 KeyMark(const DatabasePtr& db, const QString& table);
 // Raises the mark of `table` to `key`, inside the open transaction if there is one; a mark that is
 // no Long number is replaced. Nothing is kept in a file without autonumber counters.
 void RaiseKeyMark(const DatabasePtr& db, const QString& table, qint64 key);
+// The number the next row of `table` takes, for pets and notes alike: one above both the highest
+// key stored in the Long field `key` and the table's mark, so that no number is given twice.
+qint64 NextKey(const DatabasePtr& db, const QString& table, const QString& key);
 
 } // namespace dao

@@ -507,13 +507,20 @@ bool DataControl::beforeLeave(int action)
         emit Validate(act, save);
     }
     if (act == Cancel) return false;
-    if (!save || action == Delete) return true;
+    if (action == Delete) return true;
+    // A new row is stored whole: the code's Update writes what every box shows, changed or not.
+    const bool newRowStored = action == Update && rs->EditMode() == dao::dbEditAdd;
+    if (!save && !newRowStored) return true;
     // The handler moved this view (or gave it other rows): the changes belong to a row that
     // is no longer current.
     if (m_moves != moves || m_view != view) return true;
     if (action == Update && rs->EditMode() == dao::dbEditNone) return true; // the code's Update fails as it should
     // A new row is stored only by the code's own Update: leaving it drops it unwritten.
     if (action != Update && rs->EditMode() == dao::dbEditAdd) return true;
+    if (!save) {
+        writeShownValuesOfNewRow();
+        return true;
+    }
     const QList<BoundControl*> written = writeChanged(action != Update);
     if (action == Update)
         for (BoundControl* b : written)
@@ -545,6 +552,7 @@ QList<BoundControl*> DataControl::writeChanged(bool update)
     try {
         for (BoundControl* b : changed)
             rs->SetValue(b->dataField(), b->storedValue());
+        writeShownValuesOfNewRow();
         if (update) rs->Update();
     } catch (...) {
         if (began) {
@@ -558,6 +566,21 @@ QList<BoundControl*> DataControl::writeChanged(bool update)
     for (BoundControl* b : changed)
         b->setDataChanged(false);
     return changed;
+}
+
+void DataControl::writeShownValuesOfNewRow()
+{
+    dao::Recordset* rs = raw();
+    if (!rs || rs->EditMode() != dao::dbEditAdd) return;
+    for (BoundControl* b : m_bindings) {
+        if (!b->widget() || b->dataChanged() || !rs->HasField(b->dataField())) continue;
+        // Only where the row and the box differ: an empty box shows Null as it is, an unticked
+        // one shows False; a value the code put into the row stays.
+        if (!dao::IsNull(rs->Value(b->dataField()))) continue;
+        const QVariant shown = b->storedValue();
+        if (dao::IsNull(shown) || (shown.typeId() == QMetaType::QString && shown.toString().isEmpty())) continue;
+        rs->SetValue(b->dataField(), shown);
+    }
 }
 
 void DataControl::afterMove(bool reposition)

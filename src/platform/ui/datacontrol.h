@@ -23,6 +23,8 @@
 //                           not written; the boxes then show the row they come to).
 //   the changed boxes are written (only those whose DataChanged is True after Validate, so a
 //   handler that reloaded them with UpdateControls writes nothing): Edit, fields, Update;
+//   a new row is stored whole: its untouched boxes give it what they show where it holds Null
+//   (an unticked check box False, never Null), also when no box changed;
 //   each write goes over the row as the boxes last loaded it (dao.h: Edits): a field changed
 //   elsewhere meanwhile refuses it (3197), another row in its place too (3167);
 //   inside a pending Edit the fields go into it, and for the Update action they go into the
@@ -178,6 +180,9 @@ private:
     void raiseReposition();
     // Writes the changed boxes (and Updates when asked); returns the boxes written.
     QList<BoundControl*> writeChanged(bool update);
+    // A row being added takes what its untouched boxes show where it holds Null and the box
+    // shows a value (an unticked check box: False).
+    void writeShownValuesOfNewRow();
     // After the code's Update: a refused one gives the boxes it took their changes back.
     void keepUnwritten(bool changed);
     void loadControls();

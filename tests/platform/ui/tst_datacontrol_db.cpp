@@ -241,6 +241,35 @@ private slots:
         })
     }
 
+    // A new row is stored whole: an untouched check box stores False, never Null; an untouched
+    // empty box leaves its field Null (a field refusing "" stays writable).
+    void newRowStoresWhatItsBoxesShow_data()
+    {
+        QTest::addColumn<QList<bool>>("ticks");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("untouched") << QList<bool>{} << false;
+        QTest::newRow("ticked") << QList<bool>{true} << true;
+        QTest::newRow("ticked then unticked") << QList<bool>{true, false} << false;
+    }
+    void newRowStoresWhatItsBoxesShow()
+    {
+        QFETCH(QList<bool>, ticks);
+        QFETCH(bool, stored);
+        DBTRY({
+            PetBoxes b;
+            showRows(b.view);
+            b.view.Recordset()->AddNew();
+            b.name.setText("Rex");
+            for (bool tick : ticks)
+                b.keep.setChecked(tick);
+            b.view.Recordset()->Update();
+            const QVariant keep = storedValue(m_path, "Rex", "NoDepurable");
+            QVERIFY(!dao::IsNull(keep));
+            QCOMPARE(keep.toBool(), stored);
+            QVERIFY(dao::IsNull(storedValue(m_path, "Rex", "Propietario")));
+        })
+    }
+
     // "Update" pressed with a name another row has: the database refuses it, the name stays
     // changed, and moving on validates it again and, once corrected, stores it.
     void refusedUpdateValidatedAgain()
