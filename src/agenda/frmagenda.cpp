@@ -5,6 +5,7 @@
 #include "agenda/agendabook.h"
 #include "agenda/agendastore.h"
 #include "core/globals.h"
+#include "core/shared/deletedelsewhere.h"
 #include "core/showerror.h"
 #include "platform/db/dao.h"
 #include "platform/sys/clock.h"
@@ -86,7 +87,7 @@ bool FrmAgenda::readPetName()
     const std::optional<QString> stored = agenda::PetName(Prog().MainDb, m_openedForPet);
     if (!stored) {
         // Deleted at another workstation since the main window showed it.
-        MsgBox(QStringLiteral("La mascota fue eliminada."), vb::Critical, QStringLiteral("Mirvo"));
+        MsgBox(PetDeletedElsewhereText(), vb::Critical, QStringLiteral("Mirvo"));
         return false;
     }
     m_petName = *stored;

@@ -4,6 +4,7 @@
 
 #include "agenda/agendabook.h"
 #include "agenda/agendastore.h"
+#include "core/shared/deletedelsewhere.h"
 #include "core/globals.h"
 #include "core/showerror.h"
 #include "platform/db/dao.h"
@@ -139,7 +140,9 @@ bool FrmAgenda::AddCita(const QString& line, bool& sameTime)
 FrmAgenda::BookingStored FrmAgenda::storeBooking(const QString& line, bool sameTimeAgreed)
 {
     struct DayChanged {};
+    struct PetGone {};
     bool dayChanged = false;
+    bool petGone = false;
     const bool stored = Trapped(QStringLiteral("frmAgenda/Guarda_citas"), [&] {
         const dao::DatabasePtr db = bookDatabase();
         if (!m_openedForPet.isValid())
@@ -150,6 +153,8 @@ FrmAgenda::BookingStored FrmAgenda::storeBooking(const QString& line, bool sameT
             agenda::ChangeDay(
                 db, QDate::fromString(lblMainDate->text(), kDayFormat),
                 [&](QStringList& lines) {
+                    // The pet is read inside the transaction: deleted elsewhere, nothing is stored.
+                    if (!agenda::PetName(db, pet)) throw PetGone{};
                     const bool timeTaken = std::any_of(lines.cbegin(), lines.cend(),
                                                        [&](const QString& l) { return atSameTime(l, line); });
                     if (lines.contains(line) || (timeTaken && !sameTimeAgreed)) throw DayChanged{};
@@ -158,8 +163,15 @@ FrmAgenda::BookingStored FrmAgenda::storeBooking(const QString& line, bool sameT
                 [&] { agenda::SetNextAppointment(db, pet, m_citaDateTime); });
         } catch (const DayChanged&) {
             dayChanged = true;
+        } catch (const PetGone&) {
+            petGone = true;
         }
     });
+    if (petGone) {
+        Prog().MessageText = PetDeletedElsewhereText() + QStringLiteral("\r\nLa cita no fue guardada.");
+        MsgBox(Prog().MessageText, vb::Critical, QStringLiteral("Mirvo"));
+        return BookingStored::Failed;
+    }
     if (!stored) return BookingStored::Failed;
     return dayChanged ? BookingStored::DayChanged : BookingStored::Stored;
 }

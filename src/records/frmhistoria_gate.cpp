@@ -37,6 +37,10 @@ const QString kAskPetLeaving =
     QStringLiteral("¿Desea guardar los cambios efectuados en la identificación de esta mascota?.*");
 const QString kAskNoteLeaving = QStringLiteral("¿Desea guardar los cambios efectuados en esta nota de consulta?.");
 
+// What "No" to the question of "Refrescar datos" does: the typed text gives way to the stored one
+// (after another workstation's change was told, the only way to see what it stored).
+const QString kRefreshDrops = QStringLiteral("\r\n«No» descarta lo que escribió y muestra lo guardado.");
+
 // The save question: true for "Sí".
 bool askToSave(const QString& question)
 {
@@ -105,7 +109,9 @@ bool FrmHistoria::AskSaveID(Asker asker)
             if (!mayChange) refuseChangeWithoutRight();
             return true;
         }
-        if (!askToSave(asker == Asker::RecordView ? kAskPetLeaving : kAskPet)) {
+        if (!askToSave(asker == Asker::RecordView ? kAskPetLeaving
+                       : asker == Asker::Refresh  ? kAskPet + kRefreshDrops
+                                                  : kAskPet)) {
             datID->UpdateControls();
             RefreshIDCombo = false;
             return true;
@@ -155,7 +161,9 @@ bool FrmHistoria::AskSaveHist(Asker asker)
         const QList<QWidget*> watched = {txtDx, txtTTO, txtFechaDeLaHistoria, txtHoraDeLaHistoria,
                                          checkPrimeraVez, checkNoDepurable, txtHistory};
         if (!anyChanged(datHist, watched)) return true;
-        if (!askToSave(asker == Asker::RecordView ? kAskNoteLeaving : kAskNote)) {
+        if (!askToSave(asker == Asker::RecordView ? kAskNoteLeaving
+                       : asker == Asker::Refresh  ? kAskNote + kRefreshDrops
+                                                  : kAskNote)) {
             datHist->UpdateControls();
             return true;
         }

@@ -13,6 +13,7 @@
 #include "core/globals.h"
 #include "core/notefiles.h"
 #include "core/options.h"
+#include "core/shared/deletedelsewhere.h"
 #include "core/showerror.h"
 #include "core/texttools.h"
 #include "core/windowutils.h"
@@ -768,7 +769,7 @@ void FrmHistoria::cmdDeleteID_Click()
 
 void FrmHistoria::leaveDeletedPet()
 {
-    Prog().MessageText = QStringLiteral("La mascota fue eliminada.");
+    Prog().MessageText = PetDeletedElsewhereText();
     MsgBox(Prog().MessageText, vb::Critical, kTitle);
     IgnoringErrors([&] {
         datID->UpdateControls();
@@ -978,7 +979,7 @@ void FrmHistoria::cmdIDAviso_Click()
             if (petstore::StoreAlert(p.MainDb, pet, shown, p.AlertText.trimmed(), &storedNow)) break;
         } catch (const VbError& e) {
             if (e.number() != jet::RecordDeleted) throw;
-            p.MessageText = QStringLiteral("La mascota fue eliminada.");
+            p.MessageText = PetDeletedElsewhereText();
             MsgBox(p.MessageText, vb::Critical, kTitle);
             break;
         }

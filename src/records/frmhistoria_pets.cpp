@@ -295,7 +295,7 @@ void FrmHistoria::cmdRefresh_Click()
             dao::Idle(dao::dbFreeLocks);
             return;
         }
-        if (!SettlePending()) return;
+        if (!SettlePending(Asker::Refresh)) return;
         dao::Idle(dao::dbFreeLocks);
         QCoreApplication::processEvents();
         SetAllFromID();

@@ -3,7 +3,9 @@
 #include "platform/ui/modal.h"
 
 #include "core/agetext.h"
+#include "core/changedelsewhere.h"
 #include "core/globals.h"
+#include "core/shared/deletedelsewhere.h"
 #include "core/showerror.h"
 #include "platform/db/jeterrors.h"
 #include "platform/sys/clipboard.h"
@@ -18,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -205,6 +208,58 @@ void FrmShowID::SetCopy()
                     QStringLiteral("\r\n") + QStringLiteral("procesador de palabras use las teclas [Control] [v],") +
                     QStringLiteral("\r\n") + QStringLiteral("o elija [pegar] en el menú [Edición]");
     MsgBox(p.MessageText, vb::Information, QStringLiteral("Mirvo"));
+}
+
+bool FrmShowID::storeOtherData()
+{
+    if (txtObservaciones->isReadOnly() || !datID->DataChanged(txtObservaciones)) return true;
+    try {
+        const QVariant pet = datID->Recordset()->Value(QStringLiteral("IDPac"));
+        const auto storedNow = [&] {
+            const dao::RecordsetPtr stored = Prog().MainDb->OpenRecordset(
+                QStringLiteral("SELECT Notas FROM Identificacion WHERE IDPac = ?"), dao::dbOpenSnapshot, 0, {pet});
+            const QString text = stored->HasCurrent() ? bound::ToWidgetText(stored->Value(0).toString()) : QString();
+            stored->Close();
+            return text;
+        };
+        // Refused, the window shows the pet as stored now with the text typed over it: the next
+        // "Salida" writes that text over what the user was told is stored.
+        const auto kept = [&] {
+            return NothingWrittenText() + QStringLiteral("\r\nLos otros datos guardados son:\r\n") + storedNow() +
+                   QStringLiteral("\r\n«Salida» guarda su texto en su lugar.");
+        };
+        const auto store = [&] {
+            try {
+                datID->UpdateRecord();
+            } catch (const VbError& e) {
+                if (e.number() == jet::DataChanged) IgnoringErrors([&] { datID->UpdateControls(); });
+                throw;
+            }
+        };
+        if (StoreKeepingTyping({txtObservaciones}, QStringLiteral("esta mascota"), kept, store)) return true;
+    } catch (const VbError& e) {
+        if (e.number() != jet::RecordDeleted) {
+            ShowError(QStringLiteral("FrmShowID/Form_Unload"), e.number(), e.description());
+            return false;
+        }
+        // Nowhere to write it: the text stays on screen to be copied, and the window may close.
+        Prog().MessageText = PetDeletedElsewhereText() + QStringLiteral("\r\nLos otros datos no se guardaron.");
+        MsgBox(Prog().MessageText, vb::Critical, QStringLiteral("Mirvo"));
+        txtObservaciones->setReadOnly(true);
+        cmdFecha->setEnabled(false);
+        return false;
+    }
+    txtObservaciones->setFocus();
+    return false;
+}
+
+void FrmShowID::closeEvent(QCloseEvent* event)
+{
+    if (!storeOtherData()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void FrmShowID::mousePressEvent(QMouseEvent* event)

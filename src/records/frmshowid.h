@@ -33,10 +33,15 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // "Otros datos" typed here is written before the window goes; a refused write keeps it open
+    // with the text typed.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Form_Load(std::optional<long> pet);
     void cmdFecha_Click();
+    // Writes "Otros datos" as typed; false when it was refused and the window stays.
+    bool storeOtherData();
 };
 
 // Shows the identification of the pet named by ShowIDPetName, modally over `parent` (a line's

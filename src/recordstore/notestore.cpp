@@ -2,6 +2,8 @@
 
 #include "recordstore/notesize.h"
 
+#include "core/shared/deletedelsewhere.h"
+
 #include "platform/sys/vbconv.h"
 #include "platform/ui/crlfpositions.h"
 #include "platform/ui/rtfreader.h"
@@ -74,7 +76,7 @@ QString BadDateText() { return QStringLiteral("La fecha de la nota de consulta n
 QString BadTimeText() { return QStringLiteral("La hora de la nota de consulta no es válida."); }
 QString PetGoneText()
 {
-    return QStringLiteral("La mascota fue eliminada.") + QStringLiteral("\r\n") +
+    return PetDeletedElsewhereText() + QStringLiteral("\r\n") +
            QStringLiteral("La nota de consulta no fue guardada.");
 }
 

@@ -241,6 +241,44 @@ private slots:
         QCOMPARE(nextAppointments(), QStringList({next}));
     }
 
+    // Another workstation deleted the window's pet (and maybe added another) after the window
+    // showed it: the booking is refused and nothing is stored, neither the line nor a next
+    // appointment.
+    void bookingForAPetDeletedElsewhere_data()
+    {
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("deleted") << QStringList{"DELETE FROM Identificacion WHERE Mascotas = 'Rex'"} << QString();
+        QTest::newRow("deleted, another pet added")
+            << QStringList{"DELETE FROM Identificacion WHERE Mascotas = 'Rex'",
+                           "INSERT INTO Identificacion (Mascotas, Propietario) VALUES ('Toby', 'Ana')"}
+            << QStringLiteral("Toby|Null");
+    }
+    void bookingForAPetDeletedElsewhere()
+    {
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QString, next);
+        storeDay(kToday, QStringLiteral("08:00  Max\r\n"));
+        addPet(QStringLiteral("Rex"));
+        MainPetView pets(QStringLiteral("Rex"));
+        runAgenda(
+            [&](FrmAgenda* agenda) {
+                dao::DatabasePtr other = dao::OpenDatabase(Prog().MainDbPath);
+                for (const QString& statement : meanwhile)
+                    other->Execute(statement);
+                other->Close();
+                mirvotest::boxes().expectMessage(QStringLiteral(
+                    "La mascota que muestra fue eliminada en otra estación de trabajo.\r\nLa cita no fue guardada."));
+                book(agenda, QStringLiteral("09"), QStringLiteral("00"));
+                QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Max")}));
+                pressKey(agenda, "Cancelar");
+            },
+            pets.view.get());
+        QCOMPARE(citasOf(kToday), QStringLiteral("08:00  Max\r\n"));
+        QCOMPARE(nextAppointments(), next.isEmpty() ? QStringList() : QStringList({next}));
+        QCOMPARE(Prog().RecipeNextAppointment, QString());
+    }
+
     // Another workstation holds the file for writing: neither the line nor the pet's next
     // appointment is stored, the line is not listed and the error is shown.
     void refusedWriteStoresNeither()

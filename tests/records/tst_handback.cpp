@@ -30,7 +30,7 @@ const QString kChanged = QStringLiteral(
 const QString kGone = QStringLiteral(
     "La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\n"
     "La receta no se guardó en ninguna nota; sigue en el tratamiento en pantalla.");
-const QString kPetGone = QStringLiteral("La mascota fue eliminada.");
+const QString kPetGone = QStringLiteral("La mascota que muestra fue eliminada en otra estación de trabajo.");
 const QString kCarry = QStringLiteral(
     "¿Desea que los cambios de esta receta pasen al tratamiento de la nota de consulta de la mascota?.");
 const QString kReplace = QStringLiteral("¿Desea que esta receta reemplace el tratamiento en la nota de consulta?*");

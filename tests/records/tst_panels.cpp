@@ -438,7 +438,7 @@ private slots:
             openNotesOf(QStringLiteral("Rex"));
         executeElsewhere(QStringLiteral("DELETE FROM Historias WHERE IDPac = 3"));
         executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 3"));
-        mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
+        mirvotest::boxes().expectMessage(QStringLiteral("La mascota que muestra fue eliminada en otra estación de trabajo."));
         if (key == QLatin1String("ID"))
             w->Toolbar_ButtonClick(key);
         else

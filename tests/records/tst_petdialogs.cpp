@@ -423,6 +423,54 @@ private slots:
         QCOMPARE(storedPet(QStringLiteral("Rex")).value(QStringLiteral("Notas")).toString(), QString());
     }
 
+    // "Otros datos" typed in the identification window while another workstation stores its own
+    // or deletes the pet: "Salida" writes nothing, says so in the program's words and keeps the
+    // window open with the text typed. After a change, the next "Salida" stores the text over the
+    // one the message showed; after the deletion the window closes with nothing stored.
+    void identificationWindowOnAConflict_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QVariant>("stored"); // the pet's other data at the end; invalid: no pet
+        QTest::newRow("other data stored elsewhere")
+            << QStringLiteral("UPDATE Identificacion SET Notas = 'Chip B' WHERE IDPac = 1")
+            << QStringLiteral("Otra estación de trabajo cambió esta mascota mientras tanto.\r\nNo se guardó nada: se "
+                              "conserva lo que guardó la otra estación, y lo que usted escribió sigue en pantalla.\r\n"
+                              "Los otros datos guardados son:\r\nChip B\r\n«Salida» guarda su texto en su lugar.")
+            << QVariant(QStringLiteral("Chip vomito (A)"));
+        QTest::newRow("pet deleted elsewhere")
+            << QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 1")
+            << QStringLiteral("La mascota que muestra fue eliminada en otra estación de trabajo.\r\nLos otros datos no "
+                              "se guardaron.")
+            << QVariant();
+    }
+    void identificationWindowOnAConflict()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, message);
+        QFETCH(QVariant, stored);
+        makeDatabases({QStringLiteral("Bruno")}, {});
+        executeElsewhere(QStringLiteral("UPDATE Identificacion SET Notas = 'Chip'"));
+        QVERIFY(startProgram());
+        mirvotest::windows().expect(QStringLiteral("frmShowID"), [&](QDialog* d) {
+            auto* window = static_cast<FrmShowID*>(d);
+            window->txtObservaciones->setFocus();
+            window->txtObservaciones->moveCursor(QTextCursor::End);
+            QTest::keyClicks(window->txtObservaciones, QStringLiteral(" vomito (A)"));
+            executeElsewhere(elsewhere);
+            mirvotest::boxes().expectMessage(message);
+            press(d, "cmdExit");
+            QVERIFY(d->isVisible());
+            QCOMPARE(window->txtObservaciones->toPlainText(), QStringLiteral("Chip vomito (A)"));
+            const QVariantMap row = storedPet(QStringLiteral("Bruno"));
+            QCOMPARE(row.value(QStringLiteral("Notas")), stored.isValid() ? QVariant(QStringLiteral("Chip B")) : QVariant());
+            press(d, "cmdExit");
+        });
+        click(Inside(w)->cmdShowID);
+        QVERIFY(mirvotest::windows().pending().isEmpty());
+        QCOMPARE(storedPet(QStringLiteral("Bruno")).value(QStringLiteral("Notas")), stored);
+    }
+
     // "Fecha" adds the date whole or not at all: other data holds 210 characters.
     void dateStampThatDoesNotFitIsRefused_data()
     {

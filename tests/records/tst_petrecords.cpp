@@ -541,7 +541,7 @@ private slots:
         showPet(QStringLiteral("Luna"));
         executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE Mascotas = 'Luna'"));
         retype(Inside(w)->txtColor, QStringLiteral("Gris"));
-        mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
+        mirvotest::boxes().expectMessage(QStringLiteral("La mascota que muestra fue eliminada en otra estación de trabajo."));
         click(Inside(w)->cmdEditID);
         QVERIFY(!Inside(w)->UpdatingRecord);
         QVERIFY(Inside(w)->txtAnimalName->text() == QStringLiteral("Bruno") ||

@@ -34,7 +34,7 @@ const QString kBadTimeLeaving =
     QStringLiteral("La hora de la nota de consulta no es válida. Ejemplos: 4:30 PM  ó  16:30");
 const QString kBadDate = QStringLiteral("La fecha de la nota de consulta no es válida.");
 const QString kBadTime = QStringLiteral("La hora de la nota de consulta no es válida.");
-const QString kPetGone = QStringLiteral("La mascota fue eliminada.\r\nLa nota de consulta no fue guardada.");
+const QString kPetGone = QStringLiteral("La mascota que muestra fue eliminada en otra estación de trabajo.\r\nLa nota de consulta no fue guardada.");
 const char* kDeletePetDb = "MIRVO_DELETE_PET_DB";
 const char* kDeletePetHoldMs = "MIRVO_DELETE_PET_HOLD_MS";
 

@@ -107,7 +107,7 @@ private slots:
     {
         startOnRex();
         executeElsewhere(QStringLiteral("DELETE FROM Identificacion WHERE IDPac = 3"));
-        mirvotest::boxes().expectMessage(QStringLiteral("La mascota fue eliminada."));
+        mirvotest::boxes().expectMessage(QStringLiteral("La mascota que muestra fue eliminada en otra estación de trabajo."));
         QTest::mouseClick(Inside(w).toolbarWidget(QStringLiteral("Agenda")), Qt::LeftButton);
         QCOMPARE(mirvotest::rowsOf(Prog().MainDbPath, QStringLiteral("SELECT Citas FROM Agenda")), QStringList());
     }

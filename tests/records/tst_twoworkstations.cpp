@@ -30,7 +30,8 @@ using namespace petfixture;
 namespace {
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
 const QString kExit = QStringLiteral("¿Desea salir del programa?");
-const QString kPetGone = QStringLiteral("La mascota fue eliminada.");
+const QString kRefreshDrops = QStringLiteral("\r\n«No» descarta lo que escribió y muestra lo guardado.");
+const QString kPetGone = QStringLiteral("La mascota que muestra fue eliminada en otra estación de trabajo.");
 const QString kNoteGone = QStringLiteral("El registro se ha eliminado.");
 const QString kImageNotSaved =
     QStringLiteral("La nota de consulta que muestra fue eliminada en otra estación de trabajo.\r\nLa imagen no se guardó.");
@@ -166,7 +167,8 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("HistoriaT")).toString(), QStringLiteral("Rex dos (B: fiebre 40)"));
         QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Rex dos (A: vomito)"));
 
-        expectBoxes({kAskNote}, vb::No);
+        // The question of "Refrescar datos" says what "No" does to the text typed.
+        expectBoxes({kAskNote + kRefreshDrops}, vb::No);
         click(Inside(w)->cmdRefresh);
         QVERIFY(mirvotest::boxes().pending().isEmpty());
         QCOMPARE(Inside(w)->txtHistory->Text(), QStringLiteral("Rex dos (B: fiebre 40)"));
@@ -198,7 +200,7 @@ private slots:
 
         // The owner put back as stored: the breed goes in beside the other's telephone.
         retype(Inside(w)->txtNameID, QStringLiteral("Ana Ruiz de Gomez (nueva)"));
-        expectBoxes({kAskPet}, vb::No);
+        expectBoxes({kAskPet + kRefreshDrops}, vb::No);
         click(Inside(w)->cmdRefresh);
         retype(Inside(w)->txtRaza, QStringLiteral("Mestizo"));
         actElsewhere({QStringLiteral("UPDATE Identificacion SET Tel = '555 0202' WHERE IDPac = 1")});

@@ -22,6 +22,8 @@ using namespace notefixture;
 using namespace petfixture;
 
 namespace {
+// The line "Refrescar datos" adds to its question.
+const QString kRefreshDrops = QStringLiteral("\r\n«No» descarta lo que escribió y muestra lo guardado.");
 const QDateTime kNow(QDate(2026, 3, 5), QTime(9, 7));
 const QString kDuplicate = QStringLiteral("El nombre de este registro ya existe.\r\nNo se admiten duplicados.");
 const QString kEmptyTable = QStringLiteral("No hay registros, proceda a agregar a una mascota, y guárdela. \r\n"
@@ -195,6 +197,7 @@ class ViewGateTest : public notefixture::MainWindowFixture {
         const bool shown = mode != Mode::AddingPet && mode != Mode::AddingPetNoName && mode != Mode::AddingNote;
         QString question = isNoteMode(mode) ? kAskNote : kAskPet;
         if (viewAsks && shown) question = isNoteMode(mode) ? kAskNoteLeaving : kAskPetLeaving;
+        if (way == Way::Refresh) question += kRefreshDrops;
         if (outcome == Outcome::Kept) return {};
         if (outcome == Outcome::Dropped) return {{question, vb::No}};
         if (outcome == Outcome::Stored) return {{question, vb::Yes}};
@@ -379,9 +382,10 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("taken name") << "txtAnimalName" << "Luna" << QStringList{kAskPet, kDuplicate};
+        QTest::newRow("taken name") << "txtAnimalName" << "Luna" << QStringList{kAskPet + kRefreshDrops, kDuplicate};
         // Leaving the birth date says it too.
-        QTest::newRow("bad birth date") << "txtBirthDate" << "31/02/2020" << QStringList{kBadBirth, kAskPet, kBadBirth};
+        QTest::newRow("bad birth date") << "txtBirthDate" << "31/02/2020"
+                                        << QStringList{kBadBirth, kAskPet + kRefreshDrops, kBadBirth};
     }
     void refreshWithARefusedPetAsksOnce()
     {
@@ -392,7 +396,7 @@ private slots:
         auto* edit = w->findChild<QLineEdit*>(box);
         retype(edit, typed);
         for (const QString& text : boxes)
-            mirvotest::boxes().expectMessage(text, text == kAskPet ? vb::Yes : vb::OK);
+            mirvotest::boxes().expectMessage(text, text.startsWith(kAskPet) ? vb::Yes : vb::OK);
         click(Inside(w)->cmdRefresh);
         QCoreApplication::processEvents();
         QVERIFY(mirvotest::boxes().pending().isEmpty());
