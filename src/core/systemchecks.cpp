@@ -16,9 +16,12 @@ void SetNoGPFaultBox() {}
 QString GetShortDateFormat() { return QStringLiteral("dd/MM/yyyy"); }
 
 namespace {
+// A name the system's locale does not give (the C or POSIX locale names neither language nor
+// region) is said to be undefined rather than left blank.
 QString capitalised(QString text)
 {
-    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    if (text.isEmpty()) return QStringLiteral("Sin definir");
+    text[0] = text[0].toUpper();
     return text;
 }
 } // namespace

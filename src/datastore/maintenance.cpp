@@ -15,10 +15,10 @@ QString AdministratorAdvice()
            QStringLiteral("Ventoral y elija la opción de ejecutar como administrador.");
 }
 
-QString InUseByOtherText()
+QString InUseByOtherText(const QString& work)
 {
-    return QStringLiteral("Otro equipo de computo está usando la base de datos.\r\n"
-                          "No es posible hacer copia de la base de datos.");
+    return QStringLiteral("Otro equipo de computo está usando la base de datos.\r\nNo es posible ") + work +
+           QStringLiteral(" la base de datos.");
 }
 
 QString StandardText(int number)

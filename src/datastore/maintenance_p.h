@@ -8,8 +8,9 @@
 namespace maintenance {
 // The advice to run the program as administrator (error 3051 on newer Windows).
 QString AdministratorAdvice();
-// The message when another computer has the database open and no copy can be made.
-QString InUseByOtherText();
+// The message when another computer has the database open and `work` on it cannot be done
+// ("No es posible " work " la base de datos.").
+QString InUseByOtherText(const QString& work = QStringLiteral("hacer copia de"));
 // The standard message text of an error number (run-time or Jet).
 QString StandardText(int number);
 // Deletes what killed operations left of the database (temporary files beside it and beside its

@@ -125,7 +125,7 @@ void PurgeDbase()
         } catch (const VbError& e) {
             if (e.number() != jet::ExclusiveByOther) throw;
             SetDefaultPointer();
-            Prog().MessageText = maintenance::InUseByOtherText();
+            Prog().MessageText = maintenance::InUseByOtherText(QStringLiteral("depurar"));
             MsgBox(Prog().MessageText, vb::Critical | vb::OKOnly, QStringLiteral("Mirvo"));
             return;
         }

@@ -33,6 +33,7 @@ inline const QString kOtherDataFile = QStringLiteral("Otros datos.txt");
 // The controls and each view's and panel's state are private, inherited under the names the
 // window's code has always used; tests reach them, and the private commands, through
 // FrmHistoriaTestAccess (tests/support/mainwindowaccess.h) alone.
+class KeptTyping;
 class FrmHistoria : public QMainWindow, private FrmHistoriaInternals {
     Q_OBJECT
     friend class FrmHistoriaTestAccess;
@@ -54,7 +55,9 @@ public:
     // the save was refused or failed: the typed text stays and the view must not move.
     // Who asks: a command of the window, or the record view that is about to leave the row
     // (the lists that move it: its own wording of the question, and its rules).
-    enum class Asker { Command, RecordView };
+    // Who asks: a command, a record view moved by a list, or "Refrescar datos" (whose "No" shows
+    // what is stored in place of what was typed, and says so).
+    enum class Asker { Command, RecordView, Refresh };
     bool SettlePending(Asker asker = Asker::Command);
 
     // ---- Load and shut-down (frmhistoria_load.cpp) ----
@@ -569,7 +572,8 @@ private:
     ShownImage shownImage(int index) const;
     // The image `shown` is no longer stored as the panel shows it: the user is told and the
     // stored list is shown again.
-    void showStoredImagesAgain(const ShownImage& shown);
+    // `typed`: the description typed, kept on screen over the same picture.
+    void showStoredImagesAgain(const ShownImage& shown, const KeptTyping* typed = nullptr);
     // The file dialog of the panel with its remembered folder; true when a file was chosen.
     bool chooseImageFile(const QString& title, const QString& fileName, const QString& filter, int action,
                          const QString& defaultExt);

@@ -507,16 +507,29 @@ ShownImage FrmHistoria::shownImage(int index) const
     return {{cboFNameImg->List(index), cboDescrImg->List(index)}, ListedImageStamps.value(index)};
 }
 
-void FrmHistoria::showStoredImagesAgain(const ShownImage& shown)
+void FrmHistoria::showStoredImagesAgain(const ShownImage& shown, const KeptTyping* typed)
 {
-    Prog().MessageText = QStringLiteral("La imagen «") + shown.entry.description +
-                         QStringLiteral("» cambió o se eliminó en otra estación de trabajo.") + kCrLf +
-                         QStringLiteral("No se cambió nada; se muestra de nuevo la lista guardada.");
-    MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
     // As at the opening: nothing chosen yet, nothing pending.
     FillComboimagenes();
     cmdDeleteIMG->setEnabled(false);
     cmdEditIMG->setEnabled(false);
+    // A description typed stays on screen, over the same picture chosen again where it is still
+    // listed (under its number now): "Modificar" stores it over the one the list now shows.
+    int listed = -1;
+    for (int i = 0; typed && i < cboFNameImg->ListCount(); ++i)
+        if (ListedImageStamps.value(i) == shown.stamp && (shown.stamp.size >= 0 || cboFNameImg->List(i) == shown.entry.file))
+            listed = i;
+    Prog().MessageText = QStringLiteral("La imagen «") + shown.entry.description +
+                         QStringLiteral("» cambió o se eliminó en otra estación de trabajo.") + kCrLf +
+                         QStringLiteral("No se cambió nada; se muestra de nuevo la lista guardada.");
+    if (listed >= 0)
+        Prog().MessageText += kCrLf + QStringLiteral("Su descripción sigue en pantalla: «Modificar» la guarda en lugar "
+                                                     "de la mostrada en la lista.");
+    MsgBox(Prog().MessageText, vb::Exclamation | vb::OKOnly, kTitle);
+    if (listed < 0) return;
+    cboDescrImg->setListIndex(listed);
+    typed->putBack();
+    cmdEditIMG->setEnabled(!txtIMGDescrip->text().trimmed().isEmpty());
 }
 
 void FrmHistoria::cmdEditIMG_Click()
@@ -527,6 +540,7 @@ void FrmHistoria::cmdEditIMG_Click()
         return;
     }
     const ShownImage shown = shownImage(chosen);
+    const KeptTyping typed({txtIMGDescrip});
     bool changedElsewhere = false;
     EditingImage = true;
     Trapped(QStringLiteral("frmHistoria/cmdEditIMG_Click"), [&] {
@@ -547,8 +561,8 @@ void FrmHistoria::cmdEditIMG_Click()
         }
     });
     EditingImage = false;
-    if (changedElsewhere) showStoredImagesAgain(shown);
     cmdEditIMG->setEnabled(false);
+    if (changedElsewhere) showStoredImagesAgain(shown, &typed);
 }
 
 void FrmHistoria::cmdDeleteIMG_Click()

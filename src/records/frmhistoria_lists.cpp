@@ -233,6 +233,7 @@ void TypeOwnersDirectory(WordDocument& document, const QString& table)
 void FrmHistoria::cmdCopyBirthDay()
 {
     std::exception_ptr failure;
+    QString notOpened; // written whole, but the desktop has no program for it
     {
         PointerGuard pointer;
         SetHourglass();
@@ -247,9 +248,12 @@ void FrmHistoria::cmdCopyBirthDay()
                 if (const dao::RecordsetPtr rs = datID->Recordset(); rs && rs->HasCurrent()) rs->MoveFirst();
                 TypeOwnersDirectory(document, table);
             });
+        } catch (const DocumentNotOpened& e) {
+            notOpened = e.path();
         } catch (...) {
             failure = std::current_exception();
         }
     }
+    if (!notOpened.isEmpty()) MsgBox(DocumentNotOpenedText(notOpened), vb::Exclamation, kTitle);
     if (failure) ShowCaughtError(kCopyBirthDay, failure);
 }

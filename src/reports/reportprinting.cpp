@@ -14,6 +14,7 @@
 #include <QTextImageFormat>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 // a - b in 32-bit signed arithmetic; an overflow is error 6.
@@ -71,6 +72,7 @@ void SetRtfTargetDevice(RichTextBox* box, int leftMargin, int rightMargin)
 void PrintRTF(RichTextBox* box, int leftMargin, double topMargin, double rightMargin, double bottomMargin)
 {
     VbPrinter& printer = Printer();
+    std::optional<VbError> noPrinter;
     Trapped(QStringLiteral("modPrinter/PrintRTF"), [&] {
         try {
             const PageTwips page = printer.page();
@@ -106,9 +108,14 @@ void PrintRTF(RichTextBox* box, int leftMargin, double topMargin, double rightMa
                 painter.restore();
             }
             printer.endDoc();
+        } catch (const VbError& e) {
+            IgnoringErrors([&] { printer.killDoc(); });
+            if (e.number() != vberr::NoPrinter) throw;
+            noPrinter = e;
         } catch (...) {
             IgnoringErrors([&] { printer.killDoc(); });
             throw;
         }
     });
+    if (noPrinter) throw *noPrinter;
 }

@@ -110,6 +110,7 @@ private slots:
         QTest::newRow("Mexico") << "es_MX.UTF-8" << "México" << "Español de México";
         QTest::newRow("France") << "fr_FR.UTF-8" << "France" << "Français";
         QTest::newRow("United States") << "en_US.UTF-8" << "United States" << "American English";
+        QTest::newRow("C locale") << "C" << "Sin definir" << "Sin definir";
     }
     void optionsShowTheSystemsRegionAndLanguage()
     {

@@ -50,8 +50,10 @@ private slots:
         const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain)); });
         const QLocale system = QLocale::system();
         FillCountryLanguage();
-        QCOMPARE(Prog().LanguageName.toLower(), system.nativeLanguageName().toLower());
-        QCOMPARE(Prog().CountryName.toLower(), system.nativeTerritoryName().toLower());
+        // A system locale without names (C, POSIX) says so.
+        const auto named = [](const QString& name) { return name.isEmpty() ? QStringLiteral("sin definir") : name.toLower(); };
+        QCOMPARE(Prog().LanguageName.toLower(), named(system.nativeLanguageName()));
+        QCOMPARE(Prog().CountryName.toLower(), named(system.nativeTerritoryName()));
         QCOMPARE(GetLocaleString(0, 99), QString());
     }
 };

@@ -243,7 +243,7 @@ private slots:
             fixtures::OtherProcessLock other(Prog().MainDbPath, mode);
             QVERIFY(other.ok());
             mirvotest::boxes().expectMessage(FirstQuestion).expectMessage(
-                "Otro equipo de computo está usando la base de datos.\r\nNo es posible hacer copia de la base de datos.");
+                "Otro equipo de computo está usando la base de datos.\r\nNo es posible depurar la base de datos.");
             PurgeDbase();
             QCOMPARE(mirvotest::boxes().shown().last().style, vb::Critical | vb::OKOnly);
         }

@@ -475,8 +475,9 @@ private slots:
 
     // Another workstation changed the list after this panel read it, and the image chosen here
     // is no longer stored as it is shown: nothing changes, the user is told and sees the list
-    // as it is stored. With the program's own descriptions a renumbering leaves the chosen
-    // entry's name and description as they were, over another picture.
+    // as it is stored, a description typed kept on screen. With the program's own descriptions
+    // a renumbering leaves the chosen entry's name and description as they were, over another
+    // picture.
     void aListChangedElsewhereIsShownAgain_data()
     {
         QTest::addColumn<bool>("deleting");           // "Eliminar", else "Actualizar"
@@ -488,6 +489,7 @@ private slots:
         QTest::newRow("Eliminar after a deletion") << true << true << named;
         QTest::newRow("Actualizar after a deletion") << false << true << named;
         QTest::newRow("Eliminar after a new description") << true << false << named;
+        QTest::newRow("Actualizar after a new description") << false << false << named;
         QTest::newRow("Eliminar after a deletion, default descriptions") << true << true << defaults;
         QTest::newRow("Actualizar after a deletion, default descriptions") << false << true << defaults;
     }
@@ -520,9 +522,13 @@ private slots:
 
         chooseEntry(1);
         QCOMPARE(Inside(w)->txtIMGDescrip->text(), descriptions[1]);
-        const QString told = QStringLiteral("La imagen «") + descriptions[1] +
-                             QStringLiteral("» cambió o se eliminó en otra estación de trabajo.\r\n"
-                                            "No se cambió nada; se muestra de nuevo la lista guardada.");
+        QString told = QStringLiteral("La imagen «") + descriptions[1] +
+                       QStringLiteral("» cambió o se eliminó en otra estación de trabajo.\r\n"
+                                      "No se cambió nada; se muestra de nuevo la lista guardada.");
+        // A new description typed stays on screen, on the same picture chosen again.
+        if (!deleting)
+            told += QStringLiteral("\r\nSu descripción sigue en pantalla: «Modificar» la guarda en lugar de la "
+                                   "mostrada en la lista.");
         if (deleting) {
             mirvotest::boxes().expectMessage(QStringLiteral("¿Está seguro que desea eliminar: ") + descriptions[1] +
                                                  QStringLiteral("?*"),
@@ -540,9 +546,23 @@ private slots:
         for (qsizetype i = 1; i < elsewhere.size(); i += 2)
             shown << elsewhere[i];
         QCOMPARE(this->descriptions(), shown);
-        QCOMPARE(Inside(w)->txtIMGDescrip->text(), shown.first());
-        QVERIFY(!Inside(w)->cmdEditIMG->isEnabled());
-        QVERIFY(!Inside(w)->cmdDeleteIMG->isEnabled());
+        if (deleting) {
+            QCOMPARE(Inside(w)->txtIMGDescrip->text(), shown.first());
+            QVERIFY(!Inside(w)->cmdEditIMG->isEnabled());
+            QVERIFY(!Inside(w)->cmdDeleteIMG->isEnabled());
+            leavePanel();
+            exitProgram();
+            return;
+        }
+        // The green picture, under its number now, with "Verde oscuro" as typed; "Modificar"
+        // stores it over what the list shows.
+        const int green = renumbered ? 0 : 1;
+        QCOMPARE(Inside(w)->cboDescrImg->ListIndex(), green);
+        QCOMPARE(Inside(w)->txtIMGDescrip->text(), QStringLiteral("Verde oscuro"));
+        QVERIFY(Inside(w)->cmdEditIMG->isEnabled());
+        click(Inside(w)->cmdEditIMG);
+        elsewhere[2 * green + 1] = QStringLiteral("Verde oscuro");
+        QCOMPARE(storedList(), QVariant(listText(elsewhere)));
         leavePanel();
         exitProgram();
     }

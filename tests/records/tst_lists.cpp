@@ -336,6 +336,20 @@ private slots:
         QVERIFY(!Inside(w)->IDSearchView);
     }
 
+    // No program opens the directory: it was written whole, and the user is told where, as the
+    // report says it.
+    void aDirectoryNoProgramOpensIsSaidSaved()
+    {
+        startClinic({{"Bobby", "Ana", "1", "Sur"}});
+        SetDesktopOpener([](const QUrl&) { return false; });
+        mirvotest::boxes().expectMessage("El documento se guardó como:\r\n*");
+        click(Inside(w)->cmdReportEmail);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
+        const QString path = mirvotest::boxes().shown().last().text.section(QStringLiteral("\r\n"), 1, 1);
+        QCOMPARE(QDir::fromNativeSeparators(path), OutputFolder() + "/Directorio 2026-03-05 09.07.00.odt");
+        QCOMPARE(mirvotest::OdtLines(path).mid(3), QStringList{"Ana\t1\tSur\tBobby"});
+    }
+
     // A document that cannot be written goes to the error report under the directory's name.
     void aDocumentThatCannotBeWritten()
     {

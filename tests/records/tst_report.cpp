@@ -680,6 +680,11 @@ private slots:
                                          "instalada. \r\nNo hay ninguna impresora instalada.");
         pressReport();
         QCOMPARE(reportText(), norm("*" + kTitleLine + "*\r\n" + noteBlock("02/03/2026", "9:05", "Tos", "D2", "T2")));
+        // Printed without the setup dialog: said in plain words.
+        Prog().DirectPrint = true;
+        mirvotest::boxes().expectMessage("Error al imprimir. Revise su impresora.\r\nNo hay ninguna impresora instalada.");
+        QTest::mouseClick(Inside(w)->cmdPrintRp, Qt::LeftButton);
+        QVERIFY(mirvotest::boxes().pending().isEmpty());
     }
 };
 
