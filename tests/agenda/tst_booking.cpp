@@ -270,7 +270,7 @@ private slots:
                 mirvotest::boxes().expectMessage(QStringLiteral(
                     "La mascota que muestra fue eliminada en otra estación de trabajo.\r\nLa cita no fue guardada."));
                 book(agenda, QStringLiteral("09"), QStringLiteral("00"));
-                QCOMPARE(items(agenda->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Max")}));
+                QCOMPARE(items(Inside(agenda)->cboCitasAplicadas), QStringList({QStringLiteral("08:00  Max")}));
                 pressKey(agenda, "Cancelar");
             },
             pets.view.get());
